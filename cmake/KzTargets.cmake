@@ -1,0 +1,39 @@
+# Helpers shared by every folder of the tree.
+
+# Where the shared sample data lives (absent in a fresh clone: tests skip then).
+set(KZ_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Shared sample tables and databases")
+set(KZ_READERS_DIR "${PROJECT_SOURCE_DIR}/../shared/tools/readers" CACHE PATH "Scripts that feed files to outside readers")
+
+# kz_library(NAME SOURCES ... DEPS ...): one static library per layer.
+function(kz_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kz_test(NAME LABEL unit|e2e|interop|realdata SOURCES ... DEPS ...):
+# a GoogleTest executable whose cases are registered with ctest under LABEL.
+function(kz_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kz_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KZ_TESTDATA_DIR="${KZ_TESTDATA_DIR}"
+    KZ_READERS_DIR="${KZ_READERS_DIR}"
+    KZ_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    KZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kz_fuzzer(NAME SOURCES ... DEPS ...): a libFuzzer harness (KZ_FUZZ builds only).
+function(kz_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
