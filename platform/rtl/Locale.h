@@ -1,0 +1,60 @@
+#pragma once
+// Facts of the POSIX locale that the regional settings and the Windows code
+// page numbers are derived from.
+
+#include <array>
+#include <string>
+
+namespace rtl {
+
+// Raw values as glibc reports them (texts in Codeset; CHAR_MAX = 127 for
+// "not available" in the numeric members, as localeconv() gives them).
+struct TLocaleFacts {
+  std::string Name = "C";         // setlocale(LC_ALL/LC_CTYPE) result, e.g. "de_DE.UTF-8"
+  std::string Codeset = "ANSI_X3.4-1968";  // nl_langinfo(CODESET)
+  std::string NumericName;        // LC_NUMERIC locale name (empty = Name)
+  std::string MonetaryName;       // LC_MONETARY locale name (empty = Name)
+  std::string TimeName;           // LC_TIME locale name (empty = Name)
+  // LC_NUMERIC
+  std::string DecimalPoint = ".";
+  std::string ThousandsSep;
+  // LC_MONETARY
+  std::string CurrencySymbol;
+  std::string IntCurrSymbol;
+  int PCsPrecedes = 127, PSepBySpace = 127, NCsPrecedes = 127, NSepBySpace = 127;
+  int NSignPosn = 127, FracDigits = 127;
+  // LC_TIME
+  std::string DFmt = "%m/%d/%y";
+  std::string TFmt = "%H:%M:%S";
+  std::string TFmtAmPm = "%I:%M:%S %p";
+  std::string AmStr = "AM", PmStr = "PM";
+  std::array<std::string, 12> AbMon, Mon;
+  std::array<std::string, 7> AbDay, Day;  // index 0 = Sunday
+};
+
+// Calls setlocale(LC_ALL, "") (once per process) and reads the facts of the
+// resulting locale. Falls back to the C locale when the user's is not installed.
+TLocaleFacts ReadLocaleFacts();
+
+// True for the C and POSIX locales (with or without codeset, e.g. "C.UTF-8").
+bool IsCLocaleName(const std::string& name);
+
+// True when the locale should use the US-Windows table: C, POSIX and en_US*.
+bool IsUSWindowsLocaleName(const std::string& name);
+
+struct TCodePagePair {
+  int Ansi = 1252;
+  int Oem = 437;
+  bool operator==(const TCodePagePair&) const = default;
+};
+
+// The Windows ANSI/OEM pair a locale name implies by its language (and for a
+// few languages its territory): "de_DE.UTF-8" -> 1252/850, "ru_RU" -> 1251/866,
+// C/POSIX/en_US/unknown -> 1252/437.
+TCodePagePair CodePagesForLocaleName(const std::string& name);
+
+// The process-wide pair: from the LC_CTYPE locale, overridden by the
+// environment variables KZ_ANSI_CP and KZ_OEM_CP when they hold a number.
+TCodePagePair LocaleCodePages();
+
+}  // namespace rtl

@@ -1,0 +1,44 @@
+#include "platform/winapi/FileSystem.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/rtl/Exception.h"
+
+namespace winapi {
+
+void FlushFile(int fd) {
+  if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int code = errno;
+    throw rtl::EInOutError(std::string("Cannot flush file: ") + std::strerror(code), code);
+  }
+}
+
+std::string TempDirectory() {
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = (env && *env) ? env : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string TempFileName(const std::string& dir, const std::string& prefix) {
+  std::string base = dir.empty() ? TempDirectory() : dir;
+  if (base.back() != '/') base += '/';
+  std::string pattern = base + prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = ::mkstemp(buffer.data());
+  if (fd < 0) {
+    const int code = errno;
+    throw rtl::EInOutError("Cannot create temporary file in " + base + ": " + std::strerror(code),
+                           code);
+  }
+  ::close(fd);
+  return std::string(buffer.data());
+}
+
+}  // namespace winapi

@@ -1,0 +1,19 @@
+#pragma once
+// File helpers standing in for FlushFileBuffers and GetTempFileName.
+
+#include <string>
+
+namespace winapi {
+
+// Flushes the file's data to the disk (fdatasync). Throws rtl::EInOutError.
+void FlushFile(int fd);
+
+// Creates a new empty file "<dir>/<prefix>XXXXXX.tmp"-like with mkstemp and
+// returns its path (the file exists afterwards, mode 0600). `dir` empty means
+// the temporary directory ($TMPDIR or /tmp). Throws rtl::EInOutError.
+std::string TempFileName(const std::string& dir, const std::string& prefix);
+
+// The temporary directory with a trailing '/'.
+std::string TempDirectory();
+
+}  // namespace winapi
