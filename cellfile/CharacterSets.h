@@ -1,0 +1,23 @@
+#pragma once
+// Character-set conversion of cell text: the MS-DOS (OEM) code page and the
+// system's own EBCDIC table. Both keep the length of the text: one output byte
+// per input byte.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kz {
+
+// 256 bytes indexed by the ANSI byte, giving the EBCDIC byte. Controls
+// (0x00-0x1F) pass unchanged; 0x7F and every byte from 0x80 up become the
+// EBCDIC full stop 0x4B.
+extern const std::array<std::uint8_t, 256> EbcdicTable;
+
+// Text from the ANSI code page to the OEM code page (CharToOemA).
+std::string ConvertToOem(const std::string& Text);
+
+// Text byte by byte through EbcdicTable.
+std::string ConvertToEbcdic(const std::string& Text);
+
+}  // namespace kz

@@ -1,0 +1,141 @@
+#pragma once
+// KzE2Cell: the cell-file exporter, base of the writers that produce a
+// document made of rows of cells (spreadsheet, HTML page, RTF table).
+//
+// TKzExportToCellFile turns an export run into a fixed sequence of calls on
+// its virtual operations: per output file BeginFile -> CreateFileStream ->
+// WriteFileBegin -> WriteDimension -> WriteColWidth... -> WriteHeader ->
+// WriteTitles -> WriteRecord per record -> EndFile -> WriteTableEnd ->
+// WriteFooter -> WriteFileEnd. A writer overrides the Write* operations to
+// produce its format and calls the inherited operation as part of its own.
+//
+// Files: KzE2Cell.cpp (class, record loop, data engines, character sets),
+// KzE2Cell_Files.cpp (output files, header and footer, row bookkeeping),
+// KzE2Cell_Layouts.cpp (title rows, the three row layouts, detail levels).
+
+#include <memory>
+#include <string>
+
+#include "cellfile/CharacterSets.h"
+#include "engine/ExportDS_Run.h"
+
+namespace kz {
+
+// The cell being built: header, footer, band, caption and record cells pass
+// through it, and OnGetCellParams receives its members by reference.
+struct TKzECellBuffer {
+  bde::TField* Field = nullptr;
+  std::string Text;
+  std::unique_ptr<vcl::TFont> Font;  // exists while the record loop runs
+  vcl::TAlignment Alignment = vcl::taLeftJustify;
+  vcl::TColor Background = vcl::clWhite;
+  TCellType CellType = ctString;
+};
+
+// Text converted to the given character set (csANSI_WINDOWS leaves it).
+std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet);
+
+// Name of output file FileNumber of a split run: FileName itself for 0 or
+// less, else the number padded to three digits in front of the extension
+// (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
+std::string NumberedFileName(const std::string& FileName, int FileNumber);
+
+class TKzExportToCellFile : public TKzExportBaseComponent {
+public:
+  explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);
+  ~TKzExportToCellFile() override;
+
+  // ---- Virtual operations, in this order after those of the export base ----
+
+  // True when the format allows appending to an existing file (soMergeData).
+  virtual bool CanMergeData();
+  // False for a writer that writes no title rows.
+  virtual bool CanExportTitles();
+  // Opens the output file: nothing for an empty name; appends to an existing
+  // file under soMergeData when CanMergeData; otherwise creates (truncates).
+  virtual void CreateFileStream(const std::string& FileName);
+  // Header lines as rows (column 1), each through OnGetCellParams.
+  virtual void WriteHeader();
+  // Footer lines as rows after the last record, then WriteFileEnd.
+  virtual void WriteFooter();
+  // The bytes of Text into the output file; nothing while no file is open.
+  virtual void WriteString(const std::string& Text);
+  // FlushCounter := 0; Statistic.CurrentRow := 0.
+  virtual void WriteFileBegin();
+  virtual void WriteFileEnd();
+  // ARowCount rows, AColCount columns (the column count plus one).
+  virtual void WriteDimension(int ARowCount, int AColCount);
+  virtual void WriteColWidth(int AIndex, int AWidth);
+  // TableOpen := True.
+  virtual void WriteTableBegin();
+  // TableOpen := False, only while Statistic.CurrentLevel is 0.
+  virtual void WriteTableEnd();
+  // Statistic.CurrentColumn := 0.
+  virtual void WriteRowBegin();
+  // Flush check, then Statistic.CurrentRow + 1.
+  virtual void WriteRowEnd();
+  // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := ACol.
+  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
+                         const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                         vcl::TColor Background);
+  // A band caption over ASpan columns. Base: WriteData(none, ...) at ARow,
+  // ACol; ASpan is not used.
+  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
+                                const std::string& Text, vcl::TAlignment Alignment,
+                                vcl::TFont* Font, vcl::TColor Background);
+  // Starts output file FileNumber (ends the previous one when FileNumber > 0):
+  // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
+  // column widths, WriteHeader, WriteTitles.
+  virtual void BeginFile(const std::string& FileName, int FileNumber);
+  // When a file is open: WriteTableEnd, WriteFooter, close the file.
+  virtual void EndFile();
+
+  // ---- State the writers read ----
+
+  bool TableOpen() const { return FTableOpen; }
+  // The output file of the current file, or none.
+  vcl::TFileStream* OutputStream() const { return FOutputStream.get(); }
+  int TitleRowCount() const { return FTitleRowCount; }
+  int RecordsToExport() const { return FRecordsToExport; }
+  TKzECellBuffer& CurrentCell() { return FCurrentCell; }
+
+protected:
+  // Export base overrides.
+  void ExportData() override;
+  void CreateDataEngine() override;
+  void FreeDataEngine() override;
+
+  // The record loop run by ExportData.
+  void ExportRecords();
+
+  // Band row, caption row and blank row after captions of one table.
+  void WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns);
+  // One record in the current layout, then the detail levels under it.
+  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns,
+                   TKzEDataLevels* ALevels, int RecordNumber, int& RecordRow);
+
+  // CurrentCell.Text converted by CharacterSet.
+  void ConvertCurrentText();
+  // OnGetCellParams on CurrentCell, when assigned.
+  void DoGetCellParams(bde::TField* Field);
+
+private:
+  int ComputeTitleRowCount();
+  // Title rows plus the records that output file FileNumber will hold.
+  int FileRowCount(int FileNumber) const;
+  void WriteDimensionAndWidths(int RowCount);
+  void WriteLine(const std::string& Line, int ARow, bool StyleColor, int ColorRow);
+
+  // Record cells, by layout.
+  void FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column, int RecordNumber);
+  void WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow);
+
+  std::unique_ptr<vcl::TFileStream> FOutputStream;
+  int FFlushCounter = 0;
+  int FRecordsToExport = 0;
+  int FTitleRowCount = 0;
+  bool FTableOpen = false;
+  TKzECellBuffer FCurrentCell;
+};
+
+}  // namespace kz
