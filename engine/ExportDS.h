@@ -167,9 +167,10 @@ bde::TFieldType CellTypeFieldType(TCellType cellType);
 // Date, number and Boolean formats of an export.
 class TKzEDataFormats : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzEDataFormats)
   TKzEDataFormats() = default;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // Loads the separators, currency string and date order from the
   // process-wide format settings; clears CustomDateTimeFormat.
@@ -224,9 +225,10 @@ private:
 // Alternating row colours.
 class TKzExportStyle : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzExportStyle)
   TKzExportStyle() = default;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // The colours a style loads into OddColor and EvenColor.
   static vcl::TColor StyleOddColor(TKzEStyle style);
@@ -250,9 +252,10 @@ private:
 // E-mail settings of the mail action after an export.
 class TKzESendTo : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzESendTo)
   TKzESendTo() = default;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   const std::string& EMailRecipient() const { return recipient_; }
   void SetEMailRecipient(const std::string& v) { recipient_ = v; }
@@ -279,10 +282,11 @@ private:
 // Counters and result of the last run, and the position of the run.
 class TKzEStatistic : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzEStatistic)
   TKzEStatistic() = default;
 
   // Copies TotalCount, TotalErrors, UpdateStep and Result (not the run fields).
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   int TotalCount() const { return totalCount_; }
   void SetTotalCount(int v) { totalCount_ = v; }
@@ -319,10 +323,11 @@ class TKzEDataLevels;
 // One nested data source whose rows follow each main record.
 class TKzEDataLevel : public vcl::TCollectionItem {
 public:
+  VCL_CLASS_NAME(TKzEDataLevel)
   explicit TKzEDataLevel(vcl::TCollection* collection);
   ~TKzEDataLevel() override;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // The exporter that owns the level's collection (none without collection).
   vcl::TComponent* Exporter() const;
@@ -337,9 +342,9 @@ public:
   int ShiftCount() const { return shiftCount_; }
   void SetShiftCount(int v) { shiftCount_ = v; }
   TKzEColumns* Columns() const { return columns_.get(); }
-  void SetColumns(const TKzEColumns* v);  // copies the items
+  void SetColumns(const TKzEColumns& v);  // copies the items
   TKzEColumnBands* Bands() const { return bands_.get(); }
-  void SetBands(const TKzEColumnBands* v);  // copies the items
+  void SetBands(const TKzEColumnBands& v);  // copies the items
 
   vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Classifies the control as a supported grid (sets IsWWGrid and
@@ -349,7 +354,7 @@ public:
   bde::TDataSet* DataSet() const { return dataSet_; }
   void SetDataSet(bde::TDataSet* v);
   TKzECustomDataEngine* DataEngine() const { return dataEngine_; }
-  void SetDataEngine(TKzECustomDataEngine* v);
+  void SetDataEngine(TKzECustomDataEngine* v);  // ExportDS_DataLevelEngine.cpp
   TColumnSource ColumnSource() const { return columnSource_; }
   void SetColumnSource(TColumnSource v) { columnSource_ = v; }
 
@@ -361,16 +366,22 @@ public:
   TKzECustomDataEngine* ActiveEngine() const { return activeEngine_; }
 
 protected:
-  // For the grid setter and the engine operations.
+  // For the grid and engine setters and the engine operations
+  // (ExportDS_DataLevelEngine.cpp).
   void SetGridKind(bool isWWGrid, bool isAdvStringGrid) {
     isWWGrid_ = isWWGrid;
     isAdvStringGrid_ = isAdvStringGrid;
   }
+  // Store a reference and watch its component, so that the level forgets it
+  // when the component is destroyed. `asComponent` is the engine itself.
   void StoreDBGrid(vcl::TComponent* v);
+  void StoreDataEngine(TKzECustomDataEngine* v, vcl::TComponent* asComponent);
   void SetActiveEngine(TKzECustomDataEngine* v) { activeEngine_ = v; }
 
 private:
   class TReferenceWatcher;  // clears the references when their components go
+  void Watch(vcl::TComponent* component);
+  void ForgetReference(vcl::TComponent* component);
 
   bool isWWGrid_ = false;
   bool isAdvStringGrid_ = false;
@@ -381,6 +392,7 @@ private:
   vcl::TComponent* dbGrid_ = nullptr;
   bde::TDataSet* dataSet_ = nullptr;
   TKzECustomDataEngine* dataEngine_ = nullptr;
+  vcl::TComponent* dataEngineComponent_ = nullptr;
   TColumnSource columnSource_ = csDBGrid;
   bool predefinedColumns_ = false;
   TKzECustomDataEngine* activeEngine_ = nullptr;
@@ -392,6 +404,7 @@ private:
 // The detail levels of an exporter.
 class TKzEDataLevels : public vcl::TOwnedCollection<TKzEDataLevel> {
 public:
+  VCL_CLASS_NAME(TKzEDataLevels)
   explicit TKzEDataLevels(vcl::TPersistent* owner);
 };
 
@@ -403,10 +416,11 @@ public:
 // the run's virtual operations (their base behaviour is TKzExportBaseComponent's).
 class TKzECustomBaseComponent : public vcl::TComponent {
 public:
+  VCL_CLASS_NAME(TKzECustomBaseComponent)
   explicit TKzECustomBaseComponent(vcl::TComponent* owner = nullptr);
   ~TKzECustomBaseComponent() override;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // The catalogue text of id, which OnGetLanguageString may replace.
   std::string GetLanguageString(int id);
@@ -442,7 +456,7 @@ public:
   bool AnimatedStatus() const { return animatedStatus_; }
   void SetAnimatedStatus(bool v) { animatedStatus_ = v; }
   TKzEDataFormats* DataFormats() const { return dataFormats_.get(); }
-  void SetDataFormats(const TKzEDataFormats* v);
+  void SetDataFormats(const TKzEDataFormats& v);
   const std::string& KeyGenerator() const { return keyGenerator_; }
   void SetKeyGenerator(const std::string& v) { keyGenerator_ = v; }
   bool SelectedRecord() const { return selectedRecord_; }
@@ -454,11 +468,11 @@ public:
   bool RightToLeft() const { return rightToLeft_; }
   void SetRightToLeft(bool v) { rightToLeft_ = v; }
   TKzESendTo* SendTo() const { return sendTo_.get(); }
-  void SetSendTo(const TKzESendTo* v);
+  void SetSendTo(const TKzESendTo& v);
   bool ExportIfEmpty() const { return exportIfEmpty_; }
   void SetExportIfEmpty(bool v) { exportIfEmpty_ = v; }
   TKzEStatistic* Statistic() const { return statistic_.get(); }
-  void SetStatistic(const TKzEStatistic* v);
+  void SetStatistic(const TKzEStatistic& v);
 
   // --- held here, published by subclasses ---
   TCharacterSet CharacterSet() const { return characterSet_; }
@@ -468,13 +482,13 @@ public:
   bool AddTitle() const { return addTitle_; }
   void SetAddTitle(bool v) { addTitle_ = v; }
   vcl::TStrings* Header() const { return header_.get(); }
-  void SetHeader(const vcl::TStrings* v);  // copies the lines
+  void SetHeader(const vcl::TStrings& v);  // copies the lines
   vcl::TStrings* Footer() const { return footer_.get(); }
-  void SetFooter(const vcl::TStrings* v);  // copies the lines
+  void SetFooter(const vcl::TStrings& v);  // copies the lines
   TKzExportStyle* ExportStyle() const { return exportStyle_.get(); }
-  void SetExportStyle(const TKzExportStyle* v);
+  void SetExportStyle(const TKzExportStyle& v);
   TKzEPageSetup* PageSetup() const { return pageSetup_.get(); }
-  void SetPageSetup(const TKzEPageSetup* v);
+  void SetPageSetup(const TKzEPageSetup& v);
   const std::string& TableName() const { return tableName_; }
   void SetTableName(const std::string& v) { tableName_ = v; }
   TKzETableType TableType() const { return tableType_; }

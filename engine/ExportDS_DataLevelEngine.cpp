@@ -20,6 +20,14 @@ void TKzEDataLevel::SetDBGrid(vcl::TComponent* v) {
   NotAvailable("TKzEDataLevel.DBGrid");
 }
 
+void TKzEDataLevel::SetDataEngine(TKzECustomDataEngine* v) {
+  if (v == nullptr) {
+    StoreDataEngine(nullptr, nullptr);
+    return;
+  }
+  NotAvailable("TKzEDataLevel.DataEngine");
+}
+
 void TKzEDataLevel::CreateDataEngine() { NotAvailable("TKzEDataLevel.CreateDataEngine"); }
 
 void TKzEDataLevel::FreeDataEngine() { SetActiveEngine(nullptr); }

@@ -16,17 +16,18 @@ namespace kz {
 // Caption settings of a column.
 class TKzEColumnTitle : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzEColumnTitle)
   TKzEColumnTitle();
   ~TKzEColumnTitle() override;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& v) { caption_ = v; }
   vcl::TAlignment Alignment() const { return alignment_; }
   void SetAlignment(vcl::TAlignment v) { alignment_ = v; }
   vcl::TFont* Font() const { return font_.get(); }
-  void SetFont(const vcl::TFont* v);  // copies the font
+  void SetFont(const vcl::TFont& v);  // copies the font
   vcl::TColor Color() const { return color_; }
   void SetColor(vcl::TColor v) { color_ = v; }
 
@@ -40,11 +41,12 @@ private:
 // One exported column.
 class TKzEColumn : public vcl::TCollectionItem {
 public:
+  VCL_CLASS_NAME(TKzEColumn)
   explicit TKzEColumn(vcl::TCollection* collection);
   ~TKzEColumn() override;
 
   // Copies every property, the title's four included.
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   vcl::TAlignment Alignment() const { return alignment_; }
   void SetAlignment(vcl::TAlignment v) { alignment_ = v; }
@@ -53,7 +55,7 @@ public:
   const std::string& FieldName() const { return fieldName_; }
   void SetFieldName(const std::string& v) { fieldName_ = v; }
   vcl::TFont* Font() const { return font_.get(); }
-  void SetFont(const vcl::TFont* v);  // copies the font
+  void SetFont(const vcl::TFont& v);  // copies the font
   int Width() const { return width_; }
   void SetWidth(int v) { width_ = v; }
   int Precision() const { return precision_; }
@@ -61,7 +63,7 @@ public:
   bool Visible() const { return visible_; }
   void SetVisible(bool v) { visible_ = v; }
   TKzEColumnTitle* Title() const { return title_.get(); }
-  void SetTitle(const TKzEColumnTitle* v);  // copies the title
+  void SetTitle(const TKzEColumnTitle& v);  // copies the title
   TCellType DataType() const { return dataType_; }
   void SetDataType(TCellType v) { dataType_ = v; }
   TKzEColumnKind ColumnKind() const { return columnKind_; }
@@ -86,6 +88,7 @@ private:
 // The column list of an exporter or detail level.
 class TKzEColumns : public vcl::TOwnedCollection<TKzEColumn> {
 public:
+  VCL_CLASS_NAME(TKzEColumns)
   explicit TKzEColumns(vcl::TPersistent* owner);
 
   // Number of consecutive visible columns of band bandIndex from startIndex
@@ -97,10 +100,11 @@ public:
 // A caption spanning the columns whose BandIndex names it.
 class TKzEColumnBand : public vcl::TCollectionItem {
 public:
+  VCL_CLASS_NAME(TKzEColumnBand)
   explicit TKzEColumnBand(vcl::TCollection* collection);
   ~TKzEColumnBand() override;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   vcl::TAlignment Alignment() const { return alignment_; }
   void SetAlignment(vcl::TAlignment v) { alignment_ = v; }
@@ -111,7 +115,7 @@ public:
   vcl::TColor Color() const { return color_; }
   void SetColor(vcl::TColor v) { color_ = v; }
   vcl::TFont* Font() const { return font_.get(); }
-  void SetFont(const vcl::TFont* v);  // copies the font
+  void SetFont(const vcl::TFont& v);  // copies the font
 
 private:
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
@@ -123,15 +127,17 @@ private:
 
 class TKzEColumnBands : public vcl::TOwnedCollection<TKzEColumnBand> {
 public:
+  VCL_CLASS_NAME(TKzEColumnBands)
   explicit TKzEColumnBands(vcl::TPersistent* owner);
 };
 
 // Page settings of the RTF writer.
 class TKzEPageSetup : public vcl::TPersistent {
 public:
+  VCL_CLASS_NAME(TKzEPageSetup)
   TKzEPageSetup() = default;
 
-  void Assign(const vcl::TPersistent* source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   TKzEMeasure Measure() const { return measure_; }
   void SetMeasure(TKzEMeasure v) { measure_ = v; }
