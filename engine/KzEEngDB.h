@@ -1,0 +1,69 @@
+#pragma once
+// KzEEngDB: the dataset engine and the DB-grid engine.
+
+#include "engine/KzEEngine_DataEngine.h"
+#include "platform/vcl/DBGrids.h"
+
+namespace kz {
+
+// Reads a dataset. With SelectedRecord it delivers only the current record
+// and leaves the dataset where it stands.
+class TKzEDatasetDataEngine : public TKzECustomDBDataEngine {
+public:
+  explicit TKzEDatasetDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzEDatasetDataEngine() override;
+  VCL_CLASS_NAME(TKzEDatasetDataEngine)
+  const vcl::TPropertyTable* PublishedProperties() const override;
+  static const vcl::TPropertyTable& ClassProperties();
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+  bool Eof() override;
+  void First() override;
+  void Next() override;
+  int RecordCount() override;
+  bde::TDataSet* GetDataset() override { return FDataset; }
+
+  bde::TDataSet* Dataset() const { return FDataset; }
+  void SetDataset(bde::TDataSet* Value);
+  bool SingleRecordDone() const { return FSingleRecordDone; }
+
+private:
+  bool FSingleRecordDone = false;
+  bde::TDataSet* FDataset = nullptr;
+};
+
+// Reads the dataset behind a DB grid, in the grid's columns. With
+// SelectedRecord it delivers the grid's selected rows in list order.
+class TKzEDBGridDataEngine : public TKzECustomDBDataEngine {
+public:
+  explicit TKzEDBGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzEDBGridDataEngine() override;
+  VCL_CLASS_NAME(TKzEDBGridDataEngine)
+  const vcl::TPropertyTable* PublishedProperties() const override;
+  static const vcl::TPropertyTable& ClassProperties();
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+  // Columns from the grid's columns; no OnFillColumns.
+  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  bool Eof() override;
+  void First() override;
+  void Next() override;
+  int RecordCount() override;
+  // The grid's data source's dataset when all three are assigned.
+  bde::TDataSet* GetDataset() override;
+
+  vcl::TCustomDBGrid* DBGrid() const { return FDBGrid; }
+  void SetDBGrid(vcl::TCustomDBGrid* Value);
+  int SelectedIndex() const { return FSelectedIndex; }
+
+private:
+  int SelectedCount() const;
+  void GotoSelected();
+
+  int FSelectedIndex = 0;
+  vcl::TCustomDBGrid* FDBGrid = nullptr;
+};
+
+}  // namespace kz

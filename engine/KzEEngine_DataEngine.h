@@ -1,0 +1,153 @@
+#pragma once
+// KzEEngine data engines: where an exporter's records come from.
+//
+// TKzECustomDataEngine is the event-driven engine: a program feeds records
+// through its events. TKzECustomDBDataEngine reads a dataset (GetDataset);
+// the dataset, DB-grid and foreign-grid engines derive from it (KzEEngDB.h,
+// KzEEngWW.h).
+//
+// A record walk calls, in this order: FillColumns (when the exporter has no
+// columns), DisableControls, SavePosition, First, then while not Eof: per
+// column IsDataRecord, FindField, GetFieldValue, GetColumnDataType,
+// GetCellParams, then Next; RestorePosition, EnableControls.
+
+#include <functional>
+#include <string>
+
+#include "engine/ExportDS.h"
+#include "engine/KzEEngine.h"
+#include "platform/bde/DB.h"
+#include "platform/rtl/Variant.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
+
+namespace kz {
+
+using TKzEGetNext = std::function<void(vcl::TObject* Sender, bool& Abort)>;
+using TKzEGetCount = std::function<void(vcl::TObject* Sender, int& Count)>;
+using TKzEGetValue =
+    std::function<void(vcl::TObject* Sender, TKzEColumn* Column, rtl::Variant& Value)>;
+
+// The event-driven engine.
+//
+// Its records are delivered by its events: First fires OnFirst, Next fires
+// OnNext, GetFieldValue fires OnGetValue for the current record. The walk
+// ends when an OnNext handler sets Abort, or when OnCount has given a
+// non-negative count and that many records were delivered. An engine with no
+// OnGetValue handler, or with neither OnNext nor OnCount (which could never
+// end), has no records: Eof answers true at once.
+class TKzECustomDataEngine : public vcl::TComponent {
+public:
+  explicit TKzECustomDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzECustomDataEngine() override;
+  VCL_CLASS_NAME(TKzECustomDataEngine)
+
+  // ---- Virtual operations, in slot order ----
+  virtual void EnableControls();
+  virtual void DisableControls();
+  // Fires OnBeforeExecute.
+  virtual void SavePosition();
+  // Fires OnAfterExecute.
+  virtual void RestorePosition();
+  // Clears Columns and Bands, then fires OnFillColumns with Columns as Sender.
+  virtual void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse);
+  // Whether the cells of record RecordIndex (from 0) are data cells.
+  virtual bool IsDataRecord(int RecordIndex);
+  virtual bool Eof();
+  virtual void First();
+  virtual void Next();
+  // Value of Column for the current record (Null without a handler).
+  virtual void GetFieldValue(TKzEColumn* Column, rtl::Variant& Value);
+  // Cell settings of a data cell (row number, position among visible columns).
+  virtual void GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment& Alignment,
+                             vcl::TFont* Font, vcl::TColor& Background);
+  // 0, then OnCount may change it.
+  virtual int RecordCount();
+  // CellTypeFieldType of the column's DataType.
+  virtual bde::TFieldType GetColumnDataType(TKzEColumn* Column);
+  virtual bool IsColumnRequired(TKzEColumn* Column);
+  virtual bool IsColumnReadOnly(TKzEColumn* Column);
+  // The field behind a column; none here.
+  virtual bde::TField* FindField(TKzEColumn* Column);
+
+  // ---- Not published ----
+  bool SelectedRecord() const { return FSelectedRecord; }
+  void SetSelectedRecord(bool Value) { FSelectedRecord = Value; }
+  // 0 for an exporter's own engine, 1 for a detail level's engine.
+  int Level() const { return FLevel; }
+  void SetLevel(int Value) { FLevel = Value; }
+
+  // ---- Published events ----
+  vcl::TNotifyEvent OnFirst;
+  TKzEGetNext OnNext;
+  TKzEGetCount OnCount;
+  vcl::TNotifyEvent OnBeforeExecute;
+  vcl::TNotifyEvent OnAfterExecute;
+  vcl::TNotifyEvent OnFillColumns;
+  TKzEGetValue OnGetValue;
+
+protected:
+  // The base steps of First and Next (events and the event-driven walk),
+  // for engines that fire the events themselves.
+  void DoFirst();
+  void DoNext();
+  // The base step of FillColumns: clear both collections, fire OnFillColumns.
+  void ClearColumnsAndFire(TKzEColumns* Columns, TKzEColumnBands* Bands);
+
+private:
+  bool FSelectedRecord = false;
+  int FLevel = 0;
+  // Event-driven walk: records delivered since First, and the stop request.
+  int FDelivered = 0;
+  bool FAborted = false;
+};
+
+// An engine that reads a dataset.
+class TKzECustomDBDataEngine : public TKzECustomDataEngine {
+public:
+  explicit TKzECustomDBDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzECustomDBDataEngine() override;
+  VCL_CLASS_NAME(TKzECustomDBDataEngine)
+
+  void EnableControls() override;
+  void DisableControls() override;
+  void SavePosition() override;
+  void RestorePosition() override;
+  // Columns from the dataset's fields (after the base step).
+  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  bool Eof() override;
+  void First() override;
+  void Next() override;
+  void GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) override;
+  // The dataset's count, kept once it is not 0.
+  int RecordCount() override;
+  bool IsColumnRequired(TKzEColumn* Column) override;
+  bool IsColumnReadOnly(TKzEColumn* Column) override;
+  // The dataset's FindField of the column's FieldName; none without a dataset.
+  bde::TField* FindField(TKzEColumn* Column) override;
+  // The dataset read; none here.
+  virtual bde::TDataSet* GetDataset();
+
+  // ---- Not published ----
+  const bde::TBookmark& SavedBookmark() const { return FSavedBookmark; }
+  int CachedRecordCount() const { return FCachedRecordCount; }
+
+protected:
+  // The dataset, or an EDatabaseError naming the engine when there is none.
+  bde::TDataSet& RequireDataset();
+  // Appends one column per field of the dataset (reversed when Reverse).
+  void AppendFieldColumns(TKzEColumns* Columns, bool Reverse);
+
+private:
+  bde::TBookmark FSavedBookmark{};
+  int FCachedRecordCount = 0;
+};
+
+// Fills a column from a field: alignment, name, width, visibility, precision
+// (15 becomes 0), cell type, and a bold silver title with the display label.
+void FillColumnFromField(TKzEColumn& Column, bde::TField& Field);
+// Precision of a float field for a column: 15 (the default) gives 0; 0 for
+// fields that are not float fields.
+int FieldColumnPrecision(bde::TField& Field);
+
+}  // namespace kz
