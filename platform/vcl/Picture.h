@@ -17,7 +17,11 @@
 
 namespace vcl {
 
-RTL_DECLARE_EXCEPTION(EInvalidGraphic, rtl::Exception);
+class EInvalidGraphic : public rtl::Exception {
+public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const noexcept override { return "EInvalidGraphic"; }
+};
 
 class TBitmap {
 public:
