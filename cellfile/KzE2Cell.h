@@ -18,6 +18,8 @@
 
 #include "cellfile/CharacterSets.h"
 #include "engine/ExportDS_Run.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Streams.h"
 
 namespace kz {
 
@@ -44,6 +46,14 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
 public:
   explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToCellFile() override;
+
+  // ---- Export base overrides ----
+  // Runs ExportRecords.
+  void ExportData() override;
+  // Also builds the engine of every detail level and fills its columns.
+  void CreateDataEngine() override;
+  // Also releases the detail levels' engines and their filled columns.
+  void FreeDataEngine() override;
 
   // ---- Virtual operations, in this order after those of the export base ----
 
@@ -98,13 +108,10 @@ public:
   int TitleRowCount() const { return FTitleRowCount; }
   int RecordsToExport() const { return FRecordsToExport; }
   TKzECellBuffer& CurrentCell() { return FCurrentCell; }
+  // Flushes of the output file to the disk during the last record loop.
+  int FlushCount() const { return FFlushCount; }
 
 protected:
-  // Export base overrides.
-  void ExportData() override;
-  void CreateDataEngine() override;
-  void FreeDataEngine() override;
-
   // The record loop run by ExportData.
   void ExportRecords();
 
@@ -126,12 +133,15 @@ private:
   void WriteDimensionAndWidths(int RowCount);
   void WriteLine(const std::string& Line, int ARow, bool StyleColor, int ColorRow);
 
-  // Record cells, by layout.
+  // Field, Text and CellType of a record cell.
   void FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column, int RecordNumber);
+  // Caption and optional blank cell beside a value in the tabular form.
+  void WriteTabularCaption(TKzEColumn* Column, int RecordRow);
   void WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow);
 
   std::unique_ptr<vcl::TFileStream> FOutputStream;
   int FFlushCounter = 0;
+  int FFlushCount = 0;
   int FRecordsToExport = 0;
   int FTitleRowCount = 0;
   bool FTableOpen = false;

@@ -1,0 +1,3 @@
+#include "tests/cellfile/RecordingExporter.h"
+
+#include <gtest/gtest.h>

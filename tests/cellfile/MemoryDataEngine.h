@@ -1,0 +1,43 @@
+#pragma once
+// A data engine over rows held in memory, for driving the cell-file exporter
+// without a table: one value per named field and row.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/KzEEngine_DataEngine.h"
+
+namespace kztest {
+
+class TMemoryDataEngine : public kz::TKzECustomDataEngine {
+public:
+  using Row = std::vector<rtl::Variant>;
+  TMemoryDataEngine(std::vector<std::string> FieldNames, std::vector<Row> Rows);
+  // Rows numbered 1..Count in a single integer field "N".
+  static std::vector<Row> NumberedRows(int Count);
+
+  void SavePosition() override { ++SavePositionCalls; }
+  void RestorePosition() override { ++RestorePositionCalls; }
+  // One column per field, its caption the field name in upper case.
+  void FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) override;
+  bool Eof() override { return FIndex >= static_cast<int>(FRows.size()); }
+  void First() override { FIndex = 0; }
+  void Next() override { ++FIndex; }
+  int RecordCount() override { return static_cast<int>(FRows.size()); }
+  void GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) override;
+  void GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment& Alignment, vcl::TFont* Font,
+                     vcl::TColor& Background) override;
+
+  // Called from GetCellParams when set.
+  std::function<void(int RowNumber, int ColumnIndex, vcl::TColor& Background)> OnCellParams;
+  int SavePositionCalls = 0;
+  int RestorePositionCalls = 0;
+
+private:
+  std::vector<std::string> FFieldNames;
+  std::vector<Row> FRows;
+  int FIndex = 0;
+};
+
+}  // namespace kztest

@@ -1,0 +1,148 @@
+#include "tests/cellfile/RecordingExporter.h"
+
+#include <filesystem>
+
+#include "platform/rtl/Exception.h"
+
+namespace kztest {
+
+namespace {
+
+std::string BaseName(const std::string& FileName) {
+  return FileName.empty() ? std::string() : std::filesystem::path(FileName).filename().string();
+}
+
+std::string Numbers(std::initializer_list<int> values) {
+  std::string text;
+  for (int v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+  return text;
+}
+
+}  // namespace
+
+const char* CellTypeName(kz::TCellType CellType) {
+  static const char* const names[] = {"ctBlank",    "ctInteger", "ctDouble", "ctString",
+                                      "ctDateTime", "ctDate",    "ctCurrency", "ctTime",
+                                      "ctMEMO",     "ctGraphic", "ctBoolean"};
+  return CellType <= kz::ctBoolean ? names[CellType] : "?";
+}
+
+TRecordingExporter::TRecordingExporter() : kz::TKzExportToCellFile(nullptr) {
+  SetAnimatedStatus(false);
+  SetOptions(kz::TKzOptions{});
+  SetColumnSource(kz::csDataEngine);
+}
+
+std::vector<std::string> TRecordingExporter::Calls(const std::vector<std::string>& Prefixes) const {
+  std::vector<std::string> result;
+  for (const std::string& entry : Log)
+    for (const std::string& prefix : Prefixes)
+      if (entry.rfind(prefix, 0) == 0) {
+        result.push_back(entry);
+        break;
+      }
+  return result;
+}
+
+std::vector<std::string> TRecordingExporter::Slice(const std::string& From, const std::string& To,
+                                                   int Occurrence) const {
+  std::vector<std::string> result;
+  bool inside = false;
+  for (const std::string& entry : Log) {
+    if (!inside && entry == From && Occurrence-- == 0) inside = true;
+    if (!inside) continue;
+    result.push_back(entry);
+    if (entry == To && result.size() > 1) break;
+  }
+  return result;
+}
+
+bool TRecordingExporter::CanMergeData() { return MergeAllowed; }
+
+bool TRecordingExporter::CanExportTitles() { return kz::TKzExportToCellFile::CanExportTitles(); }
+
+void TRecordingExporter::CreateFileStream(const std::string& FileName) {
+  Log.push_back("CreateFileStream(" + BaseName(FileName) + ")");
+  kz::TKzExportToCellFile::CreateFileStream(FileName);
+}
+
+void TRecordingExporter::WriteHeader() {
+  Log.push_back("Header");
+  kz::TKzExportToCellFile::WriteHeader();
+}
+
+void TRecordingExporter::WriteFooter() {
+  Log.push_back("Footer");
+  kz::TKzExportToCellFile::WriteFooter();
+}
+
+void TRecordingExporter::WriteFileBegin() {
+  Log.push_back("FileBegin");
+  kz::TKzExportToCellFile::WriteFileBegin();
+}
+
+void TRecordingExporter::WriteFileEnd() {
+  Log.push_back("FileEnd");
+  kz::TKzExportToCellFile::WriteFileEnd();
+}
+
+void TRecordingExporter::WriteDimension(int ARowCount, int AColCount) {
+  Log.push_back("Dimension(" + Numbers({ARowCount, AColCount}) + ")");
+  kz::TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
+}
+
+void TRecordingExporter::WriteColWidth(int AIndex, int AWidth) {
+  Log.push_back("ColWidth(" + Numbers({AIndex, AWidth}) + ")");
+  kz::TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
+}
+
+void TRecordingExporter::WriteTableBegin() {
+  Log.push_back("TableBegin");
+  kz::TKzExportToCellFile::WriteTableBegin();
+}
+
+void TRecordingExporter::WriteTableEnd() {
+  Log.push_back("TableEnd");
+  kz::TKzExportToCellFile::WriteTableEnd();
+}
+
+void TRecordingExporter::WriteRowBegin() {
+  Log.push_back("RowBegin");
+  kz::TKzExportToCellFile::WriteRowBegin();
+}
+
+void TRecordingExporter::WriteRowEnd() {
+  Log.push_back("RowEnd");
+  kz::TKzExportToCellFile::WriteRowEnd();
+}
+
+void TRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol,
+                                   const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                   vcl::TColor Background) {
+  if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell)
+    throw rtl::Exception("writer failed at cell " + std::to_string(FailAtCell));
+  Log.push_back("Data(" + Numbers({ARow, ACol}) + ",'" + Text + "'," + CellTypeName(CellType) + ")");
+  Cells.push_back({ARow, ACol, 0, Text, CellType, Background, Font != nullptr, Field != nullptr});
+  WriteString(Numbers({ARow, ACol}) + ":" + Text + "\n");
+  kz::TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
+}
+
+void TRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan,
+                                          const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                          vcl::TColor Background) {
+  Log.push_back("Merged(" + Numbers({ARow, ACol, ASpan}) + ",'" + Text + "')");
+  Cells.push_back({ARow, ACol, ASpan, Text, CellType, Background, Font != nullptr, false});
+  WriteString(Numbers({ARow, ACol}) + "+" + std::to_string(ASpan) + ":" + Text + "\n");
+}
+
+void TRecordingExporter::BeginFile(const std::string& FileName, int FileNumber) {
+  Log.push_back("BeginFile(" + BaseName(FileName) + "," + std::to_string(FileNumber) + ")");
+  kz::TKzExportToCellFile::BeginFile(FileName, FileNumber);
+}
+
+void TRecordingExporter::EndFile() {
+  Log.push_back("EndFile");
+  kz::TKzExportToCellFile::EndFile();
+}
+
+}  // namespace kztest

@@ -1,0 +1,66 @@
+#pragma once
+// A cell-file writer that records every virtual call with its arguments, in
+// order, and writes each cell as a line "row,col:text" so that the files of a
+// run can be read back.
+
+#include <string>
+#include <vector>
+
+#include "cellfile/KzE2Cell.h"
+
+namespace kztest {
+
+// One cell that reached WriteData or WriteMergedTitle.
+struct TRecordedCell {
+  int Row = 0;
+  int Col = 0;
+  int Span = 0;  // 0 for WriteData
+  std::string Text;
+  kz::TCellType CellType = kz::ctBlank;
+  vcl::TColor Background = 0;
+  bool HasFont = false;
+  bool HasField = false;
+};
+
+class TRecordingExporter : public kz::TKzExportToCellFile {
+public:
+  TRecordingExporter();
+
+  // Every call, e.g. "RowBegin", "Data(2,0,'x',ctString)", "Merged(0,0,2,'B')".
+  std::vector<std::string> Log;
+  // The cells in the order written.
+  std::vector<TRecordedCell> Cells;
+  bool MergeAllowed = false;
+  // When >= 0, WriteData raises an error at that cell (counted from 0).
+  int FailAtCell = -1;
+
+  // The log entries starting with one of the given prefixes.
+  std::vector<std::string> Calls(const std::vector<std::string>& Prefixes) const;
+  // The log from the first entry equal to From up to and including the first
+  // following entry equal to To.
+  std::vector<std::string> Slice(const std::string& From, const std::string& To, int Occurrence = 0) const;
+
+  bool CanMergeData() override;
+  bool CanExportTitles() override;
+  void CreateFileStream(const std::string& FileName) override;
+  void WriteHeader() override;
+  void WriteFooter() override;
+  void WriteFileBegin() override;
+  void WriteFileEnd() override;
+  void WriteDimension(int ARowCount, int AColCount) override;
+  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteTableBegin() override;
+  void WriteTableEnd() override;
+  void WriteRowBegin() override;
+  void WriteRowEnd() override;
+  void WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol, const std::string& Text,
+                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void BeginFile(const std::string& FileName, int FileNumber) override;
+  void EndFile() override;
+};
+
+const char* CellTypeName(kz::TCellType CellType);
+
+}  // namespace kztest
