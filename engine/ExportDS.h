@@ -13,13 +13,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/bde/DB.h"
+#include "platform/bde/FieldTypes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Variant.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Set.h"
+
+namespace bde {
+class TField;
+class TDataSet;
+}  // namespace bde
 
 namespace kz {
 
