@@ -1,0 +1,34 @@
+#pragma once
+// Conversion of table text (field values, memo text, field names) from the
+// table's code page into the code page the dataset delivers text in.
+
+#include <string>
+#include <string_view>
+
+namespace bde {
+
+// Code page numbers used beyond the Windows ones.
+inline constexpr int CpUtf8 = 65001;
+inline constexpr int CpHpRoman8 = 1051;  // IBM's number for HP Roman-8
+inline constexpr int CpMazovia = 620;    // Polish DOS code page (437 with Polish letters)
+
+// The iconv charset name for a code page number ("CP850", "UTF-8", ...).
+std::string CharsetName(int codePage);
+
+class TextConverter {
+public:
+  // A code page iconv does not know is read as code page 437.
+  TextConverter(int fromCodePage, int toCodePage);
+
+  int FromCodePage() const { return from_; }
+  int ToCodePage() const { return to_; }
+
+  // Unmappable characters become '?'; plain ASCII text is passed through.
+  std::string Convert(std::string_view bytes) const;
+
+private:
+  int from_;
+  int to_;
+};
+
+}  // namespace bde

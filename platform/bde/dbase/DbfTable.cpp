@@ -1,0 +1,420 @@
+#include "platform/bde/dbase/DbfTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "platform/bde/ByteOrder.h"
+#include "platform/bde/CivilDate.h"
+#include "platform/bde/DBErrors.h"
+#include "platform/bde/LanguageDrivers.h"
+
+namespace bde::dbase {
+
+namespace {
+
+constexpr uint8_t kVfpNullable = 0x02;
+constexpr uint8_t kVfpBinary = 0x04;
+constexpr size_t kWindowBytes = 64 * 1024;
+
+std::string Hex(unsigned v) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRightBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllBytes(const unsigned char* p, size_t n, unsigned char value) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != value) return false;
+  return true;
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+  text = TrimBlanks(text);
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool IsMemoType(char t) { return t == 'M' || t == 'B' || t == 'G' || t == 'P' || t == 'W'; }
+
+}  // namespace
+
+DbfTable::DbfTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
+                   const DriverOptions& options)
+    : file_(std::move(file)) {
+  ParseHeader(options);
+  OpenMemo(siblings);
+}
+
+void DbfTable::ParseHeader(const DriverOptions& options) {
+  const std::string& name = file_->Name();
+  if (file_->Size() < 32) RaiseTableError(name, "Corrupt table header: file is shorter than 32 bytes");
+  unsigned char head[68] = {};
+  file_->ReadAt(0, head, std::min<uint64_t>(sizeof head, file_->Size()));
+  version_ = head[0];
+  switch (version_) {
+    case 0x02: case 0xFB:
+      RaiseTableError(name, "FoxBase and dBase II tables are not supported (version byte " + Hex(version_) + ")");
+    case 0x30: case 0x31: case 0x32: flavor_ = Flavor::VisualFoxPro; break;
+    case 0xF5: flavor_ = Flavor::FoxPro; break;
+    case 0x04: case 0x8C: flavor_ = Flavor::DBase7; break;
+    case 0x03: case 0x83: case 0x8B: case 0x43: case 0x63: case 0xCB: case 0x7B: case 0xE5:
+      flavor_ = Flavor::DBase;
+      break;
+    default:
+      RaiseTableError(name, "Not a supported dBase table (version byte " + Hex(version_) + ")");
+  }
+  storedRecords_ = LoadLE32(head + 4);
+  headerLength_ = LoadLE16(head + 8);
+  recordLength_ = LoadLE16(head + 10);
+  const size_t descriptorStart = flavor_ == Flavor::DBase7 ? 68 : 32;
+  if (headerLength_ < descriptorStart + 1 || headerLength_ > file_->Size())
+    RaiseTableError(name, "Corrupt table header: header length " + std::to_string(headerLength_));
+  if (recordLength_ == 0) RaiseTableError(name, "Corrupt table header: record length 0");
+
+  // Records physically present: a header count beyond the file end is cut short.
+  const uint64_t available = (file_->Size() - headerLength_) / recordLength_;
+  storedRecords_ = std::min<uint64_t>(storedRecords_, available);
+
+  const std::string header = file_->ReadString(0, headerLength_);
+  ParseColumns(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+
+  int codePage = options.TableCodePage;
+  if (codePage == 0 && flavor_ == Flavor::DBase7) {
+    std::string driver(reinterpret_cast<const char*>(head + 32), 32);
+    driver = std::string(driver.c_str());
+    codePage = CodePageOfLanguageDriver(driver);
+  }
+  if (codePage == 0) codePage = CodePageOfDbaseLanguageId(head[29]);
+  if (codePage == 0) codePage = 437;  // no driver recorded: the dBASE driver's default
+  text_ = TextConverter(codePage, options.TextCodePage);
+  AssignNullBits();
+  BuildFieldDefs();
+}
+
+void DbfTable::ParseColumns(const unsigned char* header, size_t headerSize) {
+  const std::string& name = file_->Name();
+  const bool level7 = flavor_ == Flavor::DBase7;
+  const size_t start = level7 ? 68 : 32;
+  const size_t size = level7 ? 48 : 32;
+  const size_t nameSize = level7 ? 32 : 11;
+  uint32_t offset = 1;
+  size_t pos = start;
+  for (;;) {
+    if (pos >= headerSize) RaiseTableError(name, "Corrupt table header: field list is not terminated");
+    if (header[pos] == 0x0D) break;
+    if (pos + size > headerSize) RaiseTableError(name, "Corrupt table header: field list is not terminated");
+    const unsigned char* d = header + pos;
+    DbfColumn c;
+    c.Name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), nameSize));
+    c.Type = static_cast<char>(std::toupper(d[level7 ? 32 : 11]));
+    c.Length = d[level7 ? 33 : 16];
+    c.Decimals = d[level7 ? 34 : 17];
+    if (!level7) c.Flags = d[18];
+    if (c.Type == 'C' && (flavor_ == Flavor::FoxPro || flavor_ == Flavor::VisualFoxPro || c.Decimals != 0) &&
+        !level7) {
+      c.Length |= static_cast<uint32_t>(c.Decimals) << 8;
+      c.Decimals = 0;
+    }
+    c.Offset = offset;
+    offset += c.Length;
+    if (offset > recordLength_)
+      RaiseTableError(name, "Corrupt table header: field " + c.Name + " lies outside the record length " +
+                                std::to_string(recordLength_));
+    columns_.push_back(std::move(c));
+    pos += size;
+  }
+}
+
+void DbfTable::AssignNullBits() {
+  if (flavor_ != Flavor::VisualFoxPro) return;
+  int bit = 0;
+  for (DbfColumn& c : columns_) {
+    if (c.Type == '0') {
+      c.Hidden = true;
+      nullFlags_ = &c;
+      continue;
+    }
+    if (c.Type == 'V' || c.Type == 'Q') c.VarLengthBit = bit++;
+    if (c.Flags & kVfpNullable) c.NullBit = bit++;
+  }
+  if (nullFlags_ != nullptr && static_cast<uint64_t>(bit) > uint64_t{nullFlags_->Length} * 8)
+    RaiseTableError(file_->Name(), "Corrupt table header: _NullFlags field is too short");
+  if (nullFlags_ == nullptr)
+    for (DbfColumn& c : columns_) c.NullBit = c.VarLengthBit = -1;
+}
+
+FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
+  FieldDesc f;
+  f.Name = text_.Convert(c.Name);
+  const bool vfp = flavor_ == Flavor::VisualFoxPro;
+  switch (c.Type) {
+    case 'C': case 'V': f.DataType = ftString; f.Size = static_cast<int>(c.Length); break;
+        case 'N': case 'F':
+      f.DataType = (c.Decimals == 0 && c.Length <= 4) ? ftSmallint : ftFloat;
+      break;
+    case 'D': f.DataType = ftDate; break;
+    case 'L': f.DataType = ftBoolean; break;
+    case 'M': f.DataType = (vfp && (c.Flags & kVfpBinary)) ? ftBlob : ftMemo; f.Size = 1; break;
+    case 'B':
+      if (vfp) f.DataType = ftFloat;
+      else { f.DataType = ftTypedBinary; f.Size = 1; }
+      break;
+    case 'G': f.DataType = ftDBaseOle; f.Size = 1; break;
+    case 'P': case 'W': f.DataType = ftBlob; f.Size = 1; break;
+    case 'Q': f.DataType = ftVarBytes; f.Size = static_cast<int>(c.Length); break;
+    case 'I': f.DataType = ftInteger; break;
+    case '+': f.DataType = ftAutoInc; f.ReadOnly = true; break;
+    case 'O': f.DataType = ftFloat; break;
+    case '@': case 'T': f.DataType = ftDateTime; break;
+    case 'Y': f.DataType = ftCurrency; break;
+    default:
+      RaiseTableError(file_->Name(), std::string("Unsupported field type '") + c.Type + "' in field " + c.Name);
+  }
+  return f;
+}
+
+void DbfTable::BuildFieldDefs() {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].Hidden) continue;
+    fields_.push_back(DescribeColumn(columns_[i]));
+    columns_[i].DataType = fields_.back().DataType;
+    visibleColumns_.push_back(i);
+  }
+}
+
+void DbfTable::OpenMemo(const SiblingOpener& siblings) {
+  const bool needsMemo = std::any_of(columns_.begin(), columns_.end(), [this](const DbfColumn& c) {
+    return IsMemoType(c.Type) && !(c.Type == 'B' && flavor_ == Flavor::VisualFoxPro);
+  });
+  if (!needsMemo) return;
+  const bool fox = flavor_ == Flavor::FoxPro || flavor_ == Flavor::VisualFoxPro;
+  const std::string extension = fox ? ".fpt" : ".dbt";
+  std::unique_ptr<IRandomAccessFile> memo = siblings ? siblings(extension) : nullptr;
+  if (!memo) RaiseTableError(file_->Name(), "Memo file " + extension + " is missing");
+  const MemoFormat format = fox ? MemoFormat::Fpt : version_ == 0x83 ? MemoFormat::DbtIII : MemoFormat::DbtIV;
+  memo_ = std::make_unique<DbfMemoFile>(std::move(memo), format);
+}
+
+int64_t DbfTable::RecordCount() {
+  if (!liveCount_) {
+    int64_t live = 0;
+    for (uint64_t i = 0; i < storedRecords_; ++i)
+      if (RecordBytesAt(i)[0] != '*') ++live;
+    liveCount_ = live;
+  }
+  return *liveCount_;
+}
+
+const unsigned char* DbfTable::RecordBytesAt(uint64_t index) {
+  if (index < windowFirst_ || index >= windowFirst_ + windowCount_) {
+    const uint64_t perWindow = std::max<uint64_t>(1, kWindowBytes / recordLength_);
+    windowFirst_ = index;
+    windowCount_ = std::min<uint64_t>(perWindow, storedRecords_ - index);
+    window_.resize(windowCount_ * recordLength_);
+    file_->ReadAt(headerLength_ + index * recordLength_, window_.data(), window_.size());
+  }
+  return reinterpret_cast<const unsigned char*>(window_.data()) + (index - windowFirst_) * recordLength_;
+}
+
+bool DbfTable::LoadRecord(uint64_t index) {
+  const unsigned char* p = RecordBytesAt(index);
+  if (p[0] == '*') return false;
+  record_.assign(reinterpret_cast<const char*>(p), recordLength_);
+  current_ = index;
+  positioned_ = true;
+  return true;
+}
+
+bool DbfTable::First() {
+  positioned_ = false;
+  for (uint64_t i = 0; i < storedRecords_; ++i)
+    if (LoadRecord(i)) return true;
+  return false;
+}
+
+bool DbfTable::Next() {
+  if (!positioned_) return false;
+  for (uint64_t i = current_ + 1; i < storedRecords_; ++i)
+    if (LoadRecord(i)) return true;
+  return false;
+}
+
+void DbfTable::GoTo(uint64_t position) {
+  if (position >= storedRecords_ || !LoadRecord(position))
+    RaiseTableError(file_->Name(), "Invalid bookmark");
+}
+
+bool DbfTable::NullFlag(int bit) const {
+  if (bit < 0 || nullFlags_ == nullptr) return false;
+  const auto* flags = reinterpret_cast<const unsigned char*>(record_.data()) + nullFlags_->Offset;
+  return (flags[bit / 8] >> (bit % 8)) & 1;
+}
+
+// A Visual FoxPro varchar shorter than its field keeps its length in the last byte.
+std::string_view DbfTable::VarLengthValue(const DbfColumn& c, std::string_view raw) const {
+  if (raw.empty() || !NullFlag(c.VarLengthBit)) return raw;
+  return raw.substr(0, std::min<size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+}
+
+void DbfTable::ReadField(size_t index, FieldData& out) {
+  out.SetNull();
+  if (!positioned_ || index >= visibleColumns_.size()) return;
+  const DbfColumn& c = columns_[visibleColumns_[index]];
+  if (NullFlag(c.NullBit)) return;
+  DecodeColumn(c, out);
+}
+
+void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
+  const std::string_view raw(reinterpret_cast<const char*>(p), c.Length);
+  switch (c.Type) {
+    case 'C': {
+      const std::string_view text = TrimRightBlanks(raw);
+      if (text.empty()) return;
+      out.Type = FieldData::Text;
+      out.Data = text_.Convert(text);
+      return;
+    }
+    case 'V': {
+      const std::string_view text = TrimRightBlanks(VarLengthValue(c, raw));
+      if (text.empty()) return;
+      out.Type = FieldData::Text;
+      out.Data = text_.Convert(text);
+      return;
+    }
+    case 'Q': {
+      const std::string_view bytes = VarLengthValue(c, raw);
+      out.Type = FieldData::Bytes;
+      out.Data = std::string(bytes);
+      return;
+    }
+    case 'N': case 'F': {
+      double value = 0;
+      if (!ParseNumber(raw, value)) return;  // blank, '*' overflow or garbage: no value
+      if (c.DataType == ftSmallint) {
+        out.Type = FieldData::Integer;
+        out.Int = static_cast<int64_t>(value);
+      } else {
+        out.Type = FieldData::Float;
+        out.Real = value;
+      }
+      return;
+    }
+    case 'D': {
+      const std::string_view t = TrimBlanks(raw);
+      if (t.size() != 8 || t == "00000000") return;
+      int parts[3] = {0, 0, 0};
+      const size_t widths[3] = {4, 2, 2};
+      size_t pos = 0;
+      for (int i = 0; i < 3; ++i) {
+        const auto [end, ec] = std::from_chars(t.data() + pos, t.data() + pos + widths[i], parts[i]);
+        if (ec != std::errc() || end != t.data() + pos + widths[i]) return;
+        pos += widths[i];
+      }
+      if (!IsValidCivilDate(parts[0], parts[1], parts[2])) return;
+      out.Type = FieldData::DateTime;
+      out.Real = CivilToDateTime(parts[0], parts[1], parts[2]);
+      return;
+    }
+    case 'L': {
+      const char v = raw.empty() ? ' ' : raw[0];
+      if (std::strchr("TtYy", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 1; }
+      else if (std::strchr("FfNn", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 0; }
+      return;
+    }
+    case 'M': case 'G': case 'P': case 'W':
+      ReadMemo(c, p, out);
+      return;
+    case 'B':
+      if (flavor_ == Flavor::VisualFoxPro) {
+        if (c.Length < 8) return;
+        out.Type = FieldData::Float;
+        out.Real = BitsToDouble(LoadLE64(p));
+      } else {
+        ReadMemo(c, p, out);
+      }
+      return;
+    case 'I':
+      if (c.Length < 4) return;
+      if (flavor_ == Flavor::VisualFoxPro) {
+        out.Type = FieldData::Integer;
+        out.Int = static_cast<int32_t>(LoadLE32(p));
+        return;
+      }
+      [[fallthrough]];
+    case '+':
+      if (c.Length < 4 || AllBytes(p, 4, 0)) return;
+      out.Type = FieldData::Integer;
+      out.Int = DecodeSortableInt(LoadBE32(p), 32);
+      return;
+    case 'O':
+      if (c.Length < 8 || AllBytes(p, 8, 0)) return;
+      out.Type = FieldData::Float;
+      out.Real = DecodeSortableDouble(LoadBE64(p));
+      return;
+    case '@': {
+      if (c.Length < 8 || AllBytes(p, 8, 0)) return;
+      const uint64_t bits = LoadBE64(p);
+      const double ms = (bits >> 63) ? DecodeSortableDouble(bits) : BitsToDouble(bits);
+      out.Type = FieldData::DateTime;
+      out.Real = ms / kMSecsPerDay - kDateDelta;
+      return;
+    }
+    case 'T': {
+      if (c.Length < 8 || AllBytes(p, 8, 0) || AllBytes(p, 8, ' ')) return;
+      const int64_t julian = static_cast<int32_t>(LoadLE32(p));
+      const uint32_t ms = LoadLE32(p + 4);
+      if (julian == 0) return;
+      out.Type = FieldData::DateTime;
+      out.Real = static_cast<double>(julian - 1721425 - kDateDelta) + ms / kMSecsPerDay;
+      return;
+    }
+    case 'Y':
+      if (c.Length < 8) return;
+      out.Type = FieldData::Float;
+      out.Real = static_cast<double>(static_cast<int64_t>(LoadLE64(p))) / 10000.0;
+      return;
+    default:
+      return;
+  }
+}
+
+void DbfTable::ReadMemo(const DbfColumn& c, const unsigned char* p, FieldData& out) {
+  uint64_t block = 0;
+  if (c.Length == 4 && flavor_ == Flavor::VisualFoxPro) {
+    block = LoadLE32(p);
+  } else {
+    const std::string_view t = TrimBlanks(std::string_view(reinterpret_cast<const char*>(p), c.Length));
+    if (t.empty()) return;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), block);
+    if (ec != std::errc() || end != t.data() + t.size()) return;
+  }
+  if (block == 0 || memo_ == nullptr) return;
+  std::string bytes = memo_->Read(block);
+  const bool text = c.Type == 'M' && !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary));
+  if (text) {
+    if (bytes.empty()) return;
+    out.Type = FieldData::Text;
+    out.Data = text_.Convert(bytes);
+  } else {
+    if (bytes.empty()) return;
+    out.Type = FieldData::Bytes;
+    out.Data = std::move(bytes);
+  }
+}
+
+}  // namespace bde::dbase

@@ -1,0 +1,393 @@
+#include "platform/bde/paradox/ParadoxTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/bde/ByteOrder.h"
+#include "platform/bde/CivilDate.h"
+#include "platform/bde/DBErrors.h"
+#include "platform/bde/LanguageDrivers.h"
+#include "platform/bde/paradox/ParadoxCrypt.h"
+
+namespace bde::paradox {
+
+namespace {
+
+enum : uint8_t {
+  kAlpha = 0x01, kDate = 0x02, kShort = 0x03, kLong = 0x04, kMoney = 0x05, kNumber = 0x06,
+  kLogical = 0x09, kMemo = 0x0C, kBinary = 0x0D, kFmtMemo = 0x0E, kOle = 0x0F, kGraphic = 0x10,
+  kTime = 0x14, kTimestamp = 0x15, kAutoInc = 0x16, kBcd = 0x17, kBytes = 0x18
+};
+
+constexpr size_t kBlockHeader = 6;
+constexpr uint32_t kBlobPointerSize = 10;
+
+bool IsBlobCode(uint8_t t) { return t >= kMemo && t <= kGraphic; }
+
+bool AllZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// Bytes a field takes in the record; 0 for an unknown type code.
+uint32_t StoredLength(uint8_t type, uint8_t sizeByte) {
+  switch (type) {
+    case kAlpha: case kBytes: return sizeByte;
+    case kDate: case kLong: case kTime: case kAutoInc: return 4;
+    case kShort: return 2;
+    case kMoney: case kNumber: case kTimestamp: return 8;
+    case kLogical: return 1;
+    case kBcd: return 17;
+    case kMemo: case kBinary: case kFmtMemo: case kOle: case kGraphic:
+      return sizeByte >= kBlobPointerSize ? sizeByte : 0;
+    default: return 0;
+  }
+}
+
+// scaled = scaled * 10 + digit; false on overflow.
+bool AppendDigit(uint64_t& scaled, int digit) {
+  return !__builtin_mul_overflow(scaled, 10u, &scaled) &&
+         !__builtin_add_overflow(scaled, static_cast<uint64_t>(digit), &scaled);
+}
+
+std::string Hex(unsigned v) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
+}
+
+}  // namespace
+
+ParadoxTable::ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
+                           const DriverOptions& options)
+    : file_(std::move(file)) {
+  ParseHeader(options);
+  CheckPassword(options);
+  if (std::any_of(columns_.begin(), columns_.end(), [](const ParadoxColumn& c) { return IsBlobCode(c.Type); })) {
+    std::unique_ptr<IRandomAccessFile> mb = siblings ? siblings(".mb") : nullptr;
+    if (!mb) RaiseTableError(file_->Name(), "Blob file .MB is missing");
+    blobs_ = std::make_unique<ParadoxBlobFile>(std::move(mb), header_.Key);
+  }
+}
+
+void ParadoxTable::ParseHeader(const DriverOptions& options) {
+  const std::string& name = file_->Name();
+  if (file_->Size() < 0x58) RaiseTableError(name, "Corrupt table header: file is too short for a Paradox table");
+  uint8_t fixed[0x58];
+  file_->ReadAt(0, fixed, sizeof fixed);
+  ParadoxHeader& h = header_;
+  h.RecordSize = LoadLE16(fixed + 0x00);
+  h.HeaderSize = LoadLE16(fixed + 0x02);
+  h.FileType = fixed[0x04];
+  const uint8_t blockKiB = fixed[0x05];
+  h.RecordCount = LoadLE32(fixed + 0x06);
+  h.FirstBlock = LoadLE16(fixed + 0x0E);
+  const uint16_t fieldCount = LoadLE16(fixed + 0x21);
+  h.KeyFields = LoadLE16(fixed + 0x23);
+  h.Key = LoadLE32(fixed + 0x25);
+  h.SortOrder = fixed[0x29];
+  h.Version = fixed[0x39];
+
+  if (h.FileType != 0 && h.FileType != 2)
+    RaiseTableError(name, "Not a Paradox table (file type " + std::to_string(h.FileType) + ")");
+  if (h.Version < 3 || h.Version > 12)
+    RaiseTableError(name, "Unsupported Paradox file version " + std::to_string(h.Version));
+  if (blockKiB < 1 || blockKiB > 32)
+    RaiseTableError(name, "Corrupt table header: block size " + std::to_string(blockKiB) + " KiB");
+  h.BlockSize = uint32_t{blockKiB} * 1024;
+  const bool extended = h.Version >= 5;
+  const size_t base = extended ? 0x78 : 0x58;
+  if (h.HeaderSize < base || h.HeaderSize > file_->Size())
+    RaiseTableError(name, "Corrupt table header: header size " + std::to_string(h.HeaderSize));
+  if (h.RecordSize == 0) RaiseTableError(name, "Corrupt table header: record size 0");
+  if (fieldCount == 0) RaiseTableError(name, "Corrupt table header: no fields");
+
+  const std::string head = file_->ReadString(0, h.HeaderSize);
+  const auto* hp = reinterpret_cast<const uint8_t*>(head.data());
+  if (extended) {
+    const uint32_t key2 = LoadLE32(hp + 0x5C);
+    if (h.Key == 0xFF00FF00u || h.Key == 0) h.Key = key2;
+    h.DosCodePage = LoadLE16(hp + 0x6A);
+  }
+  blocksInFile_ = static_cast<uint32_t>(std::min<uint64_t>((file_->Size() - h.HeaderSize) / h.BlockSize, 0xFFFF));
+  ParseVariablePart(head, fieldCount, options);
+}
+
+void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount, const DriverOptions& options) {
+  const std::string& name = file_->Name();
+  const auto* hp = reinterpret_cast<const uint8_t*>(head.data());
+  const bool extended = header_.Version >= 5;
+  const size_t base = extended ? 0x78 : 0x58;
+  const size_t tableNameLength = header_.Version == 12 ? 261 : 79;
+  size_t pos = base + 6 * fieldCount + 4 + tableNameLength;
+  if (base + 2 * fieldCount > head.size() || pos > head.size())
+    RaiseTableError(name, "Corrupt table header: " + std::to_string(fieldCount) + " fields do not fit the header");
+
+  uint32_t offset = 0;
+  for (size_t i = 0; i < fieldCount; ++i) {
+    ParadoxColumn c;
+    c.Type = hp[base + 2 * i];
+    c.SizeByte = hp[base + 2 * i + 1];
+    c.Length = StoredLength(c.Type, c.SizeByte);
+    if (c.Length == 0)
+      RaiseTableError(name, "Corrupt table header: field " + std::to_string(i + 1) + " has type " + Hex(c.Type) +
+                                " and size " + std::to_string(c.SizeByte));
+    if (c.Type == kBcd && c.SizeByte > 32)
+      RaiseTableError(name, "Corrupt table header: BCD field with " + std::to_string(c.SizeByte) + " decimals");
+    c.Offset = offset;
+    offset += c.Length;
+    columns_.push_back(c);
+  }
+  if (offset != header_.RecordSize)
+    RaiseTableError(name, "Corrupt table header: record size " + std::to_string(header_.RecordSize) +
+                              " does not match its fields (" + std::to_string(offset) + ")");
+
+  std::vector<std::string> names;
+  for (size_t i = 0; i < fieldCount; ++i) {
+    const size_t end = head.find('\0', pos);
+    if (end == std::string::npos) RaiseTableError(name, "Corrupt table header: field names run past the header");
+    names.push_back(head.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (extended) {
+    // Field numbers, then the language driver name.
+    const size_t ldStart = pos + 2 * fieldCount;
+    if (ldStart < head.size()) {
+      const size_t end = head.find('\0', ldStart);
+      const std::string ld = head.substr(ldStart, end == std::string::npos ? std::string::npos : end - ldStart);
+      const bool printable = !ld.empty() && ld.size() < 32 &&
+                             std::all_of(ld.begin(), ld.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
+      if (printable) header_.LanguageDriver = ld;
+    }
+  }
+
+  int codePage = options.TableCodePage;
+  if (codePage == 0 && IsAnsiLanguageDriver(header_.LanguageDriver))
+    codePage = CodePageOfLanguageDriver(header_.LanguageDriver);
+  if (codePage == 0) codePage = header_.DosCodePage;
+  if (codePage == 0) codePage = CodePageOfLanguageDriver(header_.LanguageDriver);
+  if (codePage == 0) codePage = CodePageOfParadoxSortOrder(header_.SortOrder);
+  if (codePage == 0) codePage = 437;
+  text_ = TextConverter(codePage, options.TextCodePage);
+
+  for (size_t i = 0; i < fieldCount; ++i) fields_.push_back(DescribeColumn(columns_[i], text_.Convert(names[i])));
+}
+
+FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name) const {
+  FieldDesc f;
+  f.Name = std::move(name);
+  const int leader = static_cast<int>(c.Length) - static_cast<int>(kBlobPointerSize);
+  switch (c.Type) {
+    case kAlpha: f.DataType = ftString; f.Size = c.SizeByte; break;
+    case kDate: f.DataType = ftDate; break;
+    case kShort: f.DataType = ftSmallint; break;
+    case kLong: f.DataType = ftInteger; break;
+    case kMoney: f.DataType = ftCurrency; break;
+    case kNumber: f.DataType = ftFloat; break;
+    case kLogical: f.DataType = ftBoolean; break;
+    case kMemo: f.DataType = ftMemo; f.Size = leader; break;
+    case kBinary: f.DataType = ftBlob; f.Size = leader; break;
+    case kFmtMemo: f.DataType = ftFmtMemo; f.Size = leader; break;
+    case kOle: f.DataType = ftParadoxOle; f.Size = leader; break;
+    case kGraphic: f.DataType = ftGraphic; f.Size = leader; break;
+    case kTime: f.DataType = ftTime; break;
+    case kTimestamp: f.DataType = ftDateTime; break;
+    case kAutoInc: f.DataType = ftAutoInc; f.ReadOnly = true; break;
+    case kBcd: f.DataType = ftBCD; f.Size = c.SizeByte; f.Precision = 32; break;
+    case kBytes: f.DataType = ftBytes; f.Size = c.SizeByte; break;
+    default: break;
+  }
+  return f;
+}
+
+void ParadoxTable::CheckPassword(const DriverOptions& options) const {
+  if (header_.Key == 0) return;
+  const std::string& name = file_->Name();
+  if (options.Passwords.empty()) RaiseTableError(name, "Table is encrypted and no password was given");
+  const TextConverter toTable(options.TextCodePage, text_.FromCodePage());
+  for (const std::string& password : options.Passwords)
+    if (PasswordChecksum(toTable.Convert(password)) == header_.Key) return;
+  RaiseTableError(name, "Invalid password for the encrypted table");
+}
+
+bool ParadoxTable::LoadBlock(uint32_t number) {
+  const std::string& name = file_->Name();
+  if (number == 0 || number > blocksInFile_)
+    RaiseTableError(name, "Corrupt block chain: data block " + std::to_string(number) + " lies outside the file");
+  std::vector<uint8_t> data(header_.BlockSize);
+  file_->ReadAt(header_.HeaderSize + uint64_t{number - 1} * header_.BlockSize, data.data(), data.size());
+  if (header_.Key != 0) DecryptDataBlock(data.data(), data.size(), header_.Key, number);
+  const auto addDataSize = static_cast<int16_t>(LoadLE16(data.data() + 4));
+  uint32_t count = 0;
+  if (addDataSize >= 0) {
+    count = static_cast<uint32_t>(addDataSize) / header_.RecordSize + 1;
+    if (kBlockHeader + uint64_t{count} * header_.RecordSize > header_.BlockSize)
+      RaiseTableError(name, "Corrupt data block " + std::to_string(number) + ": its records run past the block");
+  }
+  block_.swap(data);
+  blockNumber_ = number;
+  recordsInBlock_ = count;
+  recordIndex_ = 0;
+  return count > 0;
+}
+
+bool ParadoxTable::EnterChainAt(uint32_t next) {
+  // On failure the current block must stay loaded: remember it.
+  std::vector<uint8_t> saved = block_;
+  const uint32_t savedNumber = blockNumber_, savedCount = recordsInBlock_, savedIndex = recordIndex_;
+  while (next != 0) {
+    if (++blocksVisited_ > blocksInFile_)
+      RaiseTableError(file_->Name(), "Corrupt block chain: it loops");
+    if (LoadBlock(next)) return true;
+    next = LoadLE16(block_.data());
+  }
+  block_.swap(saved);
+  blockNumber_ = savedNumber;
+  recordsInBlock_ = savedCount;
+  recordIndex_ = savedIndex;
+  return false;
+}
+
+bool ParadoxTable::First() {
+  positioned_ = false;
+  blocksVisited_ = 0;
+  if (header_.RecordCount == 0) return false;
+  positioned_ = EnterChainAt(header_.FirstBlock);
+  return positioned_;
+}
+
+bool ParadoxTable::Next() {
+  if (!positioned_) return false;
+  if (recordIndex_ + 1 < recordsInBlock_) {
+    ++recordIndex_;
+    return true;
+  }
+  return EnterChainAt(LoadLE16(block_.data()));
+}
+
+uint64_t ParadoxTable::Position() const { return uint64_t{blockNumber_} << 32 | recordIndex_; }
+
+void ParadoxTable::GoTo(uint64_t position) {
+  const auto number = static_cast<uint32_t>(position >> 32);
+  const auto index = static_cast<uint32_t>(position & 0xFFFFFFFFu);
+  if (number == 0 || number > blocksInFile_ || !LoadBlock(number) || index >= recordsInBlock_)
+    RaiseTableError(file_->Name(), "Invalid bookmark");
+  recordIndex_ = index;
+  blocksVisited_ = 0;
+  positioned_ = true;
+}
+
+void ParadoxTable::ReadField(size_t index, FieldData& out) {
+  out.SetNull();
+  if (!positioned_ || index >= columns_.size()) return;
+  const ParadoxColumn& c = columns_[index];
+  const uint8_t* p = block_.data() + kBlockHeader + size_t{recordIndex_} * header_.RecordSize + c.Offset;
+  switch (c.Type) {
+    case kAlpha: {
+      const size_t length = strnlen(reinterpret_cast<const char*>(p), c.Length);
+      if (length == 0) return;
+      out.Type = FieldData::Text;
+      out.Data = text_.Convert(std::string_view(reinterpret_cast<const char*>(p), length));
+      return;
+    }
+    case kShort:
+      if (AllZero(p, 2)) return;
+      out.Type = FieldData::Integer;
+      out.Int = DecodeSortableInt(LoadBE16(p), 16);
+      return;
+    case kLong: case kAutoInc:
+      if (AllZero(p, 4)) return;
+      out.Type = FieldData::Integer;
+      out.Int = DecodeSortableInt(LoadBE32(p), 32);
+      return;
+    case kDate:
+      if (AllZero(p, 4)) return;
+      out.Type = FieldData::DateTime;
+      out.Real = static_cast<double>(DecodeSortableInt(LoadBE32(p), 32) - kDateDelta);
+      return;
+    case kTime:
+      if (AllZero(p, 4)) return;
+      out.Type = FieldData::DateTime;
+      out.Real = static_cast<double>(DecodeSortableInt(LoadBE32(p), 32)) / kMSecsPerDay;
+      return;
+    case kNumber: case kMoney:
+      if (AllZero(p, 8)) return;
+      out.Type = FieldData::Float;
+      out.Real = DecodeSortableDouble(LoadBE64(p));
+      return;
+    case kTimestamp:
+      if (AllZero(p, 8)) return;
+      out.Type = FieldData::DateTime;
+      out.Real = DecodeSortableDouble(LoadBE64(p)) / kMSecsPerDay - kDateDelta;
+      return;
+    case kLogical:
+      if (p[0] == 0) return;
+      out.Type = FieldData::Boolean;
+      out.Int = (p[0] & 0x7F) != 0 ? 1 : 0;
+      return;
+    case kBcd:
+      DecodeBcd(p, c.SizeByte, out);
+      return;
+    case kBytes:
+      if (AllZero(p, c.Length)) return;
+      out.Type = FieldData::Bytes;
+      out.Data.assign(reinterpret_cast<const char*>(p), c.Length);
+      return;
+    default:
+      DecodeBlob(c, p, out);
+      return;
+  }
+}
+
+// 32 packed decimal digits after a sign/scale byte, kept (like the BDE) as a
+// Currency with at most four decimals, the rest cut off. Values beyond the
+// Currency range are given as a double.
+void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out) const {
+  const bool digitsZero = AllZero(p + 1, 16);
+  if (p[0] == 0 || ((p[0] & 0xC0) == 0 && digitsZero)) return;
+  const bool negative = (p[0] & 0x80) == 0;
+  const int integerDigits = 32 - decimals;
+  uint64_t scaled = 0;
+  bool overflow = false;
+  double approx = 0;
+  bool noise = false;
+  for (int i = 0; i < 32; ++i) {
+    int digit = (i % 2 == 0) ? p[1 + i / 2] >> 4 : p[1 + i / 2] & 0x0F;
+    if (negative) digit ^= 0x0F;
+    if (digit > 9) noise = true;  // the BDE leaves non-digits past the significant places
+    if (noise) digit = 0;
+    approx = approx * 10 + digit;
+    if (i < integerDigits + 4) overflow |= !AppendDigit(scaled, digit);
+  }
+  for (int i = 32; i < integerDigits + 4; ++i) overflow |= !AppendDigit(scaled, 0);  // fewer than four decimals
+  for (int i = 0; i < decimals; ++i) approx /= 10;
+  if (overflow || scaled > static_cast<uint64_t>(INT64_MAX)) {
+    out.Type = FieldData::Float;
+    out.Real = negative ? -approx : approx;
+    return;
+  }
+  out.Type = FieldData::Currency;
+  out.Int = negative ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled);
+}
+
+void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const uint8_t* p, FieldData& out) {
+  const uint32_t leader = c.Length - kBlobPointerSize;
+  const uint32_t pointer = LoadLE32(p + leader);
+  const uint32_t length = LoadLE32(p + leader + 4);
+  if (length == 0) return;
+  std::string bytes;
+  if (length <= leader)
+    bytes.assign(reinterpret_cast<const char*>(p), length);
+  else
+    bytes = blobs_->Read(pointer, length);
+  if (c.Type == kMemo) {
+    out.Type = FieldData::Text;
+    out.Data = text_.Convert(bytes);
+  } else {
+    out.Type = FieldData::Bytes;
+    out.Data = std::move(bytes);
+  }
+}
+
+}  // namespace bde::paradox
