@@ -1,5 +1,7 @@
 #include "platform/vcl/Picture.h"
 
+#include "platform/vcl/Streams.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -176,14 +178,23 @@ void TBitmap::SaveToFile(const std::filesystem::path& path) const {
   WriteWholeFile(path, SaveToBytes());
 }
 
-TPicture::TPicture(const TPicture& other)
-    : FBitmap(other.FBitmap ? std::make_unique<TBitmap>(*other.FBitmap) : nullptr) {}
-
-TPicture& TPicture::operator=(const TPicture& other) {
-  if (this != &other) {
-    FBitmap = other.FBitmap ? std::make_unique<TBitmap>(*other.FBitmap) : nullptr;
+void TPicture::Assign(const TPersistent& source) {
+  if (const auto* other = dynamic_cast<const TPicture*>(&source)) {
+    if (other != this) {
+      FBitmap = other->FBitmap ? std::make_unique<TBitmap>(*other->FBitmap) : nullptr;
+    }
+    return;
   }
-  return *this;
+  TPersistent::Assign(source);
+}
+
+void TPicture::LoadFromStream(TStream& stream) {
+  std::string bytes;
+  char chunk[16384];
+  for (int64_t n; (n = stream.Read(chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  LoadFromBytes(bytes);
 }
 
 TBitmap& TPicture::Bitmap() {

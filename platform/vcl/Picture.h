@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Classes.h"
 
 namespace vcl {
 
@@ -50,11 +51,16 @@ private:
   int FBitCount = 0;
 };
 
-class TPicture {
+class TStream;
+
+class TPicture : public TPersistent {
 public:
   TPicture() = default;
-  TPicture(const TPicture& other);
-  TPicture& operator=(const TPicture& other);
+  VCL_CLASS_NAME(TPicture)
+
+  // From another TPicture: a copy of its graphic. Other sources hand over to
+  // their AssignTo (a graphic blob field loads through LoadFromGraphicBlob).
+  void Assign(const TPersistent& source) override;
 
   // A BMP file image; empty bytes clear the picture.
   void LoadFromBytes(std::string_view bytes);
@@ -62,6 +68,8 @@ public:
   // 0x0100, size = length - 8) is skipped when present, then the BMP follows.
   // Empty bytes (a null field) clear the picture.
   void LoadFromGraphicBlob(std::string_view bytes);
+  // The rest of stream from its position, as LoadFromBytes.
+  void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::filesystem::path& path);
   void SaveToFile(const std::filesystem::path& path) const;
 

@@ -98,6 +98,7 @@ public:
   const std::string& FileName() const { return fileName_; }
 
 private:
+  void WriteAt(const char* data, size_t count, int64_t offset);
   void FillReadBuffer();
   void DropReadBuffer();
   [[noreturn]] void RaiseWriteError(int err) const;
@@ -105,6 +106,7 @@ private:
 
   std::string fileName_;
   int fd_ = -1;
+  bool writable_ = true;
   int64_t position_ = 0;  // logical position of the stream
   // Pending writes: bytes for the file from writeStart_ onwards.
   std::vector<char> writeBuffer_;
