@@ -2,6 +2,8 @@
 // blank row after captions), one record in each of the three layouts, and the
 // detail levels written under each record.
 
+#include <algorithm>
+
 #include "cellfile/KzE2Cell.h"
 
 namespace kz {

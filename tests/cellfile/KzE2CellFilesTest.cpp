@@ -1,3 +1,277 @@
-#include "tests/cellfile/RecordingExporter.h"
+// The record loop and the output files of the cell-file exporter: the call
+// sequence of one file, file splitting and numbering, events, cancel, errors,
+// header and footer lines, merging, flushing and character sets.
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+
+#include "cellfile/KzE2Cell.h"
+#include "tests/cellfile/CellFileFixture.h"
+
+namespace kztest {
+namespace {
+
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+int CountLines(const std::string& Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), '\n')); }
+
+TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
+  struct Case {
+    std::string Name;
+    int Number;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"data.xls", 0, "data.xls"},           {"data.xls", -1, "data.xls"},
+      {"data.xls", 1, "data001.xls"},        {"data.xls", 12, "data012.xls"},
+      {"data.xls", 123, "data123.xls"},      {"data.xls", 1234, "data1234.xls"},
+      {"data", 1, "data001"},                {"/tmp/out.d/data", 2, "/tmp/out.d/data002"},
+      {"C:\\out.d\\list", 3, "C:\\out.d\\list003"}, {"a.b.htm", 4, "a.b004.htm"},
+      {"list.", 5, "list005."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kz::NumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
+}
+
+class CellFileRun : public CellFileTest {};
+
+TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {
+  Use({"a", "b"}, TextRows({"a", "b"}, 2));
+  Exporter.SetAddTitle(true);
+  AddLines(Exporter.Header(), {"H"});
+  AddLines(Exporter.Footer(), {"F"});
+  Run();
+
+  const Strings expected = {
+      "BeginFile(data.xls,0)", "CreateFileStream(data.xls)", "FileBegin", "Dimension(3,3)",
+      "ColWidth(0,0)", "ColWidth(1,0)",
+      "Header", "RowBegin", "Data(0,1,'H',ctString)", "RowEnd",
+      "TableBegin",
+      "RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "RowEnd",
+      "RowBegin", "Data(2,0,'a1',ctString)", "Data(2,1,'b1',ctString)", "RowEnd",
+      "RowBegin", "Data(3,0,'a2',ctString)", "Data(3,1,'b2',ctString)", "RowEnd",
+      "EndFile", "TableEnd", "Footer", "RowBegin", "Data(4,1,'F',ctString)", "RowEnd", "FileEnd"};
+  EXPECT_EQ(Exporter.Log, expected);
+  EXPECT_EQ(ReadFile(OutputPath()), "0,1:H\n1,0:A\n1,1:B\n2,0:a1\n2,1:b1\n3,0:a2\n3,1:b2\n4,1:F\n");
+  EXPECT_FALSE(Exporter.TableOpen());
+  EXPECT_EQ(Exporter.OutputStream(), nullptr);
+  // Header line + title row + records + footer line.
+  EXPECT_EQ(Exporter.Statistic()->TotalCount(), 1 + 1 + 2 + 1);
+  EXPECT_EQ(Engine->SavePositionCalls, 1);
+  EXPECT_EQ(Engine->RestorePositionCalls, 1);
+  // Columns filled for the run are gone again.
+  EXPECT_EQ(Exporter.Columns()->Count(), 0);
+}
+
+TEST_F(CellFileRun, SplitsFilesAfterRowsPerFileAcceptedRecords) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(250));
+  Exporter.SetAddTitle(true);
+  Exporter.SetRowsPerFile(100);
+  AddLines(Exporter.Header(), {"H"});
+  AddLines(Exporter.Footer(), {"F"});
+  Run();
+
+  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
+            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)", "CreateFileStream(data002.xls)"}));
+  // Title rows plus the records each file holds.
+  EXPECT_EQ(Exporter.Calls({"Dimension"}), (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
+  const std::pair<std::string, int> files[] = {{"data.xls", 100}, {"data001.xls", 100}, {"data002.xls", 50}};
+  int first = 1;
+  for (const auto& [name, records] : files) {
+    const std::string text = ReadFile(OutputPath(name));
+    // Each file has its own header line, caption row and footer line, and
+    // rows restart at 0: the first record sits in row 2.
+    EXPECT_EQ(CountLines(text), 1 + 1 + records + 1) << name;
+    EXPECT_EQ(text.rfind("0,1:H\n1,0:N\n2,0:" + std::to_string(first) + "\n", 0), 0u) << name;
+    EXPECT_NE(text.find(std::to_string(records + 2) + ",1:F\n"), std::string::npos) << name;
+    first += records;
+  }
+  EXPECT_EQ(Exporter.Calls({"FileEnd"}).size(), 3u);
+}
+
+TEST_F(CellFileRun, RejectedRecordsNeitherCountNorReachProgress) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(250));
+  Exporter.SetRowsPerFile(100);
+  int current = 0;
+  Exporter.OnBeforeRecord = [&](vcl::TObject*, bool& Accept) {
+    ++current;
+    Accept = current % 5 != 0;  // 200 of 250 accepted
+  };
+  std::vector<int> progress;
+  Exporter.OnProgress = [&](vcl::TObject*, int CurValue, int, bool&) { progress.push_back(CurValue); };
+  Run();
+
+  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
+            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)"}));
+  EXPECT_EQ(CountLines(ReadFile(OutputPath("data.xls"))), 100);
+  EXPECT_EQ(CountLines(ReadFile(OutputPath("data001.xls"))), 100);
+  // Per accepted record the count of those before it, then the final report.
+  ASSERT_EQ(progress.size(), 201u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(progress[i], i);
+}
+
+TEST_F(CellFileRun, OnGetFileNameRenamesEveryFile) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(3));
+  Exporter.SetRowsPerFile(2);
+  Exporter.OnGetFileName = [&](vcl::TObject*, int Number, std::string& Name) {
+    Name = OutputPath("part" + std::to_string(Number) + ".txt");
+  };
+  Run();
+  EXPECT_TRUE(fs::exists(OutputPath("part0.txt")));
+  EXPECT_TRUE(fs::exists(OutputPath("part1.txt")));
+  EXPECT_FALSE(fs::exists(OutputPath("data.xls")));
+}
+
+TEST_F(CellFileRun, CancelFromOnProgressStillEndsTheFile) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(10));
+  AddLines(Exporter.Footer(), {"F"});
+  int afterRecord = 0;
+  Exporter.OnAfterRecord = [&](vcl::TObject*, bool&) { ++afterRecord; };
+  Exporter.OnProgress = [&](vcl::TObject*, int CurValue, int, bool& Abort) { Abort = CurValue == 3; };
+  Run(kz::erCanceled);
+
+  // Records 1..3 written; the fourth is neither written nor followed by OnAfterRecord.
+  EXPECT_EQ(afterRecord, 3);
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n2,0:3\n3,1:F\n");
+  EXPECT_EQ(Engine->RestorePositionCalls, 1);
+  const Strings tail(Exporter.Log.end() - 7, Exporter.Log.end());
+  EXPECT_EQ(tail, (Strings{"EndFile", "TableEnd", "Footer", "RowBegin", "Data(3,1,'F',ctString)", "RowEnd",
+                           "FileEnd"}));
+}
+
+TEST_F(CellFileRun, CancelFromOnAfterRecordStopsAfterThatRecord) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(10));
+  Exporter.OnAfterRecord = [&](vcl::TObject*, bool& Abort) { Abort = true; };
+  Run(kz::erCanceled);
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n");
+}
+
+TEST_F(CellFileRun, WithoutRecordsExportIfEmptyDecidesWhetherAFileIsWritten) {
+  for (const bool exportIfEmpty : {true, false}) {
+    SCOPED_TRACE(exportIfEmpty);
+    Exporter.Log.clear();
+    Use({"a"}, {});
+    Exporter.SetExportIfEmpty(exportIfEmpty);
+    Exporter.SetAddTitle(true);
+    Exporter.Header()->Clear();
+    Exporter.Footer()->Clear();
+    AddLines(Exporter.Header(), {"H"});
+    AddLines(Exporter.Footer(), {"F"});
+    const std::string name = exportIfEmpty ? "empty.xls" : "none.xls";
+    Exporter.SetFileName(OutputPath(name));
+    Run();
+    if (exportIfEmpty) {
+      EXPECT_EQ(ReadFile(OutputPath(name)), "0,1:H\n1,0:A\n2,1:F\n");
+      EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
+    } else {
+      EXPECT_FALSE(fs::exists(OutputPath(name)));
+      EXPECT_TRUE(Exporter.Calls({"BeginFile", "EndFile", "Header", "Footer"}).empty());
+    }
+  }
+}
+
+TEST_F(CellFileRun, FooterLinesFollowTheLastRecord) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(9));
+  Exporter.SetAddTitle(true);  // caption in row 0, records in rows 1..9
+  AddLines(Exporter.Footer(), {"F1", "F2"});
+  Run();
+  EXPECT_EQ(Exporter.Calls({"Data(10", "Data(11"}),
+            (Strings{"Data(10,1,'F1',ctString)", "Data(11,1,'F2',ctString)"}));
+}
+
+TEST_F(CellFileRun, HeaderAndFooterCellsGoThroughOnGetCellParams) {
+  Use({"N"}, {});
+  AddLines(Exporter.Header(), {"h"});
+  AddLines(Exporter.Footer(), {"f"});
+  Exporter.OnGetCellParams = [](vcl::TObject*, bde::TField* Field, std::string& Text, vcl::TFont*,
+                                vcl::TAlignment&, vcl::TColor& Background, kz::TCellType& CellType) {
+    EXPECT_EQ(Field, nullptr);
+    Text = "<" + Text + ">";
+    Background = 0x123456;
+    CellType = kz::ctMEMO;
+  };
+  Run();
+  ASSERT_EQ(Exporter.Cells.size(), 2u);
+  for (const TRecordedCell& cell : Exporter.Cells) {
+    EXPECT_EQ(cell.CellType, kz::ctMEMO);
+    EXPECT_EQ(cell.Background, 0x123456);
+  }
+  EXPECT_EQ(Exporter.Cells[0].Text, "<h>");
+  EXPECT_EQ(Exporter.Cells[1].Text, "<f>");
+}
+
+TEST_F(CellFileRun, FlushesToDiskEvery1025RowEnds) {
+  const std::pair<int, int> cases[] = {{1024, 0}, {1025, 1}, {2050, 2}};
+  for (const auto& [rows, flushes] : cases) {
+    Use({"N"}, TMemoryDataEngine::NumberedRows(rows));
+    Run();
+    EXPECT_EQ(Exporter.FlushCount(), flushes) << rows << " rows";
+  }
+}
+
+TEST_F(CellFileRun, MergeAppendsOnlyWhereTheWriterAllowsIt) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    WriteFile(OutputPath(), "old\n");
+    Use({"N"}, TMemoryDataEngine::NumberedRows(1));
+    SetOptions({kz::soMergeData});
+    Exporter.MergeAllowed = allowed;
+    Run();
+    EXPECT_EQ(ReadFile(OutputPath()), allowed ? "old\n0,0:1\n" : "0,0:1\n");
+  }
+}
+
+TEST_F(CellFileRun, CreatesMissingFoldersOfTheOutputFile) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(1));
+  Exporter.SetFileName(OutputPath("sub/deeper/data.xls"));
+  Run();
+  EXPECT_EQ(ReadFile(OutputPath("sub/deeper/data.xls")), "0,0:1\n");
+}
+
+TEST_F(CellFileRun, AFileThatCannotBeCreatedFailsTheRunNamingIt) {
+  WriteFile(OutputPath("blocker"), "");
+  Use({"N"}, TMemoryDataEngine::NumberedRows(1));
+  Exporter.SetFileName(OutputPath("blocker/data.xls"));
+  Run(kz::erFailed);
+  EXPECT_NE(Exporter.LastErrorMessage().find("blocker/data.xls"), std::string::npos)
+      << Exporter.LastErrorMessage();
+}
+
+TEST_F(CellFileRun, EmptyFileNameWritesNothing) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(2));
+  AddLines(Exporter.Footer(), {"F"});
+  Exporter.OnGetFileName = [](vcl::TObject*, int, std::string& Name) { Name.clear(); };
+  Run();
+  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}), Strings{"CreateFileStream()"});
+  EXPECT_TRUE(fs::is_empty(Dir.Path()));
+}
+
+TEST_F(CellFileRun, AWriterErrorStillEndsTheFile) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(5));
+  AddLines(Exporter.Footer(), {"F"});
+  Exporter.FailAtCell = 2;  // the third record
+  Run(kz::erFailed);
+  EXPECT_EQ(Exporter.LastErrorMessage(), "writer failed at cell 2");
+  // The third record's row never ended, so the footer takes its row.
+  const Strings tail(Exporter.Log.end() - 7, Exporter.Log.end());
+  EXPECT_EQ(tail, (Strings{"EndFile", "TableEnd", "Footer", "RowBegin", "Data(2,1,'F',ctString)", "RowEnd",
+                           "FileEnd"}));
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n2,1:F\n");
+  EXPECT_EQ(Exporter.OutputStream(), nullptr);
+  EXPECT_EQ(Engine->RestorePositionCalls, 0);
+}
+
+TEST_F(CellFileRun, CharacterSetConvertsHeaderTitleAndRecordText) {
+  Use({"a"}, {{rtl::Variant("a1")}});
+  Exporter.SetAddTitle(true);
+  Exporter.SetCharacterSet(kz::csEBCDIC);
+  AddLines(Exporter.Header(), {"A1"});
+  Run();
+  ASSERT_EQ(Exporter.Cells.size(), 3u);
+  EXPECT_EQ(Exporter.Cells[0].Text, "\xC1\xF1");
+  EXPECT_EQ(Exporter.Cells[1].Text, "\xC1");
+  EXPECT_EQ(Exporter.Cells[2].Text, "\x81\xF1");
+}
+
+}  // namespace
+}  // namespace kztest

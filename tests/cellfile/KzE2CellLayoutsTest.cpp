@@ -1,3 +1,244 @@
-#include "tests/cellfile/RecordingExporter.h"
+// What goes into the rows: band, caption and blank title rows, the three
+// layouts, record cells of every column kind, colours and cell events, and the
+// detail levels nested in each master row.
 
-#include <gtest/gtest.h>
+#include <algorithm>
+
+#include "cellfile/KzE2Cell.h"
+#include "tests/cellfile/CellFileFixture.h"
+
+namespace kztest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class CellFileLayout : public CellFileTest {};
+
+// The log between the main table's TableBegin and the end of the file.
+Strings TableCalls(const TRecordingExporter& Exporter) { return Exporter.Slice("TableBegin", "EndFile"); }
+
+TEST_F(CellFileLayout, BandRowMergesTheVisibleColumnsOfABand) {
+  struct Case {
+    bool BandVisible;
+    Strings BandRow;
+  };
+  const Case cases[] = {
+      {true, {"RowBegin", "Merged(0,0,2,'Band')", "Data(0,2,'',ctBlank)", "RowEnd"}},
+      // An invisible band leaves ordinary blank cells.
+      {false, {"RowBegin", "Data(0,0,'',ctBlank)", "Data(0,1,'',ctBlank)", "Data(0,2,'',ctBlank)", "RowEnd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.BandVisible);
+    Exporter.Log.clear();
+    Exporter.Columns()->Clear();
+    Exporter.Bands()->Clear();
+    Use({"a", "b", "c", "x"}, {{rtl::Variant(1), rtl::Variant(2), rtl::Variant(3), rtl::Variant(4)}});
+    Exporter.SetAddTitle(true);
+    SetOptions({kz::soExportBands});
+    kz::TKzEColumnBand* band = Exporter.Bands()->Add();
+    band->SetCaption("Band");
+    band->SetVisible(c.BandVisible);
+    // A hidden column of the band comes first and takes no position.
+    AddColumn("x", "X", false)->SetBandIndex(0);
+    AddColumn("a", "A")->SetBandIndex(0);
+    AddColumn("b", "B")->SetBandIndex(0);
+    AddColumn("c", "C")->SetBandIndex(7);  // out of range: no band
+    for (int i = 0; i < 4; ++i) Exporter.Columns()->Items(i)->SetWidth(10 + i);
+    Run();
+
+    Strings expected = {"TableBegin"};
+    expected.insert(expected.end(), c.BandRow.begin(), c.BandRow.end());
+    const Strings rest = {"RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "Data(1,2,'C',ctString)",
+                          "RowEnd",   "RowBegin",  "Data(2,0,'1',ctString)", "Data(2,1,'2',ctString)",
+                          "Data(2,2,'3',ctString)", "RowEnd", "EndFile"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(TableCalls(Exporter), expected);
+    EXPECT_EQ(Exporter.Calls({"Dimension", "ColWidth"}),
+              (Strings{"Dimension(3,4)", "ColWidth(0,11)", "ColWidth(1,12)", "ColWidth(2,13)"}));
+  }
+}
+
+TEST_F(CellFileLayout, ReversedColumnarTurnsRowsIntoColumns) {
+  Use({"a", "b"}, TextRows({"a", "b"}, 2));
+  Exporter.SetLayout(kz::elReversedColumnar);
+  Exporter.SetAddTitle(true);
+  SetOptions({kz::soBlankRowAfterCaptions});
+  AddLines(Exporter.Header(), {"H"});
+  AddColumn("a", "A")->SetWidth(3);
+  AddColumn("b", "B")->SetWidth(8);
+  Run();
+
+  // Captions in column 1 (after one header line), blanks in 2, records from 3.
+  EXPECT_EQ(Exporter.Calls({"Data"}),
+            (Strings{"Data(0,1,'H',ctString)", "Data(0,1,'A',ctString)", "Data(1,1,'B',ctString)",
+                     "Data(0,2,'',ctBlank)", "Data(1,2,'',ctBlank)", "Data(0,3,'a1',ctString)",
+                     "Data(1,3,'b1',ctString)", "Data(0,4,'a2',ctString)", "Data(1,4,'b2',ctString)"}));
+  // The widest column's width for every output column: title rows + records + 1.
+  EXPECT_EQ(Exporter.Calls({"Dimension", "ColWidth"}),
+            (Strings{"Dimension(2,5)", "ColWidth(0,8)", "ColWidth(1,8)", "ColWidth(2,8)", "ColWidth(3,8)",
+                     "ColWidth(4,8)"}));
+}
+
+TEST_F(CellFileLayout, TabularFormPutsCaptionBlankAndValueSideBySide) {
+  Use({"a", "b"}, TextRows({"a", "b"}, 2));
+  Exporter.SetLayout(kz::elTabularForm);
+  Exporter.SetAddTitle(true);
+  SetOptions({kz::soBlankRowAfterCaptions});
+  int events = 0;
+  Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
+                                 vcl::TColor&, kz::TCellType&) { ++events; };
+  Run();
+
+  // No caption row; records are separated by one row without cells.
+  EXPECT_EQ(TableCalls(Exporter),
+            (Strings{"TableBegin",
+                     "RowBegin", "Data(0,0,'A',ctString)", "Data(0,1,'',ctBlank)", "Data(0,2,'a1',ctString)", "RowEnd",
+                     "RowBegin", "Data(1,0,'B',ctString)", "Data(1,1,'',ctBlank)", "Data(1,2,'b1',ctString)", "RowEnd",
+                     "RowBegin", "Data(3,0,'A',ctString)", "Data(3,1,'',ctBlank)", "Data(3,2,'a2',ctString)", "RowEnd",
+                     "RowBegin", "Data(4,0,'B',ctString)", "Data(4,1,'',ctBlank)", "Data(4,2,'b2',ctString)", "RowEnd",
+                     "EndFile"}));
+  EXPECT_EQ(Exporter.Calls({"Dimension", "ColWidth"}),
+            (Strings{"Dimension(8,4)", "ColWidth(0,0)", "ColWidth(1,0)", "ColWidth(2,0)"}));
+  // Caption and blank cells take the title's colour and raise no event.
+  EXPECT_EQ(events, 4);
+  EXPECT_EQ(Exporter.Cells[0].Background, vcl::clSilver);
+}
+
+TEST_F(CellFileLayout, WithoutTitlesOnlyTheTableBeginsAndEnds) {
+  for (const bool addTitle : {false, true}) {
+    SCOPED_TRACE(addTitle);
+    Exporter.Log.clear();
+    Use({"a"}, TextRows({"a"}, 1));
+    Exporter.SetAddTitle(addTitle);
+    Exporter.TitlesAllowed = false;  // a writer without title rows
+    SetOptions({kz::soBlankRowAfterCaptions});
+    Run();
+    EXPECT_EQ(TableCalls(Exporter), (Strings{"TableBegin", "RowBegin", "Data(0,0,'a1',ctString)", "RowEnd", "EndFile"}));
+    EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
+  }
+}
+
+TEST_F(CellFileLayout, DetailLevelTablesNestInsideTheMasterRow) {
+  TMemoryDataEngine detail({"d"}, TextRows({"d"}, 2));
+  Use({"m"}, TextRows({"m"}, 2));
+  Exporter.SetAddTitle(true);
+  kz::TKzEDataLevel* level = Exporter.DetailSources()->Add();
+  level->SetColumnSource(kz::csDataEngine);
+  level->SetDataEngine(&detail);
+  std::vector<std::pair<int, kz::TKzEDataLevel*>> levels;
+  Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
+                                 vcl::TColor&, kz::TCellType&) {
+    levels.emplace_back(Exporter.Statistic()->CurrentLevel(), Exporter.Statistic()->CurrentDataLevel());
+  };
+  Run();
+
+  const Strings masterRecord = {"RowBegin", "Data(1,0,'m1',ctString)",
+                                "TableBegin", "RowBegin", "Data(1,0,'D',ctString)", "RowEnd",
+                                "RowBegin", "Data(2,0,'d1',ctString)", "RowEnd",
+                                "RowBegin", "Data(3,0,'d2',ctString)", "RowEnd",
+                                "TableEnd", "RowEnd"};
+  const auto begin = std::find(Exporter.Log.begin(), Exporter.Log.end(), "Data(1,0,'m1',ctString)") - 1;
+  ASSERT_LE(begin + masterRecord.size(), Exporter.Log.end());
+  EXPECT_EQ(Strings(begin, begin + masterRecord.size()), masterRecord);
+  // The next master row starts after the last detail row.
+  EXPECT_EQ(Exporter.Calls({"Data(5,0,'m"}), Strings{"Data(5,0,'m2',ctString)"});
+
+  // Main caption, then per master record: its cell, level caption, 2 level records.
+  using L = std::pair<int, kz::TKzEDataLevel*>;
+  const std::vector<L> expectedLevels = {{0, nullptr}, {0, nullptr}, {1, level}, {1, level}, {1, level},
+                                         {0, nullptr}, {1, level},   {1, level}, {1, level}};
+  EXPECT_EQ(levels, expectedLevels);
+  EXPECT_FALSE(Exporter.TableOpen());
+  // The level's columns were filled for the run only; its engine survives.
+  EXPECT_EQ(level->Columns()->Count(), 0);
+  EXPECT_EQ(level->ActiveEngine(), nullptr);
+  EXPECT_EQ(level->DataEngine(), &detail);
+  Exporter.DetailSources()->Clear();
+}
+
+TEST_F(CellFileLayout, DetailLevelKeepsItsOwnColumns) {
+  TMemoryDataEngine detail({"d"}, TextRows({"d"}, 1));
+  Use({"m"}, TextRows({"m"}, 1));
+  kz::TKzEDataLevel* level = Exporter.DetailSources()->Add();
+  level->SetColumnSource(kz::csDataEngine);
+  level->SetDataEngine(&detail);
+  kz::TKzEColumn* column = level->Columns()->Add();
+  column->SetFieldName("d");
+  column->SetColumnKind(kz::ckConstant);
+  Run();
+  EXPECT_EQ(Exporter.Calls({"Data"}), (Strings{"Data(0,0,'m1',ctString)", "Data(0,0,'d',ctString)"}));
+  EXPECT_EQ(level->Columns()->Count(), 1);
+  Exporter.DetailSources()->Clear();
+}
+
+TEST_F(CellFileLayout, StyleColoursFollowTheOutputRowNumbers) {
+  Use({"a"}, TextRows({"a"}, 2));
+  Exporter.SetAddTitle(true);
+  SetOptions({kz::soBlankRowAfterCaptions});
+  Exporter.ExportStyle()->SetStyle(kz::esBrick);
+  const vcl::TColor odd = Exporter.ExportStyle()->OddColor();
+  const vcl::TColor even = Exporter.ExportStyle()->EvenColor();
+  ASSERT_NE(odd, even);
+  AddLines(Exporter.Header(), {"H"});
+  Run();
+
+  // Header line 0, caption row 2, blank row 3, records 4 and 5.
+  std::vector<vcl::TColor> colours;
+  for (const TRecordedCell& cell : Exporter.Cells) colours.push_back(cell.Background);
+  EXPECT_EQ(colours, (std::vector<vcl::TColor>{even, even, odd, even, odd}));
+  EXPECT_FALSE(Exporter.Cells[2].HasFont);  // the blank row's cells carry no font
+}
+
+TEST_F(CellFileLayout, ConstantAndSystemVariableColumns) {
+  Use({"a"}, TextRows({"a"}, 2));
+  Exporter.SetAddTitle(true);
+  kz::TKzEColumn* constant = AddColumn("42", "K");
+  constant->SetColumnKind(kz::ckConstant);
+  constant->SetDataType(kz::ctInteger);
+  kz::TKzEColumn* rowNumber = AddColumn("RowNo", "R");
+  rowNumber->SetColumnKind(kz::ckSysVar);
+  rowNumber->SetDataType(kz::ctInteger);
+  kz::TKzEColumn* unknown = AddColumn("row", "U");
+  unknown->SetColumnKind(kz::ckSysVar);
+  AddColumn("a", "A")->SetDataType(kz::ctInteger);
+  Run();
+  EXPECT_EQ(Exporter.Calls({"Data(1", "Data(2"}),
+            (Strings{"Data(1,0,'42',ctInteger)", "Data(1,1,'1',ctInteger)", "Data(1,2,'',ctString)",
+                     "Data(1,3,'a1',ctInteger)", "Data(2,0,'42',ctInteger)", "Data(2,1,'2',ctInteger)",
+                     "Data(2,2,'',ctString)", "Data(2,3,'a2',ctInteger)"}));
+}
+
+TEST_F(CellFileLayout, RecordCellEventSeesTheColumnIndexAndTheEngineHasTheLastWord) {
+  Use({"a", "b"}, TextRows({"a", "b"}, 2));
+  Exporter.SetAddTitle(true);
+  AddLines(Exporter.Header(), {"H"});
+  AddColumn("a", "A", false);
+  AddColumn("a", "A");
+  AddColumn("b", "B");
+  std::vector<int> columns;
+  Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*, vcl::TAlignment&,
+                                 vcl::TColor& Background, kz::TCellType& CellType) {
+    if (Text.empty() || (Text[0] != 'a' && Text[0] != 'b')) return;  // header and captions
+    columns.push_back(Exporter.Statistic()->CurrentColumn());
+    Text += "!";
+    Background = 0x111111;
+    CellType = kz::ctMEMO;
+  };
+  std::vector<std::pair<int, int>> engineCalls;
+  Engine->OnCellParams = [&](int RowNumber, int ColumnIndex, vcl::TColor& Background) {
+    engineCalls.emplace_back(RowNumber, ColumnIndex);
+    if (ColumnIndex == 1) Background = 0x222222;
+  };
+  Run();
+
+  EXPECT_EQ(columns, (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(engineCalls, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(Exporter.Calls({"Data(2", "Data(3"}),
+            (Strings{"Data(2,0,'a1!',ctMEMO)", "Data(2,1,'b1!',ctMEMO)", "Data(3,0,'a2!',ctMEMO)",
+                     "Data(3,1,'b2!',ctMEMO)"}));
+  EXPECT_EQ(Exporter.Cells[3].Background, 0x111111);
+  EXPECT_EQ(Exporter.Cells[4].Background, 0x222222);
+}
+
+}  // namespace
+}  // namespace kztest

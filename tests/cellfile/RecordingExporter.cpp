@@ -59,7 +59,7 @@ std::vector<std::string> TRecordingExporter::Slice(const std::string& From, cons
 
 bool TRecordingExporter::CanMergeData() { return MergeAllowed; }
 
-bool TRecordingExporter::CanExportTitles() { return kz::TKzExportToCellFile::CanExportTitles(); }
+bool TRecordingExporter::CanExportTitles() { return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles(); }
 
 void TRecordingExporter::CreateFileStream(const std::string& FileName) {
   Log.push_back("CreateFileStream(" + BaseName(FileName) + ")");
@@ -119,8 +119,11 @@ void TRecordingExporter::WriteRowEnd() {
 void TRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol,
                                    const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                    vcl::TColor Background) {
-  if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell)
-    throw rtl::Exception("writer failed at cell " + std::to_string(FailAtCell));
+  if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell) {
+    const int failed = FailAtCell;
+    FailAtCell = -1;
+    throw rtl::Exception("writer failed at cell " + std::to_string(failed));
+  }
   Log.push_back("Data(" + Numbers({ARow, ACol}) + ",'" + Text + "'," + CellTypeName(CellType) + ")");
   Cells.push_back({ARow, ACol, 0, Text, CellType, Background, Font != nullptr, Field != nullptr});
   WriteString(Numbers({ARow, ACol}) + ":" + Text + "\n");
@@ -128,8 +131,9 @@ void TRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, i
 }
 
 void TRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan,
-                                          const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                          const std::string& Text, vcl::TAlignment, vcl::TFont* Font,
                                           vcl::TColor Background) {
+  // Recorded as one cell; the base would pass it on to WriteData.
   Log.push_back("Merged(" + Numbers({ARow, ACol, ASpan}) + ",'" + Text + "')");
   Cells.push_back({ARow, ACol, ASpan, Text, CellType, Background, Font != nullptr, false});
   WriteString(Numbers({ARow, ACol}) + "+" + std::to_string(ASpan) + ":" + Text + "\n");

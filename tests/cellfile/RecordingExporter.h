@@ -31,7 +31,8 @@ public:
   // The cells in the order written.
   std::vector<TRecordedCell> Cells;
   bool MergeAllowed = false;
-  // When >= 0, WriteData raises an error at that cell (counted from 0).
+  bool TitlesAllowed = true;
+  // When >= 0, WriteData raises an error once, at that cell (counted from 0).
   int FailAtCell = -1;
 
   // The log entries starting with one of the given prefixes.
