@@ -10,8 +10,8 @@ struct Currency {
 
   static constexpr int64_t Scale = 10000;
   static Currency FromScaled(int64_t scaled) { return Currency{scaled}; }
-  // Rounds to the nearest 1/10000 (half away from zero); throws
-  // EConvertError when the value does not fit.
+  // Rounds to the nearest 1/10000 (ties to even, as the FPU store Delphi
+  // uses); throws EConvertError when the value does not fit.
   static Currency FromDouble(double value);
   double ToDouble() const { return static_cast<double>(Value) / Scale; }
 

@@ -32,8 +32,9 @@ struct TLocaleFacts {
   std::array<std::string, 7> AbDay, Day;  // index 0 = Sunday
 };
 
-// Calls setlocale(LC_ALL, "") (once per process) and reads the facts of the
-// resulting locale. Falls back to the C locale when the user's is not installed.
+// Reads the facts of the user's locale as setlocale(LC_ALL, "") would select
+// it from LC_ALL / LC_<category> / LANG, without changing the process-wide
+// locale. A category whose locale is not installed stays at C.
 TLocaleFacts ReadLocaleFacts();
 
 // True for the C and POSIX locales (with or without codeset, e.g. "C.UTF-8").
