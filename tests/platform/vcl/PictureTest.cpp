@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Streams.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/TestEnv.h"
 
@@ -123,6 +125,26 @@ TEST(Picture, SavesAndLoadsFiles) {
   EXPECT_EQ(back.Width(), 3);
   EXPECT_THROW(back.LoadFromFile(dir / "missing.bmp"), rtl::EInOutError);
   EXPECT_THROW(pic.SaveToFile(dir / "no" / "such" / "dir.bmp"), rtl::EInOutError);
+}
+
+}  // namespace
+}  // namespace vcl
+
+namespace vcl {
+namespace {
+
+TEST(Picture, AssignCopiesAndStreamsLoad) {
+  const std::string bmp = kztest::MakeBmp(2, 3, 8);
+  TStringStream stream(bmp);
+  TPicture a;
+  a.LoadFromStream(stream);
+  TPicture b;
+  b.Assign(a);
+  a.Clear();
+  EXPECT_EQ(b.Width(), 2);
+  EXPECT_EQ(b.Graphic()->Dib(), bmp.substr(14));
+  TFont font;
+  EXPECT_THROW(b.Assign(font), EConvertError);
 }
 
 }  // namespace
