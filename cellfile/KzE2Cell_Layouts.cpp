@@ -218,6 +218,7 @@ void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* ALevels, int& Record
   for (int l = 0; l < ALevels->Count(); ++l) {
     TKzEDataLevel* level = ALevels->Items(l);
     TKzECustomDataEngine* engine = level->ActiveEngine();
+    if (engine == nullptr) continue;  // a level that has no engine for this run
     statistic->SetCurrentLevel(engine->Level());
     statistic->SetCurrentDataLevel(level);
     int k = 0;

@@ -1,0 +1,96 @@
+// Cell-file exporter throughput: a synthetic engine of N records with four
+// columns feeds a minimal text writer (one line per cell). Prints records per
+// second and the peak resident memory, which must not grow with N.
+//
+//   bench_cellfile [records...]      (default: 100000 1000000)
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cellfile/KzE2Cell.h"
+#include "platform/winapi/FileSystem.h"
+
+namespace {
+
+// Generates its records on the fly: nothing is held per record.
+class TSyntheticEngine : public kz::TKzECustomDataEngine {
+public:
+  explicit TSyntheticEngine(int Count) : FCount(Count) {}
+  void FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) override {
+    kz::TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
+    for (const char* name : {"ID", "NAME", "AMOUNT", "NOTE"}) {
+      kz::TKzEColumn* column = Columns->Add();
+      column->SetFieldName(name);
+      column->Title()->SetCaption(name);
+    }
+  }
+  bool Eof() override { return FIndex >= FCount; }
+  void First() override { FIndex = 0; }
+  void Next() override { ++FIndex; }
+  int RecordCount() override { return FCount; }
+  void GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) override {
+    const std::string& name = Column->FieldName();
+    if (name == "ID")
+      Value = rtl::Variant(FIndex + 1);
+    else if (name == "AMOUNT")
+      Value = rtl::Variant(FIndex * 0.25);
+    else
+      Value = rtl::Variant(name + " " + std::to_string(FIndex));
+  }
+
+private:
+  int FCount;
+  int FIndex = 0;
+};
+
+// One line "row,col:text" per cell.
+class TLineWriter : public kz::TKzExportToCellFile {
+public:
+  void WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol, const std::string& Text,
+                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override {
+    kz::TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
+    WriteString(std::to_string(ARow) + "," + std::to_string(ACol) + ":" + Text + "\r\n");
+  }
+};
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {100000, 1000000};
+  const std::string file = winapi::TempDirectory() + "kz_bench_cellfile.txt";
+
+  for (int count : counts) {
+    TSyntheticEngine engine(count);
+    TLineWriter writer;
+    writer.SetAnimatedStatus(false);
+    writer.SetOptions(kz::TKzOptions{kz::soBlankRowAfterCaptions});
+    writer.SetAddTitle(true);
+    writer.SetColumnSource(kz::csDataEngine);
+    writer.SetDataEngine(&engine);
+    writer.SetFileName(file);
+    const auto start = std::chrono::steady_clock::now();
+    writer.Execute();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (writer.Statistic()->Result() != kz::erCompleted) {
+      std::fprintf(stderr, "bench_cellfile: run failed: %s\n", writer.LastErrorMessage().c_str());
+      return 1;
+    }
+    std::printf("cellfile %d records: %.0f records/s, peak memory %ld KiB\n", count,
+                seconds > 0 ? count / seconds : 0.0, PeakResidentKiB());
+  }
+  std::remove(file.c_str());
+  return 0;
+}
