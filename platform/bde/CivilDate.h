@@ -2,6 +2,7 @@
 // Proleptic Gregorian calendar arithmetic for the drivers (any year, also
 // before year 1), giving Delphi TDateTime day numbers (days since 1899-12-30).
 
+#include <cmath>
 #include <cstdint>
 
 namespace bde {
@@ -31,5 +32,20 @@ inline double CivilToDateTime(int64_t y, int m, int d) {
 // Delphi's TTimeStamp day count (0001-01-01 = 1) to TDateTime days.
 inline constexpr int kDateDelta = 693594;
 inline constexpr double kMSecsPerDay = 86400000.0;
+
+// Delphi's TimeStampToDateTime: `day` counts from 0001-01-01 = 1, `msOfDay`
+// the time; before 1899-12-30 the time fraction is subtracted, so that the
+// integral part stays the day and the fraction's absolute value the time.
+inline double TimeStampToDateTime(int64_t day, double msOfDay) {
+  const double date = static_cast<double>(day - kDateDelta);
+  return date < 0 ? date - msOfDay / kMSecsPerDay : date + msOfDay / kMSecsPerDay;
+}
+
+// The same from milliseconds since 0001-01-01 00:00 minus one day (the
+// Paradox timestamp scale: ms / 86,400,000 is the day number).
+inline double MillisecondsToDateTime(double ms) {
+  const double day = std::floor(ms / kMSecsPerDay);
+  return TimeStampToDateTime(static_cast<int64_t>(day), ms - day * kMSecsPerDay);
+}
 
 }  // namespace bde

@@ -371,7 +371,7 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       const uint64_t bits = LoadBE64(p);
       const double ms = (bits >> 63) ? DecodeSortableDouble(bits) : BitsToDouble(bits);
       out.Type = FieldData::DateTime;
-      out.Real = ms / kMSecsPerDay - kDateDelta;
+      out.Real = MillisecondsToDateTime(ms);
       return;
     }
     case 'T': {
@@ -380,7 +380,7 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       const uint32_t ms = LoadLE32(p + 4);
       if (julian == 0) return;
       out.Type = FieldData::DateTime;
-      out.Real = static_cast<double>(julian - 1721425 - kDateDelta) + ms / kMSecsPerDay;
+      out.Real = TimeStampToDateTime(julian - 1721425, ms);
       return;
     }
     case 'Y':

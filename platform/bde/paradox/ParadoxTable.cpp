@@ -319,7 +319,7 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
     case kTimestamp:
       if (AllZero(p, 8)) return;
       out.Type = FieldData::DateTime;
-      out.Real = DecodeSortableDouble(LoadBE64(p)) / kMSecsPerDay - kDateDelta;
+      out.Real = MillisecondsToDateTime(DecodeSortableDouble(LoadBE64(p)));
       return;
     case kLogical:
       if (p[0] == 0) return;

@@ -1,0 +1,122 @@
+#include "platform/bde/DBTables.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/bde/TableDriver.h"
+#include "platform/bde/dbase/DbfTable.h"
+#include "platform/bde/paradox/ParadoxTable.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/winapi/CodePages.h"
+
+namespace bde {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// TSession
+
+TSession::~TSession() { RemoveAllPasswords(); }
+
+void TSession::AddPassword(const std::string& password) {
+  if (std::find(passwords_.begin(), passwords_.end(), password) == passwords_.end()) passwords_.push_back(password);
+}
+
+void TSession::RemovePassword(const std::string& password) {
+  const auto it = std::find(passwords_.begin(), passwords_.end(), password);
+  if (it == passwords_.end()) return;
+  std::fill(it->begin(), it->end(), '\0');
+  passwords_.erase(it);
+}
+
+void TSession::RemoveAllPasswords() {
+  for (std::string& p : passwords_) std::fill(p.begin(), p.end(), '\0');
+  passwords_.clear();
+}
+
+TSession& Session() {
+  static TSession session;
+  return session;
+}
+
+// ---------------------------------------------------------------------------
+// TTable
+
+namespace {
+
+bool IsExtension(const fs::path& path, const char* ext) { return rtl::SameText(path.extension().string(), ext); }
+
+// The file next to `table` with the same stem and extension `ext`, letter case ignored.
+fs::path FindSibling(const fs::path& table, const std::string& ext) {
+  const fs::path dir = table.has_parent_path() ? table.parent_path() : fs::path(".");
+  const std::string stem = table.stem().string();
+  for (const std::string& candidate : {stem + rtl::LowerCase(ext), stem + rtl::UpperCase(ext)}) {
+    std::error_code ec;
+    if (fs::is_regular_file(dir / candidate, ec)) return dir / candidate;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (rtl::SameText(name.stem().string(), stem) && rtl::SameText(name.extension().string(), ext) &&
+        it->is_regular_file(ec))
+      return it->path();
+  }
+  return {};
+}
+
+}  // namespace
+
+TTable::TTable(vcl::TComponent* owner) : TDataSet(owner) {}
+
+TTable::~TTable() { Close(); }
+
+void TTable::CheckInactive() const {
+  if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+}
+
+void TTable::SetDatabaseName(const std::string& value) {
+  CheckInactive();
+  databaseName_ = value;
+}
+
+void TTable::SetTableName(const std::string& value) {
+  CheckInactive();
+  tableName_ = value;
+}
+
+std::string TTable::TablePath() const {
+  const fs::path table(tableName_);
+  if (table.is_absolute() || databaseName_.empty()) return table.string();
+  return (fs::path(databaseName_) / table).string();
+}
+
+std::unique_ptr<TableDriver> TTable::CreateDriver() {
+  if (tableName_.empty()) throw EDatabaseError("Missing TableName property");
+  fs::path path(TablePath());
+  if (!path.has_extension()) {
+    const fs::path db = FindSibling(path, ".db");
+    path = !db.empty() ? db : FindSibling(path, ".dbf").empty() ? fs::path(path.string() + ".db")
+                                                                : FindSibling(path, ".dbf");
+  }
+  const bool paradox = IsExtension(path, ".db");
+  if (!paradox && !IsExtension(path, ".dbf"))
+    RaiseTableError(path.string(), "Unknown table type (expected a .db or .dbf file)");
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) RaiseTableError(path.string(), "Table does not exist");
+
+  DriverOptions options;
+  options.TableCodePage = tableCodePage_;
+  options.TextCodePage = Session().TextCodePage() != 0 ? Session().TextCodePage() : winapi::AnsiCodePage();
+  options.Passwords = Session().Passwords();
+  const SiblingOpener siblings = [path](const std::string& ext) -> std::unique_ptr<IRandomAccessFile> {
+    const fs::path sibling = FindSibling(path, ext);
+    if (sibling.empty()) return nullptr;
+    return OpenRandomAccessFile(sibling.string());
+  };
+  auto file = OpenRandomAccessFile(path.string());
+  if (paradox) return std::make_unique<paradox::ParadoxTable>(std::move(file), siblings, options);
+  return std::make_unique<dbase::DbfTable>(std::move(file), siblings, options);
+}
+
+}  // namespace bde
