@@ -26,11 +26,14 @@ private:
 
 // Declares `class Name : public Base` with Base's constructors and
 // ClassName() returning "Name". Other layers use it for their own classes:
-//   RTL_DECLARE_EXCEPTION(EDBEngineError, EDatabaseError)
+//   RTL_DECLARE_EXCEPTION(EDBEngineError, EDatabaseError);
+// Base may be qualified (rtl::EConvertError).
 #define RTL_DECLARE_EXCEPTION(Name, Base)                                   \
   class Name : public Base {                                                \
+    using InheritedException = Base;                                        \
+                                                                            \
   public:                                                                   \
-    using Base::Base;                                                       \
+    using InheritedException::InheritedException;                          \
     const char* ClassName() const noexcept override { return #Name; }       \
   }
 
