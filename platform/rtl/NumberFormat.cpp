@@ -420,8 +420,8 @@ bool NormaliseFloatText(const std::string& text, char decimalSeparator, std::str
     ++digits;
   }
   if (i < n && text[i] == decimalSeparator && decimalSeparator != 0) {
-    out += '.';
     ++i;
+    if (i < n && text[i] >= '0' && text[i] <= '9') out += '.';
     while (i < n && text[i] >= '0' && text[i] <= '9') {
       out += text[i++];
       ++digits;

@@ -1,0 +1,220 @@
+#include "platform/rtl/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+using namespace rtl;
+
+TFormatSettings German() {
+  TFormatSettings fs = TFormatSettings::USWindows();
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = '.';
+  fs.CurrencyString = "\x80";  // euro sign in 1252
+  fs.CurrencyFormat = 3;
+  fs.NegCurrFormat = 8;
+  return fs;
+}
+
+TEST(FloatToStr, FifteenSignificantDigitsInGeneralFormat) {
+  const TFormatSettings us = TFormatSettings::USWindows();
+  struct Case {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-1.5, "-1.5"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {123456789012345.0, "123456789012345"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {0.0001, "0.0001"},
+      {0.00012, "0.00012"},
+      {0.00001, "1E-5"},
+      {-1.5e-7, "-1.5E-7"},
+      {1e300, "1E300"},
+      {12345.678, "12345.678"},
+      {99999999999999.99, "100000000000000"},
+      {999999999999999.9, "1E15"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+      {std::nan(""), "NAN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value, us), c.expected) << c.value;
+  EXPECT_EQ(FloatToStr(-1234.5, German()), "-1234,5");
+}
+
+TEST(FloatToStr, TextRoundTripsThroughStrToFloat) {
+  for (const TFormatSettings& fs : {TFormatSettings::USWindows(), German()}) {
+    for (double v : {0.0, 1.0, -2.5, 0.1, 1.0 / 3, 123456.789, 1e-10, -6.02214076e23, 1e15,
+                     99999999999999.98})
+      EXPECT_EQ(FloatToStr(StrToFloat(FloatToStr(v, fs), fs), fs), FloatToStr(v, fs)) << v;
+  }
+}
+
+TEST(FloatToStrF, Formats) {
+  const TFormatSettings us = TFormatSettings::USWindows();
+  struct Case {
+    double value;
+    TFloatFormat format;
+    int precision, digits;
+    const char* expected;
+  } cases[] = {
+      {1234.5678, ffFixed, 15, 2, "1234.57"},
+      {1234.5678, ffFixed, 4, 2, "1235.00"},
+      {-0.001, ffFixed, 15, 2, "0.00"},
+      {0.5, ffFixed, 15, 0, "1"},
+      {2.5, ffFixed, 15, 0, "3"},
+      {1234567.891, ffNumber, 15, 2, "1,234,567.89"},
+      {-1234.5, ffNumber, 15, 0, "-1,235"},
+      {999.5, ffNumber, 15, 0, "1,000"},
+      {1234.5, ffExponent, 4, 2, "1.235E+03"},
+      {-0.000123, ffExponent, 3, 0, "-1.23E-4"},
+      {0, ffExponent, 3, 2, "0.00E+00"},
+      {1234.5, ffCurrency, 15, 2, "$1,234.50"},
+      {-1234.5, ffCurrency, 15, 2, "($1,234.50)"},
+      {1234.5, ffGeneral, 3, 0, "1.23E3"},
+      {1234.5, ffGeneral, 4, 0, "1235"},
+      {1e16, ffFixed, 15, 2, "1E16"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, us), c.expected)
+        << c.value << " format " << int(c.format);
+  EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, German()), "-1.234,50 \x80");
+  EXPECT_EQ(FloatToStrF(1234.5, ffCurrency, 15, 2, German()), "1.234,50 \x80");
+}
+
+TEST(FloatToStrF, EveryNegativeCurrencyFormat) {
+  TFormatSettings fs = TFormatSettings::USWindows();
+  const char* expected[16] = {"($1.00)", "-$1.00",  "$-1.00",  "$1.00-",   "(1.00$)", "-1.00$",
+                              "1.00-$",  "1.00$-",  "-1.00 $", "-$ 1.00",  "1.00 $-", "$ 1.00-",
+                              "$ -1.00", "1.00- $", "($ 1.00)", "(1.00 $)"};
+  for (int i = 0; i < 16; ++i) {
+    fs.NegCurrFormat = static_cast<uint8_t>(i);
+    EXPECT_EQ(FloatToStrF(-1, ffCurrency, 15, 2, fs), expected[i]) << i;
+  }
+  const char* positive[4] = {"$1.00", "1.00$", "$ 1.00", "1.00 $"};
+  for (int i = 0; i < 4; ++i) {
+    fs.CurrencyFormat = static_cast<uint8_t>(i);
+    EXPECT_EQ(FloatToStrF(1, ffCurrency, 15, 2, fs), positive[i]) << i;
+  }
+}
+
+TEST(FormatFloat, DelphiFormatStrings) {
+  const TFormatSettings us = TFormatSettings::USWindows();
+  struct Case {
+    const char* format;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"0.00", 1234.567, "1234.57"},
+      {"#,##0.00", 1234567.891, "1,234,567.89"},
+      {"#,##0.00", 0, "0.00"},
+      {"#,##0.00", -1234.5, "-1,234.50"},
+      {"#,##0.00;(#,##0.00)", -1234.5, "(1,234.50)"},
+      {"#,##0.00;(#,##0.00);\"zero\"", 0, "zero"},
+      {"0.00;-0.00;\"zero\"", 0.001, "zero"},
+      {"0.00;;\"zero\"", -2, "-2.00"},
+      {"#", 0, ""},
+      {"#.##", 0.5, ".5"},
+      {"0.##", 1, "1"},
+      {"0.##", 1.256, "1.26"},
+      {"00000", 42, "00042"},
+      {"0", 1234567, "1234567"},
+      {"00-00", 1234, "12-34"},
+      {"$#,##0", 1234, "$1,234"},
+      {"0,000", 12, "0,012"},
+      {"0.00E+00", 1234.5, "1.23E+03"},
+      {"0.00E-00", 1234.5, "1.23E03"},
+      {"0.00e+0", 0.000123, "1.23e-4"},
+      {"0.0 'kg'", 12.34, "12.3 kg"},
+      {"\"#\"0", 5, "#5"},
+      {"0%", 50, "50%"},
+      {"0", -0.4, "0"},
+      {"", 1.5, "1.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value, us), c.expected) << c.format;
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891, German()), "1.234.567,89");
+}
+
+TEST(Currency, TextIsExact) {
+  const TFormatSettings us = TFormatSettings::USWindows();
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(125000), us), "12.5");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(-1), us), "-0.0001");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(0), us), "0");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(std::numeric_limits<int64_t>::max()), us),
+            "922337203685477.5807");
+  EXPECT_EQ(CurrToStrF(Currency::FromScaled(12345), ffCurrency, 2, us), "$1.23");
+  EXPECT_EQ(CurrToStrF(Currency::FromScaled(-12355), ffFixed, 3, us), "-1.236");
+  EXPECT_EQ(FormatCurr("#,##0.00", Currency::FromScaled(12345678900), us), "1,234,567.89");
+  EXPECT_EQ(StrToCurr("-1.5", us).Value, -15000);
+  EXPECT_EQ(Currency::FromDouble(0.00005).Value, 0);
+}
+
+TEST(StrToFloat, AcceptsOnlyTheDecimalSeparator) {
+  const TFormatSettings us = TFormatSettings::USWindows();
+  const TFormatSettings de = German();
+  struct Case {
+    const TFormatSettings* fs;
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {&us, "1.5", true, 1.5},      {&us, "  -1.5e3  ", true, -1500}, {&us, "+.5", true, 0.5},
+      {&us, "5.", true, 5},         {&us, "1E-2", true, 0.01},        {&de, "1,5", true, 1.5},
+      {&de, "1.5", false, 0},       {&us, "1,5", false, 0},           {&us, "1,000.5", false, 0},
+      {&us, "", false, 0},          {&us, ".", false, 0},             {&us, "1e", false, 0},
+      {&us, "abc", false, 0},       {&us, "1.5x", false, 0},          {&us, "1e999", false, 0},
+      {&us, "INF", false, 0},       {&us, "0x10", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -99;
+    EXPECT_EQ(TryStrToFloat(c.text, v, *c.fs), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  try {
+    StrToFloat("x1", us);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'x1' is not a valid floating point value");
+  }
+}
+
+TEST(StrToInt, DecimalHexAndRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {{"42", true, 42},       {" -17", true, -17},          {"+5", true, 5},
+               {"$FF", true, 255},     {"0x10", true, 16},           {"$FFFFFFFF", true, -1},
+               {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+               {"2147483648", false, 0}, {"12 ", false, 0},          {"", false, 0},
+               {"1.0", false, 0},      {"$", false, 0},              {"--1", false, 0}};
+  for (const Case& c : cases) {
+    int v = -99;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(StrToInt64("-9223372036854775808"), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(StrToIntDef("x", 7), 7);
+  EXPECT_THROW(StrToInt("x"), EConvertError);
+  EXPECT_EQ(IntToStr(-12), "-12");
+  EXPECT_EQ(IntToHex(255, 4), "00FF");
+}
+
+}  // namespace
