@@ -1,7 +1,11 @@
 // Actions after an export: opening the written file and mailing it.
 #include "engine/ExportDS_Actions.h"
 
+#include "engine/ExportDS.h"
+#include "engine/ExportDS_Run.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/winapi/Shell.h"
 
 namespace kz {
@@ -61,6 +65,55 @@ std::vector<std::string> MailHandOffCommand(const TKzEMailMessage& message) {
 int HandOffMail(const TKzEMailMessage& message) {
   const int code = winapi::RunProgram(MailHandOffCommand(message));
   return code < 0 ? -1 : code;
+}
+
+int TKzECustomBaseComponent::SendMail(const std::string& fileName, const std::string& text) {
+  const TKzESendTo& sendTo = *SendTo();
+  TKzEMailMessage message;
+  message.Subject = !sendTo.EMailSubject().empty() ? sendTo.EMailSubject() : KeyGenerator();
+  if (text.empty()) {
+    message.AttachmentPath = fileName;
+    message.NoteText = sendTo.EMailBody();
+  } else {
+    message.NoteText = sendTo.EMailBody() + "\r\n" + text;
+  }
+
+  std::vector<std::string> entries;
+  const std::pair<const std::string*, const char*> lists[] = {
+      {&sendTo.EMailRecipient(), ""}, {&sendTo.EMailCC(), "CC:"}, {&sendTo.EMailBCC(), "BCC:"}};
+  for (const auto& [addresses, prefix] : lists) {
+    try {
+      AddRecipients(entries, *addresses, prefix);
+    } catch (const std::exception&) {
+      // A list that cannot be split leaves the others in place.
+    }
+  }
+  for (const std::string& entry : entries) message.Recipients.push_back(RecipientFromEntry(entry));
+
+  message.Flags = MAPI_LOGON_UI;
+  if (sendTo.EMailOpenBeforeSend() || sendTo.EMailRecipient().empty()) message.Flags |= MAPI_DIALOG;
+
+  const int result = HandOffMail(message);
+  if (result != 0 && Options().Contains(soShowMessage))
+    vcl::MessageDlg("Error sending mail (" + rtl::IntToStr(result) + ")", vcl::mtError,
+                    vcl::TMsgDlgButtons{vcl::mbOK}, 0);
+  return result;
+}
+
+void TKzExportBaseComponent::DoActionAfterExport() {
+  switch (ActionAfterExport()) {
+    case aeOpenView:
+      // The answer is not examined: nothing is reported without an application.
+      winapi::ShellOpen(FileName());
+      break;
+    case aeEMail:
+      // SendMail reports a failure itself when asked to.
+      SendMail(FileName(), std::string());
+      break;
+    case aeNone:
+    default:
+      break;
+  }
 }
 
 }  // namespace kz

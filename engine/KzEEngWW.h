@@ -1,0 +1,88 @@
+#pragma once
+// KzEEngWW: grids of other makers, reached through their published properties.
+//
+// A foreign grid is any custom control whose class publishes an object
+// property "DataSource" (a data source), and
+// - "Columns" (a collection whose items publish "FieldName"): a DB grid;
+// - else "Selected" (a string list of "field<TAB>width<TAB>label" lines): a
+//   ww-type grid;
+// - else "Fields" (a collection of column items): a string-type grid.
+
+#include "engine/KzEEngine_DataEngine.h"
+#include "platform/vcl/DBGrids.h"
+
+namespace kz {
+
+// The dataset behind a grid's published "DataSource"; none when the control
+// publishes none, the property is empty, or it holds no data source.
+bde::TDataSet* GetGridDataSet(vcl::TComponent* Control);
+
+// Classifies a control as a supported grid and tells its kind.
+bool IsSupportedGrid(vcl::TComponent* Control, bool& IsWWGrid, bool& IsAdvStringGrid);
+
+// The grid's published "Selected" string list (with "DataSource"); none otherwise.
+vcl::TStrings* GetGridSelectedFields(vcl::TComponent* Control);
+
+// The grid's published "Columns" collection, or "Fields" when there is no
+// "Columns" (with "DataSource"); none otherwise.
+vcl::TCollection* GetGridColumns(vcl::TComponent* Control);
+
+// Reads a ww-type grid: its "Selected" list names the exported fields.
+class TKzEwwDBGridDataEngine : public TKzECustomDBDataEngine {
+public:
+  explicit TKzEwwDBGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzEwwDBGridDataEngine() override;
+  VCL_CLASS_NAME(TKzEwwDBGridDataEngine)
+  const vcl::TPropertyTable* PublishedProperties() const override;
+  static const vcl::TPropertyTable& ClassProperties();
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+  // Columns from the "Selected" lines (filled from the visible fields first
+  // when the list is empty); no OnFillColumns.
+  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  // With ExportFooters, the last record (a footer row) is not a data record.
+  bool IsDataRecord(int RecordIndex) override;
+  void First() override;
+  void Next() override;
+  bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
+
+  vcl::TComponent* DBGrid() const { return FDBGrid; }
+  // Accepts a ww-type grid or none; anything else raises message 0 with the
+  // control's name and keeps the previous grid.
+  void SetDBGrid(vcl::TComponent* Value);
+  bool ExportFooters() const { return FExportFooters; }
+  void SetExportFooters(bool Value) { FExportFooters = Value; }
+  int RecordIndex() const { return FRecordIndex; }
+
+private:
+  int FRecordIndex = 0;
+  vcl::TComponent* FDBGrid = nullptr;
+  bool FExportFooters = false;
+};
+
+// Reads a string-type grid: its column items name the exported fields.
+class TKzEDBAdvStringGridDataEngine : public TKzECustomDBDataEngine {
+public:
+  explicit TKzEDBAdvStringGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  ~TKzEDBAdvStringGridDataEngine() override;
+  VCL_CLASS_NAME(TKzEDBAdvStringGridDataEngine)
+  const vcl::TPropertyTable* PublishedProperties() const override;
+  static const vcl::TPropertyTable& ClassProperties();
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+  // Columns from the grid's column items; from the dataset when it has none.
+  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
+
+  vcl::TComponent* DBGrid() const { return FDBGrid; }
+  // Accepts a string-type grid or none; anything else raises message 0 with
+  // the control's name and keeps the previous grid.
+  void SetDBGrid(vcl::TComponent* Value);
+
+private:
+  vcl::TComponent* FDBGrid = nullptr;
+};
+
+}  // namespace kz

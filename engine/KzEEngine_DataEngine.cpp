@@ -1,0 +1,222 @@
+// The event-driven data engine and the dataset-reading base engine.
+#include "engine/KzEEngine_DataEngine.h"
+
+#include "platform/rtl/StrUtils.h"
+
+namespace kz {
+
+// ---------------------------------------------------------------------------
+// TKzECustomDataEngine
+// ---------------------------------------------------------------------------
+
+TKzECustomDataEngine::TKzECustomDataEngine(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+
+TKzECustomDataEngine::~TKzECustomDataEngine() = default;
+
+void TKzECustomDataEngine::EnableControls() {}
+
+void TKzECustomDataEngine::DisableControls() {}
+
+void TKzECustomDataEngine::SavePosition() {
+  if (OnBeforeExecute) OnBeforeExecute(this);
+}
+
+void TKzECustomDataEngine::RestorePosition() {
+  if (OnAfterExecute) OnAfterExecute(this);
+}
+
+void TKzECustomDataEngine::ClearColumnsAndFire(TKzEColumns* Columns, TKzEColumnBands* Bands) {
+  if (Columns != nullptr) Columns->Clear();
+  if (Bands != nullptr) Bands->Clear();
+  if (OnFillColumns) OnFillColumns(Columns);
+}
+
+void TKzECustomDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool) {
+  ClearColumnsAndFire(Columns, Bands);
+}
+
+bool TKzECustomDataEngine::IsDataRecord(int) { return true; }
+
+bool TKzECustomDataEngine::Eof() {
+  if (!OnGetValue || (!OnNext && !OnCount) || FAborted) return true;
+  if (OnCount) {
+    const int count = RecordCount();
+    if (count >= 0 && FDelivered >= count) return true;
+  }
+  return false;
+}
+
+void TKzECustomDataEngine::DoFirst() {
+  FDelivered = 0;
+  FAborted = false;
+  if (OnFirst) OnFirst(this);
+}
+
+void TKzECustomDataEngine::DoNext() {
+  bool abort = false;
+  if (OnNext) OnNext(this, abort);
+  FAborted = abort;
+  ++FDelivered;
+}
+
+void TKzECustomDataEngine::First() { DoFirst(); }
+
+void TKzECustomDataEngine::Next() { DoNext(); }
+
+void TKzECustomDataEngine::GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) {
+  Value = rtl::Variant::Null();
+  if (OnGetValue) OnGetValue(this, Column, Value);
+}
+
+void TKzECustomDataEngine::GetCellParams(int, int, vcl::TAlignment&, vcl::TFont*, vcl::TColor&) {}
+
+int TKzECustomDataEngine::RecordCount() {
+  int count = 0;
+  if (OnCount) OnCount(this, count);
+  return count;
+}
+
+bde::TFieldType TKzECustomDataEngine::GetColumnDataType(TKzEColumn* Column) {
+  return CellTypeFieldType(Column != nullptr ? Column->DataType() : ctString);
+}
+
+bool TKzECustomDataEngine::IsColumnRequired(TKzEColumn*) { return false; }
+
+bool TKzECustomDataEngine::IsColumnReadOnly(TKzEColumn*) { return false; }
+
+bde::TField* TKzECustomDataEngine::FindField(TKzEColumn*) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// Columns from fields
+// ---------------------------------------------------------------------------
+
+int FieldColumnPrecision(bde::TField& Field) {
+  const auto* floatField = dynamic_cast<const bde::TFloatField*>(&Field);
+  if (floatField == nullptr) return 0;
+  return floatField->Precision() == 15 ? 0 : floatField->Precision();
+}
+
+void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
+  Column.SetAlignment(Field.Alignment());
+  Column.SetFieldName(Field.FieldName());
+  Column.SetColor(vcl::clWhite);
+  Column.SetWidth(Field.DisplayWidth());
+  Column.SetVisible(Field.Visible());
+  Column.SetPrecision(FieldColumnPrecision(Field));
+  Column.SetDataType(ValueCellType(Field.DataType(), Field.Value(), false));
+  TKzEColumnTitle& title = *Column.Title();
+  title.SetCaption(Field.DisplayLabel());
+  title.SetAlignment(Field.Alignment());
+  title.Font()->SetStyle(title.Font()->Style() + vcl::fsBold);
+  title.SetColor(vcl::clSilver);
+}
+
+// ---------------------------------------------------------------------------
+// TKzECustomDBDataEngine
+// ---------------------------------------------------------------------------
+
+TKzECustomDBDataEngine::TKzECustomDBDataEngine(vcl::TComponent* AOwner)
+    : TKzECustomDataEngine(AOwner) {}
+
+TKzECustomDBDataEngine::~TKzECustomDBDataEngine() = default;
+
+bde::TDataSet* TKzECustomDBDataEngine::GetDataset() { return nullptr; }
+
+bde::TDataSet& TKzECustomDBDataEngine::RequireDataset() {
+  bde::TDataSet* dataSet = GetDataset();
+  if (dataSet == nullptr) {
+    const std::string name = Name().empty() ? std::string(ClassName()) : Name();
+    throw rtl::Exception(rtl::Format(CatalogueText(msgPropertyNotSpecified), {name + ".Dataset"}));
+  }
+  return *dataSet;
+}
+
+void TKzECustomDBDataEngine::EnableControls() {
+  if (bde::TDataSet* dataSet = GetDataset()) dataSet->EnableControls();
+}
+
+void TKzECustomDBDataEngine::DisableControls() {
+  if (bde::TDataSet* dataSet = GetDataset()) dataSet->DisableControls();
+}
+
+void TKzECustomDBDataEngine::SavePosition() {
+  TKzECustomDataEngine::SavePosition();
+  FSavedBookmark = RequireDataset().GetBookmark();
+}
+
+void TKzECustomDBDataEngine::RestorePosition() {
+  TKzECustomDataEngine::RestorePosition();
+  bde::TDataSet* dataSet = GetDataset();
+  if (dataSet == nullptr) return;
+  // The saved position is released even when returning to it fails.
+  try {
+    dataSet->GotoBookmark(FSavedBookmark);
+  } catch (...) {
+    dataSet->FreeBookmark(FSavedBookmark);
+    FSavedBookmark = bde::TBookmark{};
+    throw;
+  }
+  dataSet->FreeBookmark(FSavedBookmark);
+  FSavedBookmark = bde::TBookmark{};
+}
+
+void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* Columns, bool Reverse) {
+  bde::TDataSet* dataSet = GetDataset();
+  if (Columns == nullptr || dataSet == nullptr || dataSet->FieldCount() == 0) return;
+  const int count = dataSet->FieldCount();
+  for (int n = 0; n < count; ++n) {
+    bde::TField* field = dataSet->Fields(Reverse ? count - 1 - n : n);
+    FillColumnFromField(*Columns->Add(), *field);
+  }
+}
+
+void TKzECustomDBDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
+                                         bool Reverse) {
+  TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
+  AppendFieldColumns(Columns, Reverse);
+}
+
+bool TKzECustomDBDataEngine::Eof() {
+  bde::TDataSet* dataSet = GetDataset();
+  return dataSet == nullptr || dataSet->Eof();
+}
+
+void TKzECustomDBDataEngine::First() {
+  DoFirst();
+  RequireDataset().First();
+}
+
+void TKzECustomDBDataEngine::Next() {
+  DoNext();
+  RequireDataset().Next();
+}
+
+void TKzECustomDBDataEngine::GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) {
+  bde::TField* field = FindField(Column);
+  Value = field != nullptr ? field->Value() : rtl::Variant::Null();
+}
+
+int TKzECustomDBDataEngine::RecordCount() {
+  if (FCachedRecordCount != 0) return FCachedRecordCount;
+  bde::TDataSet* dataSet = GetDataset();
+  FCachedRecordCount = dataSet != nullptr ? dataSet->RecordCount() : 0;
+  return FCachedRecordCount;
+}
+
+bool TKzECustomDBDataEngine::IsColumnRequired(TKzEColumn* Column) {
+  bde::TField* field = FindField(Column);
+  return field != nullptr && field->Required();
+}
+
+bool TKzECustomDBDataEngine::IsColumnReadOnly(TKzEColumn* Column) {
+  bde::TField* field = FindField(Column);
+  return field != nullptr && field->ReadOnly();
+}
+
+bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* Column) {
+  if (Column == nullptr) return nullptr;
+  bde::TDataSet* dataSet = GetDataset();
+  return dataSet != nullptr ? dataSet->FindField(Column->FieldName()) : nullptr;
+}
+
+}  // namespace kz

@@ -1,0 +1,64 @@
+#pragma once
+// The body shared by the four converter programs: command line, source
+// table, one exporter run, cleanup, exit code and the top-level error report.
+//
+// A program supplies its name, texts, argument count and exporter:
+//
+//   int main(int argc, char** argv) {
+//     kz::ConverterSpec spec;
+//     spec.ProgramName = "SHEETCONV";
+//     ...
+//     spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
+//     return kz::RunConverter(argc, argv, spec);
+//   }
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ExportDS_Run.h"
+
+namespace kz {
+
+struct ConverterSpec {
+  // Upper-case program name shown in the usage text ("SHEETCONV").
+  std::string ProgramName;
+  // Third usage line ("convert Paradox/dBase tables into MS Excel spreadsheet").
+  std::string Description;
+  // Fourth usage line ("SHEETCONV.EXE <source.db(f)> <target.xls> [/p:password]").
+  std::string UsageLine;
+  // Arguments needed (without the program name); the password switch may
+  // follow in the next position.
+  int RequiredArguments = 2;
+  // The program's option set; replaces the exporter's default set.
+  TKzOptions Options;
+  // Creates the program's exporter, without an owner.
+  std::function<std::unique_ptr<TKzExportBaseComponent>()> CreateExporter;
+  // Per-program settings made after FileName; args are the arguments
+  // without the program name. May be empty.
+  std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;
+};
+
+// The four usage lines (the third followed by an empty line).
+std::string UsageText(const ConverterSpec& spec);
+
+// The password of a switch argument: the text after "/P:" (first three
+// characters compared without regard to case); false when the argument is
+// not a password switch.
+bool ParsePasswordSwitch(const std::string& argument, std::string& password);
+
+// Splits a source path at its last "/", "\" or ":" into the directory part
+// (with that character) and the file name.
+void SplitSourcePath(const std::string& path, std::string& directory, std::string& fileName);
+
+// "Exception <type> in module <module> at <8 hex digits>." and the message
+// line (with a full stop added when it has none), each ending in a newline.
+std::string TopLevelErrorReport(const std::string& typeName, const std::string& module,
+                                uintptr_t address, const std::string& message);
+
+// Runs the converter; returns the process exit code.
+int RunConverter(int argc, char** argv, const ConverterSpec& spec);
+
+}  // namespace kz
