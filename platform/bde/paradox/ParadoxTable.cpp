@@ -340,9 +340,9 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
   }
 }
 
-// 32 packed decimal digits after a sign/scale byte, kept (like the BDE) as a
-// Currency with at most four decimals, the rest cut off. Values beyond the
-// Currency range are given as a double.
+// 32 packed decimal digits after a sign/scale byte, kept as a Currency: four
+// decimals, rounded half away from zero (a stored 0.12299999999999999980 is
+// 0.123, not 0.1229). Values beyond the Currency range are given as a double.
 void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out) const {
   const bool digitsZero = AllZero(p + 1, 16);
   if (p[0] == 0 || ((p[0] & 0xC0) == 0 && digitsZero)) return;
@@ -352,6 +352,7 @@ void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out)
   bool overflow = false;
   double approx = 0;
   bool noise = false;
+  int roundingDigit = 0;
   for (int i = 0; i < 32; ++i) {
     int digit = (i % 2 == 0) ? p[1 + i / 2] >> 4 : p[1 + i / 2] & 0x0F;
     if (negative) digit ^= 0x0F;
@@ -359,8 +360,10 @@ void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out)
     if (noise) digit = 0;
     approx = approx * 10 + digit;
     if (i < integerDigits + 4) overflow |= !AppendDigit(scaled, digit);
+    if (i == integerDigits + 4) roundingDigit = digit;
   }
   for (int i = 32; i < integerDigits + 4; ++i) overflow |= !AppendDigit(scaled, 0);  // fewer than four decimals
+  if (roundingDigit >= 5) overflow |= __builtin_add_overflow(scaled, uint64_t{1}, &scaled);
   for (int i = 0; i < decimals; ++i) approx /= 10;
   if (overflow || scaled > static_cast<uint64_t>(INT64_MAX)) {
     out.Type = FieldData::Float;

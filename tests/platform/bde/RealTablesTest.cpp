@@ -1,0 +1,214 @@
+// Every table of the shared sample corpus read through TTable and compared,
+// field by field, with the expected-content CSV files; and the tables the
+// table layer must refuse.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/bde/DBTables.h"
+#include "platform/bde/TextConverter.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/platform/bde/CsvFile.h"
+#include "tests/platform/bde/ExpectedCells.h"
+#include "tests/support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TablesDir() { return kztest::TestDataDir() / "tables"; }
+
+// Text is compared in UTF-8, the encoding of the expected files.
+class Utf8Session {
+public:
+  Utf8Session() : saved_(bde::Session().TextCodePage()) { bde::Session().SetTextCodePage(bde::CpUtf8); }
+  ~Utf8Session() {
+    bde::Session().SetTextCodePage(saved_);
+    bde::Session().RemoveAllPasswords();
+  }
+
+private:
+  int saved_;
+};
+
+// Tables whose text is not in the code page their header names (the
+// expected files were decoded with these).
+const std::map<std::string, int>& CodePageOverrides() {
+  static const std::map<std::string, int> overrides = {
+      {"infused-dbf/dbase_03_cyrillic", bde::CpUtf8},
+      {"dbffile/dbase_not_latin1", 950},
+      {"dbase-rs/cp850", 850},
+  };
+  return overrides;
+}
+
+// Tables that open only with a password.
+const std::map<std::string, std::string>& Passwords() {
+  static const std::map<std::string, std::string> passwords = {
+      {"rparadox/TypSammlung_encrypted", "rparadox"},
+      {"rparadox/country_encrypted", "rparadox"},
+      {"rparadox/empty_encrypted", "rparadox"},
+  };
+  return passwords;
+}
+
+// Refused on purpose: the memo file is not shipped (the expected files show
+// the memos as empty) or the password is unknown.
+const std::set<std::string>& Refused() {
+  static const std::set<std::string> refused = {
+      "infused-dbf/dbase_83_missing_memo", "infused-dbf/dbase_8c", "javadbf/dbase_7",
+      "paradoxdriver/encrypt/encrypted",   "paradoxdriver/encrypt/encrypted35",
+      "paradoxdriver/encrypt/encryptedmemo"};
+  return refused;
+}
+
+fs::path FindTable(const std::string& key) {
+  const fs::path base = TablesDir() / key;
+  for (const auto& entry : fs::directory_iterator(base.parent_path())) {
+    const fs::path name = entry.path().filename();
+    const std::string ext = rtl::LowerCase(name.extension().string());
+    if ((ext == ".db" || ext == ".dbf") && name.stem() == base.filename()) return entry.path();
+  }
+  return {};
+}
+
+std::vector<std::string> ExpectedKeys() {
+  std::vector<std::string> keys;
+  const fs::path expected = TablesDir() / "expected";
+  for (const auto& entry : fs::recursive_directory_iterator(expected))
+    if (entry.path().extension() == ".csv") {
+      std::string key = fs::relative(entry.path(), expected).replace_extension().string();
+      keys.push_back(key);
+    }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void OpenTable(bde::TTable& table, const std::string& key, const fs::path& path) {
+  table.SetDatabaseName(path.parent_path().string());
+  table.SetTableName(path.filename().string());
+  if (const auto it = CodePageOverrides().find(key); it != CodePageOverrides().end())
+    table.SetTableCodePage(it->second);
+  bde::Session().RemoveAllPasswords();
+  if (const auto it = Passwords().find(key); it != Passwords().end()) bde::Session().AddPassword(it->second);
+  table.Open();
+}
+
+void CompareWithExpected(const std::string& key) {
+  SCOPED_TRACE(key);
+  const fs::path path = FindTable(key);
+  ASSERT_FALSE(path.empty()) << "no table for " << key;
+  const auto rows = bdetest::ParseCsv(kztest::ReadFile(TablesDir() / "expected" / (key + ".csv")));
+  ASSERT_FALSE(rows.empty());
+
+  bde::TTable table;
+  OpenTable(table, key, path);
+  const bdetest::CsvRow& header = rows[0];
+  if (table.FieldCount() == 0) {
+    EXPECT_TRUE(header.size() == 1 && header[0].empty());
+  } else {
+    ASSERT_EQ(header.size(), static_cast<size_t>(table.FieldCount()));
+    for (int i = 0; i < table.FieldCount(); ++i) EXPECT_EQ(header[i], table.Fields(i)->FieldName());
+  }
+  EXPECT_EQ(table.RecordCount(), static_cast<int>(rows.size() - 1));
+
+  size_t row = 1;
+  int mismatches = 0;
+  for (table.First(); !table.Eof(); table.Next(), ++row) {
+    ASSERT_LT(row, rows.size()) << "more records than expected";
+    const bdetest::CsvRow& cells = rows[row];
+    if (table.FieldCount() == 0) continue;
+    ASSERT_EQ(cells.size(), static_cast<size_t>(table.FieldCount())) << "row " << row;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+      const bde::TField& field = *table.Fields(i);
+      std::string expected = cells[i];
+      if (field.DataType() == bde::ftBCD) expected = bdetest::RoundToFourDecimals(expected);
+      const std::string actual = bdetest::ExpectedCellText(field);
+      if (actual != expected && ++mismatches <= 10)
+        ADD_FAILURE() << "row " << row << " field " << field.FieldName() << ": expected [" << expected
+                      << "] got [" << actual << "]";
+    }
+  }
+  EXPECT_EQ(row, rows.size()) << "fewer records than expected";
+  EXPECT_EQ(mismatches, 0);
+}
+
+class RealTables : public ::testing::Test {
+protected:
+  void SetUp() override { KZ_REQUIRE_TESTDATA(); }
+  Utf8Session session_;
+};
+
+TEST_F(RealTables, EveryTableReadsAsExpected) {
+  const auto keys = ExpectedKeys();
+  ASSERT_EQ(keys.size(), 76u);
+  for (const std::string& key : keys)
+    if (!Refused().contains(key)) CompareWithExpected(key);
+}
+
+TEST_F(RealTables, RefusalsNameTheFileAndTheProblem) {
+  struct Case {
+    const char* Table;
+    const char* Password;
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {"infused-dbf/dbase_02.dbf", nullptr, "FoxBase"},
+      {"infused-dbf/dbase_83_missing_memo.dbf", nullptr, "Memo file .dbt is missing"},
+      {"infused-dbf/dbase_8c.dbf", nullptr, "Memo file .dbt is missing"},
+      {"rparadox/TypSammlung_encrypted.DB", nullptr, "no password"},
+      {"rparadox/TypSammlung_encrypted.DB", "RPARADOX", "Invalid password"},
+      {"rparadox/country_encrypted.db", "wrong", "Invalid password"},
+      {"paradoxdriver/encrypt/encrypted35.db", "rparadox", "Invalid password"},
+      {"paradoxdriver/encrypt/encryptedmemo.db", nullptr, "no password"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Table);
+    const fs::path path = TablesDir() / c.Table;
+    bde::Session().RemoveAllPasswords();
+    if (c.Password != nullptr) bde::Session().AddPassword(c.Password);
+    bde::TTable table;
+    table.SetDatabaseName(path.parent_path().string());
+    table.SetTableName(path.filename().string());
+    try {
+      table.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const bde::EDBEngineError& e) {
+      EXPECT_NE(e.Message().find(c.Problem), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(path.string()), std::string::npos) << e.Message();
+      EXPECT_STREQ(e.ClassName(), "EDBEngineError");
+    }
+    EXPECT_FALSE(table.Active());
+  }
+}
+
+TEST_F(RealTables, EncryptedCopiesEqualTheirPlainTwins) {
+  for (const std::string name : {"TypSammlung", "country"}) {
+    SCOPED_TRACE(name);
+    bde::TTable plain, encrypted;
+    OpenTable(plain, "rparadox/" + name, FindTable("rparadox/" + name));
+    OpenTable(encrypted, "rparadox/" + name + "_encrypted", FindTable("rparadox/" + name + "_encrypted"));
+    ASSERT_EQ(plain.FieldCount(), encrypted.FieldCount());
+    int records = 0;
+    for (; !plain.Eof(); plain.Next(), encrypted.Next(), ++records) {
+      ASSERT_FALSE(encrypted.Eof());
+      for (int i = 0; i < plain.FieldCount(); ++i)
+        EXPECT_EQ(plain.Fields(i)->AsString(), encrypted.Fields(i)->AsString());
+    }
+    EXPECT_TRUE(encrypted.Eof());
+    EXPECT_GT(records, 0);
+  }
+}
+
+TEST_F(RealTables, KeyedTableOpensWithoutItsIndex) {
+  bde::TTable table;
+  OpenTable(table, "paradoxdriver/areas/STATES", TablesDir() / "paradoxdriver/areas/STATES.DB");
+  EXPECT_FALSE(fs::exists(TablesDir() / "paradoxdriver/areas/STATES.PX"));
+  EXPECT_EQ(table.RecordCount(), 53);
+}
+
+}  // namespace
