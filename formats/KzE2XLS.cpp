@@ -86,7 +86,7 @@ void TKzExportToXLS::WriteFileBegin() {
       {10, "0.00%"},
       {11, "0.00E+00"},
       {12, "# ?/?"},
-      {13, "# ??/??"},
+      {13, "# ?\?/?\?"},  // escaped: "??/" would read as a trigraph
       {14, fs.ShortDateFormat},
       {15, "d-mmm-yy"},
       {16, "d-mmm"},

@@ -22,7 +22,11 @@
 namespace kz {
 
 // Raised when a file would get more than 65536 rows.
-RTL_DECLARE_EXCEPTION(EKzExcelRowLimit, Exception);
+class EKzExcelRowLimit : public rtl::Exception {
+public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const noexcept override { return "EKzExcelRowLimit"; }
+};
 
 inline constexpr const char* ExcelRowLimitMessage =
     "MS Excel spreadsheet can not contain more than 65536 rows";
