@@ -159,7 +159,9 @@ public:
   // chain, or when a component registered with FreeNotification is destroyed.
   // The base forgets c's free notification on opRemove and passes the call on
   // to every owned component. Overrides clear their references to c on
-  // opRemove and call the base.
+  // opRemove and call the base. When c is being destroyed, its own
+  // destructors have already run: compare the pointer, do not call into c
+  // beyond TComponent's members (Name()) or dynamic_cast it.
   virtual void Notification(TComponent* c, TOperation op);
 
 protected:
@@ -218,7 +220,7 @@ private:
 enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting };
 
 // A list of items of one class, owning them. Derive from TOwnedCollection<T>
-// for a typed collection.
+// for a typed collection; its items must all be Ts (created by Add/Insert).
 class TCollection : public TPersistent {
 public:
   // owner: the object that holds the collection (reported by Owner/GetOwner).
