@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Locale.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -167,28 +166,8 @@ TEST(FormatSettingsOverrides, EveryValueCanBeOverridden) {
     EXPECT_THROW(ApplyFormatOverrides(s, bad), EConvertError) << bad;
 }
 
-// Sets environment variables for one test and restores them.
-class EnvGuard {
-public:
-  void Set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
-    }
-  }
-
-private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST(FormatSettingsFromLocale, ProcessLocaleAndEnvironmentOverride) {
-  EnvGuard env;
+  kztest::ScopedEnv env;
   env.Set("LC_ALL", "C.UTF-8");
   env.Set("KZ_FORMAT_SETTINGS", nullptr);
   EXPECT_EQ(FormatSettingsFromLocale(), TFormatSettings::USWindows());
@@ -221,7 +200,7 @@ TEST(LocaleCodePages, LanguageGivesTheWindowsPair) {
   for (const Case& c : cases)
     EXPECT_EQ(CodePagesForLocaleName(c.name), (TCodePagePair{c.ansi, c.oem})) << c.name;
 
-  EnvGuard env;
+  kztest::ScopedEnv env;
   env.Set("LC_ALL", nullptr);
   env.Set("LC_CTYPE", "ru_RU.UTF-8");
   env.Set("KZ_ANSI_CP", nullptr);

@@ -1,0 +1,37 @@
+#include "platform/winapi/FileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/rtl/Exception.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+TEST(FileSystem, TempFileNamesAreNewFilesInTheFolder) {
+  kztest::TempDir dir;
+  const std::string a = winapi::TempFileName(dir.Path().string(), "kz");
+  const std::string b = winapi::TempFileName(dir.Path().string() + "/", "kz");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(std::filesystem::exists(a));
+  EXPECT_EQ(std::filesystem::path(a).parent_path(), dir.Path());
+  EXPECT_EQ(std::filesystem::path(a).filename().string().rfind("kz", 0), 0u);
+  EXPECT_THROW(winapi::TempFileName((dir / "missing").string(), "kz"), rtl::EInOutError);
+}
+
+TEST(FileSystem, FlushFileWritesThroughOrReportsABadHandle) {
+  kztest::TempDir dir;
+  const std::string path = (dir / "f.bin").string();
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "abc", 3), 3);
+  EXPECT_NO_THROW(winapi::FlushFile(fd));
+  ::close(fd);
+  EXPECT_THROW(winapi::FlushFile(fd), rtl::EInOutError);
+}
+
+}  // namespace
