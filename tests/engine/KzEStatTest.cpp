@@ -1,0 +1,86 @@
+#include "engine/KzEStat.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace kz {
+namespace {
+
+volatile std::sig_atomic_t gOwnHandlerCalls = 0;
+extern "C" void CountingHandler(int) { gOwnHandlerCalls = gOwnHandlerCalls + 1; }
+
+std::string Drawn(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(ProgressWindow, LineShowsCaptionStatusAndBarOnlyWithARange) {
+  TfrmKzEProcess form(nullptr);
+  form.Caption = "KzExport 4.93";
+  form.lblStatus = "Exporting... (5/10)";
+  form.ProgressBar = {0, 10, 5, true};
+  EXPECT_EQ(form.RenderLine(), "KzExport 4.93: Exporting... (5/10) [##########          ]");
+  form.ProgressBar = {0, 0, 0, true};
+  EXPECT_EQ(form.RenderLine(), "KzExport 4.93: Exporting... (5/10)");
+}
+
+TEST(ProgressWindow, DrawsOnlyWhileShownAndClearsItsLine) {
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  {
+    TfrmKzEProcess form(sink);
+    form.lblStatus = "hidden";
+    form.Repaint();
+    EXPECT_EQ(Drawn(sink), "");
+    form.Show();
+    form.lblStatus = "shown";
+    form.Repaint();
+    form.Hide();
+  }
+  const std::string drawn = Drawn(sink);
+  EXPECT_NE(drawn.find("\rshown\x1b[K"), std::string::npos);
+  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\x1b[K");
+  std::fclose(sink);
+}
+
+TEST(ProgressWindow, CtrlCWhileShownIsCancelAndPreviousHandlerComesBack) {
+  struct sigaction own {}, saved {};
+  own.sa_handler = CountingHandler;
+  sigemptyset(&own.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &own, &saved), 0);
+  gOwnHandlerCalls = 0;
+  {
+    TfrmKzEProcess form(nullptr);
+    form.Show();
+    EXPECT_FALSE(form.Canceled());
+    std::raise(SIGINT);
+    EXPECT_EQ(gOwnHandlerCalls, 0);
+    EXPECT_TRUE(form.Canceled());
+    form.Hide();
+    std::raise(SIGINT);
+    EXPECT_EQ(gOwnHandlerCalls, 1);
+  }
+  sigaction(SIGINT, &saved, nullptr);
+}
+
+TEST(ProgressWindow, CloseCountsAsCancelAndCancelClickKeepsWindowOpen) {
+  TfrmKzEProcess form(nullptr);
+  form.Show();
+  form.btnCancelClick();
+  EXPECT_TRUE(form.Canceled());
+  EXPECT_TRUE(form.Visible());
+  TfrmKzEProcess other(nullptr);
+  other.Show();
+  other.FormClose();
+  EXPECT_TRUE(other.Canceled());
+  EXPECT_FALSE(other.Visible());
+}
+
+}  // namespace
+}  // namespace kz
