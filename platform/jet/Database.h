@@ -1,0 +1,141 @@
+#pragma once
+// The Jet database engine: creates and edits Access (.mdb) files in the Jet 4
+// format and reads Jet 3 and Jet 4 files. DAO-shaped: CreateDatabase /
+// OpenDatabase, TableDefs (names, delete, append), OpenRecordset + AddNew/Update.
+//
+// Writes go straight to the file in an order that keeps the database readable
+// after a failure at any point (new pages are written before anything points at
+// them; row counts follow the rows). While a database is open for writing the
+// file holds an exclusive advisory lock (flock).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/jet/Error.h"
+#include "platform/jet/Value.h"
+
+namespace jet {
+
+// A field of a table to create (DAO CreateField(Name, Type, Size) + Required).
+// Size: Text in characters (1..255, 0 = 255), Binary in bytes (1..510,
+// 0 = 510); ignored for the other types.
+struct ColumnDef {
+  std::string Name;  // UTF-8
+  ColumnType Type = ColumnType::Text;
+  int Size = 0;
+  bool Required = false;
+};
+
+// A field of an existing table.
+struct ColumnInfo {
+  std::string Name;  // UTF-8
+  ColumnType Type = ColumnType::Text;
+  int Size = 0;      // Text: characters; Binary and fixed types: bytes; Memo/OLE: 0
+  bool Required = false;
+};
+
+class Database;
+
+// Appends rows to one table (DAO table-type recordset: AddNew, Fields(i).Value,
+// Update). Each AppendRow is written through before it returns.
+class TableWriter {
+public:
+  ~TableWriter();
+  const std::vector<ColumnInfo>& Columns() const { return columns_; }
+  // One value per field in field order; missing trailing values are Null.
+  // Text values given as Value::Ansi are converted with the database's code page.
+  void AppendRow(const std::vector<Value>& values);
+  uint32_t RowCount() const;
+
+private:
+  friend class Database;
+  TableWriter(Database& db, uint32_t tdefPage, std::vector<ColumnInfo> cols);
+  Database& db_;
+  uint32_t tdefPage_;
+  std::vector<ColumnInfo> columns_;
+};
+
+// Reads the rows of one table in storage order.
+class TableReader {
+public:
+  ~TableReader();
+  const std::vector<ColumnInfo>& Columns() const { return columns_; }
+  // Row count stored in the table definition.
+  uint32_t RowCount() const { return rowCount_; }
+  // Next row (one value per field); false at the end.
+  bool Next(std::vector<Value>& row);
+
+private:
+  friend class Database;
+  struct State;
+  TableReader(Database& db, std::unique_ptr<State> state, std::vector<ColumnInfo> cols, uint32_t rowCount);
+  Database& db_;
+  std::unique_ptr<State> state_;
+  std::vector<ColumnInfo> columns_;
+  uint32_t rowCount_;
+};
+
+class Database {
+public:
+  // DBEngine.CreateDatabase: a new Jet 4 database made from the engine-made
+  // empty image. Fails when the file exists. codePage is the ANSI code page of
+  // the locale string (";LANGID=0x0409;CP=1252;COUNTRY=0"), used to convert
+  // ANSI text to the file's Unicode text.
+  static std::unique_ptr<Database> Create(const std::string& path, int codePage = 1252);
+  // DBEngine.OpenDatabase. A database with a password needs that password
+  // (PasswordError otherwise); one without ignores it. Jet 3 files, ACE files
+  // and page-encoded files open read-only or not at all (UnsupportedError).
+  static std::unique_ptr<Database> Open(const std::string& path, const std::string& password = "",
+                                        bool readOnly = false);
+  // Read-only database over bytes in memory.
+  static std::unique_ptr<Database> OpenBytes(std::string bytes, const std::string& password = "");
+  // Parses DAO's locale string ";LANGID=0x0409;CP=1252;COUNTRY=0" for its code page
+  // (1252 when absent). UsageError for a code page iconv does not know.
+  static int CodePageFromLocale(std::string_view locale);
+
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Flushes to disk and releases the file; further calls fail. Idempotent.
+  void Close();
+
+  int Version() const;  // 3 or 4
+  bool ReadOnly() const;
+  int CodePage() const;
+  void SetCodePage(int codePage);
+  // Creation date in the header (Jet date), or NaN for Jet 3.
+  double CreationDate() const;
+  bool HasPassword() const;
+  std::string AnsiToUtf8(std::string_view ansi) const;
+
+  // TableDefs: names of local and linked tables, system tables included unless
+  // asked otherwise, sorted by name ignoring case.
+  std::vector<std::string> TableNames(bool includeSystem = true) const;
+  bool HasTable(std::string_view name) const;  // ignoring case, as Access compares
+  std::vector<ColumnInfo> Columns(std::string_view table) const;
+  uint32_t RowCount(std::string_view table) const;
+  // TableDefs.Delete.
+  void DeleteTable(std::string_view name);
+  // CreateTableDef + CreateField + Fields.Append + TableDefs.Append.
+  void CreateTable(std::string_view name, const std::vector<ColumnDef>& columns);
+  // OpenRecordset(name, dbOpenTable).
+  std::unique_ptr<TableWriter> OpenTable(std::string_view name);
+  std::unique_ptr<TableReader> ReadTable(std::string_view name);
+
+  // Test hook: the page write after `writes` more successful ones fails.
+  void InjectWriteFailure(int64_t writes);
+  uint64_t PageWrites() const;
+
+  struct Impl;
+
+private:
+  friend class TableWriter;
+  friend class TableReader;
+  explicit Database(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace jet

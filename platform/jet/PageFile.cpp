@@ -1,0 +1,186 @@
+#include "platform/jet/PageFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace jet {
+
+void Rc4Xor(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n) {
+  uint8_t s[256];
+  for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + key[size_t(i) % keyLen]) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  int i = 0, j = 0;
+  for (size_t k = 0; k < n; ++k) {
+    i = (i + 1) & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    data[k] ^= s[(s[i] + s[j]) & 0xFF];
+  }
+}
+
+namespace {
+std::string SysError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+}  // namespace
+
+std::unique_ptr<PageFile> PageFile::OpenFile(const std::string& path, bool writable) {
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) throw IoError(SysError("cannot open", path));
+  if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    if (e == EWOULDBLOCK) throw IoError("database " + path + " is in use (locked by another process)");
+    throw IoError(SysError("cannot lock", path));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    throw IoError(SysError("cannot stat", path));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw IoError(path + " is not a regular file");
+  }
+  std::unique_ptr<PageFile> f(new PageFile());
+  f->fd_ = fd;
+  f->writable_ = writable;
+  f->fileSize_ = uint64_t(st.st_size);
+  return f;
+}
+
+std::unique_ptr<PageFile> PageFile::FromMemory(Bytes bytes) {
+  std::unique_ptr<PageFile> f(new PageFile());
+  f->inMemory_ = true;
+  f->fileSize_ = bytes.size();
+  f->memory_ = std::move(bytes);
+  return f;
+}
+
+PageFile::~PageFile() {
+  if (fd_ >= 0) ::close(fd_);  // also releases the flock
+}
+
+Bytes PageFile::ReadHead(size_t n) {
+  if (n > fileSize_) n = size_t(fileSize_);
+  Bytes b(n);
+  if (inMemory_) {
+    std::memcpy(b.data(), memory_.data(), n);
+    return b;
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, b.data() + done, n - done, off_t(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::string("read error: ") + std::strerror(errno));
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  b.resize(done);
+  return b;
+}
+
+void PageFile::SetFormat(const JetFormat* format, uint32_t encodingKey) {
+  format_ = format;
+  encodingKey_ = encodingKey;
+  filePages_ = uint32_t(std::min<uint64_t>(fileSize_ / format->PageSize, 0x00FFFFFFu));
+  nextPage_ = filePages_;
+}
+
+void PageFile::Remember(uint32_t page, const PagePtr& p) {
+  live_[page] = p;
+  recent_.push_back(p);
+  if (recent_.size() > 512) recent_.pop_front();
+  if (live_.size() > 4096) {
+    for (auto it = live_.begin(); it != live_.end();) {
+      if (it->second.expired()) it = live_.erase(it);
+      else ++it;
+    }
+  }
+}
+
+PagePtr PageFile::Read(uint32_t page) {
+  auto it = live_.find(page);
+  if (it != live_.end()) {
+    if (PagePtr p = it->second.lock()) return p;
+  }
+  if (page >= nextPage_) throw CorruptError("page " + std::to_string(page) + " lies past the end of the file");
+  const uint32_t ps = format_->PageSize;
+  auto p = std::make_shared<Bytes>(ps, 0);
+  if (page < filePages_) {
+    uint64_t off = uint64_t(page) * ps;
+    if (inMemory_) {
+      std::memcpy(p->data(), memory_.data() + off, ps);
+    } else {
+      size_t done = 0;
+      while (done < ps) {
+        ssize_t r = ::pread(fd_, p->data() + done, ps - done, off_t(off + done));
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          throw IoError(std::string("read error: ") + std::strerror(errno));
+        }
+        if (r == 0) throw CorruptError("file truncated inside page " + std::to_string(page));
+        done += size_t(r);
+      }
+    }
+    if (encodingKey_ != 0 && page != 0) {
+      uint8_t key[4];
+      Put32(key, encodingKey_ ^ page);
+      Rc4Xor(key, 4, p->data(), ps);
+    }
+  }
+  Remember(page, p);
+  return p;
+}
+
+PagePtr PageFile::Allocate(uint32_t& pageNumber) {
+  if (!writable_) throw UsageError("database is open read-only");
+  if (nextPage_ >= 0x00FFFFFFu || uint64_t(nextPage_ + 1) * format_->PageSize > 0x7FFFFFFFull)
+    throw UsageError("database has reached the 2 GB size limit of Jet");
+  pageNumber = nextPage_++;
+  auto p = std::make_shared<Bytes>(format_->PageSize, 0);
+  Remember(pageNumber, p);
+  return p;
+}
+
+void PageFile::Write(uint32_t page, const Bytes& data) {
+  if (!writable_) throw UsageError("database is open read-only");
+  if (page >= nextPage_ || data.size() != format_->PageSize)
+    throw UsageError("internal error: write of unallocated page " + std::to_string(page));
+  if (failAfter_ >= 0) {
+    if (failAfter_ == 0) throw IoError("simulated write failure at page " + std::to_string(page));
+    --failAfter_;
+  }
+  const uint64_t off = uint64_t(page) * format_->PageSize;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, off_t(off + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::string("write error: ") + std::strerror(errno));
+    }
+    done += size_t(r);
+  }
+  ++writeCount_;
+  if (page >= filePages_) {
+    filePages_ = page + 1;
+    if (off + data.size() > fileSize_) fileSize_ = off + data.size();
+  }
+}
+
+void PageFile::Sync() {
+  if (fd_ >= 0 && writable_ && ::fsync(fd_) != 0) throw IoError(std::string("fsync failed: ") + std::strerror(errno));
+}
+
+}  // namespace jet

@@ -1,0 +1,47 @@
+#pragma once
+// Row and long-value codecs: decoding rows of any Jet 3/4 table, converting
+// values to the stored form of a column, and packing Jet 4 rows.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/jet/Bytes.h"
+#include "platform/jet/Pager.h"
+#include "platform/jet/TableDef.h"
+#include "platform/jet/Value.h"
+
+namespace jet {
+
+// Reads the stored bytes of the row at `rid` (following one overflow pointer).
+// Returns false for deleted rows.
+bool ReadRowBytes(Pager& pager, RowId rid, Bytes& out);
+
+// Reads a long value (memo/OLE) from its 12-byte definition and the bytes that
+// follow it in the row.
+Bytes ReadLongValue(Pager& pager, ByteView field);
+
+// Decodes a row into one value per column of `def.Columns`.
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage);
+
+// A column value in stored form, ready for packing.
+struct StoredField {
+  bool Null = true;
+  bool BoolValue = false;  // Boolean columns
+  Bytes Data;              // fixed bytes, variable bytes, or long-value content
+  bool LongValue = false;  // Data is long-value content still to be placed
+};
+
+// Converts a value to the stored form of a column (Jet 4). Raises UsageError
+// when the value does not fit (type, range, length, required).
+StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f);
+
+// The 12-byte long-value definition forms.
+Bytes LongValueInline(const Bytes& data);                       // data follows
+Bytes LongValueSingle(uint32_t length, RowId where);            // one LVAL row
+Bytes LongValueChained(uint32_t length, RowId first);           // chained LVAL rows
+
+// Packs a Jet 4 row. fields[i] belongs to def.Columns[i]; long values must
+// already hold their final bytes (definition + inline data).
+Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields);
+
+}  // namespace jet

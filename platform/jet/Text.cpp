@@ -1,0 +1,248 @@
+#include "platform/jet/Text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace jet {
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t c = uint8_t(s[i]);
+    uint32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    if (len > 1) {
+      bool ok = i + len <= s.size();
+      for (size_t k = 1; ok && k < len; ++k) {
+        uint8_t cc = uint8_t(s[i + k]);
+        if ((cc & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (cc & 0x3F);
+      }
+      static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        out.push_back(u'\uFFFD');
+        ++i;
+        continue;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+// Converts with iconv, replacing what cannot be converted. `replacement` is in
+// the target encoding; `inUnit` is the input unit size to skip on bad input.
+std::string IconvConvert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+                         size_t inUnit, int codePageForError) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == (iconv_t)-1)
+    throw UsageError("code page " + std::to_string(codePageForError) + " is not supported by iconv");
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* inPtr = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  size_t outPos = 0;
+  while (inLeft > 0) {
+    char* outPtr = out.data() + outPos;
+    size_t outLeft = out.size() - outPos;
+    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    outPos = size_t(outPtr - out.data());
+    if (r != size_t(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ or EINVAL: replace one input unit.
+    size_t skip = std::min(inUnit, inLeft);
+    inPtr += skip;
+    inLeft -= skip;
+    if (out.size() - outPos < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+    out.replace(outPos, replacement.size(), replacement);
+    outPos += replacement.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // flush shift state
+  {
+    char* outPtr = out.data() + outPos;
+    size_t outLeft = out.size() - outPos;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    outPos = size_t(outPtr - out.data());
+  }
+  iconv_close(cd);
+  out.resize(outPos);
+  return out;
+}
+
+}  // namespace
+
+std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
+  bool ascii = true;
+  for (char c : bytes)
+    if (uint8_t(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) return std::u16string(bytes.begin(), bytes.end());
+  std::string name = IconvName(codePage);
+  static const char kRepl[2] = {char(0xFD), char(0xFF)};
+  std::string u = IconvConvert("UTF-16LE", name.c_str(), bytes, std::string_view(kRepl, 2), 1, codePage);
+  std::u16string out(u.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
+  return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
+  bool ascii = true;
+  for (char16_t c : s)
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) return std::string(s.begin(), s.end());
+  std::string in;
+  in.reserve(s.size() * 2);
+  for (char16_t c : s) {
+    in.push_back(char(c & 0xFF));
+    in.push_back(char(c >> 8));
+  }
+  std::string name = IconvName(codePage);
+  return IconvConvert(name.c_str(), "UTF-16LE", in, "?", 2, codePage);
+}
+
+bool CodePageSupported(int codePage) {
+  std::string name = IconvName(codePage);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == (iconv_t)-1) return false;
+  iconv_close(cd);
+  return true;
+}
+
+Bytes ToUcs2(std::u16string_view s) {
+  Bytes b(s.size() * 2);
+  for (size_t i = 0; i < s.size(); ++i) Put16(&b[2 * i], s[i]);
+  return b;
+}
+
+std::u16string FromUcs2(const uint8_t* p, size_t n) {
+  std::u16string s(n / 2, u'\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = char16_t(Get16(p + 2 * i));
+  return s;
+}
+
+Bytes EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars) {
+  bool compress = allowCompression && s.size() > 2 && s.size() <= maxCompressChars;
+  if (compress) {
+    for (char16_t c : s)
+      if (c == 0 || c > 0xFF) {
+        compress = false;
+        break;
+      }
+  }
+  if (!compress) return ToUcs2(s);
+  Bytes b;
+  b.reserve(s.size() + 2);
+  b.push_back(0xFF);
+  b.push_back(0xFE);
+  for (char16_t c : s) b.push_back(uint8_t(c));
+  return b;
+}
+
+std::u16string DecodeJet4Text(const uint8_t* p, size_t n) {
+  if (n < 2 || p[0] != 0xFF || p[1] != 0xFE) return FromUcs2(p, n);
+  std::u16string out;
+  out.reserve(n);
+  bool compressed = true;
+  size_t i = 2;
+  while (i < n) {
+    if (p[i] == 0) {
+      compressed = !compressed;
+      ++i;
+    } else if (compressed) {
+      out.push_back(char16_t(p[i]));
+      ++i;
+    } else if (i + 1 < n) {
+      out.push_back(char16_t(Get16(p + i)));
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
+std::u16string FoldName(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) {
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = char16_t(c + 32);
+  }
+  return out;
+}
+
+bool NamesEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  return FoldName(a) == FoldName(b);
+}
+
+}  // namespace jet
