@@ -17,6 +17,7 @@ std::string Drawn(std::FILE* f) {
   std::rewind(f);
   std::string text;
   for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::fseek(f, 0, SEEK_END);  // ready for writing again
   return text;
 }
 
@@ -44,7 +45,7 @@ TEST(ProgressWindow, DrawsOnlyWhileShownAndClearsItsLine) {
     form.Hide();
   }
   const std::string drawn = Drawn(sink);
-  EXPECT_NE(drawn.find("\rshown\x1b[K"), std::string::npos);
+  EXPECT_NE(drawn.find("\rshown [######              ]\x1b[K"), std::string::npos) << drawn;
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\x1b[K");
   std::fclose(sink);
 }
