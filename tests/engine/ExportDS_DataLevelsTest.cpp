@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/ExportDS.h"
+#include "engine/KzEEngine_DataEngine.h"
+#include "platform/bde/DB.h"
+#include "platform/bde/TableDriver.h"
+#include "platform/vcl/DBGrids.h"
 #include "tests/engine/EngineTestExporter.h"
 
 namespace kz {
@@ -75,6 +81,41 @@ TEST_F(DataLevels, SettingColumnsCopiesTheItems) {
   level->SetColumns(columns);
   columns.Items(0)->SetFieldName("B");
   EXPECT_EQ(level->Columns()->Items(0)->FieldName(), "A");
+}
+
+// A dataset that is never opened.
+class TUnopenedDataSet : public bde::TDataSet {
+public:
+  using bde::TDataSet::TDataSet;
+  std::unique_ptr<bde::TableDriver> CreateDriver() override { return nullptr; }
+};
+
+TEST_F(DataLevels, ForgetsReferencedComponentsWhenTheyAreDestroyed) {
+  TKzEDataLevel* level = levels_.Add();
+  auto dataSet = std::make_unique<TUnopenedDataSet>(nullptr);
+  auto grid = std::make_unique<vcl::TDBGrid>(nullptr);
+  auto engine = std::make_unique<TKzECustomDataEngine>(nullptr);
+  level->SetDataSet(dataSet.get());
+  level->SetDBGrid(grid.get());
+  level->SetDataEngine(engine.get());
+  ASSERT_EQ(level->DBGrid(), grid.get());
+
+  dataSet.reset();
+  EXPECT_EQ(level->DataSet(), nullptr);
+  EXPECT_EQ(level->DBGrid(), grid.get());
+  grid.reset();
+  EXPECT_EQ(level->DBGrid(), nullptr);
+  engine.reset();
+  EXPECT_EQ(level->DataEngine(), nullptr);
+}
+
+TEST_F(DataLevels, ALevelDestroyedFirstLeavesNoDanglingRegistration) {
+  auto dataSet = std::make_unique<TUnopenedDataSet>(nullptr);
+  levels_.Add()->SetDataSet(dataSet.get());
+  levels_.Add()->SetDataSet(dataSet.get());
+  levels_.Delete(0);
+  dataSet.reset();  // must reach only the level that still exists
+  EXPECT_EQ(levels_.Items(0)->DataSet(), nullptr);
 }
 
 }  // namespace
