@@ -25,6 +25,17 @@ TEST(DateTime, EncodeDecodeRoundTripsKnownDays) {
   }
 }
 
+TEST(DateTime, EveryDayOfTheRangeRoundTrips) {
+  int previousDay = 0;
+  for (int serial = -693593; serial <= 2958465; ++serial) {
+    int y, m, d;
+    DecodeDate(serial, y, m, d);
+    ASSERT_EQ(EncodeDate(y, m, d), serial) << serial;
+    ASSERT_TRUE(d == previousDay + 1 || d == 1) << serial;
+    previousDay = d;
+  }
+}
+
 TEST(DateTime, InvalidDatesAndTimesThrowConvertError) {
   TDateTime r;
   EXPECT_FALSE(TryEncodeDate(2023, 2, 29, r));
