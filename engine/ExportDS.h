@@ -20,6 +20,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Set.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace bde {
 class TField;
@@ -173,6 +174,7 @@ bde::TFieldType CellTypeFieldType(TCellType cellType);
 class TKzEDataFormats : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzEDataFormats)
+  VCL_PUBLISHED_PROPERTIES
   TKzEDataFormats() = default;
 
   void Assign(const vcl::TPersistent& source) override;
@@ -231,6 +233,7 @@ private:
 class TKzExportStyle : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzExportStyle)
+  VCL_PUBLISHED_PROPERTIES
   TKzExportStyle() = default;
 
   void Assign(const vcl::TPersistent& source) override;
@@ -258,6 +261,7 @@ private:
 class TKzESendTo : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzESendTo)
+  VCL_PUBLISHED_PROPERTIES
   TKzESendTo() = default;
 
   void Assign(const vcl::TPersistent& source) override;
@@ -288,6 +292,7 @@ private:
 class TKzEStatistic : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzEStatistic)
+  VCL_PUBLISHED_PROPERTIES
   TKzEStatistic() = default;
 
   // Copies TotalCount, TotalErrors, UpdateStep and Result (not the run fields).
@@ -329,6 +334,7 @@ class TKzEDataLevels;
 class TKzEDataLevel : public vcl::TCollectionItem {
 public:
   VCL_CLASS_NAME(TKzEDataLevel)
+  VCL_PUBLISHED_PROPERTIES
   explicit TKzEDataLevel(vcl::TCollection* collection);
   ~TKzEDataLevel() override;
 
@@ -422,6 +428,7 @@ public:
 class TKzECustomBaseComponent : public vcl::TComponent {
 public:
   VCL_CLASS_NAME(TKzECustomBaseComponent)
+  VCL_PUBLISHED_PROPERTIES
   explicit TKzECustomBaseComponent(vcl::TComponent* owner = nullptr);
   ~TKzECustomBaseComponent() override;
 

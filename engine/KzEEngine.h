@@ -10,6 +10,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace kz {
 
@@ -17,6 +18,7 @@ namespace kz {
 class TKzEColumnTitle : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzEColumnTitle)
+  VCL_PUBLISHED_PROPERTIES
   TKzEColumnTitle();
   ~TKzEColumnTitle() override;
 
@@ -42,6 +44,7 @@ private:
 class TKzEColumn : public vcl::TCollectionItem {
 public:
   VCL_CLASS_NAME(TKzEColumn)
+  VCL_PUBLISHED_PROPERTIES
   explicit TKzEColumn(vcl::TCollection* collection);
   ~TKzEColumn() override;
 
@@ -101,6 +104,7 @@ public:
 class TKzEColumnBand : public vcl::TCollectionItem {
 public:
   VCL_CLASS_NAME(TKzEColumnBand)
+  VCL_PUBLISHED_PROPERTIES
   explicit TKzEColumnBand(vcl::TCollection* collection);
   ~TKzEColumnBand() override;
 
@@ -135,6 +139,7 @@ public:
 class TKzEPageSetup : public vcl::TPersistent {
 public:
   VCL_CLASS_NAME(TKzEPageSetup)
+  VCL_PUBLISHED_PROPERTIES
   TKzEPageSetup() = default;
 
   void Assign(const vcl::TPersistent& source) override;

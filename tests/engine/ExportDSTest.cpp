@@ -48,6 +48,22 @@ TEST(TKzECustomBaseComponent, AboutAlwaysReadsEmpty) {
   TTestExporter exporter;
   exporter.SetAbout("anything");
   EXPECT_EQ(exporter.About(), "");
+  vcl::SetPropValue(&exporter, "About", rtl::Variant("anything"));
+  EXPECT_EQ(vcl::GetStrProp(&exporter, "About"), "");
+}
+
+TEST(TKzECustomBaseComponent, PublishesItsPropertiesAfterTheComponentOnes) {
+  TTestExporter exporter;
+  std::vector<std::string> names;
+  for (const vcl::TPropInfo* info : vcl::GetPropList(&exporter)) names.push_back(info->Name);
+  const std::vector<std::string> expected = {"Name", "Tag", "About", "AnimatedStatus", "DataFormats", "KeyGenerator",
+                                             "SelectedRecord", "BlankIfZero", "Options", "RightToLeft", "SendTo",
+                                             "ExportIfEmpty", "Statistic"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(vcl::GetOrdProp(&exporter, "Options"), 434);
+  vcl::SetPropValue(&exporter, "Options", rtl::Variant(0x0805));
+  EXPECT_TRUE(exporter.Options().Contains(soExportBands));
+  EXPECT_EQ(vcl::GetStrProp(exporter.DataFormats(), "BooleanTrue"), "True");
 }
 
 TEST(TKzECustomBaseComponent, FirstDataRowCountsHeaderTitleAndBlankRow) {

@@ -178,5 +178,45 @@ TEST(TKzEPageSetup, DefaultsAndAssignOfAllEight) {
   EXPECT_EQ(target.Orientation(), emLandscape);
 }
 
+std::vector<std::string> PublishedNames(const vcl::TObject& object) {
+  std::vector<std::string> names;
+  for (const vcl::TPropInfo* info : vcl::GetPropList(&object)) names.push_back(info->Name);
+  return names;
+}
+
+TEST(PublishedProperties, ColumnsTitlesBandsAndPageSetupInPublishedOrder) {
+  TKzEColumns columns(nullptr);
+  TKzEColumnBands bands(nullptr);
+  TKzEColumn* column = columns.Add();
+  EXPECT_EQ(PublishedNames(*column),
+            (std::vector<std::string>{"Alignment", "Color", "FieldName", "Font", "Width", "Precision", "Visible",
+                                      "Title", "DataType", "ColumnKind", "BandIndex"}));
+  EXPECT_EQ(PublishedNames(*column->Title()), (std::vector<std::string>{"Caption", "Alignment", "Font", "Color"}));
+  EXPECT_EQ(PublishedNames(*bands.Add()),
+            (std::vector<std::string>{"Alignment", "Caption", "Visible", "Font", "Color"}));
+  EXPECT_EQ(PublishedNames(TKzEPageSetup()),
+            (std::vector<std::string>{"Measure", "UseDefault", "TopMargin", "BottomMargin", "LeftMargin",
+                                      "RightMargin", "TableWidth", "Orientation"}));
+  EXPECT_TRUE(vcl::IsPublishedProp(columns.ItemClassProperties(), "FieldName"));
+}
+
+TEST(PublishedProperties, ValuesAndOwnedObjectsBySetterByName) {
+  TKzEColumns columns(nullptr);
+  TKzEColumn* column = columns.Add();
+  vcl::SetPropValue(column, "fieldname", rtl::Variant("CUSTNO"));
+  vcl::SetPropValue(column, "DataType", rtl::Variant(static_cast<int>(ctInteger)));
+  EXPECT_EQ(column->FieldName(), "CUSTNO");
+  EXPECT_EQ(column->DataType(), ctInteger);
+  EXPECT_EQ(vcl::GetOrdProp(column, "BandIndex"), -1);
+
+  vcl::TFont font;
+  font.SetName("Courier New");
+  vcl::TFont* owned = column->Font();
+  vcl::SetObjectProp(column, "Font", &font);  // copies into the owned font
+  EXPECT_EQ(column->Font(), owned);
+  EXPECT_EQ(owned->Name(), "Courier New");
+  EXPECT_EQ(vcl::GetObjectProp(column, "Title"), column->Title());
+}
+
 }  // namespace
 }  // namespace kz
