@@ -165,7 +165,7 @@ TEST_F(CellFileRun, WithoutRecordsExportIfEmptyDecidesWhetherAFileIsWritten) {
       EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
     } else {
       EXPECT_FALSE(fs::exists(OutputPath(name)));
-      EXPECT_TRUE(Exporter.Calls({"BeginFile", "EndFile", "Header", "Footer"}).empty());
+      EXPECT_TRUE(Exporter.Calls({"BeginFile", "CreateFileStream", "Header", "Footer", "FileEnd"}).empty());
     }
   }
 }
