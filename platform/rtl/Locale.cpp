@@ -142,7 +142,7 @@ TLocaleFacts ReadLocaleFacts() {
       loc = next;
       *c.Name = name;
     } else {
-      *c.Name = "C";
+      *c.Name = std::string(1, 'C');
     }
   }
   f.Name = ctypeName;

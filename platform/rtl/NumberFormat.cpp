@@ -182,6 +182,16 @@ std::string CurrencyForm(const std::string& number, bool negative, const TFormat
   }
 }
 
+// "-" + text when negative (built by appending: GCC 12 warns falsely on
+// const char* + std::string&&).
+std::string WithSign(bool negative, const std::string& text) {
+  std::string r;
+  r.reserve(text.size() + 1);
+  if (negative) r += '-';
+  r += text;
+  return r;
+}
+
 std::string SpecialText(double value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
@@ -194,7 +204,7 @@ std::string DecimalToText(Decimal d, TFloatFormat format, int precision, int dig
     case ffExponent: {
       RoundDigits(d, precision);
       const std::string s = ExponentForm(d, precision, true, std::clamp(digits, 0, 4), fs);
-      return (d.Negative && !d.IsZero() ? "-" : "") + s;
+      return WithSign(d.Negative && !d.IsZero(), s);
     }
     case ffFixed:
     case ffNumber:
@@ -203,17 +213,17 @@ std::string DecimalToText(Decimal d, TFloatFormat format, int precision, int dig
       RoundTo(d, precision, digits);
       if (d.Exponent > precision) {  // too many digits before the point
         const std::string s = GeneralForm(d, precision, 0, fs);
-        return (d.Negative && !d.IsZero() ? "-" : "") + s;
+        return WithSign(d.Negative && !d.IsZero(), s);
       }
       const std::string s = FixedForm(d, digits, format != ffFixed, fs);
       const bool negative = d.Negative && !d.IsZero();
       if (format == ffCurrency) return CurrencyForm(s, negative, fs);
-      return (negative ? "-" : "") + s;
+      return WithSign(negative, s);
     }
     default: {  // ffGeneral
       RoundDigits(d, precision);
       const std::string s = GeneralForm(d, precision, std::clamp(digits, 0, 4), fs);
-      return (d.Negative && !d.IsZero() ? "-" : "") + s;
+      return WithSign(d.Negative && !d.IsZero(), s);
     }
   }
 }
@@ -382,7 +392,7 @@ std::string FormatDecimal(const std::string& format, const Decimal& value, bool 
       }
     }
     std::string s = ApplySection(f, l, d, shownExponent, fs);
-    return withSign && !d.IsZero() ? "-" + s : s;
+    return WithSign(withSign && !d.IsZero(), s);
   };
   if (value.IsZero()) {
     if (const std::string* zero = sectionAt(2)) return render(*zero, false, false);
@@ -501,7 +511,7 @@ std::string CurrToStr(Currency value, const TFormatSettings& settings) {
   const Decimal d = ToDecimal(value);
   if (d.IsZero()) return "0";
   const int decimals = std::max(0, static_cast<int>(d.Digits.size()) - d.Exponent);
-  return (d.Negative ? "-" : "") + FixedForm(d, decimals, false, settings);
+  return WithSign(d.Negative, FixedForm(d, decimals, false, settings));
 }
 
 std::string CurrToStrF(Currency value, TFloatFormat format, int digits,

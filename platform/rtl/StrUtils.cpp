@@ -128,7 +128,10 @@ std::string StringOfChar(char c, int count) {
 }
 
 std::string QuotedStr(std::string_view s) {
-  return "'" + StringReplace(s, "'", "''") + "'";
+  std::string r(1, '\'');
+  r += StringReplace(s, "'", "''");
+  r += '\'';
+  return r;
 }
 
 std::string ExtractFilePath(std::string_view path) {
