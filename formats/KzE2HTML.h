@@ -1,0 +1,147 @@
+#pragma once
+// KzE2HTML: the HTML page writer.
+//
+// TKzExportToHTML writes the cells of the cell-file exporter as one HTML page
+// per output file: the prologue of a page pattern (everything before
+// "</BODY>"), one table holding the title rows and the records (a nested
+// table per detail level), the footer lines and the pattern's epilogue.
+// Pictures of graphic fields are saved as image files next to the page and
+// shown with <img> elements whose src is the file's name relative to the page.
+//
+// Files: KzE2HTML.cpp (the class: pattern, tables, rows, cells),
+// KzE2HTML_Markup.cpp (escaping, colours, fonts, alignment, default page),
+// KzE2HTML_Images.cpp (image file names and picture cells).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cellfile/KzE2Cell.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Picture.h"
+
+namespace kz {
+
+// ---- Markup pieces (KzE2HTML_Markup.cpp) ----
+
+// Text with the characters that mean something in HTML replaced: " & ' < >
+// and the symbols 153 (trade), 169 (copy), 176 (deg), 177 (plusmn) and
+// 182 (para) of the ANSI page become entities; a line break (CR LF, a lone
+// CR or a lone LF) becomes "<br>". Every other byte is copied.
+std::string HTMLEscape(const std::string& Text);
+
+// The <font size=...> code of a size in points: "1" (6-7), "2" (8-9),
+// "4" (14-17), "5" (18-23), "6" (24-35); "-1" (no size attribute) otherwise.
+std::string FontSizeCode(int Size);
+
+// bgcolor="#RRGGBB" (Background) or color="#RRGGBB"; empty for black.
+// System colours are resolved first.
+std::string ColorAttribute(vcl::TColor Color, bool Background);
+
+// align="right", align="center", or empty for left-justified text.
+std::string AlignmentAttribute(vcl::TAlignment Alignment);
+
+// Text inside <font ...> with the face (unless "MS Sans Serif"), the size
+// code and the colour of Font, and <u>, <i>, <b> for its style (bold
+// outermost). Font none: Text unchanged.
+std::string FontTag(const std::string& Text, const vcl::TFont* Font);
+
+// The page generated when no pattern is given, one line with CR LF inside:
+// charset of the ANSI code page, generator VersionText, the given title.
+std::string DefaultHTMLPage(int CodePage, const std::string& Title);
+
+// Position of "</BODY>" in Line regardless of letter case, or npos.
+std::string::size_type FindBodyEnd(const std::string& Line);
+
+// ---- Image files (KzE2HTML_Images.cpp) ----
+
+// Text with every byte outside A-Z a-z 0-9 - . _ ~ percent-escaped, so that
+// it can stand as a relative URL.
+std::string UrlEscape(const std::string& Text);
+
+// Folder part of a path: up to and including the last "/", "\" or ":";
+// empty when there is none.
+std::string FolderOf(const std::string& Path);
+
+// Events of the writer.
+using TKzEGetExtHTMLCellParamsEvent =
+    std::function<void(vcl::TObject* Sender, TKzEColumn* Column, std::string& ExtTDText)>;
+using TKzEGetExtHTMLTableParamsEvent =
+    std::function<void(vcl::TObject* Sender, std::string& ExtTableText)>;
+using TKzEGetExtHTMLRowParamsEvent =
+    std::function<void(vcl::TObject* Sender, std::string& ExtRowText)>;
+
+class TKzExportToHTML : public TKzExportToCellFile {
+public:
+  explicit TKzExportToHTML(vcl::TComponent* AOwner = nullptr);
+  ~TKzExportToHTML() override;
+  VCL_CLASS_NAME(TKzExportToHTML)
+
+  // Under soFieldMask, date, time and date-time values are formatted with
+  // the DatePattern, TimePattern or DateTimePattern of DataFormats.
+  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  std::string GetDefaultFileExt() override;
+
+  // The first file of a run starts the image numbers again at 1; later files
+  // of a split run go on counting, so their image files get names of their own.
+  void BeginFile(const std::string& FileName, int FileNumber) override;
+  // Also remembers the page's name: its folder receives the image files.
+  void CreateFileStream(const std::string& FileName) override;
+
+  void WriteFileBegin() override;
+  void WriteFileEnd() override;
+  void WriteDimension(int ARowCount, int AColCount) override;
+  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteTableBegin() override;
+  void WriteTableEnd() override;
+  void WriteRowBegin() override;
+  void WriteRowEnd() override;
+  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
+                 const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                 vcl::TColor Background) override;
+  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
+                        const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                        vcl::TColor Background) override;
+
+  // ---- Published properties ----
+  // Header and Footer lines hold HTML and are written unchanged; table cells
+  // are escaped but get no font markup.
+  bool HeaderFooterWithHTML() const { return FHeaderFooterWithHTML; }
+  void SetHeaderFooterWithHTML(bool Value) { FHeaderFooterWithHTML = Value; }
+  // The page pattern; empty: the default page is generated for each file.
+  vcl::TStrings* HTMLPattern() const { return FHTMLPattern.get(); }
+  void SetHTMLPattern(const vcl::TStrings& Value);  // copies the lines
+
+  TKzEGetExtHTMLCellParamsEvent OnGetExtHTMLCellParamsEvent;
+  TKzEGetExtHTMLTableParamsEvent OnGetExtHTMLTableParamsEvent;
+  TKzEGetExtHTMLRowParamsEvent OnGetExtHTMLRowParamsEvent;
+
+  // Text in the font markup of Font when soColorsFonts is in Options.
+  std::string FontMarkup(const std::string& Text, const vcl::TFont* Font) const;
+  // Path of image Number of the page PageName: the page's folder + "img" +
+  // Number + ".bmp"; for an empty PageName a fresh name "KzE..." in the
+  // temporary folder, with ".bmp".
+  static std::string ImageFileName(const std::string& PageName, int Number,
+                                   const vcl::TPicture& Picture);
+
+  // Per-file state, for inspection.
+  const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
+  int ImageNumber() const { return FImageNumber; }
+
+private:
+  // Writes the <td> of a graphic field: saves the picture as an image file.
+  void WritePictureCell(bde::TField* Field, const std::string& CellAttributes);
+
+  bool FHeaderFooterWithHTML = false;
+  std::unique_ptr<vcl::TStrings> FHTMLPattern;
+  bool FPatternGenerated = false;
+  int FPatternLine = 0;
+  std::vector<int> FColumnWidths;
+  int FImageNumber = 1;
+  std::string FSpanAttribute;
+  std::string FPageName;  // the output file being written, empty when none
+};
+
+}  // namespace kz

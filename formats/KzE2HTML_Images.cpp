@@ -1,0 +1,67 @@
+// The HTML writer's pictures: graphic fields saved as image files in the
+// page's folder and shown by <img> elements with a relative, URL-safe src.
+#include <cstdio>
+#include <filesystem>
+
+#include "formats/KzE2HTML.h"
+#include "platform/bde/DB.h"
+#include "platform/winapi/FileSystem.h"
+
+namespace kz {
+
+std::string UrlEscape(const std::string& Text) {
+  static const char* const digits = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(Text.size());
+  for (const char ch : Text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (safe) {
+      result += ch;
+    } else {
+      result += '%';
+      result += digits[c >> 4];
+      result += digits[c & 0x0F];
+    }
+  }
+  return result;
+}
+
+std::string FolderOf(const std::string& Path) {
+  const auto pos = Path.find_last_of("/\\:");
+  return pos == std::string::npos ? std::string() : Path.substr(0, pos + 1);
+}
+
+std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Number,
+                                           const vcl::TPicture& /*Picture*/) {
+  std::string name;
+  if (!PageName.empty()) {
+    name = FolderOf(PageName) + "img" + std::to_string(Number);
+  } else {
+    // A fresh name in the temporary folder: the file reserves it and goes again.
+    name = winapi::TempFileName("", "KzE");
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > FolderOf(name).size()) name.erase(dot);
+  }
+  // Pictures are bitmaps: they are saved as they were read.
+  return name + ".bmp";
+}
+
+void TKzExportToHTML::WritePictureCell(bde::TField* Field, const std::string& CellAttributes) {
+  vcl::TPicture picture;
+  picture.LoadFromGraphicBlob(Field->AsString());
+  const std::string name =
+      ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
+  ++FImageNumber;
+  picture.SaveToFile(name);
+  // The image lies in the page's folder: its own name is the relative URL.
+  const std::string src = UrlEscape(name.substr(FolderOf(name).size()));
+  WriteString("  <td" + CellAttributes + "><img src=\"" + src + "\" width=\"" +
+              std::to_string(picture.Width()) + "\" height=\"" +
+              std::to_string(picture.Height()) + "\"></td>\r\n");
+}
+
+}  // namespace kz
