@@ -1,6 +1,8 @@
 // The converter programs' shared main body.
 #include "programs/common/ConverterMain.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <new>
 
@@ -20,9 +22,15 @@ std::string ModuleName(const char* argv0) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A code address for the error report: where the converter body lives.
+// A code address for the error report: where the converter body lives, as an
+// offset into the program loaded at the customary image base $00400000, so
+// that the report does not change from run to run.
 uintptr_t ReportAddress() {
-  return reinterpret_cast<uintptr_t>(&RunConverter) & 0xFFFFFFFFu;
+  const auto code = reinterpret_cast<uintptr_t>(&RunConverter);
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&RunConverter), &info) != 0 && info.dli_fbase != nullptr)
+    return 0x00400000u + (code - reinterpret_cast<uintptr_t>(info.dli_fbase));
+  return code;
 }
 
 // Opens the table, runs the exporter once and cleans up in order: the

@@ -1,0 +1,158 @@
+// The converters' shared body: usage text, argument handling, the run and
+// its exit codes, the top-level error report. The probe programs link the
+// body with a small text exporter and run as subprocesses.
+#include "programs/common/ConverterMain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/DBaseWriter.h"
+#include "tests/support/TestEnv.h"
+
+namespace kz {
+namespace {
+
+namespace fs = std::filesystem;
+using kztest::RunResult;
+using kztest::TableValue;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+const std::string kUsage2 =
+    "PROBECONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
+    "https://github.com/kzexport/kzexport\n"
+    "convert Paradox/dBase tables into probe text\n"
+    "\n"
+    "PROBECONV.EXE <source.db(f)> <target.txt> [/p:password]\n";
+
+std::string Probe(bool tableArgument = false) {
+  return kztest::BuiltProgram(tableArgument ? "tests/programs/common/converter_probe_table"
+                                            : "tests/programs/common/converter_probe")
+      .string();
+}
+
+class Converter : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kztest::DBaseWriter writer(temp / "orders.dbf", {{"ID", 'N', 5, 0}, {"NAME", 'C', 10}});
+    writer.Add({TableValue::Int64(1), TableValue::Str("first")});
+    writer.Add({TableValue::Int64(2), TableValue::Str("second")});
+    writer.Close();
+  }
+  RunResult Run(std::vector<std::string> args, bool tableArgument = false) {
+    args.insert(args.begin(), Probe(tableArgument));
+    return kztest::Run(args, temp.Path());
+  }
+  kztest::TempDir temp;
+};
+
+TEST_F(Converter, TooFewArgumentsPrintUsageAndTouchNothing) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"orders.dbf"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, kUsage2);
+    EXPECT_EQ(r.Err, "");
+  }
+  RunResult r = Run({"orders.dbf", "out.txt"}, true);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_THAT(r.Out, HasSubstr("\n\nPROBECONV.EXE <source.db(f)> <target.txt> <table_name> [/p:password]\n"));
+  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+}
+
+TEST_F(Converter, ExportsTheTableSilently) {
+  RunResult r = Run({(temp / "orders.dbf").string(), (temp / "out.txt").string(), "surplus"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(kztest::ReadFile(temp / "out.txt"),
+            "passwords= table=\nID;NAME;\n1;first;\n2;second;\n");
+}
+
+TEST_F(Converter, SourceWithoutDirectoryIsReadFromTheCurrentOne) {
+  RunResult r = Run({"orders.dbf", "out"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_TRUE(fs::exists(temp / "out.XLS"));  // the table type's extension was added
+}
+
+TEST_F(Converter, PasswordSwitchAndTableNameArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool tableArgument;
+    const char* firstLine;
+  } cases[] = {
+      {{"orders.dbf", "out.txt", "/p:Secret"}, false, "passwords=[Secret] table="},
+      {{"orders.dbf", "out.txt", "/P:"}, false, "passwords=[] table="},
+      {{"orders.dbf", "out.txt", "-p:Secret"}, false, "passwords= table="},
+      {{"orders.dbf", "out.txt", "/q:Secret"}, false, "passwords= table="},
+      {{"orders.dbf", "out.txt", "Orders"}, true, "passwords= table=Orders"},
+      {{"orders.dbf", "out.txt", "Orders", "/P:x"}, true, "passwords=[x] table=Orders"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args, c.tableArgument);
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const std::string out = kztest::ReadFile(temp / "out.txt");
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.firstLine) << c.args.back();
+  }
+}
+
+TEST_F(Converter, MissingTableGivesTheTopLevelReport) {
+  RunResult r = Run({"missing.dbf", "out.txt"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_THAT(r.Out, MatchesRegex("Exception EDBEngineError in module converter_probe at "
+                                  "[0-9A-F]{8}\\.\n[^\n]*missing[^\n]*\\.\n"));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+}
+
+TEST_F(Converter, FailedExportIsReportedWithExitCodeOne) {
+  RunResult r = Run({"orders.dbf", (temp / "no/such/dir/out.txt").string()});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Error of data export.: Cannot create file " + (temp / "no/such/dir/out.txt").string() + "\n");
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ConverterArguments, SourcePathSplitsAtItsLastSeparator) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* file;
+  } cases[] = {
+      {"orders.db", "", "orders.db"},
+      {"C:orders.db", "C:", "orders.db"},
+      {"C:\\data\\orders.db", "C:\\data\\", "orders.db"},
+      {"/srv/data/orders.dbf", "/srv/data/", "orders.dbf"},
+      {"dir\\sub/orders.db", "dir\\sub/", "orders.db"},
+  };
+  for (const Case& c : cases) {
+    std::string directory, file;
+    SplitSourcePath(c.path, directory, file);
+    EXPECT_EQ(directory, c.directory) << c.path;
+    EXPECT_EQ(file, c.file) << c.path;
+  }
+}
+
+TEST(ConverterArguments, PasswordSwitchComparesItsPrefixWithoutCase) {
+  std::string password = "unchanged";
+  EXPECT_TRUE(ParsePasswordSwitch("/p:MixedCase", password));
+  EXPECT_EQ(password, "MixedCase");
+  EXPECT_TRUE(ParsePasswordSwitch("/P:", password));
+  EXPECT_EQ(password, "");
+  EXPECT_FALSE(ParsePasswordSwitch("/P", password));
+  EXPECT_FALSE(ParsePasswordSwitch("-p:x", password));
+  EXPECT_FALSE(ParsePasswordSwitch("", password));
+}
+
+TEST(ConverterArguments, ReportAddsAFullStopOnlyWhenMissing) {
+  EXPECT_EQ(TopLevelErrorReport("EDBEngineError", "sheetconv", 0x40A1B2, "Table not found"),
+            "Exception EDBEngineError in module sheetconv at 0040A1B2.\nTable not found.\n");
+  EXPECT_EQ(TopLevelErrorReport("EFoo", "x", 0x1234567890ull, "Done."),
+            "Exception EFoo in module x at 34567890.\nDone.\n");
+}
+
+}  // namespace
+}  // namespace kz
