@@ -102,10 +102,13 @@ int TKzECustomBaseComponent::SendMail(const std::string& fileName, const std::st
 
 void TKzExportBaseComponent::DoActionAfterExport() {
   switch (ActionAfterExport()) {
-    case aeOpenView:
+    case aeOpenView: {
       // The answer is not examined: nothing is reported without an application.
-      winapi::ShellOpen(FileName());
+      // A name that begins with '-' is passed as a path, never as an option.
+      const std::string& name = FileName();
+      winapi::ShellOpen(!name.empty() && name.front() == '-' ? "./" + name : name);
       break;
+    }
     case aeEMail:
       // SendMail reports a failure itself when asked to.
       SendMail(FileName(), std::string());

@@ -2,9 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "engine/ExportDS_Run.h"
+#include "platform/vcl/Dialogs.h"
+#include "tests/engine/MemoryDataSet.h"
+#include "tests/engine/RecordingExporter.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace kz {
 namespace {
@@ -51,6 +60,106 @@ TEST(MailHandOff, EveryPartIsItsOwnArgumentAndOptionLikeAddressesAreDropped) {
   EXPECT_THAT(MailHandOffCommand(m),
               ElementsAre("xdg-email", "--subject", "Report; rm -rf /", "--body", "line1\r\nline2",
                           "--cc", "c@x", "--bcc", "b@x", "--attach", "/tmp/out file.xls", "a@x"));
+}
+
+}  // namespace
+}  // namespace kz
+
+// ---------------------------------------------------------------------------
+// Mail and open through stand-ins of xdg-email and xdg-open on PATH.
+
+namespace kz {
+namespace {
+
+class MailHandOffTool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"xdg-email", "xdg-open"}) {
+      const auto script = tools / tool;
+      kztest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TOOL_LOG\"\n"
+                                "exit ${TOOL_EXIT:-0}\n");
+      ::chmod(script.c_str(), 0755);
+    }
+    env.Set("PATH", tools.Path().c_str());
+    env.Set("TOOL_LOG", (logs / "args").c_str());
+    previous = vcl::SetMessageDlgHandler(
+        [this](const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons) {
+          boxes.push_back(text);
+          boxTypes.push_back(type);
+          return vcl::mrOk;
+        });
+  }
+  void TearDown() override { vcl::SetMessageDlgHandler(previous); }
+  std::vector<std::string> Arguments() {
+    std::vector<std::string> lines;
+    std::ifstream in(logs / "args");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  kztest::TempDir tools, logs;
+  kztest::ScopedEnv env;
+  vcl::TMessageDlgHandler previous;
+  std::vector<std::string> boxes;
+  std::vector<vcl::TMsgDlgType> boxTypes;
+  kztest::TRecordingExporter exporter;
+};
+
+TEST_F(MailHandOffTool, AttachmentRecipientsAndGeneratorSubject) {
+  exporter.SendTo()->SetEMailRecipient("a@x;cc:boss@x");
+  exporter.SendTo()->SetEMailCC("c@x;");
+  exporter.SendTo()->SetEMailBCC("h@x");
+  exporter.SendTo()->SetEMailBody("See attached");
+  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), 0);
+  EXPECT_THAT(Arguments(), ElementsAre("--subject", "KzExport 4.93", "--body", "See attached",
+                                       "--cc", "boss@x", "--cc", "c@x", "--bcc", "h@x",
+                                       "--attach", "/tmp/out.xls", "a@x"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MailHandOffTool, TextGoesIntoTheBodyWithoutAttachment) {
+  exporter.SendTo()->SetEMailSubject("Report");
+  exporter.SendTo()->SetEMailBody("Hello");
+  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", "the data"), 0);
+  EXPECT_THAT(Arguments(), ElementsAre("--subject", "Report", "--body", "Hello\r", "the data"));
+}
+
+TEST_F(MailHandOffTool, FailuresAreReportedWithTheirCode) {
+  env.Set("TOOL_EXIT", "4");
+  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), 4);
+  EXPECT_THAT(boxes, ElementsAre("Error sending mail (4)"));
+  EXPECT_EQ(boxTypes.at(0), vcl::mtError);
+
+  env.Set("PATH", logs.Path().c_str());  // no xdg-email at all
+  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), -1);
+  EXPECT_EQ(boxes.back(), "Error sending mail (-1)");
+
+  exporter.SetOptions({});
+  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), -1);
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(MailHandOffTool, ActionsAfterARun) {
+  kztest::TMemoryDataSet dataSet(kztest::ThreeRowTable());
+  dataSet.Open();
+  exporter.SetDataSet(&dataSet);
+  exporter.SetColumnSource(csDataSet);
+  exporter.SetAnimatedStatus(false);
+  exporter.SetOptions({});
+  const std::string file = (logs / "out.xls").string();
+  kztest::WriteFile(file, "x");
+  exporter.SetFileName(file);
+
+  exporter.SetActionAfterExport(aeOpenView);
+  exporter.Execute();
+  EXPECT_THAT(Arguments(), ElementsAre(file));
+
+  exporter.SetActionAfterExport(aeEMail);
+  exporter.CancelAfterRecord = 0;  // a canceled run still mails its file
+  env.Set("TOOL_EXIT", "1");
+  exporter.Execute();
+  EXPECT_EQ(exporter.Statistic()->Result(), erCanceled);
+  EXPECT_THAT(Arguments(), ::testing::Contains("--attach"));
 }
 
 }  // namespace
