@@ -1,0 +1,390 @@
+// The HTML writer: markup pieces (escapes, font sizes, colours, font markup,
+// URL escaping), cells driven through the writer's operations, and whole runs
+// (the worked example byte for byte, patterns, header lines, bands, detail
+// tables, split runs, events).
+#include "formats/KzE2HTML.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/FormatSettings.h"
+#include "tests/cellfile/MemoryDataEngine.h"
+#include "tests/formats/html/HtmlText.h"
+#include "tests/support/TestEnv.h"
+
+namespace kz {
+namespace {
+
+using kztest::html::CrLf;
+using kztest::html::Count;
+
+// ---- Markup pieces ----
+
+TEST(HtmlMarkup, EscapeTable) {
+  const struct {
+    std::string In, Out;
+  } cases[] = {
+      {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
+      {"it's", "it&#39;s"},
+      {"a|b", "a|b"},
+      {"Line1\r\nLine2", "Line1<br>Line2"},
+      {"a\rb\nc\n\rd", "a<br>b<br>c<br><br>d"},
+      {"\x99\xA9\xB0\xB1\xB6", "&trade;&copy;&deg;&plusmn;&para;"},
+      {"M\xFCller \x80 \xA6", "M\xFCller \x80 \xA6"},
+      {std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HTMLEscape(c.In), c.Out) << c.In;
+}
+
+TEST(HtmlMarkup, FontSizeCodes) {
+  const std::pair<int, const char*> cases[] = {
+      {5, "-1"}, {6, "1"},  {7, "1"},  {8, "2"},  {9, "2"},  {10, "-1"}, {13, "-1"},
+      {14, "4"}, {17, "4"}, {18, "5"}, {23, "5"}, {24, "6"}, {35, "6"},  {36, "-1"}};
+  for (const auto& [size, code] : cases) EXPECT_EQ(FontSizeCode(size), code) << size;
+}
+
+TEST(HtmlMarkup, ColourAndAlignmentAttributes) {
+  EXPECT_EQ(ColorAttribute(vcl::clSilver, true), "bgcolor=\"#C0C0C0\"");
+  EXPECT_EQ(ColorAttribute(vcl::clRed, false), "color=\"#FF0000\"");
+  EXPECT_EQ(ColorAttribute(0x563412, false), "color=\"#123456\"") << "red, green, blue order";
+  EXPECT_EQ(ColorAttribute(vcl::clBlack, true), "");
+  EXPECT_EQ(ColorAttribute(vcl::clWindowText, false), "") << "system colour resolved to black";
+  EXPECT_EQ(ColorAttribute(vcl::clWindow, true), "bgcolor=\"#FFFFFF\"");
+  EXPECT_EQ(AlignmentAttribute(vcl::taLeftJustify), "");
+  EXPECT_EQ(AlignmentAttribute(vcl::taRightJustify), "align=\"right\"");
+  EXPECT_EQ(AlignmentAttribute(vcl::taCenter), "align=\"center\"");
+}
+
+std::unique_ptr<vcl::TFont> MakeFont(const std::string& name, int size, vcl::TColor color,
+                                     vcl::TFontStyles style = {}) {
+  auto f = std::make_unique<vcl::TFont>();
+  f->SetName(name);
+  f->SetSize(size);
+  f->SetColor(color);
+  f->SetStyle(style);
+  return f;
+}
+
+TEST(HtmlMarkup, FontTags) {
+  auto bold = MakeFont("MS Sans Serif", 8, vcl::clBlack, {vcl::fsBold});
+  EXPECT_EQ(FontTag("x", bold.get()), "<font size=2><b>x</b></font>");
+  auto red = MakeFont("Arial", 10, vcl::clRed);
+  EXPECT_EQ(FontTag("x", red.get()), "<font face=\"Arial\"  color=\"#FF0000\">x</font>");
+  auto plain = MakeFont("MS Sans Serif", 10, vcl::clBlack);
+  EXPECT_EQ(FontTag("x", plain.get()), "<font >x</font>");
+  auto all = MakeFont("Times", 14, vcl::clBlue, {vcl::fsBold, vcl::fsItalic, vcl::fsUnderline});
+  EXPECT_EQ(FontTag("x", all.get()),
+            "<font face=\"Times\" size=4 color=\"#0000FF\"><b><i><u>x</u></i></b></font>");
+  EXPECT_EQ(FontTag("x", nullptr), "x");
+}
+
+TEST(HtmlMarkup, UrlEscapeAndFolders) {
+  EXPECT_EQ(UrlEscape("img1.bmp"), "img1.bmp");
+  EXPECT_EQ(UrlEscape("a b#c%41\xE9"), "a%20b%23c%2541%E9");
+  EXPECT_EQ(FolderOf("/tmp/x/page.htm"), "/tmp/x/");
+  EXPECT_EQ(FolderOf("C:page.htm"), "C:");
+  EXPECT_EQ(FolderOf("C:\\Export\\page.htm"), "C:\\Export\\");
+  EXPECT_EQ(FolderOf("page.htm"), "");
+}
+
+TEST(HtmlMarkup, ImageFileNames) {
+  vcl::TPicture picture;
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("/data/out/page.htm", 3, picture), "/data/out/img3.bmp");
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("page.htm", 1, picture), "img1.bmp");
+  const std::string temp = TKzExportToHTML::ImageFileName("", 1, picture);
+  const std::string base = temp.substr(FolderOf(temp).size());
+  EXPECT_EQ(base.rfind("KzE", 0), 0u) << temp;
+  EXPECT_EQ(base.substr(base.size() - 4), ".bmp");
+  EXPECT_FALSE(std::filesystem::exists(temp)) << "the reserved name is released again";
+}
+
+// ---- Cells through the writer's operations ----
+
+class HtmlCells : public ::testing::Test {
+protected:
+  HtmlCells() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
+
+  // The lines that one cell gives inside an open table.
+  std::string CellLines(const std::string& text, vcl::TAlignment align, vcl::TFont* font,
+                        vcl::TColor bg, int width = 0) {
+    X.CreateFileStream(Path());
+    X.WriteFileBegin();
+    X.WriteDimension(1, 2);
+    X.WriteColWidth(0, width);
+    X.WriteTableBegin();
+    X.WriteData(nullptr, ctString, 0, 0, text, align, font, bg);
+    X.EndFile();
+    const std::string page = kztest::ReadFile(Path());
+    const auto begin = page.find("<table border=\"1\">\r\n") + 20;
+    return page.substr(begin, page.find("</table>") - begin);
+  }
+  std::string Path() const { return (Dir / "cells.htm").string(); }
+
+  rtl::TFormatSettingsSaver Saver;
+  kztest::TempDir Dir;
+  TKzExportToHTML X;
+};
+
+TEST_F(HtmlCells, CellMarkup) {
+  auto font = MakeFont("MS Sans Serif", 8, vcl::clBlack);
+  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  EXPECT_EQ(CellLines("", vcl::taLeftJustify, font.get(), vcl::clWhite),
+            "  <td bgcolor=\"#FFFFFF\" ><font size=2>&nbsp</font></td>\r\n");
+  EXPECT_EQ(CellLines("x", vcl::taLeftJustify, nullptr, vcl::clBlack), "  <td  >x</td>\r\n")
+      << "black background: no attribute, still a blank";
+  EXPECT_EQ(CellLines("1", vcl::taRightJustify, nullptr, vcl::clWhite, 10),
+            "  <td bgcolor=\"#FFFFFF\" width=\"160\" align=\"right\">1</td>\r\n");
+  EXPECT_EQ(CellLines("x", vcl::taCenter, nullptr, -1), "  <td align=\"center\">x</td>\r\n")
+      << "background -1: no colour attribute";
+
+  X.SetOptions(TKzOptions{soRowLines});
+  EXPECT_EQ(CellLines("", vcl::taLeftJustify, font.get(), vcl::clRed), "  <td>&nbsp</td>\r\n")
+      << "without colours and fonts: no font markup, no colour";
+}
+
+TEST_F(HtmlCells, NoTableLinesGiveBorderZero) {
+  X.SetOptions(TKzOptions{});
+  X.CreateFileStream(Path());
+  X.WriteFileBegin();
+  X.WriteTableBegin();
+  X.EndFile();
+  EXPECT_NE(kztest::ReadFile(Path()).find("<table border=\"0\">\r\n"), std::string::npos);
+}
+
+TEST_F(HtmlCells, NothingIsWrittenWithoutAFile) {
+  X.CreateFileStream("");
+  X.WriteFileBegin();
+  X.WriteTableBegin();
+  X.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
+  X.EndFile();
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+}
+
+// ---- Whole runs over an in-memory engine ----
+
+class HtmlRun : public ::testing::Test {
+protected:
+  HtmlRun() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
+  ~HtmlRun() override { X.DetailSources()->Clear(); }
+
+  void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
+    Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
+    X.SetDataEngine(Engine.get());
+    X.SetColumnSource(csDataEngine);
+    X.SetAnimatedStatus(false);
+    X.SetFileName(Path());
+  }
+  TKzEColumn* AddColumn(const std::string& name, int width = 0) {
+    TKzEColumn* column = X.Columns()->Add();
+    column->SetFieldName(name);
+    column->Title()->SetCaption(name);
+    column->SetWidth(width);
+    return column;
+  }
+  std::string Run() {
+    X.Execute();
+    EXPECT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+    return kztest::ReadFile(Path());
+  }
+  std::string Path(const std::string& name = "page.htm") const { return (Dir / name).string(); }
+  // The page between the prologue of the default page and its epilogue.
+  static std::string Body(const std::string& page) {
+    const std::string start = "<body bgcolor=\"#FFFFFF\">\r\n\r\n";
+    const auto b = page.find(start);
+    const auto e = page.rfind("</body>\r\n");
+    if (b == std::string::npos || e == std::string::npos) return "no default page: " + page;
+    return page.substr(b + start.size(), e - b - start.size());
+  }
+
+  rtl::TFormatSettingsSaver Saver;
+  kztest::TempDir Dir;
+  std::unique_ptr<kztest::TMemoryDataEngine> Engine;
+  TKzExportToHTML X;
+};
+
+TEST_F(HtmlRun, WorkedExampleByteForByte) {
+  Use({"Name"}, {{rtl::Variant(std::string("Smith & Co"))}});
+  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  TKzEColumn* column = AddColumn("Name", 20);
+  vcl::TFontStyles bold{vcl::fsBold};
+  column->Title()->Font()->SetStyle(bold);
+  column->Title()->SetColor(vcl::clSilver);
+  column->SetColor(vcl::clWhite);
+  EXPECT_EQ(Run(), CrLf({"<html>",
+                         "<head>",
+                         "<meta http-equiv=\"Content-Type\"",
+                         "content=\"text/html; charset=windows-1252\">",
+                         "<meta name=\"GENERATOR\" content=\"KzExport 4.93\">",
+                         "<title>Data exported by KzExport generator</title>",
+                         "</head>",
+                         "",
+                         "<body bgcolor=\"#FFFFFF\">",
+                         "",
+                         "<table border=\"1\">",
+                         "<tr>",
+                         "  <td bgcolor=\"#C0C0C0\" width=\"320\" ><font size=2><b>Name</b></font></td>",
+                         "</tr>",
+                         "<tr>",
+                         "  <td bgcolor=\"#FFFFFF\" width=\"320\" ><font size=2>Smith &amp; Co</font></td>",
+                         "</tr>",
+                         "</table>",
+                         "",
+                         "</body>",
+                         "</html>"}));
+  EXPECT_EQ(X.HTMLPattern()->Count(), 0) << "the generated page is dropped after the file";
+  EXPECT_EQ(X.GetDefaultFileExt(), ".HTM");
+  EXPECT_EQ(X.TableType(), etHTML);
+  EXPECT_TRUE(X.AddTitle());
+  EXPECT_FALSE(X.CanMergeData());
+}
+
+TEST_F(HtmlRun, TitleComesFromTheMessageCatalogueOfTheRun) {
+  Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
+  X.SetOptions(TKzOptions{});
+  X.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
+    if (id == msgHtmlTitle) text = "Stock list";
+  };
+  EXPECT_NE(Run().find("\r\n<title>Stock list</title>\r\n"), std::string::npos);
+}
+
+TEST_F(HtmlRun, UserPatternGivesPrologueAndEpilogueAndStaysUnchanged) {
+  Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
+  X.SetOptions(TKzOptions{});
+  X.SetAddTitle(false);
+  vcl::TStringList pattern;
+  pattern.Add("<HTML><BODY>");
+  pattern.Add("<H1>List</H1>");
+  pattern.Add("</body></HTML>");
+  X.SetHTMLPattern(pattern);
+  EXPECT_EQ(Run(), CrLf({"<HTML><BODY>", "<H1>List</H1>", "", "<table border=\"0\">", "<tr>",
+                         "  <td>1</td>", "</tr>", "</table>", "", "</body></HTML>"}));
+  EXPECT_EQ(X.HTMLPattern()->Text(), pattern.Text());
+}
+
+TEST_F(HtmlRun, HeaderAndFooterLines) {
+  Use({"N"}, {{rtl::Variant(std::string("<i>"))}});
+  X.SetOptions(TKzOptions{soColLines});
+  X.SetAddTitle(false);
+  X.Header()->Add("Total & <more>");
+  X.Footer()->Add("End");
+  EXPECT_EQ(Body(Run()), CrLf({"<p >Total &amp; &lt;more&gt;</p>", "<table border=\"1\">", "<tr>",
+                               "  <td>&lt;i&gt;</td>", "</tr>", "</table>", "", "<p >End</p>"}));
+
+  X.SetHeaderFooterWithHTML(true);
+  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  X.Header()->Clear();
+  X.Header()->Add("<h2>Stock</h2>");
+  X.Footer()->Clear();
+  const std::string body = Body(Run());
+  EXPECT_EQ(body.substr(0, 16), "<h2>Stock</h2>\r\n") << body;
+  EXPECT_NE(body.find(">&lt;i&gt;</td>"), std::string::npos) << "escaped, no font markup: " << body;
+  EXPECT_EQ(body.find("<font"), std::string::npos) << body;
+}
+
+TEST_F(HtmlRun, BandCaptionsSpanTheirColumns) {
+  const struct {
+    int BandedColumns;
+    const char* BandCell;
+  } cases[] = {{3, "  <td colspan=\"3\" >Band</td>"}, {1, "  <td>Band</td>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.BandedColumns);
+    X.Columns()->Clear();
+    X.Bands()->Clear();
+    Use({"a", "b", "c", "d"}, {});
+    X.SetOptions(TKzOptions{soColLines, soExportBands});
+    X.Bands()->Add()->SetCaption("Band");
+    for (const char* name : {"a", "b", "c", "d"}) AddColumn(name);
+    for (int i = 0; i < c.BandedColumns; ++i) X.Columns()->Items(i)->SetBandIndex(0);
+    std::vector<std::string> band = {"<table border=\"1\">", "<tr>", c.BandCell};
+    for (int i = c.BandedColumns; i < 4; ++i) band.push_back("  <td>&nbsp</td>");
+    band.push_back("</tr>");
+    EXPECT_EQ(Body(Run()).substr(0, CrLf(band).size()), CrLf(band));
+  }
+}
+
+TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
+  kztest::TMemoryDataEngine detail({"d"}, {{rtl::Variant(std::string("d1"))},
+                                           {rtl::Variant(std::string("d2"))}});
+  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a1")), rtl::Variant(std::string("b1")),
+                         rtl::Variant(std::string("c1"))}});
+  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  for (const char* name : {"a", "b", "c"}) AddColumn(name, 5);
+  TKzEDataLevel* level = X.DetailSources()->Add();
+  level->SetColumnSource(csDataEngine);
+  level->SetDataEngine(&detail);
+  level->SetShiftCount(1);
+  const std::string body = Body(Run());
+  const std::string nested = CrLf({
+      "  <td bgcolor=\"#FFFFFF\" width=\"80\" ><font size=2>c1</font></td>",
+      "<tr><td>&nbsp;</td><td colspan=2>",
+      "<table border=\"1\">",
+      "<tr>",
+      "  <td bgcolor=\"#C0C0C0\" ><font size=2>D</font></td>",
+      "</tr>",
+      "<tr>",
+      "  <td bgcolor=\"#FFFFFF\" ><font size=2>d1</font></td>",
+      "</tr>",
+      "<tr>",
+      "  <td bgcolor=\"#FFFFFF\" ><font size=2>d2</font></td>",
+      "</tr>",
+      "</table>",
+      "",
+      "</td></tr>",
+      "</tr>",
+      "</table>",
+      ""});
+  ASSERT_GE(body.size(), nested.size());
+  EXPECT_EQ(body.substr(body.size() - nested.size()), nested) << body;
+}
+
+TEST_F(HtmlRun, EveryFileOfASplitRunIsACompletePage) {
+  Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(5));
+  X.SetOptions(TKzOptions{soColLines});
+  X.SetRowsPerFile(2);
+  X.Header()->Add("Head");
+  X.Footer()->Add("Foot");
+  Run();
+  const char* names[] = {"page.htm", "page001.htm", "page002.htm"};
+  const int records[] = {2, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string page = kztest::ReadFile(Dir / names[i]);
+    EXPECT_EQ(page.rfind("<html>\r\n", 0), 0u);
+    EXPECT_EQ(page.substr(page.size() - 18), "</body>\r\n</html>\r\n");
+    EXPECT_EQ(Count(page, "<title>"), 1);
+    EXPECT_EQ(Count(page, "<table "), 1);
+    EXPECT_EQ(Count(page, "</table>"), 1);
+    EXPECT_EQ(Count(page, "<p >Head</p>"), 1);
+    EXPECT_EQ(Count(page, "<p >Foot</p>"), 1);
+    EXPECT_EQ(Count(page, "<tr>"), 1 + records[i]) << "caption row and records";
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir / "page003.htm"));
+}
+
+TEST_F(HtmlRun, EventsChangeTableRowAndCellAttributes) {
+  Use({"a", "b"}, {{rtl::Variant(1), rtl::Variant(2)}});
+  X.SetOptions(TKzOptions{soColLines});
+  X.SetAddTitle(false);
+  X.OnGetExtHTMLTableParamsEvent = [](vcl::TObject*, std::string& text) {
+    text += " cellpadding=\"2\"";
+  };
+  X.OnGetExtHTMLRowParamsEvent = [](vcl::TObject*, std::string& text) { text = " class=\"r\""; };
+  std::vector<std::string> seen;
+  X.OnGetExtHTMLCellParamsEvent = [&](vcl::TObject* sender, TKzEColumn* column, std::string& text) {
+    EXPECT_EQ(sender, &X);
+    seen.push_back(column != nullptr ? column->FieldName() : "none");
+    text += "id=\"" + seen.back() + "\"";
+  };
+  EXPECT_EQ(Body(Run()), CrLf({"<table border=\"1\" cellpadding=\"2\">", "<tr class=\"r\">",
+                               "  <td id=\"a\">1</td>", "  <td id=\"b\">2</td>", "</tr>",
+                               "</table>", ""}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace kz
