@@ -38,7 +38,8 @@ void TfrmKzEProcess::FormClose() {
 }
 
 void TfrmKzEProcess::Show() {
-  if (!signalInstalled_) {
+  // Only a window that is drawn can be canceled with Ctrl-C.
+  if (!signalInstalled_ && out_ != nullptr) {
     gInterruptPending = 0;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;

@@ -3,9 +3,10 @@
 //
 // On this platform the window is a one-line display on standard error: the
 // caption, the status text and a bar, drawn only when standard error is a
-// terminal. While the window is shown, Ctrl-C (SIGINT) is its Cancel button;
-// the previous signal handling comes back when the window is hidden or
-// destroyed. Without a terminal the window keeps only its texts and the flag.
+// terminal. While such a window is shown, Ctrl-C (SIGINT) is its Cancel
+// button; the previous signal handling comes back when the window is hidden
+// or destroyed. Without a terminal the window keeps only its texts and the
+// flag, and Ctrl-C keeps its usual meaning.
 
 #include <csignal>
 #include <cstdio>
@@ -48,7 +49,8 @@ public:
   void btnCancelClick();
   void FormClose();
 
-  // Shows the window modeless; while shown, SIGINT requests a cancel.
+  // Shows the window modeless; while a drawn window is shown, SIGINT requests
+  // a cancel.
   void Show();
   // Hides the window and gives SIGINT back to its previous handler.
   void Hide();

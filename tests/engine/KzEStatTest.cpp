@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -56,8 +58,10 @@ TEST(ProgressWindow, CtrlCWhileShownIsCancelAndPreviousHandlerComesBack) {
   sigemptyset(&own.sa_mask);
   ASSERT_EQ(sigaction(SIGINT, &own, &saved), 0);
   gOwnHandlerCalls = 0;
+  std::FILE* terminal = std::tmpfile();
+  ASSERT_NE(terminal, nullptr);
   {
-    TfrmKzEProcess form(nullptr);
+    TfrmKzEProcess form(terminal);
     form.Show();
     EXPECT_FALSE(form.Canceled());
     std::raise(SIGINT);
@@ -67,6 +71,13 @@ TEST(ProgressWindow, CtrlCWhileShownIsCancelAndPreviousHandlerComesBack) {
     std::raise(SIGINT);
     EXPECT_EQ(gOwnHandlerCalls, 1);
   }
+  {
+    TfrmKzEProcess undrawn(nullptr);  // standard error is no terminal here
+    undrawn.Show();
+    std::raise(SIGINT);
+    EXPECT_EQ(gOwnHandlerCalls, isatty(STDERR_FILENO) ? 1 : 2);
+  }
+  std::fclose(terminal);
   sigaction(SIGINT, &saved, nullptr);
 }
 
