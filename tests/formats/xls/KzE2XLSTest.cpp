@@ -323,6 +323,7 @@ protected:
     X.SetDataEngine(Engine.get());
     X.SetColumnSource(csDataEngine);
     X.SetAnimatedStatus(false);
+    X.SetOptions(TKzOptions{});
     X.SetFileName(Path());
   }
   std::unique_ptr<kztest::TMemoryDataEngine> Engine;

@@ -2,6 +2,7 @@
 // Tables and helpers shared by the SHEETCONV tests.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseWriter.h"
@@ -11,6 +12,11 @@
 namespace kztest::sheetconv {
 
 inline std::filesystem::path Program() { return BuiltProgram("programs/sheetconv/sheetconv"); }
+// Runs SHEETCONV with the arguments in the folder cwd.
+inline RunResult Sheetconv(std::vector<std::string> args, const std::filesystem::path& cwd) {
+  args.insert(args.begin(), Program().string());
+  return kztest::Run(args, cwd);
+}
 inline std::filesystem::path SampleTable() {
   return std::filesystem::path(KZ_SOURCE_DIR) / "samples" / "customers.dbf";
 }

@@ -31,9 +31,7 @@ TEST(Sheetconv, UsageWithTooFewArguments) {
   TempDir dir;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
-    std::vector<std::string> argv{Program().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const RunResult r = Run(argv, dir.Path());
+    const RunResult r = Sheetconv(args, dir.Path());
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, usage);
     EXPECT_EQ(r.Err, "");
@@ -43,7 +41,7 @@ TEST(Sheetconv, UsageWithTooFewArguments) {
 
 TEST(Sheetconv, ConvertsTheReadmeSample) {
   TempDir dir;
-  const RunResult r = Run({Program().string(), SampleTable().string(), "customers.xls"}, dir.Path());
+  const RunResult r = Sheetconv({SampleTable().string(), "customers.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
   const auto recs = Records(ReadFile(dir / "customers.xls"));
@@ -56,20 +54,20 @@ TEST(Sheetconv, ConvertsTheReadmeSample) {
 
 TEST(Sheetconv, TargetNamesAndDirectories) {
   TempDir dir;
-  ASSERT_EQ(Run({Program().string(), SampleTable().string(), "out"}, dir.Path()).ExitCode, 0);
+  ASSERT_EQ(Sheetconv({SampleTable().string(), "out"}, dir.Path()).ExitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "out.XLS")) << "default extension added";
-  ASSERT_EQ(Run({Program().string(), SampleTable().string(), "out.txt"}, dir.Path()).ExitCode, 0);
+  ASSERT_EQ(Sheetconv({SampleTable().string(), "out.txt"}, dir.Path()).ExitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "out.txt")) << "a given extension is kept";
   // A table named without a directory is found in the current one.
   std::filesystem::copy_file(SampleTable(), dir / "c.dbf");
   std::filesystem::copy_file(SampleTable().replace_extension(".dbt"), dir / "c.dbt");
-  ASSERT_EQ(Run({Program().string(), "c.dbf", "sub/dir/c.xls"}, dir.Path()).ExitCode, 0);
+  ASSERT_EQ(Sheetconv({"c.dbf", "sub/dir/c.xls"}, dir.Path()).ExitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "dir" / "c.xls")) << "folders are created";
 }
 
 TEST(Sheetconv, MissingTableGivesTheReportAndExitCode1) {
   TempDir dir;
-  const RunResult r = Run({Program().string(), "nosuch.dbf", "out.xls"}, dir.Path());
+  const RunResult r = Sheetconv({"nosuch.dbf", "out.xls"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
   // "Exception <type> in module sheetconv at <8 hex digits>." then the message.
   const auto nl = r.Out.find('\n');
@@ -86,7 +84,7 @@ TEST(Sheetconv, EveryFieldKindOfAParadoxTable) {
   TempDir dir;
   const std::string bmp = MakeBmp(60, 60, 24);  // its DIB needs CONTINUE records
   WriteTypesTable(dir.Path(), bmp);
-  const RunResult r = Run({Program().string(), "types.db", "types.xls"}, dir.Path());
+  const RunResult r = Sheetconv({"types.db", "types.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto recs = Records(ReadFile(dir / "types.xls"));
 
@@ -139,7 +137,7 @@ TEST(Sheetconv, GraphicTableOfTheCorpus) {
   KZ_REQUIRE_TESTDATA();
   TempDir dir;
   const auto table = TestDataDir() / "tables" / "paradoxdriver" / "fields" / "graphic240.db";
-  const RunResult r = Run({Program().string(), table.string(), "g.xls"}, dir.Path());
+  const RunResult r = Sheetconv({table.string(), "g.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto recs = Records(ReadFile(dir / "g.xls"));
   const auto groups = std::count_if(recs.begin(), recs.end(),
