@@ -15,6 +15,8 @@
 #include "platform/vcl/Forms.h"
 #include "tests/engine/MemoryDataSet.h"
 #include "tests/engine/RecordingExporter.h"
+#include "platform/bde/DBTables.h"
+#include "tests/support/DBaseWriter.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
@@ -232,6 +234,34 @@ TEST_F(ExportRun, ErrorOfFinishExportReachesCallerButProcessStateIsRestored) {
   EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
   EXPECT_FALSE(dataSet.ControlsDisabled());
   EXPECT_EQ(exporter.Engine(), nullptr);
+}
+
+TEST(ExportRunOverTable, DBaseFixtureTableRunsFromTheFirstRecordAndKeepsItsPosition) {
+  kztest::TempDir temp;
+  {
+    kztest::DBaseWriter writer(temp / "items.dbf", {{"CODE", 'C', 6}, {"QTY", 'N', 4, 0}});
+    writer.Add({kztest::TableValue::Str("A1"), kztest::TableValue::Int64(5)});
+    writer.Add({kztest::TableValue::Str("B2"), kztest::TableValue::Nil()});
+    writer.Close();
+  }
+  bde::TTable table;
+  table.SetDatabaseName(temp.Path().string() + "/");
+  table.SetTableName("items.dbf");
+  table.Open();
+  table.Next();
+  TRecordingExporter e;
+  e.SetAnimatedStatus(false);
+  e.SetOptions({soBlankRowAfterCaptions});
+  e.SetColumnSource(csDataSet);
+  e.SetDataSet(&table);
+  e.SetFileName((temp / "items").string());
+  e.Execute();
+  EXPECT_EQ(e.Statistic()->Result(), erCompleted);
+  EXPECT_EQ(e.ColumnsInRun, 2);
+  EXPECT_EQ(e.Columns()->Count(), 0);
+  EXPECT_THAT(e.Records, ElementsAre("A1|5", "B2|"));
+  EXPECT_EQ(table.FindField("CODE")->AsString(), "B2");
+  EXPECT_EQ(e.FileName(), (temp / "items.DB").string());
 }
 
 // ---------------------------------------------------------------------------
