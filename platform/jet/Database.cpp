@@ -366,15 +366,23 @@ void Database::Impl::LoadCatalog() {
     if (e.ParentId == kAccessRootId && e.Type == kObjTypeContainer && NamesEqual(e.Name, u"Tables")) TablesId = e.Id;
 }
 
+// Names collide when Access would call them equal: the catalogue index keys
+// are equal (case-insensitive, "ss" = "ß", ...), or they fold to the same name.
+static bool SameObjectName(std::u16string_view a, std::u16string_view b) {
+  if (NamesEqual(a, b)) return true;
+  if (TextKeySupported(a) && TextKeySupported(b)) return EncodeTextKey(a) == EncodeTextKey(b);
+  return false;
+}
+
 const CatalogEntry* Database::Impl::FindInTables(std::u16string_view name) const {
   for (const auto& e : Catalog)
-    if (e.ParentId == TablesId && NamesEqual(e.Name, name)) return &e;
+    if (e.ParentId == TablesId && SameObjectName(e.Name, name)) return &e;
   return nullptr;
 }
 
 const CatalogEntry* Database::Impl::FindTable(std::u16string_view name) const {
   for (const auto& e : Catalog)
-    if (e.ParentId == TablesId && e.IsTable() && NamesEqual(e.Name, name)) return &e;
+    if (e.ParentId == TablesId && e.IsTable() && SameObjectName(e.Name, name)) return &e;
   return nullptr;
 }
 
