@@ -1,0 +1,21 @@
+// PAGECONV: converts one Paradox or dBase table into an HTML page; pictures
+// of graphic fields become image files next to the page.
+#include <memory>
+
+#include "formats/KzE2HTML.h"
+#include "programs/common/ConverterMain.h"
+
+int main(int argc, char** argv) {
+  kz::ConverterSpec spec;
+  spec.ProgramName = "PAGECONV";
+  spec.Description = "convert Paradox/dBase tables into HTML files";
+  spec.UsageLine = "PAGECONV.EXE <source.db(f)> <target.htm> [/p:password]";
+  spec.RequiredArguments = 2;
+  spec.Options = kz::TKzOptions{kz::soColLines, kz::soRowLines, kz::soColorsFonts};
+  spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToHTML>(); };
+  spec.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>&) {
+    exporter.ExportStyle()->SetStyle(kz::esMSMoney);
+    static_cast<kz::TKzExportToHTML&>(exporter).SetHeaderFooterWithHTML(true);
+  };
+  return kz::RunConverter(argc, argv, spec);
+}
