@@ -4,21 +4,26 @@
 usage: xlrd_compare.py FILE.xls EXPECTED.csv
 
 The worksheet holds the caption row (row 0), a blank row (row 1) and one row
-per record from row 2 on, one column per field. Every expected cell is checked
-against the cell xlrd reads, by the kind of value:
+per record from row 2 on, one column per field. The CSV carries no types, so
+the kind of cell xlrd reads decides how an expected value is compared:
 
-  empty (null)            no cell, or a blank or empty text cell
-  bin:... / hex:...       not compared (binary data, pictures)
-  true / false            the text True / False
-  number                  a number cell within 1e-9 relative (field text carries 15 digits)
-  YYYY-MM-DD[ HH:MM:SS]   a date cell with that date (and time to the second)
-  HH:MM:SS                a date cell with that time of day
-  any other text          a text cell holding the first 255 characters, when the
-                          text is written in code page 1252; else not compared
+  no cell, blank, ""      the expected value is empty (null)
+  text                    the first 255 characters (true/false in any case); not
+                          compared when the text has no code page 1252 form
+  number                  within 1e-9 relative (a field's text carries 15 digits)
+  date                    the date (YYYY-MM-DD), the date and time to the second,
+                          or the time of day (HH:MM:SS)
+  bin:... / hex:...       binary values are not compared (pictures give no cell)
+
+A column whose field name repeats an earlier one once written in code page
+1252 is skipped: fields are found by name, so it shows the earlier field.
+Labels are decoded as code page 1252 the way Windows reads it (the five
+undefined bytes as C1 controls), so raw bytes in memo labels do not stop xlrd.
 
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when xlrd cannot open the file.
 """
+import codecs
 import csv
 import datetime
 import math
@@ -27,65 +32,76 @@ import sys
 
 import xlrd
 
-DATE = re.compile(r"^-?\d{4}-\d{2}-\d{2}$")
-STAMP = re.compile(r"^(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2})(\.\d+)?$")
-TIME = re.compile(r"^(\d{2}:\d{2}:\d{2})(\.\d+)?$")
-NUMBER = re.compile(r"^-?\d+(\.\d+)?$")
+DATE = re.compile(r"-?\d{4}-\d{2}-\d{2}")
+STAMP = re.compile(r"(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2})(\.\d+)?")
+TIME = re.compile(r"(\d{2}:\d{2}:\d{2})(\.\d+)?")
+NUMBER = re.compile(r"-?\d+(\.\d+)?")
 
 
-def cell_date(book, cell):
-    return xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+def _cp1252_windows(name):
+    """Code page 1252 as Windows reads it: the five undefined bytes are C1 controls."""
+    if name != "cp1252_windows":
+        return None
+    import encodings.cp1252 as base
+    table = base.decoding_table
+    table = "".join(chr(i) if table[i] == "\ufffe" else table[i] for i in range(256))
+    enc = codecs.charmap_build(table)
+    return codecs.CodecInfo(name=name, encode=lambda s, e="strict": codecs.charmap_encode(s, e, enc),
+                            decode=lambda b, e="strict": codecs.charmap_decode(b, e, table))
+
+
+codecs.register(_cp1252_windows)
 
 
 def check(book, cell, expected):
-    """None when the cell matches, else a description of the difference."""
+    """None when the cell matches, else a description of the difference.
+
+    The CSV carries no types, so the kind of the cell xlrd reads decides how
+    the expected text is read."""
     kind = cell.ctype if cell is not None else xlrd.XL_CELL_EMPTY
     value = cell.value if cell is not None else None
-    if expected == "":
-        if kind in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK) or value == "":
-            return None
-        return f"expected no value, got {value!r}"
     if expected.startswith(("bin:", "hex:")):
         return None
-    if expected in ("true", "false"):
-        return None if kind == xlrd.XL_CELL_TEXT and value.lower() == expected else f"got {value!r}"
-    if NUMBER.match(expected):
-        if kind not in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
-            return f"expected number {expected}, got {value!r}"
+    if kind in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK) or (kind == xlrd.XL_CELL_TEXT and value == ""):
+        return None if expected == "" else "no value"
+    if expected == "":
+        return f"expected no value, got {value!r}"
+    if kind == xlrd.XL_CELL_TEXT:
+        if expected in ("true", "false"):
+            return None if value.lower() == expected else f"got {value!r}"
+        try:
+            expected.encode("cp1252_windows")
+        except UnicodeEncodeError:
+            return None  # not representable in the worksheet's code page
+        want = expected[:255]  # a label holds at most 255 bytes
+        return None if value == want else f"got {value[:60]!r}"
+    if kind == xlrd.XL_CELL_NUMBER:
+        if not NUMBER.fullmatch(expected):
+            return f"got number {value!r}"
         want = float(expected)
         return None if math.isclose(value, want, rel_tol=1e-9, abs_tol=1e-9) else f"got {value!r}"
-    stamp = STAMP.match(expected)
-    if DATE.match(expected) or stamp:
-        if kind != xlrd.XL_CELL_DATE:
-            return f"expected date {expected}, got {value!r}"
+    if kind == xlrd.XL_CELL_DATE:
+        stamp = STAMP.fullmatch(expected)
+        time = TIME.fullmatch(expected)
+        if time:
+            seconds = round((value - math.floor(value)) * 86400)
+            got = (datetime.datetime(2000, 1, 1) + datetime.timedelta(seconds=seconds)).strftime("%H:%M:%S")
+            return None if got == time.group(1) else f"got {got}"
+        if not (DATE.fullmatch(expected) or stamp):
+            return f"got date {value!r}"
         if value < 61:  # before 1900-03-01 readers count Excel's phantom 29 Feb 1900
             return None
-        got = cell_date(book, cell)
-        text = got.date().isoformat() if not stamp else got.strftime("%Y-%m-%d %H:%M:%S")
-        want = expected if not stamp else f"{stamp.group(1)} {stamp.group(2)}"
-        return None if text == want else f"got {text}"
-    time = TIME.match(expected)
-    if time:
-        if kind != xlrd.XL_CELL_DATE:
-            return f"expected time {expected}, got {value!r}"
-        seconds = round((value - math.floor(value)) * 86400)
-        got = (datetime.datetime(2000, 1, 1) + datetime.timedelta(seconds=seconds)).strftime("%H:%M:%S")
-        return None if got == time.group(1) else f"got {got}"
-    try:
-        expected.encode("cp1252")
-    except UnicodeEncodeError:
-        return None
-    if kind != xlrd.XL_CELL_TEXT:
-        return f"expected text, got {value!r}"
-    # The label holds at most 255 bytes of the table's text.
-    want = expected[:255]
-    return None if value == want or value.rstrip() == want.rstrip() else f"got {value[:60]!r}"
+        got = xlrd.xldate.xldate_as_datetime(value, book.datemode)
+        if stamp:
+            return None if got.strftime("%Y-%m-%d %H:%M:%S") == f"{stamp.group(1)} {stamp.group(2)}" else f"got {got}"
+        return None if got.date().isoformat() == expected else f"got {got.date()}"
+    return f"unexpected cell kind {kind}"
 
 
 def main(xls_path, csv_path):
     sys.stdout.reconfigure(encoding="utf-8")
     try:
-        book = xlrd.open_workbook(xls_path, formatting_info=True, encoding_override="cp1252")
+        book = xlrd.open_workbook(xls_path, formatting_info=True, encoding_override="cp1252_windows")
     except Exception as e:  # noqa: BLE001
         print(f"open failed: {type(e).__name__}: {e}")
         return 2
@@ -97,14 +113,29 @@ def main(xls_path, csv_path):
     def cell(r, c):
         return sheet.cell(r, c) if r < sheet.nrows and c < sheet.ncols else None
 
+    # Fields are found by name: a column whose name (as written in code page
+    # 1252) repeats an earlier one shows that earlier field, so it is skipped.
+    seen, ambiguous = set(), set()
+    for c, name in enumerate(header):
+        key = name.encode("cp1252_windows", errors="replace").upper()
+        if key in seen:
+            ambiguous.add(c)
+        seen.add(key)
+
     problems = []
     for c, name in enumerate(header):
         got = cell(0, c)
+        try:
+            name.encode("cp1252_windows")
+        except UnicodeEncodeError:
+            continue
         if got is None or got.value.upper() != name.upper()[:255]:
             problems.append(f"caption {c}: expected {name!r}, got {got.value if got else None!r}")
     compared = 0
     for i, record in enumerate(records):
         for c, expected in enumerate(record):
+            if c in ambiguous:
+                continue
             diff = check(book, cell(i + 2, c), expected)
             compared += 1
             if diff:
