@@ -33,6 +33,13 @@ TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
   for (const Case& c : cases) EXPECT_EQ(kz::NumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
 }
 
+TEST(ConvertCharacterSet, ConvertsByTheChosenSet) {
+  EXPECT_EQ(kz::ConvertCharacterSet("A1 \xE9", kz::csANSI_WINDOWS), "A1 \xE9");
+  EXPECT_EQ(kz::ConvertCharacterSet("A1 \xE9", kz::csEBCDIC), "\xC1\xF1\x40\x4B");
+  EXPECT_EQ(kz::ConvertCharacterSet("A1 \xE9", kz::csASCII_MSDOS), kz::ConvertToOem("A1 \xE9"));
+  EXPECT_NE(kz::ConvertToOem("\xE9"), "\xE9");
+}
+
 class CellFileRun : public CellFileTest {};
 
 TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {

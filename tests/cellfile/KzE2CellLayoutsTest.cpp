@@ -104,6 +104,14 @@ TEST_F(CellFileLayout, TabularFormPutsCaptionBlankAndValueSideBySide) {
   EXPECT_EQ(Exporter.Cells[0].Background, vcl::clSilver);
 }
 
+TEST_F(CellFileLayout, CaptionsCanShowTheFieldNames) {
+  Use({"a", "b"}, TextRows({"a", "b"}, 1));
+  Exporter.SetAddTitle(true);
+  SetOptions({kz::soUseFieldNameAsCaption});
+  Run();
+  EXPECT_EQ(Exporter.Calls({"Data(0"}), (Strings{"Data(0,0,'a',ctString)", "Data(0,1,'b',ctString)"}));
+}
+
 TEST_F(CellFileLayout, WithoutTitlesOnlyTheTableBeginsAndEnds) {
   for (const bool addTitle : {false, true}) {
     SCOPED_TRACE(addTitle);
