@@ -134,7 +134,7 @@ TEST(FormatSettingsFromLocale, BritishAndTwelveHourLocales) {
 
 TEST(FormatSettingsFromLocale, CategoriesAreDerivedSeparately) {
   TLocaleFacts f = GermanFacts();
-  f.TimeName = "C";  // LC_TIME=C, the rest German
+  f.TimeName = std::string("C");  // LC_TIME=C, the rest German
   const TFormatSettings s = FormatSettingsFromLocaleFacts(f, 1252);
   EXPECT_EQ(s.DecimalSeparator, ',');
   EXPECT_EQ(s.ShortDateFormat, "M/d/yyyy");
@@ -184,6 +184,25 @@ TEST(FormatSettingsFromLocale, ProcessLocaleAndEnvironmentOverride) {
   env.Set("LC_ALL", "xx_YY.UTF-8");
   env.Set("KZ_FORMAT_SETTINGS", nullptr);
   EXPECT_EQ(FormatSettingsFromLocale(), TFormatSettings::USWindows());
+}
+
+TEST(ReadLocaleFacts, ReadsTheInstalledLocaleAndFallsBackToC) {
+  kztest::ScopedEnv env;
+  env.Set("LC_ALL", "C.UTF-8");
+  TLocaleFacts f = ReadLocaleFacts();
+  EXPECT_EQ(f.Name, "C.UTF-8");
+  EXPECT_EQ(f.Codeset, "UTF-8");
+  EXPECT_EQ(f.DecimalPoint, ".");
+  EXPECT_EQ(f.DFmt, "%m/%d/%y");
+  EXPECT_EQ(f.Mon[0], "January");
+  EXPECT_EQ(f.Day[6], "Saturday");
+  env.Set("LC_ALL", nullptr);
+  env.Set("LANG", "xx_YY.UTF-8");
+  env.Set("LC_TIME", "C.UTF-8");
+  f = ReadLocaleFacts();
+  EXPECT_EQ(f.Name, "C");
+  EXPECT_EQ(f.NumericName, "C");
+  EXPECT_EQ(f.TimeName, "C.UTF-8");
 }
 
 TEST(LocaleCodePages, LanguageGivesTheWindowsPair) {

@@ -15,7 +15,7 @@ TFormatSettings German() {
   TFormatSettings fs = TFormatSettings::USWindows();
   fs.DecimalSeparator = ',';
   fs.ThousandSeparator = '.';
-  fs.CurrencyString = "\x80";  // euro sign in 1252
+  fs.CurrencyString = std::string("\x80");  // euro sign in 1252
   fs.CurrencyFormat = 3;
   fs.NegCurrFormat = 8;
   return fs;
