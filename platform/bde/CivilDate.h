@@ -41,11 +41,19 @@ inline double TimeStampToDateTime(int64_t day, double msOfDay) {
   return date < 0 ? date - msOfDay / kMSecsPerDay : date + msOfDay / kMSecsPerDay;
 }
 
+// Day numbers (0001-01-01 = 1) the dataset can show: years -9999 to 9999.
+inline constexpr int64_t kMaxDayNumber = 3652059;
+inline bool IsShowableDayNumber(int64_t day) { return day >= -kMaxDayNumber && day <= kMaxDayNumber; }
+
 // The same from milliseconds since 0001-01-01 00:00 minus one day (the
-// Paradox timestamp scale: ms / 86,400,000 is the day number).
-inline double MillisecondsToDateTime(double ms) {
+// Paradox timestamp scale: ms / 86,400,000 is the day number). False for a
+// value outside the showable years (or not a number).
+inline bool MillisecondsToDateTime(double ms, double& result) {
+  if (!std::isfinite(ms)) return false;
   const double day = std::floor(ms / kMSecsPerDay);
-  return TimeStampToDateTime(static_cast<int64_t>(day), ms - day * kMSecsPerDay);
+  if (day < -kMaxDayNumber || day > kMaxDayNumber) return false;
+  result = TimeStampToDateTime(static_cast<int64_t>(day), ms - day * kMSecsPerDay);
+  return true;
 }
 
 }  // namespace bde

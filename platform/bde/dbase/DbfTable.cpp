@@ -370,15 +370,15 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       if (c.Length < 8 || AllBytes(p, 8, 0)) return;
       const uint64_t bits = LoadBE64(p);
       const double ms = (bits >> 63) ? DecodeSortableDouble(bits) : BitsToDouble(bits);
+      if (!MillisecondsToDateTime(ms, out.Real)) return;
       out.Type = FieldData::DateTime;
-      out.Real = MillisecondsToDateTime(ms);
       return;
     }
     case 'T': {
       if (c.Length < 8 || AllBytes(p, 8, 0) || AllBytes(p, 8, ' ')) return;
       const int64_t julian = static_cast<int32_t>(LoadLE32(p));
       const uint32_t ms = LoadLE32(p + 4);
-      if (julian == 0) return;
+      if (julian == 0 || !IsShowableDayNumber(julian - 1721425) || ms >= kMSecsPerDay) return;
       out.Type = FieldData::DateTime;
       out.Real = TimeStampToDateTime(julian - 1721425, ms);
       return;

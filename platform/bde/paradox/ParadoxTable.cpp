@@ -301,25 +301,30 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
       out.Type = FieldData::Integer;
       out.Int = DecodeSortableInt(LoadBE32(p), 32);
       return;
-    case kDate:
+    case kDate: {
       if (AllZero(p, 4)) return;
+      const int64_t day = DecodeSortableInt(LoadBE32(p), 32);
+      if (!IsShowableDayNumber(day)) return;  // no date any calendar shows: blank
       out.Type = FieldData::DateTime;
-      out.Real = static_cast<double>(DecodeSortableInt(LoadBE32(p), 32) - kDateDelta);
+      out.Real = static_cast<double>(day - kDateDelta);
       return;
-    case kTime:
+    }
+    case kTime: {
       if (AllZero(p, 4)) return;
+      const int64_t ms = DecodeSortableInt(LoadBE32(p), 32);
+      if (ms < 0 || ms >= kMSecsPerDay) return;  // not a time of day: blank
       out.Type = FieldData::DateTime;
-      out.Real = static_cast<double>(DecodeSortableInt(LoadBE32(p), 32)) / kMSecsPerDay;
+      out.Real = static_cast<double>(ms) / kMSecsPerDay;
       return;
+    }
     case kNumber: case kMoney:
       if (AllZero(p, 8)) return;
       out.Type = FieldData::Float;
       out.Real = DecodeSortableDouble(LoadBE64(p));
       return;
     case kTimestamp:
-      if (AllZero(p, 8)) return;
+      if (AllZero(p, 8) || !MillisecondsToDateTime(DecodeSortableDouble(LoadBE64(p)), out.Real)) return;
       out.Type = FieldData::DateTime;
-      out.Real = MillisecondsToDateTime(DecodeSortableDouble(LoadBE64(p)));
       return;
     case kLogical:
       if (p[0] == 0) return;

@@ -135,6 +135,21 @@ TEST_F(ParadoxTableTest, OnlyAllZeroBytesAreNull) {
   EXPECT_FALSE(table->Fields(3)->AsBoolean());
 }
 
+TEST_F(ParadoxTableTest, DatesAndTimesNoCalendarShowsAreBlank) {
+  {
+    ParadoxWriter w(dir_ / "odd.db", {{"Day", 'D'}, {"Clock", 'T'}, {"Stamp", '@'}});
+    w.Add({TableValue::DateOf(2000, 1, 1), TableValue::TimeOf(1, 0, 0), TableValue::Stamp(2000, 1, 1, 0, 0, 0)});
+  }
+  // Record 0 starts at 2048 + 6: a day number of 2,000,000,000, 25 hours,
+  // and a timestamp of 1e300 ms.
+  const std::string day = {'\xF7', '\x35', '\x94', '\x00'};
+  const std::string hours25 = {'\x85', '\x5D', '\x4A', '\x80'};
+  const std::string huge = {'\xFE', '\x37', '\xE4', '\x3C', '\x88', '\x00', '\x75', '\x9C'};
+  bdetest::PatchFile(dir_ / "odd.db", 2054, day + hours25 + huge);
+  auto table = bdetest::OpenTable(dir_ / "odd.db");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(table->Fields(i)->IsNull()) << i;
+}
+
 TEST_F(ParadoxTableTest, RecordsFollowTheBlockChainNotTheFileOrder) {
   ParadoxWriterOptions options;
   options.RecordsPerBlock = 4;
