@@ -1067,6 +1067,11 @@ std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {
   const CatalogEntry& e = RequireTable(*impl_, name);
   if (e.IsSystem()) throw UsageError("cannot append to system table '" + std::string(name) + "'");
   std::vector<ColumnInfo> cols = impl_->ColumnInfos(e);
+  // Rows of an indexed table need index entries, which this engine writes only
+  // for the catalogue; refuse rather than leave the indexes incomplete.
+  if (!impl_->State(e.Id & 0x00FFFFFFu).Def.RealIndexes.empty())
+    throw UnsupportedError("table '" + std::string(name) +
+                           "' has indexes; appending to indexed tables is not supported");
   return std::unique_ptr<TableWriter>(new TableWriter(*this, e.Id & 0x00FFFFFFu, std::move(cols)));
 }
 

@@ -1,1 +1,353 @@
+// Databases written by the jet engine, read back by readers nobody here wrote:
+// mdbtools (mdb-ver, mdb-tables, mdb-schema, mdb-count, mdb-prop, mdb-export)
+// and the npm package mdb-reader (through tests/node/jet_rows.mjs).
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "platform/jet/Database.h"
+#include "tests/platform/jet/JetTestUtil.h"
+
+namespace {
+
+using namespace jet;
+using jettest::AllTypesColumns;
+using jettest::AllTypesRow;
+using jettest::Lines;
+namespace fs = std::filesystem;
+
+std::string Tool(const std::vector<std::string>& args) {
+  kztest::RunResult r = kztest::Run(args);
+  EXPECT_EQ(r.ExitCode, 0) << args[0] << ": " << r.Err;
+  return r.Out;
+}
+
+std::string Export(const fs::path& file, const std::string& table) {
+  return Tool({"mdb-export", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", "-b", "hex", file.string(), table});
+}
+
+// Our reader, printing like mdb-export.
+std::string JetExport(const fs::path& file, const std::string& table, const std::string& password = "") {
+  std::vector<std::string> args = {kztest::BuiltProgram("tests/platform/jet/jetdump").string(), "export",
+                                   file.string(), table};
+  if (!password.empty()) args.push_back(password);
+  return Tool(args);
+}
+
+std::vector<std::string> UserTables(const fs::path& file) {
+  std::vector<std::string> out = Lines(Tool({"mdb-tables", "-1", file.string()}));
+  out.erase(std::remove(out.begin(), out.end(), ""), out.end());
+  return out;
+}
+
+// The CREATE TABLE body mdb-schema prints for a table, one field per line.
+std::vector<std::string> Schema(const fs::path& file, const std::string& table) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (std::string line : Lines(Tool({"mdb-schema", "-T", table, file.string(), "access"}))) {
+    if (line.rfind("CREATE TABLE", 0) == 0) in = true;
+    else if (in && line.rfind(");", 0) == 0) break;
+    else if (in && !line.empty() && line[0] == '\t') {
+      while (!line.empty() && (line.back() == ',' || line.back() == ' ')) line.pop_back();
+      std::string norm;
+      for (char c : line) {
+        if (c == '\t') {
+          if (!norm.empty() && norm.back() != ' ') norm.push_back(' ');
+        } else {
+          norm.push_back(c);
+        }
+      }
+      if (!norm.empty() && norm[0] == ' ') norm.erase(0, 1);
+      out.push_back(norm);
+    }
+  }
+  return out;
+}
+
+// mdb-reader's view of a table, compared line by line with what we wrote.
+void ExpectMdbReaderRows(const fs::path& file, const std::string& table, const std::vector<ColumnInfo>& cols,
+                         const std::vector<std::vector<Value>>& rows, const std::string& password = "") {
+  kztest::RunResult r = jettest::MdbReaderRows(file, table, password);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<std::string> got = Lines(r.Out);
+  std::vector<std::string> rowLines;
+  for (const auto& l : got)
+    if (l.rfind("row ", 0) == 0) rowLines.push_back(l);
+  EXPECT_NE(std::find(got.begin(), got.end(), "rowCount " + std::to_string(rows.size())), got.end());
+  std::vector<std::string> want = jettest::ExpectedReaderRows(cols, rows);
+  ASSERT_EQ(rowLines.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(rowLines[i], want[i]) << "row " << i;
+}
+
+class JetInterop : public ::testing::Test {
+protected:
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  kztest::TempDir dir_;
+};
+
+TEST_F(JetInterop, NewDatabaseWithEveryType) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("all types.mdb");
+  std::vector<std::vector<Value>> rows;
+  {
+    auto db = Database::Create(file.string(), 1252);
+    db->CreateTable("Orders", AllTypesColumns());
+    auto w = db->OpenTable("Orders");
+    for (int i = 0; i < 300; ++i) {
+      rows.push_back(AllTypesRow(i));
+      w->AppendRow(rows.back());
+    }
+    db->Close();
+  }
+  EXPECT_EQ(Tool({"mdb-ver", file.string()}), "JET4\n");
+  EXPECT_EQ(UserTables(file), std::vector<std::string>{"Orders"});
+  EXPECT_EQ(Lines(Tool({"mdb-tables", "-1", "-S", file.string()})).size(), 5u);
+  EXPECT_EQ(Schema(file, "Orders"), (std::vector<std::string>{
+                                        "[Flag] Boolean NOT NULL",
+                                        "[Small] Integer",
+                                        "[Big] Long Integer NOT NULL",
+                                        "[Money] Currency",
+                                        "[Real] Double",
+                                        "[When] DateTime",
+                                        "[Raw] Binary",
+                                        "[Name] Text (40) NOT NULL",
+                                        "[Picture] OLE (255)",
+                                        "[Notes] Memo/Hyperlink (255)",
+                                    }));
+  EXPECT_EQ(Tool({"mdb-count", file.string(), "Orders"}), "300\n");
+  std::string props = Tool({"mdb-prop", file.string(), "Orders"});
+  EXPECT_NE(props.find("name: Big\n\tRequired: yes"), std::string::npos) << props;
+  EXPECT_NE(props.find("name: Name\n\tRequired: yes"), std::string::npos) << props;
+  // Values: mdb-export prints exactly what our reader prints, and our reader
+  // returns exactly the values written (unit tests).
+  std::string exported = Export(file, "Orders");
+  EXPECT_EQ(exported, JetExport(file, "Orders"));
+  EXPECT_NE(exported.find("\"Grüße €uro 3\""), std::string::npos);
+  EXPECT_NE(exported.find("\"Ελληνικά 2\""), std::string::npos);
+  EXPECT_NE(exported.find("\n1,32767,2147483647,-48.7655,"), std::string::npos);  // row 1 extremes
+  EXPECT_NE(exported.find("\"2000-01-01 23:59:59\""), std::string::npos);
+  EXPECT_EQ(Lines(exported).size(), 301u);
+
+  JET_REQUIRE_MDBREADER();
+  auto db = Database::Open(file.string(), "", true);
+  std::vector<ColumnInfo> cols = db->Columns("Orders");
+  kztest::RunResult r = jettest::MdbReaderRows(file, "Orders");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  EXPECT_EQ(lines[0], "password null");
+  std::vector<std::string> colLines(lines.begin() + 2, lines.begin() + 12);
+  EXPECT_EQ(colLines, (std::vector<std::string>{
+                          "column " + jettest::Hex("Flag") + " boolean 0",
+                          "column " + jettest::Hex("Small") + " integer 2",
+                          "column " + jettest::Hex("Big") + " long 4",
+                          "column " + jettest::Hex("Money") + " currency 8",
+                          "column " + jettest::Hex("Real") + " double 8",
+                          "column " + jettest::Hex("When") + " datetime 8",
+                          "column " + jettest::Hex("Raw") + " binary 50",
+                          "column " + jettest::Hex("Name") + " text 80",
+                          "column " + jettest::Hex("Picture") + " ole 0",
+                          "column " + jettest::Hex("Notes") + " memo 0",
+                      }));
+  ExpectMdbReaderRows(file, "Orders", cols, rows);
+}
+
+// Every Access-made Jet 4 sample: add a table, replace it, replace one of
+// Access's own tables; the other tables stay byte for byte the same.
+TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
+  KZ_REQUIRE_TESTDATA();
+  JET_REQUIRE_MDBTOOLS();
+  struct Sample {
+    std::string Name, Password, Replace;
+  };
+  const std::vector<Sample> samples = {
+      {"access2000_empty.mdb", "", ""},
+      {"access2000_alltypes.mdb", "", "Table2"},
+      {"access2000_memo_ole_indexes.mdb", "", ""},
+      {"access2000_indexes_relations.mdb", "", ""},  // its tables are in relationships
+      {"access2000_512rows_index.mdb", "", "Table1"},
+      {"access2000_with_password.mdb", "password", ""},
+      {"jet4_engine_created_empty.mdb", "", ""},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.Name);
+    const fs::path file = Path(s.Name);
+    jettest::CopySample(s.Name, file);
+    std::vector<std::string> before = UserTables(file);
+    std::map<std::string, std::string> exports;
+    for (const auto& t : before) exports[t] = Export(file, t);
+    std::vector<std::vector<Value>> rows;
+    {
+      auto db = Database::Open(file.string(), s.Password);
+      db->CreateTable("Added", AllTypesColumns());
+      auto w = db->OpenTable("Added");
+      for (int i = 0; i < 40; ++i) w->AppendRow(AllTypesRow(i));
+      // The non-merge rerun: delete and build anew.
+      db->DeleteTable("added");
+      db->CreateTable("Added", AllTypesColumns());
+      w = db->OpenTable("Added");
+      for (int i = 0; i < 60; ++i) {
+        rows.push_back(AllTypesRow(i + 1));
+        w->AppendRow(rows.back());
+      }
+      if (!s.Replace.empty()) {
+        db->DeleteTable(s.Replace);
+        db->CreateTable(s.Replace, {{"Id", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 20, false}});
+        db->OpenTable(s.Replace)->AppendRow({Value::Int(1), Value::Utf8("replaced")});
+      }
+      db->Close();
+    }
+    std::vector<std::string> after = UserTables(file);
+    std::set<std::string> want(before.begin(), before.end());
+    want.insert("Added");
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), want);
+    for (const auto& t : before) {
+      if (t == s.Replace) {
+        EXPECT_EQ(Export(file, t), "Id,Text\n1,\"replaced\"\n");
+      } else {
+        EXPECT_EQ(Export(file, t), exports[t]) << t;
+      }
+    }
+    EXPECT_EQ(Export(file, "Added"), JetExport(file, "Added", s.Password));
+    EXPECT_EQ(Tool({"mdb-count", file.string(), "Added"}), "60\n");
+    if (jettest::HaveMdbReader()) {
+      auto db = Database::Open(file.string(), s.Password, true);
+      ExpectMdbReaderRows(file, "Added", db->Columns("Added"), rows, s.Password);
+      // mdb-reader still reads every other table.
+      for (const auto& t : before) {
+        kztest::RunResult r = jettest::MdbReaderRows(file, t, s.Password);
+        EXPECT_EQ(r.ExitCode, 0) << t << ": " << r.Err;
+      }
+    }
+  }
+}
+
+// 200 000 rows: thousands of data pages, reference usage maps, a global
+// free-page map grown past its first row.
+TEST_F(JetInterop, LargeTable) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("large.mdb");
+  const int n = 200000;
+  {
+    auto db = Database::Create(file.string());
+    db->CreateTable("Big", {{"Id", ColumnType::Long, 0, true},
+                            {"Name", ColumnType::Text, 30, false},
+                            {"Amount", ColumnType::Currency, 0, false},
+                            {"Note", ColumnType::Memo, 0, false}});
+    auto w = db->OpenTable("Big");
+    for (int i = 0; i < n; ++i)
+      w->AppendRow({Value::Int(i), Value::Utf8("name " + std::to_string(i)), Value::CurrencyScaled(i * 10000LL),
+                    i % 1000 == 0 ? Value::Utf8(std::string(5000, 'n')) : Value()});
+    db->Close();
+  }
+  EXPECT_GT(fs::file_size(file), 512ull * 4096);
+  EXPECT_EQ(Tool({"mdb-count", file.string(), "Big"}), std::to_string(n) + "\n");
+  std::vector<std::string> lines = Lines(Export(file, "Big"));
+  ASSERT_EQ(lines.size(), size_t(n) + 1);
+  EXPECT_EQ(lines[1], "0,\"name 0\",0.0000,\"" + std::string(5000, 'n') + "\"");
+  EXPECT_EQ(lines.back(), "199999,\"name 199999\",199999.0000,");
+  JET_REQUIRE_MDBREADER();
+  kztest::RunResult r = jettest::MdbReaderRows(file, "Big");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<std::string> got = Lines(r.Out);
+  ASSERT_EQ(got.size(), size_t(n) + 2 + 4);
+  EXPECT_EQ(got[1], "rowCount 200000");
+  EXPECT_EQ(got.back(), "row 199999\t" + jettest::Hex("name 199999") + "\t199999.0000\t\\N");
+}
+
+TEST_F(JetInterop, AccentedTableName) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("accents.mdb");
+  const std::string name = "Bücher & Cafés – Übersicht";
+  {
+    auto db = Database::Create(file.string());
+    db->CreateTable(name, {{"Titel", ColumnType::Text, 50, false}, {"Größe", ColumnType::Double, 0, false}});
+    db->OpenTable(name)->AppendRow({Value::Utf8("Schöne Grüße"), Value::Double(1.5)});
+    db->Close();
+  }
+  EXPECT_EQ(UserTables(file), std::vector<std::string>{name});
+  EXPECT_EQ(Export(file, name), "Titel,Größe\n\"Schöne Grüße\",1.5\n");
+  JET_REQUIRE_MDBREADER();
+  kztest::RunResult r = jettest::MdbReaderRows(file, "");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Lines(r.Out), (std::vector<std::string>{"password null", "table " + jettest::Hex(name)}));
+  r = jettest::MdbReaderRows(file, name);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Lines(r.Out).back(), "row " + jettest::Hex("Schöne Grüße") + "\t000000000000f83f");
+}
+
+TEST_F(JetInterop, PasswordProtectedSample) {
+  KZ_REQUIRE_TESTDATA();
+  const fs::path file = Path("pw.mdb");
+  jettest::CopySample("access2000_with_password.mdb", file);
+  const std::string original = kztest::ReadFile(file);
+  EXPECT_THROW(Database::Open(file.string()), PasswordError);
+  EXPECT_THROW(Database::Open(file.string(), "Password"), PasswordError);
+  EXPECT_EQ(kztest::ReadFile(file), original);  // nothing written
+  {
+    auto db = Database::Open(file.string(), "password");
+    EXPECT_TRUE(db->HasPassword());
+    db->CreateTable("New", {{"A", ColumnType::Long, 0, false}});
+    db->OpenTable("New")->AppendRow({Value::Int(42)});
+  }
+  JET_REQUIRE_MDBREADER();
+  kztest::RunResult r = jettest::MdbReaderRows(file, "New", "password");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  EXPECT_EQ(lines.front(), "password " + jettest::Hex("password"));
+  EXPECT_EQ(lines.back(), "row 42");
+}
+
+// A failure at each page write of a small run: mdbtools and mdb-reader still
+// open the database and read every table.
+TEST_F(JetInterop, WriteFailureAtEveryPageWrite) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("f.mdb");
+  {
+    auto db = Database::Create(Path("base.mdb").string());
+    db->CreateTable("Old", AllTypesColumns());
+    auto w = db->OpenTable("Old");
+    for (int i = 0; i < 3; ++i) w->AppendRow(AllTypesRow(i));
+  }
+  const std::string base = kztest::ReadFile(Path("base.mdb"));
+  auto run = [&](Database& db, int& posted) {
+    db.DeleteTable("Old");
+    db.CreateTable("Orders", AllTypesColumns());
+    auto w = db.OpenTable("Orders");
+    for (int i = 1; i <= 8; ++i) {
+      w->AppendRow(AllTypesRow(i == 8 ? 50 : i));  // the last one with chained long values
+      ++posted;
+    }
+  };
+  uint64_t total;
+  {
+    kztest::WriteFile(file, base);
+    auto db = Database::Open(file.string());
+    int posted = 0;
+    run(*db, posted);
+    total = db->PageWrites();
+  }
+  for (uint64_t k = 0; k < total; ++k) {
+    SCOPED_TRACE("failure at page write " + std::to_string(k));
+    kztest::WriteFile(file, base);
+    int posted = 0;
+    {
+      auto db = Database::Open(file.string());
+      db->InjectWriteFailure(int64_t(k));
+      EXPECT_THROW(run(*db, posted), IoError);
+    }
+    std::vector<std::string> tables = UserTables(file);
+    for (const auto& t : tables) {
+      std::vector<std::string> lines = Lines(Export(file, t));
+      if (t == "Orders") {
+        EXPECT_GE(lines.size(), size_t(posted) + 1);
+      }
+      if (jettest::HaveMdbReader()) {
+        kztest::RunResult r = jettest::MdbReaderRows(file, t);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+      }
+    }
+  }
+}
+
+}  // namespace

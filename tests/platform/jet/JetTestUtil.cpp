@@ -41,7 +41,8 @@ std::vector<Value> AllTypesRow(int i) {
   }
   static const int16_t smalls[] = {-32768, 32767, 0, -1, 1};
   static const int32_t bigs[] = {INT32_MIN, INT32_MAX, 0, -1, 123456789};
-  static const double dates[] = {0.0, 36525.999988425923 /*1999-12-31 23:59:59*/, -1.25, 45000.5, 2.0};
+  // No negative dates here: mdbtools prints them wrongly (unit tests cover them).
+  static const double dates[] = {0.0, 36525.999988425923 /*1999-12-31 23:59:59*/, 0.25, 45000.5, 2.0};
   std::string name = i % 3 == 0 ? "Grüße €uro " + std::to_string(i) : (i % 3 == 1 ? "plain " + std::to_string(i) : "Ελληνικά " + std::to_string(i));
   std::string memo;
   std::string ole;

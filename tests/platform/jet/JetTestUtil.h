@@ -2,11 +2,22 @@
 // Shared helpers of the jet tests: the all-types test table, reading tables
 // back, the outside readers (mdbtools, mdb-reader through node).
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/jet/Database.h"
 #include "tests/support/TestEnv.h"
+
+namespace jet {
+// gtest prints values readably.
+inline void PrintTo(const Value& v, std::ostream* os) {
+  static const char* kinds[] = {"Null", "Bool", "Int", "Double", "Currency", "Date", "Text", "Ansi", "Bytes"};
+  std::string d = v.ToDisplay();
+  if (d.size() > 80) d = d.substr(0, 80) + "...(" + std::to_string(d.size()) + ")";
+  *os << kinds[int(v.GetKind())] << "(" << d << ")";
+}
+}  // namespace jet
 
 namespace jettest {
 

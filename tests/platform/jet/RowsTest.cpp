@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/jet/Text.h"
+#include "tests/platform/jet/JetTestUtil.h"
 
 namespace jet {
 extern const unsigned char kEmptyJet4Image[];

@@ -44,6 +44,7 @@ std::string Field(const jet::ColumnInfo& c, const jet::Value& v) {
     case K::Date: return Quote(jet::FormatDate(v.AsDouble()));
     case K::Text:
       if (c.Type == jet::ColumnType::Guid || c.Type == jet::ColumnType::Numeric) return v.TextUtf8();
+      if (v.AsText().empty()) return "";  // mdb-export prints empty text like Null
       return Quote(v.TextUtf8());
     case K::Bytes: return Quote(Hex(v.AsBytes()));
     default: return Quote(v.ToDisplay());
