@@ -391,7 +391,8 @@ protected:
 
 private:
   class TReferenceWatcher;  // clears the references when their components go
-  void Watch(vcl::TComponent* component);
+  // Watches current instead of previous (unless another reference still names it).
+  void Rewatch(vcl::TComponent* previous, vcl::TComponent* current);
   void ForgetReference(vcl::TComponent* component);
 
   bool isWWGrid_ = false;

@@ -67,23 +67,28 @@ void TKzEDataLevel::SetBands(const TKzEColumnBands& v) {
 }
 
 void TKzEDataLevel::SetDataSet(bde::TDataSet* v) {
+  vcl::TComponent* previous = dataSet_;
   dataSet_ = v;
-  Watch(v);
+  Rewatch(previous, v);
 }
 
 void TKzEDataLevel::StoreDBGrid(vcl::TComponent* v) {
+  vcl::TComponent* previous = dbGrid_;
   dbGrid_ = v;
-  Watch(v);
+  Rewatch(previous, v);
 }
 
 void TKzEDataLevel::StoreDataEngine(TKzECustomDataEngine* v, vcl::TComponent* asComponent) {
+  vcl::TComponent* previous = dataEngineComponent_;
   dataEngine_ = v;
   dataEngineComponent_ = v != nullptr ? asComponent : nullptr;
-  Watch(dataEngineComponent_);
+  Rewatch(previous, dataEngineComponent_);
 }
 
-void TKzEDataLevel::Watch(vcl::TComponent* component) {
-  if (component != nullptr) component->FreeNotification(watcher_.get());
+void TKzEDataLevel::Rewatch(vcl::TComponent* previous, vcl::TComponent* current) {
+  if (previous != nullptr && previous != dbGrid_ && previous != dataSet_ && previous != dataEngineComponent_)
+    previous->RemoveFreeNotification(watcher_.get());
+  if (current != nullptr) current->FreeNotification(watcher_.get());
 }
 
 void TKzEDataLevel::ForgetReference(vcl::TComponent* component) {

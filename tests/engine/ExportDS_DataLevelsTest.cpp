@@ -118,5 +118,17 @@ TEST_F(DataLevels, ALevelDestroyedFirstLeavesNoDanglingRegistration) {
   EXPECT_EQ(levels_.Items(0)->DataSet(), nullptr);
 }
 
+TEST_F(DataLevels, AReplacedReferenceNoLongerClearsTheNewOne) {
+  TKzEDataLevel* level = levels_.Add();
+  auto first = std::make_unique<TUnopenedDataSet>(nullptr);
+  auto second = std::make_unique<TUnopenedDataSet>(nullptr);
+  level->SetDataSet(first.get());
+  level->SetDataSet(second.get());
+  first.reset();
+  EXPECT_EQ(level->DataSet(), second.get());
+  second.reset();
+  EXPECT_EQ(level->DataSet(), nullptr);
+}
+
 }  // namespace
 }  // namespace kz
