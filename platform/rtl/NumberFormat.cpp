@@ -328,7 +328,11 @@ std::string ApplySection(const std::string& f, const SectionLayout& l, const Dec
     if (l.Thousands && pos > 0 && pos % 3 == 0 && fs.ThousandSeparator != 0) out += fs.ThousandSeparator;
   };
   int intIndex = 0, fracIndex = 0;
-  bool afterPoint = false;
+  bool afterPoint = false, afterExponent = false;
+  auto emitIntegerRest = [&] {  // digits no placeholder took yet (none when there is no placeholder)
+    if (intIndex == 0)
+      for (int p = n - 1; p >= l.IntPlaceholders; --p) emitDigit(p);
+  };
   char quote = 0;
   for (size_t i = 0; i < f.size(); ++i) {
     const char c = f[i];
@@ -340,25 +344,31 @@ std::string ApplySection(const std::string& f, const SectionLayout& l, const Dec
     if (c == '\'' || c == '"') {
       quote = c;
     } else if (c == '0' || c == '#') {
-      if (afterPoint) {
+      if (afterExponent) {
+        // placeholders after the exponent show nothing
+      } else if (afterPoint) {
         if (fracIndex < static_cast<int>(frac.size())) out += frac[static_cast<size_t>(fracIndex)];
         ++fracIndex;
       } else {
+        emitIntegerRest();
         const int pos = l.IntPlaceholders - 1 - intIndex;
-        if (intIndex == 0)
-          for (int p = n - 1; p > pos; --p) emitDigit(p);
-        if (pos < n) emitDigit(pos);
+        if (pos >= 0 && pos < n) emitDigit(pos);
         ++intIndex;
       }
     } else if (c == '.') {
-      if (!afterPoint && !frac.empty()) out += fs.DecimalSeparator;
+      if (!afterPoint && !afterExponent) {
+        emitIntegerRest();
+        intIndex = std::max(intIndex, 1);
+        if (!frac.empty()) out += fs.DecimalSeparator;
+      }
       afterPoint = true;
     } else if (c == ',') {
       // thousand separators are placed with the digits
-    } else if (const size_t m = ExponentMarker(f, i); m > 0) {
+    } else if (const size_t m = afterExponent ? 0 : ExponentMarker(f, i); m > 0) {
       out += c;
       out += ExponentText(shownExponent, f[i + 1] == '+', static_cast<int>(m) - 2);
       i += m - 1;
+      afterExponent = true;
     } else {
       out += c;
     }

@@ -143,6 +143,10 @@ TEST(FormatFloat, DelphiFormatStrings) {
       {"0%", 50, "50%"},
       {"0", -0.4, "0"},
       {"", 1.5, "1.5"},
+      {".00", 12.5, "12.50"},        // integer digits without placeholders
+      {"0.0E+0#", 1234.5, "1.2E+3"},  // placeholders after the exponent show nothing
+      {"#e-###", 5, "5e0"},
+      {"0.0.0", 1.25, "1.25"},    // a second point is ignored
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value, us), c.expected) << c.format;
   EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891, German()), "1.234.567,89");
