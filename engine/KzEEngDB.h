@@ -53,6 +53,7 @@ public:
   int RecordCount() override;
   // The grid's data source's dataset when all three are assigned.
   bde::TDataSet* GetDataset() override;
+  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
 
   vcl::TCustomDBGrid* DBGrid() const { return FDBGrid; }
   void SetDBGrid(vcl::TCustomDBGrid* Value);

@@ -46,6 +46,7 @@ public:
   void First() override;
   void Next() override;
   bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
+  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
 
   vcl::TComponent* DBGrid() const { return FDBGrid; }
   // Accepts a ww-type grid or none; anything else raises message 0 with the
@@ -75,6 +76,7 @@ public:
   // Columns from the grid's column items; from the dataset when it has none.
   void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
   bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
+  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
 
   vcl::TComponent* DBGrid() const { return FDBGrid; }
   // Accepts a string-type grid or none; anything else raises message 0 with

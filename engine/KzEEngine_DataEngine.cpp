@@ -122,13 +122,20 @@ TKzECustomDBDataEngine::~TKzECustomDBDataEngine() = default;
 
 bde::TDataSet* TKzECustomDBDataEngine::GetDataset() { return nullptr; }
 
+std::string TKzECustomDBDataEngine::DatasetPropertyName() {
+  return (Name().empty() ? std::string(ClassName()) : Name()) + ".Dataset";
+}
+
 bde::TDataSet& TKzECustomDBDataEngine::RequireDataset() {
   bde::TDataSet* dataSet = GetDataset();
-  if (dataSet == nullptr) {
-    const std::string name = Name().empty() ? std::string(ClassName()) : Name();
-    throw rtl::Exception(rtl::Format(CatalogueText(msgPropertyNotSpecified), {name + ".Dataset"}));
-  }
+  if (dataSet == nullptr)
+    throw rtl::Exception(rtl::Format(CatalogueText(msgPropertyNotSpecified), {DatasetPropertyName()}));
   return *dataSet;
+}
+
+std::string GridDataSourceName(const vcl::TComponent* grid) {
+  if (grid == nullptr) return "DBGrid";
+  return (grid->Name().empty() ? std::string(grid->ClassName()) : grid->Name()) + ".DataSource";
 }
 
 void TKzECustomDBDataEngine::EnableControls() {

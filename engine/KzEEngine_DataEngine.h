@@ -133,8 +133,10 @@ public:
   int CachedRecordCount() const { return FCachedRecordCount; }
 
 protected:
-  // The dataset, or an EDatabaseError naming the engine when there is none.
+  // The dataset, or an error naming the missing property when there is none.
   bde::TDataSet& RequireDataset();
+  // The property that would give the dataset, for that error ("Engine1.Dataset").
+  virtual std::string DatasetPropertyName();
   // Appends one column per field of the dataset (reversed when Reverse).
   void AppendFieldColumns(TKzEColumns* Columns, bool Reverse);
 
@@ -142,6 +144,10 @@ private:
   bde::TBookmark FSavedBookmark{};
   int FCachedRecordCount = 0;
 };
+
+// "<grid name>.DataSource" (or the class name), "DBGrid" without a grid: the
+// property that lacks the dataset of a grid engine.
+std::string GridDataSourceName(const vcl::TComponent* grid);
 
 // Fills a column from a field: alignment, name, width, visibility, precision
 // (15 becomes 0), cell type, and a bold silver title with the display label.

@@ -241,7 +241,13 @@ TEST_F(DBGridEngine, GridWithoutDataSourceHasNoDataset) {
   grid.Columns()->Add()->SetFieldName("ID");
   engine.FillColumns(&columns, &bands, false);
   EXPECT_EQ(columns.Items(0)->Width(), 10);
-  EXPECT_THROW(engine.SavePosition(), rtl::Exception);
+  grid.SetName("OrdersGrid");
+  try {
+    engine.SavePosition();
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(), "Property OrdersGrid.DataSource is not specified.");
+  }
 }
 
 // ---------------------------------------------------------------------------
