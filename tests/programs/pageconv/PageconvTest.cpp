@@ -1,0 +1,119 @@
+// PAGECONV run as a user runs it: usage text, the README's sample, a table
+// with every field kind and a picture, target names, the error reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/formats/html/HtmlText.h"
+#include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/pageconv/PageconvFixtures.h"
+#include "tests/programs/sheetconv/SheetconvFixtures.h"
+
+namespace kztest::pageconv {
+namespace {
+
+namespace fs = std::filesystem;
+using kztest::html::Count;
+using kztest::html::TableCells;
+using kztest::html::Unmark;
+
+TEST(Pageconv, UsageWithTooFewArguments) {
+  const std::string usage =
+      "PAGECONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
+      "https://github.com/kzexport/kzexport\n"
+      "convert Paradox/dBase tables into HTML files\n"
+      "\n"
+      "PAGECONV.EXE <source.db(f)> <target.htm> [/p:password]\n";
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
+    const RunResult r = Pageconv(args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, usage);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(Pageconv, ConvertsTheReadmeSample) {
+  TempDir dir;
+  const RunResult r = Pageconv({SampleTable().string(), "customers.htm"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
+  const std::string page = ReadFile(dir / "customers.htm");
+  EXPECT_EQ(page.rfind("<html>\r\n<head>\r\n", 0), 0u);
+  EXPECT_NE(page.find("charset=windows-1252"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 18), "</body>\r\n</html>\r\n");
+  EXPECT_NE(page.find(">M\xFCller &amp; S\xF6hne</td>"), std::string::npos)
+      << "text in code page 1252, escaped";
+}
+
+TEST(Pageconv, EveryFieldKindAndAPicture) {
+  TempDir dir;
+  const std::string bmp = kztest::MakeBmp(5, 3, 24);
+  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), bmp);
+  fs::create_directory(dir / "out");
+  const RunResult r = Pageconv({table.string(), "out/types.htm"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string page = ReadFile(dir / "out" / "types.htm");
+
+  // Table lines, no font markup (header and footer as HTML), MS Money rows.
+  EXPECT_EQ(Count(page, "<table border=\"1\">\r\n"), 1);
+  EXPECT_EQ(Count(page, "<font"), 0);
+  const auto rows = TableCells(page);
+  ASSERT_EQ(rows.size(), 4u) << "caption row and three records";
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 11u);
+  EXPECT_EQ(Unmark(rows[0][0]), "Name");
+  EXPECT_EQ(Unmark(rows[0][10]), "Photo");
+  EXPECT_EQ(rows[1][0], "M\xFCller &amp; S\xF6hne");
+  EXPECT_EQ(rows[1][9], "First line<br>second line") << "a line break inside a value";
+  EXPECT_EQ(rows[2][0], "Caf\xE9 \x80 5");
+  EXPECT_EQ(Unmark(rows[1][5]), "3/5/2002");
+  EXPECT_EQ(Unmark(rows[1][8]), "True");
+  for (const std::string& cell : rows[3]) EXPECT_EQ(cell, "") << "nulls give empty cells";
+  // The style colours alternate from the caption row on.
+  const std::string rowStart = "<tr>\r\n  <td bgcolor=\"#";
+  const auto caption = page.find(rowStart);
+  ASSERT_NE(caption, std::string::npos);
+  const std::string odd = page.substr(caption + rowStart.size(), 6);
+  EXPECT_EQ(Count(page, "bgcolor=\"#" + odd + "\""), 11 * 2) << "caption row and record 2";
+
+  // The picture: a file next to the page, named relative to it.
+  EXPECT_EQ(rows[1][10], "<img src=\"img1.bmp\" width=\"5\" height=\"3\">");
+  EXPECT_EQ(ReadFile(dir / "out" / "img1.bmp"), bmp);
+  EXPECT_FALSE(fs::exists(dir / "img1.bmp"));
+  EXPECT_EQ(Count(page, "<img "), 1) << "null pictures give empty cells";
+}
+
+TEST(Pageconv, TargetNames) {
+  TempDir dir;
+  ASSERT_EQ(Pageconv({SampleTable().string(), "report"}, dir.Path()).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "report.HTM")) << "default extension added";
+  ASSERT_EQ(Pageconv({SampleTable().string(), "sub/report.html"}, dir.Path()).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "sub" / "report.html")) << "folders created, extension kept";
+}
+
+TEST(Pageconv, MissingTableGivesTheReportAndExitCode1) {
+  TempDir dir;
+  const RunResult r = Pageconv({"nosuch.dbf", "out.htm"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find(" in module pageconv at "), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
+  EXPECT_FALSE(fs::exists(dir / "out.htm"));
+}
+
+TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndThePageIsStillEnded) {
+  TempDir dir;
+  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), kztest::MakeBmp(2, 2, 24));
+  fs::create_directory(dir / "img1.bmp");  // the image's name is taken by a folder
+  const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("img1.bmp"), std::string::npos) << r.Out << r.Err;
+  const std::string page = ReadFile(dir / "types.htm");
+  const std::string end = "</table>\r\n\r\n</body>\r\n</html>\r\n";
+  ASSERT_GE(page.size(), end.size());
+  EXPECT_EQ(page.substr(page.size() - end.size()), end);
+}
+
+}  // namespace
+}  // namespace kztest::pageconv
