@@ -29,7 +29,7 @@ public:
     }
     bool lossless = false;
     try {
-      out = IconvConvert(text, SourceFor(text), target_, '?', &lossless);
+      out = IconvConvert(text, SourceCharset(), target_, '?', &lossless);
     } catch (const EConvertError&) {
       return false;
     }
@@ -47,9 +47,9 @@ private:
       if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
   }
-  // An ASCII codeset cannot hold the text: it then comes from a category in
-  // another (UTF-8) locale.
-  std::string SourceFor(const std::string&) const {
+  // An ASCII codeset cannot hold non-ASCII text: it then comes from a
+  // category in another (UTF-8) locale.
+  std::string SourceCharset() const {
     if (codeset_.empty() || codeset_ == "ANSI_X3.4-1968" || codeset_ == "ASCII") return "UTF-8";
     return codeset_;
   }

@@ -34,7 +34,8 @@ struct TFormatSettings {
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
-  // Two-digit years are taken within this many years... Delphi's TwoDigitYearCenturyWindow.
+  // Delphi's TwoDigitYearCenturyWindow: a two-digit year read from text falls
+  // within the century that starts this many years before the current year.
   int TwoDigitYearCenturyWindow = 50;
 
   // The settings of a US-English Windows machine (used under C/POSIX and en_US).
