@@ -3,6 +3,8 @@
 
 #include "cellfile/KzE2Cell.h"
 
+#include "platform/rtl/Exception.h"
+
 namespace kz {
 
 std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet) {
@@ -36,6 +38,7 @@ int TKzExportToCellFile::ComputeTitleRowCount() {
 
 void TKzExportToCellFile::ExportRecords() {
   TKzECustomDataEngine* engine = Engine();
+  if (engine == nullptr) throw rtl::EInvalidOp("Cell-file export started without a data engine");
   FCurrentCell.Font = std::make_unique<vcl::TFont>();
   FFlushCount = 0;
   try {
