@@ -81,7 +81,10 @@ void TKzEDataLevel::CreateDataEngine() {
 }
 
 void TKzEDataLevel::FreeDataEngine() {
-  if (ColumnSource() == csDBGrid || ColumnSource() == csDataSet) delete ActiveEngine();
+  // Engines the level built are freed; a given DataEngine survives even when
+  // ColumnSource changed since CreateDataEngine.
+  if ((ColumnSource() == csDBGrid || ColumnSource() == csDataSet) && ActiveEngine() != DataEngine())
+    delete ActiveEngine();
   SetActiveEngine(nullptr);
 }
 

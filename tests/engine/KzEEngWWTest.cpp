@@ -341,6 +341,7 @@ TEST_F(ForeignGrids, DetailLevelBuildsAndFreesItsEngine) {
   level->SetColumnSource(csDataEngine);
   level->CreateDataEngine();
   EXPECT_EQ(level->ActiveEngine(), &own);
+  level->SetColumnSource(csDataSet);  // changed mid-run: the given engine still survives
   level->FreeDataEngine();
   EXPECT_EQ(level->ActiveEngine(), nullptr);
   EXPECT_EQ(own.Level(), 1);
