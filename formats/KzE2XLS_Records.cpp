@@ -25,14 +25,38 @@ void PutHeader(std::string& out, uint16_t id, std::size_t length) {
   PutWord(out, static_cast<uint16_t>(length));
 }
 
-void PutCellStart(std::string& out, uint16_t id, std::size_t length, uint16_t row, uint16_t col,
-                  TCellAttributes attr) {
-  PutHeader(out, id, length);
-  PutWord(out, row);
-  PutWord(out, col);
-  PutByte(out, attr.Byte0);
-  PutByte(out, attr.Byte1);
-  PutByte(out, attr.Byte2);
+// A record's header and fixed fields gathered on the stack and appended at
+// once: cell records are written once per cell, so this is the hot path.
+class TFixedBytes {
+public:
+  void Byte(uint8_t v) { FBytes[FCount++] = static_cast<char>(v); }
+  void Word(uint16_t v) {
+    Byte(static_cast<uint8_t>(v & 0xFF));
+    Byte(static_cast<uint8_t>(v >> 8));
+  }
+  void Dword(uint32_t v) {
+    Word(static_cast<uint16_t>(v & 0xFFFF));
+    Word(static_cast<uint16_t>(v >> 16));
+  }
+  void AppendTo(std::string& out) const { out.append(FBytes, FCount); }
+
+private:
+  char FBytes[24];
+  std::size_t FCount = 0;
+};
+
+// Header and the row, column and attribute fields of a cell record.
+TFixedBytes CellStart(uint16_t id, std::size_t length, uint16_t row, uint16_t col,
+                      TCellAttributes attr) {
+  TFixedBytes f;
+  f.Word(id);
+  f.Word(static_cast<uint16_t>(length));
+  f.Word(row);
+  f.Word(col);
+  f.Byte(attr.Byte0);
+  f.Byte(attr.Byte1);
+  f.Byte(attr.Byte2);
+  return f;
 }
 
 std::string_view ShortText(std::string_view text) { return text.substr(0, kMaxShortText); }
@@ -104,28 +128,31 @@ void AppendColWidth(std::string& out, uint8_t column, uint16_t width) {
 }
 
 void AppendBlank(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr) {
-  PutCellStart(out, kRecBlank, 7, row, col, attr);
+  CellStart(kRecBlank, 7, row, col, attr).AppendTo(out);
 }
 
 void AppendInteger(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
                    uint16_t value) {
-  PutCellStart(out, kRecInteger, 9, row, col, attr);
-  PutWord(out, value);
+  TFixedBytes f = CellStart(kRecInteger, 9, row, col, attr);
+  f.Word(value);
+  f.AppendTo(out);
 }
 
 void AppendNumber(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
                   double value) {
-  PutCellStart(out, kRecNumber, 15, row, col, attr);
+  TFixedBytes f = CellStart(kRecNumber, 15, row, col, attr);
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  PutDword(out, static_cast<uint32_t>(bits & 0xFFFFFFFFu));
-  PutDword(out, static_cast<uint32_t>(bits >> 32));
+  f.Dword(static_cast<uint32_t>(bits & 0xFFFFFFFFu));
+  f.Dword(static_cast<uint32_t>(bits >> 32));
+  f.AppendTo(out);
 }
 
 void AppendLabel(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
                  std::string_view text) {
   const std::string_view t = ShortText(text);
-  PutCellStart(out, kRecLabel, 8 + t.size(), row, col, attr);
-  PutByte(out, static_cast<uint8_t>(t.size()));
+  TFixedBytes f = CellStart(kRecLabel, 8 + t.size(), row, col, attr);
+  f.Byte(static_cast<uint8_t>(t.size()));
+  f.AppendTo(out);
   out.append(t);
 }
 

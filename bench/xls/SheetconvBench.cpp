@@ -1,0 +1,174 @@
+// SHEETCONV throughput and memory: generates a dBase and a Paradox table of
+// 8 fields (integer id, two accented texts, money, small integer, date,
+// logical, 60-character note), converts each with the built sheetconv and
+// prints records per second and the converter's peak memory, for several
+// table sizes so that a growing memory shows.
+//
+// usage: bench_xls [SHEETCONV] [--records N,N,...] [--keep DIR] [--compare]
+//   SHEETCONV  path of the converter (default: programs/sheetconv/sheetconv
+//              next to this benchmark's build tree)
+//   --compare  also time Gnumeric's "ssconvert table.dbf out.xls" on the
+//              largest dBase table, when ssconvert is on PATH
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/DBaseWriter.h"
+#include "tests/support/ParadoxWriter.h"
+
+namespace fs = std::filesystem;
+using kztest::TableValue;
+
+namespace {
+
+const char* const kFirst[] = {"M\xFCller", "Andr\xE9", "Bj\xF6rk", "Cura\xE7" "ao", "Fran\xE7ois",
+                              "\xC5sa", "Jos\xE9", "Ren\xE9" "e"};
+const char* const kCity[] = {"Z\xFCrich", "Montr\xE9" "al", "G\xF6teborg", "M\xE1laga",
+                             "K\xF8" "benhavn", "S\xE3o Paulo", "Reykjav\xEDk", "Orl\xE9" "ans"};
+
+kztest::TableRow MakeRow(int i) {
+  std::string note = "Note " + std::to_string(i) + " \xE0 la carte, d\xE9j\xE0 vu, na\xEF" "ve fa\xE7" "ade";
+  note.resize(60, '.');
+  return {TableValue::Int64(i + 1),
+          TableValue::Str(std::string(kFirst[i % 8]) + " " + std::to_string(i)),
+          TableValue::Str(kCity[(i / 8) % 8]),
+          TableValue::Float((i % 100000) * 1.25 - 5000.5),
+          TableValue::Int64(i % 200),
+          TableValue::DateOf(1990 + i % 30, 1 + i % 12, 1 + i % 28),
+          TableValue::Bool(i % 3 == 0),
+          TableValue::Str(note)};
+}
+
+fs::path WriteDBase(const fs::path& dir, int records) {
+  const fs::path path = dir / ("bench" + std::to_string(records) + ".dbf");
+  kztest::DBaseWriter w(path, {{"ID", 'N', 8, 0},
+                               {"NAME", 'C', 24, 0},
+                               {"CITY", 'C', 16, 0},
+                               {"AMOUNT", 'N', 12, 2},
+                               {"QTY", 'N', 4, 0},
+                               {"DAY", 'D', 8, 0},
+                               {"ACTIVE", 'L', 1, 0},
+                               {"NOTE", 'C', 60, 0}});
+  for (int i = 0; i < records; ++i) w.Add(MakeRow(i));
+  w.Close();
+  return path;
+}
+
+fs::path WriteParadox(const fs::path& dir, int records) {
+  const fs::path path = dir / ("bench" + std::to_string(records) + ".db");
+  kztest::ParadoxWriter w(path, {{"Id", 'I'},
+                                 {"Name", 'A', 24},
+                                 {"City", 'A', 16},
+                                 {"Amount", '$'},
+                                 {"Qty", 'S'},
+                                 {"Day", 'D'},
+                                 {"Active", 'L'},
+                                 {"Note", 'A', 60}});
+  for (int i = 0; i < records; ++i) w.Add(MakeRow(i));
+  w.Close();
+  return path;
+}
+
+struct Measure {
+  int ExitCode = -1;
+  double Seconds = 0;     // wall clock
+  double CpuSeconds = 0;  // user + system: fair on a loaded machine
+  long PeakKiB = 0;
+};
+
+// Runs argv and reports its wall time and peak resident memory.
+Measure RunMeasured(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Measure m;
+  m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.PeakKiB = usage.ru_maxrss;
+  m.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return m;
+}
+
+void Report(const char* what, int records, const Measure& m, const fs::path& out) {
+  std::error_code ec;
+  const auto size = fs::file_size(out, ec);
+  std::printf("%-10s %7d records  %7.3f s wall %7.3f s cpu  %9.0f records/s  peak %6.1f MiB  %8.1f KiB out%s\n",
+              what, records, m.Seconds, m.CpuSeconds, records / m.Seconds, m.PeakKiB / 1024.0,
+              ec ? 0.0 : static_cast<double>(size) / 1024.0, m.ExitCode == 0 ? "" : "  FAILED");
+}
+
+std::vector<int> ParseList(const std::string& text) {
+  std::vector<int> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(std::stoi(item));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path sheetconv = fs::path(KZ_BINARY_DIR) / "programs" / "sheetconv" / "sheetconv";
+  std::vector<int> sizes{1000, 10000, 60000};
+  fs::path keep;
+  bool compare = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--records" && i + 1 < argc) sizes = ParseList(argv[++i]);
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else if (a == "--compare") compare = true;
+    else sheetconv = a;
+  }
+  if (!fs::exists(sheetconv)) {
+    std::fprintf(stderr, "bench_xls: %s not found (build the sheetconv target)\n", sheetconv.c_str());
+    return 1;
+  }
+  const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("kz_bench_xls_" + std::to_string(getpid())) : keep;
+  fs::create_directories(dir);
+
+  std::printf("sheetconv: %s\n", sheetconv.c_str());
+  Measure dbfLargest;
+  fs::path largestDbf;
+  for (int n : sizes) {
+    const fs::path dbf = WriteDBase(dir, n);
+    const fs::path db = WriteParadox(dir, n);
+    const fs::path outDbf = dir / ("dbf" + std::to_string(n) + ".xls");
+    const fs::path outDb = dir / ("db" + std::to_string(n) + ".xls");
+    const Measure a = RunMeasured({sheetconv.string(), dbf.string(), outDbf.string()});
+    Report("dBase", n, a, outDbf);
+    const Measure b = RunMeasured({sheetconv.string(), db.string(), outDb.string()});
+    Report("Paradox", n, b, outDb);
+    dbfLargest = a;
+    largestDbf = dbf;
+  }
+  if (compare && !largestDbf.empty()) {
+    const fs::path out = dir / "ssconvert.xls";
+    const Measure g = RunMeasured({"ssconvert", largestDbf.string(), out.string()});
+    if (g.ExitCode == 127) {
+      std::printf("ssconvert not found (apt-get install gnumeric)\n");
+    } else {
+      Report("ssconvert", sizes.back(), g, out);
+      std::printf("sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
+                  g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
+    }
+  }
+  if (keep.empty()) fs::remove_all(dir);
+  return 0;
+}
