@@ -134,9 +134,12 @@ TEST_F(CellFileLayout, DetailLevelTablesNestInsideTheMasterRow) {
   level->SetColumnSource(kz::csDataEngine);
   level->SetDataEngine(&detail);
   std::vector<std::pair<int, kz::TKzEDataLevel*>> levels;
+  bool tableOpenThroughout = true;
   Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
                                  vcl::TColor&, kz::TCellType&) {
     levels.emplace_back(Exporter.Statistic()->CurrentLevel(), Exporter.Statistic()->CurrentDataLevel());
+    // The end of a detail table does not close the main one.
+    tableOpenThroughout = tableOpenThroughout && Exporter.TableOpen();
   };
   Run();
 
@@ -156,6 +159,7 @@ TEST_F(CellFileLayout, DetailLevelTablesNestInsideTheMasterRow) {
   const std::vector<L> expectedLevels = {{0, nullptr}, {0, nullptr}, {1, level}, {1, level}, {1, level},
                                          {0, nullptr}, {1, level},   {1, level}, {1, level}};
   EXPECT_EQ(levels, expectedLevels);
+  EXPECT_TRUE(tableOpenThroughout);
   EXPECT_FALSE(Exporter.TableOpen());
   // The level's columns were filled for the run only; its engine survives.
   EXPECT_EQ(level->Columns()->Count(), 0);
