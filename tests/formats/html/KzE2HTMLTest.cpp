@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/formats/html/HtmlText.h"
+#include "tests/platform/vcl/BmpImages.h"
+#include "tests/support/ParadoxWriter.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
@@ -21,6 +24,7 @@ namespace {
 
 using kztest::html::CrLf;
 using kztest::html::Count;
+using kztest::html::TableCells;
 
 // ---- Markup pieces ----
 
@@ -384,6 +388,82 @@ TEST_F(HtmlRun, EventsChangeTableRowAndCellAttributes) {
                                "  <td id=\"a\">1</td>", "  <td id=\"b\">2</td>", "</tr>",
                                "</table>", ""}));
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+// ---- Whole runs over a table ----
+
+class HtmlTableRun : public HtmlRun {
+protected:
+  void UseTable(const std::vector<kztest::ParadoxField>& fields,
+                const std::vector<kztest::TableRow>& rows) {
+    {
+      kztest::ParadoxWriter writer(Dir / "table.db", fields);
+      for (const auto& row : rows) writer.Add(row);
+    }
+    Table = std::make_unique<bde::TTable>();
+    Table->SetDatabaseName(Dir.Path().string());
+    Table->SetTableName("table.db");
+    Table->Open();
+    X.SetDataSet(Table.get());
+    X.SetColumnSource(csDataSet);
+    X.SetAnimatedStatus(false);
+    X.SetFileName(Path());
+  }
+  std::unique_ptr<bde::TTable> Table;
+};
+
+TEST_F(HtmlTableRun, FieldMaskFormatsDatesAndTimesWithThePatterns) {
+  using V = kztest::TableValue;
+  UseTable({{"Day", 'D'}, {"Clock", 'T'}, {"Stamp", '@'}},
+           {{V::DateOf(2001, 12, 24), V::TimeOf(13, 5, 9), V::Stamp(2001, 12, 24, 13, 5, 9)},
+            {V::Nil(), V::Nil(), V::Stamp(2001, 12, 24, 0, 0, 0)}});
+  TKzEDataFormats formats;
+  formats.SetDateOrder(doDMY);
+  formats.SetDateSeparator('.');
+  formats.SetTimeSeparator(':');
+  formats.SetDecimalSeparator('.');
+  formats.SetLeadingZerosInDate(true);
+  formats.SetFourDigitYear(true);
+  X.SetDataFormats(formats);
+  X.SetOptions(TKzOptions{soFieldMask});
+  auto rows = TableCells(Run());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"24.12.2001", "13:05:09", "24.12.2001 13:05:09"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"&nbsp", "&nbsp", "24.12.2001"}))
+      << "null stays empty; no time part gives the date pattern";
+
+  X.SetOptions(TKzOptions{});
+  rows = TableCells(Run());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "12.24.2001")
+      << "without the mask: the field's own text (regional order, the run's separator)";
+}
+
+TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
+  using V = kztest::TableValue;
+  const std::string bmp[] = {kztest::MakeBmp(1, 1, 24), kztest::MakeBmp(2, 3, 8),
+                             kztest::MakeBmp(4, 4, 1)};
+  UseTable({{"Photo", 'G', 10}}, {{V::Blob(kztest::GraphicBlob(bmp[0]))},
+                                  {V::Blob(kztest::GraphicBlob(bmp[1]))},
+                                  {V::Nil()},
+                                  {V::Blob(kztest::GraphicBlob(bmp[2]))}});
+  X.SetOptions(TKzOptions{soColLines});
+  X.SetRowsPerFile(2);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Run();
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[1][0],
+              "<img src=\"img1.bmp\" width=\"1\" height=\"1\">");
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[2][0],
+              "<img src=\"img2.bmp\" width=\"2\" height=\"3\">");
+    const auto second = TableCells(kztest::ReadFile(Path("page001.htm")));
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[1][0], "&nbsp") << "a null picture is an empty cell";
+    EXPECT_EQ(second[2][0], "<img src=\"img3.bmp\" width=\"4\" height=\"4\">");
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(kztest::ReadFile(Dir / ("img" + std::to_string(i + 1) + ".bmp")), bmp[i]);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "img4.bmp")) << "every run starts again at 1";
+  }
 }
 
 }  // namespace
