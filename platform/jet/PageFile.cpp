@@ -74,7 +74,7 @@ Bytes PageFile::ReadHead(size_t n) {
   if (n > fileSize_) n = size_t(fileSize_);
   Bytes b(n);
   if (inMemory_) {
-    std::memcpy(b.data(), memory_.data(), n);
+    if (n > 0) std::memcpy(b.data(), memory_.data(), n);
     return b;
   }
   size_t done = 0;
@@ -101,7 +101,7 @@ void PageFile::SetFormat(const JetFormat* format, uint32_t encodingKey) {
 void PageFile::Remember(uint32_t page, const PagePtr& p) {
   live_[page] = p;
   recent_.push_back(p);
-  if (recent_.size() > 512) recent_.pop_front();
+  if (recent_.size() > 128) recent_.pop_front();
   if (live_.size() > 4096) {
     for (auto it = live_.begin(); it != live_.end();) {
       if (it->second.expired()) it = live_.erase(it);

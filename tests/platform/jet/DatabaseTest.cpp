@@ -236,6 +236,39 @@ TEST_F(JetDatabase, PasswordIsChecked) {
   EXPECT_NO_THROW(Database::OpenBytes(Image(), "anything"));
 }
 
+// Page-encoded databases (header key non-zero, pages RC4-encoded with key XOR
+// page number) are read; writing them is refused.
+TEST_F(JetDatabase, PageEncodedDatabasesAreReadOnly) {
+  std::string plain;
+  {
+    auto db = Database::Create(Path("plain.mdb"));
+    db->CreateTable("Orders", AllTypesColumns());
+    auto w = db->OpenTable("Orders");
+    for (int i = 0; i < 30; ++i) w->AppendRow(AllTypesRow(i));
+  }
+  plain = kztest::ReadFile(Path("plain.mdb"));
+  std::string enc = plain;
+  uint8_t* h = reinterpret_cast<uint8_t*>(enc.data());
+  static const uint8_t key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+  const uint32_t dbKey = 0x5A17C0DE;
+  Rc4Xor(key, 4, h + 0x18, 128);
+  Put32(h + 0x3E, dbKey);
+  Rc4Xor(key, 4, h + 0x18, 128);
+  for (uint32_t p = 1; p < enc.size() / 4096; ++p) {
+    uint8_t k[4];
+    Put32(k, dbKey ^ p);
+    Rc4Xor(k, 4, h + size_t(p) * 4096, 4096);
+  }
+  auto db = Database::OpenBytes(enc);
+  EXPECT_EQ(db->TableNames(false), std::vector<std::string>{"Orders"});
+  auto rows = Rows(*db, "Orders");
+  ASSERT_EQ(rows.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(rows[size_t(i)], AllTypesRow(i));
+  kztest::WriteFile(Path("enc.mdb"), enc);
+  EXPECT_THROW(Database::Open(Path("enc.mdb")), UnsupportedError);
+  EXPECT_NO_THROW(Database::Open(Path("enc.mdb"), "", true));
+}
+
 TEST_F(JetDatabase, DamagedFilesFailCleanly) {
   EXPECT_THROW(Database::OpenBytes(""), CorruptError);
   EXPECT_THROW(Database::OpenBytes(std::string(5000, '\0')), CorruptError);
