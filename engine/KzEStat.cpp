@@ -1,5 +1,6 @@
 #include "engine/KzEStat.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,11 @@ std::string TfrmKzEProcess::RenderLine() const {
 void TfrmKzEProcess::Repaint() {
   if (!out_ || !visible_) return;
   std::string line = RenderLine();
+  // A line wider than the terminal would wrap and could not be redrawn in place.
+  struct winsize size {};
+  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+      line.size() >= size.ws_col)
+    line.resize(size.ws_col - 1u);
   std::fprintf(out_, "\r%s\x1b[K", line.c_str());
   std::fflush(out_);
 }
