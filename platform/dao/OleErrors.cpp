@@ -1,0 +1,7 @@
+#include "platform/dao/OleErrors.h"
+
+namespace dao {
+
+void RaiseEmptyReference() { throw EOleError(kEmptyReferenceMessage); }
+
+}  // namespace dao
