@@ -95,9 +95,10 @@ std::unique_ptr<TableDriver> TTable::CreateDriver() {
   if (tableName_.empty()) throw EDatabaseError("Missing TableName property");
   fs::path path(TablePath());
   if (!path.has_extension()) {
-    const fs::path db = FindSibling(path, ".db");
-    path = !db.empty() ? db : FindSibling(path, ".dbf").empty() ? fs::path(path.string() + ".db")
-                                                                : FindSibling(path, ".dbf");
+    // Like a default-type table: a Paradox table first, then a dBase table.
+    fs::path found = FindSibling(path, ".db");
+    if (found.empty()) found = FindSibling(path, ".dbf");
+    path = !found.empty() ? found : fs::path(path.string() + ".db");
   }
   const bool paradox = IsExtension(path, ".db");
   if (!paradox && !IsExtension(path, ".dbf"))

@@ -50,6 +50,15 @@ TEST_F(DataSetTest, FieldsAreFoundWithoutRegardToCase) {
   EXPECT_THROW(table->Fields(7), bde::EDatabaseError);
 }
 
+TEST_F(DataSetTest, TableNameWithoutExtensionFindsTheTable) {
+  bde::TTable table;
+  table.SetDatabaseName(dir_.Path().string() + "/");
+  table.SetTableName("PEOPLE");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_THROW(table.SetTableName("other.db"), bde::EDatabaseError) << "open tables keep their name";
+}
+
 TEST_F(DataSetTest, WalkEndsWithEofAndAnEmptyTableStartsThere) {
   auto table = bdetest::OpenTable(dir_ / "people.db");
   EXPECT_TRUE(table->Bof());

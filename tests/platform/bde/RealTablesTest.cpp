@@ -128,6 +128,8 @@ void CompareWithExpected(const std::string& key) {
       std::string expected = cells[i];
       if (field.DataType() == bde::ftBCD) expected = bdetest::RoundToFourDecimals(expected);
       const std::string actual = bdetest::ExpectedCellText(field);
+      (void)field.DisplayText();  // every text form works on every value
+      (void)field.Value();
       if (actual != expected && ++mismatches <= 10)
         ADD_FAILURE() << "row " << row << " field " << field.FieldName() << ": expected [" << expected
                       << "] got [" << actual << "]";
