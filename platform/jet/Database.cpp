@@ -283,8 +283,8 @@ struct Database::Impl {
   RowId PlaceLvRow(TableState& st, size_t col, const Bytes& row);
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
   void SetRowCount(TableState& st, uint32_t count);
-  void IndexAdd(TableState& st, const std::vector<Value>& values, RowId rid);
-  void IndexRemove(TableState& st, RowId rid);
+  void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid);
+  bool ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* entry, const uint8_t* ptr);
   void CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows);
   void DeleteRow(TableState& st, RowId rid);
 
@@ -553,48 +553,134 @@ void Database::Impl::DeleteRow(TableState& st, RowId rid) {
 // ---------------------------------------------------------------------------
 // Catalogue indexes.
 
+namespace {
+bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
+  if (!(idx.Flags & 0x02)) return false;  // "ignore nulls": rows whose key is all Null are not indexed
+  for (const auto& [col, order] : idx.Columns) {
+    (void)order;
+    for (size_t i = 0; i < d.Columns.size(); ++i)
+      if (d.Columns[i].Number == col && !row[i].IsNull()) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// Checks, before anything is written, that the indexes can take the rows.
 void Database::Impl::CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows) {
   for (const RealIndexDesc& idx : st.Def.RealIndexes) {
-    PagePtr root = Pages->Read(idx.RootPage);
-    std::vector<Bytes> entries = ReadLeafEntries(*Fmt, *root);
-    for (const auto& r : rows) entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}));
-    size_t total = 0;
-    for (const auto& e : entries) total += e.size();
-    if (Fmt->IdxOffEntries + total > Fmt->PageSize)
-      throw UnsupportedError("the catalogue index page is full (too many objects in this database)");
+    std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage);
+    for (const auto& r : rows)
+      if (!IndexSkipsRow(st.Def, idx, r)) entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}));
+    IndexTreePlan plan(*Fmt, std::move(entries));
+    UsageMap umap(*Pages, idx.Umap, false);
+    umap.Load();
   }
 }
 
-void Database::Impl::IndexAdd(TableState& st, const std::vector<Value>& values, RowId rid) {
-  for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
-    const RealIndexDesc& idx = st.Def.RealIndexes[k];
-    PagePtr root = Pages->Read(idx.RootPage);
-    std::vector<Bytes> entries = ReadLeafEntries(*Fmt, *root);
-    entries.push_back(EncodeIndexEntry(st.Def, idx, values, rid));
-    uint32_t distinct = DistinctKeys(entries);
-    if (!WriteLeafEntries(*Fmt, *root, std::move(entries)))
-      throw UnsupportedError("the catalogue index page is full (too many objects in this database)");
-    Pages->Write(idx.RootPage, *root);
-    PagePtr t = Pages->Read(st.Def.TdefPage);
-    Put32(&(*t)[Fmt->TdefHeaderSize + k * Fmt->TdefRealIndexCountSize + Fmt->TdefRealIndexCountOffDistinct], distinct);
-    Pages->Write(st.Def.TdefPage, *t);
+// Inserts `entry` into (or removes the entry ending in `ptr` from) the leaf
+// that holds it, when the index has at most two levels and the leaf has room
+// (and does not become empty). False when the tree must be rebuilt.
+bool Database::Impl::ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* entry, const uint8_t* ptr) {
+  const JetFormat& f = *Fmt;
+  PagePtr root = Pages->Read(idx.RootPage);
+  std::vector<uint32_t> candidates;
+  if ((*root)[0] == 0x04) {
+    candidates.push_back(idx.RootPage);
+  } else if ((*root)[0] == 0x03) {
+    std::vector<Bytes> node = ReadPageEntries(f, *root);
+    uint32_t tail = Get32(&(*root)[f.IdxOffTail]);
+    for (const Bytes& e : node) {
+      if (e.size() < 4) return false;
+      uint32_t child = (uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
+                       (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1];
+      if (entry) {
+        if (Bytes(e.begin(), e.end() - 4) > *entry) {
+          candidates.push_back(child);
+          break;
+        }
+      } else {
+        candidates.push_back(child);
+      }
+    }
+    if (entry && candidates.empty()) candidates.push_back(tail);
+    if (!entry && tail) candidates.push_back(tail);
+  } else {
+    return false;
   }
+  for (uint32_t page : candidates) {
+    if (page == 0 || page >= Pages->File().PageCount()) return false;
+    PagePtr leaf = Pages->Read(page);
+    if ((*leaf)[0] != 0x04) return false;
+    std::vector<Bytes> entries = ReadPageEntries(f, *leaf);
+    if (entry) {
+      entries.push_back(*entry);
+    } else {
+      size_t before = entries.size();
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
+                    entries.end());
+      if (entries.size() == before) continue;
+      if (entries.empty() && page != idx.RootPage) return false;
+    }
+    if (!WriteLeafEntries(f, *leaf, std::move(entries))) return false;
+    Pages->Write(page, *leaf);
+    return true;
+  }
+  return false;
 }
 
-void Database::Impl::IndexRemove(TableState& st, RowId rid) {
+// Adds the entries of one row (added != nullptr) or removes those of row `rid`
+// in every index of a table. Each index is written anew from its entries: new
+// leaf pages first, then the root (the switch), then the old pages are freed.
+void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid) {
   const uint8_t ptr[4] = {uint8_t(rid.Page >> 16), uint8_t(rid.Page >> 8), uint8_t(rid.Page), rid.Row};
   for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
     const RealIndexDesc& idx = st.Def.RealIndexes[k];
+    std::vector<uint32_t> oldPages;
+    std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage, &oldPages);
+    if (added) {
+      if (IndexSkipsRow(st.Def, idx, *added)) continue;
+      entries.push_back(EncodeIndexEntry(st.Def, idx, *added, rid));
+    } else {
+      size_t before = entries.size();
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
+                    entries.end());
+      if (entries.size() == before) continue;
+    }
+    // Common case: the one leaf concerned takes the change in place.
+    if (ChangeLeafInPlace(idx, added ? &entries.back() : nullptr, ptr)) {
+      PagePtr t = Pages->Read(st.Def.TdefPage);
+      Put32(&(*t)[Fmt->TdefHeaderSize + k * Fmt->TdefRealIndexCountSize + Fmt->TdefRealIndexCountOffDistinct],
+            DistinctKeys(entries));
+      Pages->Write(st.Def.TdefPage, *t);
+      continue;
+    }
+    const uint32_t distinct = DistinctKeys(entries);
+    IndexTreePlan plan(*Fmt, std::move(entries));
+    UsageMap umap(*Pages, idx.Umap, false);
+    umap.Load();
+    std::vector<uint32_t> leafPages;
+    std::vector<PagePtr> bufs;
+    for (size_t i = 0; i < plan.LeafCount(); ++i) {
+      uint32_t n;
+      bufs.push_back(Pages->NewPage(n));
+      leafPages.push_back(n);
+    }
+    std::vector<Bytes> images = plan.Build(st.Def.TdefPage, leafPages);
+    for (size_t i = 0; i < leafPages.size(); ++i) {
+      *bufs[i] = images[i + 1];
+      Pages->WriteNew(leafPages[i], *bufs[i]);
+      umap.Set(leafPages[i], true);
+    }
     PagePtr root = Pages->Read(idx.RootPage);
-    std::vector<Bytes> entries = ReadLeafEntries(*Fmt, *root);
-    size_t before = entries.size();
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
-                  entries.end());
-    if (entries.size() == before) continue;
-    uint32_t distinct = DistinctKeys(entries);
-    WriteLeafEntries(*Fmt, *root, std::move(entries));
+    *root = images[0];
     Pages->Write(idx.RootPage, *root);
+    for (uint32_t p : oldPages) {
+      if (p == idx.RootPage || p >= Pages->File().PageCount()) continue;
+      umap.Set(p, false);
+      Pages->MarkFree(p);
+    }
     PagePtr t = Pages->Read(st.Def.TdefPage);
     Put32(&(*t)[Fmt->TdefHeaderSize + k * Fmt->TdefRealIndexCountSize + Fmt->TdefRealIndexCountOffDistinct], distinct);
     Pages->Write(st.Def.TdefPage, *t);
@@ -753,10 +839,10 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   e.Owner = owner;
   if (!required.empty()) e.LvProp = BuildRequiredBlob(required);
   Catalog.push_back(e);
-  IndexAdd(objs, objRow, objRid);
+  ChangeIndexes(objs, &objRow, objRid);
   for (const auto& r : aceRows) {
     RowId rid = Append(aces, r);
-    IndexAdd(aces, r, rid);
+    ChangeIndexes(aces, &r, rid);
   }
 }
 
@@ -832,18 +918,18 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
     }
   }
   // Make sure the index pages can be updated before changing anything.
-  for (const auto& idx : objs.Def.RealIndexes) ReadLeafEntries(f, *Pages->Read(idx.RootPage));
-  for (const auto& idx : aces.Def.RealIndexes) ReadLeafEntries(f, *Pages->Read(idx.RootPage));
+  CheckIndexRoom(objs, {});
+  CheckIndexRoom(aces, {});
 
   // The catalogue row goes first: from then on no reader sees the table.
   DeleteRow(objs, e.Where);
   Catalog.erase(std::remove_if(Catalog.begin(), Catalog.end(),
                                [&](const CatalogEntry& c) { return c.Where == e.Where; }),
                 Catalog.end());
-  IndexRemove(objs, e.Where);
+  ChangeIndexes(objs, nullptr, e.Where);
   for (RowId rid : aceRows) {
     DeleteRow(aces, rid);
-    IndexRemove(aces, rid);
+    ChangeIndexes(aces, nullptr, rid);
   }
   States.erase(tdefPage);
   for (uint32_t p : pages)

@@ -1,6 +1,7 @@
 #include "platform/jet/Index.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -128,9 +129,8 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
   return e;
 }
 
-std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page) {
-  if (page[0] == 0x03) throw UnsupportedError("index spans several pages (node page); not supported for updates");
-  if (page[0] != 0x04) throw CorruptError("index root is not an index page");
+std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
+  if (page[0] != 0x03 && page[0] != 0x04) throw CorruptError("index points at a page that is not an index page");
   ByteView v(page);
   uint32_t prefix = v.U16(f.IdxOffPrefixLen);
   std::vector<Bytes> out;
@@ -152,21 +152,129 @@ std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page) {
   return out;
 }
 
+std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page) {
+  if (page[0] == 0x03) throw UnsupportedError("index spans several pages (node page)");
+  if (page[0] != 0x04) throw CorruptError("index root is not an index page");
+  return ReadPageEntries(f, page);
+}
+
+namespace {
+
+// Writes entries (already sorted) into a page image from scratch.
+void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage, uint32_t prev, uint32_t next,
+                   uint32_t tail, const std::vector<Bytes>& entries, size_t from, size_t to) {
+  std::fill(page.begin(), page.end(), 0);
+  page[0] = leaf ? 0x04 : 0x03;
+  page[1] = 0x01;
+  Put32(&page[4], tdefPage);
+  Put32(&page[f.IdxOffPrev], prev);
+  Put32(&page[f.IdxOffNext], next);
+  Put32(&page[f.IdxOffTail], tail);
+  uint32_t pos = 0;
+  for (size_t i = from; i < to; ++i) {
+    const Bytes& e = entries[i];
+    std::copy(e.begin(), e.end(), page.begin() + f.IdxOffEntries + pos);
+    pos += uint32_t(e.size());
+    page[f.IdxOffBitmap + pos / 8] |= uint8_t(1u << (pos % 8));
+  }
+  Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - pos));
+}
+
+void WalkIndex(Pager& pager, uint32_t page, int depth, std::vector<Bytes>& out, std::vector<uint32_t>* pages,
+               std::set<uint32_t>& seen) {
+  if (depth > 8 || !seen.insert(page).second) throw CorruptError("index pages form a loop or are too deep");
+  PagePtr pg = pager.Read(page);
+  const JetFormat& f = pager.Format();
+  std::vector<Bytes> entries = ReadPageEntries(f, *pg);
+  if ((*pg)[0] == 0x04) {
+    for (auto& e : entries) out.push_back(std::move(e));
+    return;
+  }
+  for (const Bytes& e : entries) {
+    if (e.size() < 4) throw CorruptError("index node entry too short");
+    uint32_t child = (uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
+                     (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1];
+    if (pages) pages->push_back(child);
+    WalkIndex(pager, child, depth + 1, out, pages, seen);
+  }
+  uint32_t tail = Get32(&(*pg)[f.IdxOffTail]);
+  if (tail != 0) {
+    if (pages) pages->push_back(tail);
+    WalkIndex(pager, tail, depth + 1, out, pages, seen);
+  }
+}
+
+}  // namespace
+
+std::vector<Bytes> ReadIndexEntries(Pager& pager, uint32_t root, std::vector<uint32_t>* pages) {
+  std::vector<Bytes> out;
+  std::set<uint32_t> seen;
+  WalkIndex(pager, root, 0, out, pages, seen);
+  return out;
+}
+
 bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entries) {
   std::sort(entries.begin(), entries.end());
   size_t total = 0;
   for (const auto& e : entries) total += e.size();
   if (f.IdxOffEntries + total > f.PageSize) return false;
-  std::fill(page.begin() + f.IdxOffPrefixLen, page.end(), 0);
-  uint32_t pos = 0;
-  for (const auto& e : entries) {
-    std::copy(e.begin(), e.end(), page.begin() + f.IdxOffEntries + pos);
-    pos += uint32_t(e.size());
-    uint32_t bit = pos;
-    page[f.IdxOffBitmap + bit / 8] |= uint8_t(1u << (bit % 8));
-  }
-  Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - pos));
+  Bytes head(page.begin(), page.begin() + f.IdxOffPrefixLen);
+  FillIndexPage(f, page, true, Get32(&page[4]), Get32(&page[f.IdxOffPrev]), Get32(&page[f.IdxOffNext]),
+                Get32(&page[f.IdxOffTail]), entries, 0, entries.size());
+  std::copy(head.begin(), head.end(), page.begin());
+  Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - total));
   return true;
+}
+
+IndexTreePlan::IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries) : f_(f), entries_(std::move(entries)) {
+  std::sort(entries_.begin(), entries_.end());
+  const size_t cap = f.PageSize - f.IdxOffEntries;
+  size_t first = 0, used = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].size() > cap / 2) throw UnsupportedError("index entry too long");
+    if (used + entries_[i].size() > cap) {
+      leaves_.emplace_back(first, i);
+      first = i;
+      used = 0;
+    }
+    used += entries_[i].size();
+  }
+  leaves_.emplace_back(first, entries_.size());
+  if (leaves_.size() > 1) {
+    size_t node = 0;
+    for (size_t l = 0; l + 1 < leaves_.size(); ++l) node += entries_[leaves_[l].second - 1].size() + 4;
+    if (node > cap) throw UnsupportedError("index too large for a two-level tree (too many objects)");
+  }
+}
+
+std::vector<Bytes> IndexTreePlan::Build(uint32_t tdefPage, const std::vector<uint32_t>& leafPages) const {
+  std::vector<Bytes> out;
+  Bytes root(f_.PageSize, 0);
+  if (leaves_.size() == 1) {
+    FillIndexPage(f_, root, true, tdefPage, 0, 0, 0, entries_, 0, entries_.size());
+    out.push_back(std::move(root));
+    return out;
+  }
+  if (leafPages.size() != leaves_.size()) throw UsageError("internal error: index leaf pages not allocated");
+  std::vector<Bytes> nodeEntries;
+  for (size_t l = 0; l + 1 < leaves_.size(); ++l) {
+    Bytes e = entries_[leaves_[l].second - 1];
+    uint32_t p = leafPages[l];
+    e.push_back(uint8_t(p >> 24));
+    e.push_back(uint8_t(p >> 16));
+    e.push_back(uint8_t(p >> 8));
+    e.push_back(uint8_t(p));
+    nodeEntries.push_back(std::move(e));
+  }
+  FillIndexPage(f_, root, false, tdefPage, 0, 0, leafPages.back(), nodeEntries, 0, nodeEntries.size());
+  out.push_back(std::move(root));
+  for (size_t l = 0; l < leaves_.size(); ++l) {
+    Bytes leaf(f_.PageSize, 0);
+    FillIndexPage(f_, leaf, true, tdefPage, l > 0 ? leafPages[l - 1] : 0, l + 1 < leaves_.size() ? leafPages[l + 1] : 0,
+                  0, entries_, leaves_[l].first, leaves_[l].second);
+    out.push_back(std::move(leaf));
+  }
+  return out;
 }
 
 uint32_t DistinctKeys(const std::vector<Bytes>& entries) {

@@ -23,12 +23,37 @@ bool TextKeySupported(std::u16string_view text);
 // the row's page (3 bytes, big-endian) and row number.
 Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row, RowId rid);
 
-// Entries of an index leaf page (prefix compression undone). UnsupportedError
-// for node pages.
+// Entries of one index page (prefix compression undone). Node entries keep
+// their trailing 4-byte child page.
+std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page);
+// Entries of a leaf root page; UnsupportedError for node pages.
 std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page);
-// Rewrites a leaf page with the given entries (sorted here). Returns false when
-// they do not fit one page; the page is then unchanged.
+// Rewrites a leaf page with the given entries (sorted here), keeping its
+// header. Returns false when they do not fit one page; the page is then unchanged.
 bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entries);
+
+// All entries of an index in key order, walking node pages from the root;
+// `pages` receives every page of the tree except the root.
+std::vector<Bytes> ReadIndexEntries(Pager& pager, uint32_t root, std::vector<uint32_t>* pages = nullptr);
+
+// A whole index rebuilt from its entries: a single root leaf when they fit one
+// page, else a root node over leaves (Jet's layout: one node entry per leaf
+// holding the leaf's last entry and its page, the last leaf as the node's
+// "tail" instead). LeafCount() pages must be allocated for Build.
+class IndexTreePlan {
+public:
+  IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries);  // UnsupportedError beyond two levels
+  size_t LeafCount() const { return leaves_.size() > 1 ? leaves_.size() : 0; }
+  // Page images: root first, then one per allocated leaf page.
+  std::vector<Bytes> Build(uint32_t tdefPage, const std::vector<uint32_t>& leafPages) const;
+  const std::vector<Bytes>& Entries() const { return entries_; }
+
+private:
+  const JetFormat& f_;
+  std::vector<Bytes> entries_;
+  std::vector<std::pair<size_t, size_t>> leaves_;  // [first, last) entry ranges
+};
+
 // Number of distinct keys among entries (entry minus its 4-byte row pointer).
 uint32_t DistinctKeys(const std::vector<Bytes>& entries);
 

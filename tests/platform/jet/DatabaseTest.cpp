@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "platform/jet/Bytes.h"
+#include "platform/jet/Index.h"
 #include "platform/jet/PageFile.h"
+#include "platform/jet/Pager.h"
+#include "platform/jet/Rows.h"
+#include "platform/jet/TableDef.h"
 #include "tests/platform/jet/JetTestUtil.h"
 
 namespace jet {
@@ -22,6 +26,38 @@ using jettest::AllTypesRow;
 using jettest::Rows;
 
 std::string Image() { return std::string(reinterpret_cast<const char*>(kEmptyJet4Image), kEmptyJet4ImageSize); }
+
+// The catalogue indexes hold exactly one entry per live row of MSysObjects and
+// MSysACEs (and their distinct-key counters agree), whatever shape the tree has.
+void ExpectCatalogueIndexesMatchRows(const std::string& path) {
+  auto file = PageFile::OpenFile(path, false);
+  file->SetFormat(&kJet4Format, 0);
+  Pager pager(*file);
+  for (uint32_t tdef : {2u, 3u}) {
+    TableDef d = ParseTableDef(pager, tdef, 1252);
+    UsageMap owned(pager, d.OwnedMap, false);
+    owned.Load();
+    std::vector<std::vector<Bytes>> want(d.RealIndexes.size());
+    for (uint32_t page : owned.Pages()) {
+      PagePtr pg = pager.Read(page);
+      if ((*pg)[0] != 0x01 || Get32(&(*pg)[4]) != tdef) continue;
+      for (uint32_t r = 0; r < DataPageRowCount(kJet4Format, *pg); ++r) {
+        Bytes row;
+        if (!ReadRowBytes(pager, RowId{page, uint8_t(r)}, row)) continue;
+        std::vector<Value> v = DecodeRow(pager, d, ByteView(row), 1252);
+        for (size_t k = 0; k < d.RealIndexes.size(); ++k)
+          want[k].push_back(EncodeIndexEntry(d, d.RealIndexes[k], v, RowId{page, uint8_t(r)}));
+      }
+    }
+    for (size_t k = 0; k < d.RealIndexes.size(); ++k) {
+      std::vector<Bytes> got = ReadIndexEntries(pager, d.RealIndexes[k].RootPage);
+      std::sort(want[k].begin(), want[k].end());
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+      EXPECT_EQ(got, want[k]) << "table page " << tdef << " index " << k;
+      EXPECT_EQ(Get32(&(*pager.Read(tdef))[63 + 12 * k + 4]), DistinctKeys(got));
+    }
+  }
+}
 
 class JetDatabase : public ::testing::Test {
 protected:
@@ -169,19 +205,24 @@ TEST_F(JetDatabase, DeleteAndRecreate) {
   EXPECT_EQ(again->TableNames(false), (std::vector<std::string>{"Keep", "Orders"}));
   EXPECT_EQ(Rows(*again, "Orders").size(), 22u);
   EXPECT_EQ(Rows(*again, "Keep")[0][0], Value::Int(7));
+  again->Close();
+  ExpectCatalogueIndexesMatchRows(Path("d.mdb"));
 }
 
 TEST_F(JetDatabase, ManyTables) {
   auto db = Database::Create(Path("many.mdb"));
-  int created = 0;
-  try {
-    for (; created < 60; ++created)
-      db->CreateTable("Table number " + std::to_string(created), {{"A", ColumnType::Long, 0, false}});
-  } catch (const UnsupportedError&) {
-  }
-  EXPECT_EQ(created, 60);
+  // Past what one index page holds: the catalogue indexes grow to two levels.
+  for (int i = 0; i < 300; ++i)
+    db->CreateTable("Table number " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
+  for (int i = 0; i < 300; i += 2) db->DeleteTable("Table number " + std::to_string(i));
+  for (int i = 0; i < 40; ++i) db->CreateTable("Again " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
   db->Close();
-  EXPECT_EQ(Database::Open(Path("many.mdb"), "", true)->TableNames(false).size(), 60u);
+  auto again = Database::Open(Path("many.mdb"), "", true);
+  EXPECT_EQ(again->TableNames(false).size(), 190u);
+  EXPECT_TRUE(again->HasTable("table NUMBER 299"));
+  EXPECT_FALSE(again->HasTable("Table number 298"));
+  again->Close();
+  ExpectCatalogueIndexesMatchRows(Path("many.mdb"));
 }
 
 TEST_F(JetDatabase, WriterHoldsAnExclusiveLock) {
