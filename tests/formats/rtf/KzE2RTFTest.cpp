@@ -1,0 +1,541 @@
+// The RTF writer: its pieces (escapes, creation time, font styles, table
+// numbers and lines, margins, pictures, the body buffer), and whole runs (the
+// worked example byte for byte, colours and fonts, page setup, header lines,
+// pictures from a graphic field, split runs, failures).
+#include "formats/KzE2RTF.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bde/DBTables.h"
+#include "platform/rtl/FormatSettings.h"
+#include "tests/cellfile/MemoryDataEngine.h"
+#include "tests/platform/vcl/BmpImages.h"
+#include "tests/support/DBaseParadoxWriter.h"
+#include "tests/support/ParadoxWriter.h"
+#include "tests/support/TestEnv.h"
+
+namespace kz {
+namespace {
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+  return n;
+}
+
+// ---- Pieces ----
+
+TEST(RtfCodes, Escapes) {
+  const struct {
+    std::string In, Out;
+  } cases[] = {
+      {"a{b}\\c", "a\\{b\\}\\\\c"},
+      {"M\xFCller \x80 \xE9", "M\\'fcller \\'80 \\'e9"},
+      {"\xFF\xA0", "\\'ff\\'a0"},
+      {"Line1\r\nLine2", "Line1\\line Line2"},
+      {"a\rb\nc\n\rd", "a\\line b\\line c\\line \\line d"},
+      {"tab\there", "tab\there"},
+      {std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In), c.Out) << c.In;
+}
+
+TEST(RtfCodes, CreationTimes) {
+  const double day = 37320;  // 5 March 2002
+  EXPECT_EQ(CreationTimeText(day + (14 * 60 + 7.5) / 1440.0), "yr2002\\mo3\\dy5\\hr14\\min7");
+  EXPECT_EQ(CreationTimeText(day), "yr2002\\mo3\\dy5") << "midnight: no hours and minutes";
+  EXPECT_EQ(CreationTimeText(day + 30.0 / 86400), "yr2002\\mo3\\dy5\\hr0\\min0")
+      << "not exactly midnight";
+  EXPECT_EQ(CreationTimeText(day + 23.0 / 24 + 59.0 / 1440), "yr2002\\mo3\\dy5\\hr23\\min59");
+}
+
+TEST(RtfCodes, FontStylesAndAlignment) {
+  using vcl::fsBold, vcl::fsItalic, vcl::fsUnderline, vcl::fsStrikeOut;
+  EXPECT_EQ(FontStyleCodes({}), "");
+  EXPECT_EQ(FontStyleCodes({fsBold, fsItalic}), "\\i\\b");
+  EXPECT_EQ(FontStyleCodes({fsUnderline, fsBold, fsItalic, fsStrikeOut}), "\\i\\b\\ul");
+  EXPECT_EQ(FontStyleCodes({fsStrikeOut}), "");
+  EXPECT_EQ(AlignmentCode(vcl::taLeftJustify), "");
+  EXPECT_EQ(AlignmentCode(vcl::taRightJustify), "\\qr");
+  EXPECT_EQ(AlignmentCode(vcl::taCenter), "\\qc");
+}
+
+TEST(RtfCodes, TableIndexIgnoresCaseAndKeepsTheFirstSpelling) {
+  std::vector<std::string> fonts;
+  EXPECT_EQ(TableIndex(fonts, 0, "Arial"), "0");
+  EXPECT_EQ(TableIndex(fonts, 0, "Courier"), "1");
+  EXPECT_EQ(TableIndex(fonts, 0, "ARIAL"), "0");
+  EXPECT_EQ(fonts, (std::vector<std::string>{"Arial", "Courier"}));
+  std::vector<std::string> colors;
+  EXPECT_EQ(TableIndex(colors, 1, "255"), "1");
+  EXPECT_EQ(TableIndex(colors, 1, "0"), "2");
+  EXPECT_EQ(TableIndex(colors, 1, "255"), "1");
+}
+
+TEST(RtfCodes, MarginsConvertFirstAndRoundAfter) {
+  const struct {
+    float Margin;
+    TKzEMeasure Unit;
+    int Twips;
+  } cases[] = {
+      {1.5f, emInch, 2160},        {0.4f, emInch, 576},      {1.0f, emInch, 1440},
+      {2.5f, emCentimeters, 1418}, {2.0f, emCentimeters, 1134},
+      {36.0f, emPoint, 720},       {0.5f, emPoint, 10},      {0.125f, emPoint, 2},    {0.375f, emPoint, 8},
+      {3.0f, emPicas, 720},        {0.0f, emInch, 0},        {-1.0f, emInch, -1440},
+      {1e30f, emInch, std::numeric_limits<int>::max()},
+      {-1e30f, emInch, std::numeric_limits<int>::min()},
+      {std::numeric_limits<float>::quiet_NaN(), emInch, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MarginTwips(c.Margin, c.Unit), c.Twips) << c.Margin << " unit " << int(c.Unit);
+}
+
+TEST(RtfCodes, ColourEntries) {
+  EXPECT_EQ(ColorEntry(0), "\\red0\\green0\\blue0;");
+  EXPECT_EQ(ColorEntry(0x563412), "\\red18\\green52\\blue86;") << "$00BBGGRR";
+  EXPECT_EQ(ColorEntry(0xFFFFFF), "\\red255\\green255\\blue255;");
+}
+
+TEST(RtfCodes, TableLinesBreakBetweenEntriesBelow255Characters) {
+  EXPECT_EQ(TableLines("{\\fonttbl", {}), "{\\fonttbl}\r\n");
+  EXPECT_EQ(TableLines("{\\colortbl;", {"\\red0\\green0\\blue0;"}),
+            "{\\colortbl;\\red0\\green0\\blue0;}\r\n");
+
+  std::vector<std::string> entries;
+  for (int n = 0; n < 40; ++n)
+    entries.push_back("{\\f" + std::to_string(n) + " Font number " + std::to_string(n) + "}");
+  const std::string table = TableLines("{\\fonttbl", entries);
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < table.size();) {
+    const auto e = table.find("\r\n", p);
+    ASSERT_NE(e, std::string::npos);
+    lines.push_back(table.substr(p, e - p));
+    p = e + 2;
+  }
+  ASSERT_GT(lines.size(), 3u);
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t body = i + 1 == lines.size() ? line.size() - 1 : line.size();  // less "}"
+    EXPECT_LT(body, 255u) << line;
+    if (i > 0) {
+      EXPECT_EQ(line.rfind("{\\f", 0), 0u) << "a line starts with a whole entry";
+    }
+    joined += line;
+  }
+  EXPECT_EQ(joined, "{\\fonttbl" + [&] {
+    std::string all;
+    for (const auto& e : entries) all += e;
+    return all;
+  }() + "}");
+  // Each line is as full as the rule allows: the next entry would not fit.
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    entry += static_cast<std::size_t>(Count(lines[i], "{\\f"));
+    EXPECT_GE(lines[i].size() + entries[entry].size(), 255u) << "line " << i;
+  }
+
+  // An entry of exactly the room left joins only when the sum stays below 255.
+  const std::string start(250, 's');
+  EXPECT_EQ(TableLines(start, {"1234"}), start + "1234}\r\n") << "254 characters";
+  EXPECT_EQ(TableLines(start, {"12345"}), start + "\r\n12345}\r\n") << "255 characters";
+}
+
+TEST(RtfCodes, PictureGroupIsTheDibInUpperCaseHex) {
+  for (const int bits : {24, 8, 1}) {
+    SCOPED_TRACE(bits);
+    const std::string bmp = kztest::MakeBmp(3, 2, bits);
+    vcl::TBitmap bitmap;
+    bitmap.LoadFromBytes(bmp);
+    std::string hex;
+    char digits[3];
+    for (std::size_t i = 14; i < bmp.size(); ++i) {  // the file less its 14-byte header
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bmp[i]));
+      hex += digits;
+    }
+    EXPECT_EQ(PictureGroup(bitmap), "{\\pict\\dibitmap " + hex + " }");
+  }
+}
+
+TEST(RtfBody, ContinuesInATemporaryFileBeyondTheLimitAndKeepsTheOrder) {
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{1000}}) {
+    SCOPED_TRACE(limit);
+    TKzERTFBody body(limit);
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+      const std::string piece = "piece " + std::to_string(i) + ";";
+      body.Append(piece);
+      expected += piece;
+    }
+    EXPECT_EQ(body.Spilled(), limit < expected.size());
+    EXPECT_EQ(body.Size(), static_cast<int64_t>(expected.size()));
+    vcl::TMemoryStream out;
+    body.CopyTo(out);
+    EXPECT_EQ(out.Bytes(), expected);
+    body.Append("more");
+    vcl::TMemoryStream again;
+    body.CopyTo(again);
+    EXPECT_EQ(again.Bytes(), expected + "more") << "copying leaves the body as it was";
+    body.Clear();
+    EXPECT_FALSE(body.Spilled());
+    EXPECT_EQ(body.Size(), 0);
+  }
+}
+
+TEST(RtfBody, TheTemporaryFileHasNoName) {
+  kztest::TempDir dir;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  {
+    TKzERTFBody body(4);
+    body.Append("more than four bytes");
+    EXPECT_TRUE(body.Spilled());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
+  if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+// ---- Whole runs over an in-memory engine ----
+
+class RtfRun : public ::testing::Test {
+protected:
+  RtfRun() {
+    rtl::FormatSettings() = rtl::TFormatSettings::USWindows();
+    X.Clock = [] { return 37320 + (14 * 60 + 7) / 1440.0 + 20.0 / 86400; };  // 5 Mar 2002 14:07:20
+  }
+  ~RtfRun() override { X.DetailSources()->Clear(); }
+
+  void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
+    Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
+    X.SetDataEngine(Engine.get());
+    X.SetColumnSource(csDataEngine);
+    X.SetAnimatedStatus(false);
+    X.SetFileName(Path());
+  }
+  TKzEColumn* AddColumn(const std::string& name, int width = 0) {
+    TKzEColumn* column = X.Columns()->Add();
+    column->SetFieldName(name);
+    column->Title()->SetCaption(name);
+    column->SetWidth(width);
+    return column;
+  }
+  std::string Run(TKzEResult expected = erCompleted) {
+    X.Execute();
+    EXPECT_EQ(X.Statistic()->Result(), expected) << X.LastErrorMessage();
+    return kztest::ReadFile(Path());
+  }
+  std::string Path(const std::string& name = "doc.rtf") const { return (Dir / name).string(); }
+  // The cells of the document: from the first cell to the table's end.
+  static std::string Rows(const std::string& doc) {
+    const auto defined = doc.find("\\trowd");
+    const auto b = defined == std::string::npos ? defined : doc.find("\\cellx", defined);
+    const auto first = b == std::string::npos ? b : doc.find("\r\n", doc.rfind("\\cellx"));
+    const auto e = doc.rfind("\\pard\r\n");
+    if (first == std::string::npos || e == std::string::npos || e < first) return "no table: " + doc;
+    return doc.substr(first + 2, e - first - 2);
+  }
+
+  rtl::TFormatSettingsSaver Saver;
+  kztest::TempDir Dir;
+  std::unique_ptr<kztest::TMemoryDataEngine> Engine;
+  TKzExportToRTF X;
+};
+
+const char* const kWorkedExample =
+    "{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n"
+    "{\\fonttbl}\r\n"
+    "{\\colortbl;}\r\n"
+    "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}{\\*\\company Quarnel "
+    "Software}{\\creatim\\yr2002\\mo3\\dy5\\hr14\\min7}{\\title KzExport 4.93}}\r\n"
+    "{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
+    "\\par\r\n"
+    "\\trowd\\irow\\trautofit1\\trql\\trgaph0\\trleft36\r\n"
+    "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth \\cellx2646\r\n"
+    "\\pard\\intbl\\li30\\ri30{ Name}\\cell\\row\r\n"
+    "\\pard\\intbl\\li30\\ri30\\qc{ }\\cell\\row\r\n"
+    "\\pard\\intbl\\li30\\ri30{ Smith}\\cell\\row\r\n"
+    "\\pard\r\n"
+    "\\par}";
+
+TEST_F(RtfRun, WorkedExampleByteForByte) {
+  Use({"Name"}, {{rtl::Variant(std::string("Smith"))}});
+  X.SetAddTitle(true);
+  X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+  AddColumn("Name", 10);
+  EXPECT_EQ(Run(), kWorkedExample);
+  EXPECT_EQ(X.GetDefaultFileExt(), ".RTF");
+  EXPECT_EQ(X.TableType(), etRTF);
+  EXPECT_FALSE(X.CanMergeData());
+  EXPECT_EQ(X.Body().Size(), 0) << "the body is released with the file";
+}
+
+TEST_F(RtfRun, TheDefaultsOfTheClass) {
+  EXPECT_FALSE(X.AddTitle());
+  EXPECT_TRUE(X.PageSetup()->UseDefault());
+  EXPECT_EQ(X.FileName().substr(X.FileName().size() - 12), "KzExport.RTF");
+}
+
+TEST_F(RtfRun, RowDefinitionAddsUpTheColumnWidths) {
+  Use({"a", "b", "c"}, {});
+  X.SetOptions(TKzOptions{});
+  X.SetExportIfEmpty(true);
+  AddColumn("a", 10);
+  AddColumn("b", 5);
+  AddColumn("c", 0);
+  const std::string doc = Run();
+  EXPECT_NE(doc.find("\\cellx2646\r\n\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth "
+                     "\\clbrdrb\\brdrth \\cellx3956\r\n\\clbrdrl\\brdrth \\clbrdrr\\brdrth "
+                     "\\clbrdrt\\brdrth \\clbrdrb\\brdrth \\cellx3966\r\n\\pard\r\n"),
+            std::string::npos)
+      << doc;
+  EXPECT_EQ(Count(doc, "\\cellx"), 3);
+  EXPECT_EQ(X.ColumnWidths(), (std::vector<int>{130, 65, 0, 0}));
+}
+
+TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
+  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")),
+                         rtl::Variant(std::string("Caf\xE9\r\nBar")), rtl::Variant(12)}});
+  X.SetOptions(TKzOptions{});
+  AddColumn("a");
+  AddColumn("b")->SetAlignment(vcl::taCenter);
+  AddColumn("c")->SetAlignment(vcl::taRightJustify);
+  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ a\\{b\\}\\\\c}\\cell"
+                         "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
+                         "\\pard\\intbl\\li30\\ri30\\qr{ 12}\\cell\\row\r\n");
+}
+
+TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
+  Use({"a", "b", "c", "d"}, {{rtl::Variant(1), rtl::Variant(2), rtl::Variant(3), rtl::Variant(4)}});
+  X.SetOptions(TKzOptions{soColorsFonts});
+  TKzEColumn* a = AddColumn("a");
+  a->Font()->SetName("Arial");
+  a->Font()->SetSize(8);
+  a->Font()->SetStyle({vcl::fsBold, vcl::fsItalic, vcl::fsUnderline});
+  a->Font()->SetColor(vcl::clWhite);
+  a->SetColor(vcl::clWhite);
+  TKzEColumn* b = AddColumn("b");
+  b->Font()->SetName("ARIAL");
+  b->Font()->SetSize(10);
+  b->Font()->SetColor(vcl::clBlack);
+  b->SetColor(vcl::clRed);
+  TKzEColumn* c = AddColumn("c");
+  c->Font()->SetName("Courier New");
+  c->Font()->SetSize(12);
+  c->Font()->SetColor(vcl::clRed);
+  c->SetColor(vcl::clWindow);  // a system colour that resolves to white
+  TKzEColumn* d = AddColumn("d");
+  d->Font()->SetName("Arial");
+  d->Font()->SetSize(9);
+  d->Font()->SetColor(0x563412);
+  d->SetColor(vcl::clBlack);
+  const std::string doc = Run();
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
+                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
+                       "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
+                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
+  EXPECT_NE(doc.find("\r\n{\\fonttbl{\\f0 Arial}{\\f1 Courier New}}\r\n"
+                     "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;"
+                     "\\red18\\green52\\blue86;}\r\n{\\*\\generator "),
+            std::string::npos)
+      << doc;
+}
+
+TEST_F(RtfRun, WithoutColoursAndFontsNoCodesAndEmptyTables) {
+  Use({"a"}, {{rtl::Variant(1)}});
+  X.SetOptions(TKzOptions{});
+  AddColumn("a")->SetColor(vcl::clRed);
+  const std::string doc = Run();
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{ 1}\\cell\\row\r\n");
+  EXPECT_NE(doc.find("\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"), std::string::npos);
+}
+
+TEST_F(RtfRun, ManyFontsBreakTheFontTableIntoLines) {
+  std::vector<std::string> names;
+  kztest::TMemoryDataEngine::Row row;
+  for (int i = 0; i < 30; ++i) {
+    names.push_back("f" + std::to_string(i));
+    row.push_back(rtl::Variant(i));
+  }
+  Use(names, {row});
+  X.SetOptions(TKzOptions{soColorsFonts});
+  for (int i = 0; i < 30; ++i)
+    AddColumn(names[static_cast<std::size_t>(i)])->Font()->SetName("Font family " + std::to_string(i));
+  const std::string doc = Run();
+  const auto b = doc.find("{\\fonttbl");
+  const auto e = doc.find("{\\colortbl");
+  ASSERT_LT(b, e);
+  std::vector<std::string> entries;
+  for (int i = 0; i < 30; ++i)
+    entries.push_back("{\\f" + std::to_string(i) + " Font family " + std::to_string(i) + "}");
+  EXPECT_EQ(doc.substr(b, e - b), TableLines("{\\fonttbl", entries));
+  EXPECT_GE(Count(doc.substr(b, e - b), "\r\n"), 3);
+}
+
+TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
+  Use({"a"}, {});
+  X.SetExportIfEmpty(true);
+  X.SetOptions(TKzOptions{});
+  TKzEPageSetup page;
+  page.SetUseDefault(false);
+  page.SetMeasure(emCentimeters);
+  page.SetLeftMargin(2.5f);
+  page.SetRightMargin(2.5f);
+  page.SetTopMargin(2.5f);
+  page.SetBottomMargin(2.5f);
+  page.SetOrientation(emLandscape);
+  X.SetPageSetup(page);
+  EXPECT_NE(Run().find("{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
+                       "\\margl1418\\margr1418\\margt1418\\margb1418\r\n"
+                       "\\paperw16840\\paperh11907\r\n\\par\r\n\\trowd"),
+            std::string::npos);
+
+  page.SetUseDefault(true);
+  page.SetOrientation(emPortrait);
+  X.SetPageSetup(page);
+  const std::string doc = Run();
+  EXPECT_NE(doc.find("\\par }}\r\n\\paperw11907\\paperh16840\r\n\\par\r\n"), std::string::npos);
+  EXPECT_EQ(doc.find("\\margl"), std::string::npos) << "default margins are not written";
+}
+
+TEST_F(RtfRun, MidnightCreationTimeAndOwnGenerator) {
+  Use({"a"}, {});
+  X.SetExportIfEmpty(true);
+  X.SetOptions(TKzOptions{});
+  X.Clock = [] { return 37320.0; };
+  X.SetKeyGenerator("Stock list");
+  const std::string doc = Run();
+  EXPECT_NE(doc.find("{\\*\\generator Stock list;}{\\info{\\operator Stock list}{\\*\\company "
+                     "Quarnel Software}{\\creatim\\yr2002\\mo3\\dy5}{\\title Stock list}}\r\n"
+                     "{\\header \\pard\\plain {Stock list \\par }}\r\n"),
+            std::string::npos)
+      << doc;
+}
+
+TEST_F(RtfRun, HeaderAndFooterLinesAreParagraphsWrittenUnchanged) {
+  Use({"a"}, {{rtl::Variant(std::string("{x}"))}});
+  X.SetOptions(TKzOptions{});
+  X.Header()->Add("{\\b Report}");
+  X.Footer()->Add("End \xE9");
+  AddColumn("a", 4);
+  const std::string doc = Run();
+  EXPECT_NE(doc.find("\\par }}\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find("{ \\{x\\}}\\cell\\row\r\n\\pard\r\nEnd \xE9 \\par\r\n\\par}"),
+            std::string::npos)
+      << doc;
+}
+
+TEST_F(RtfRun, EveryFileOfASplitRunIsACompleteDocument) {
+  Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(5));
+  X.SetOptions(TKzOptions{soColorsFonts});
+  X.SetRowsPerFile(2);
+  AddColumn("N")->Font()->SetName("Arial");
+  Run();
+  const char* names[] = {"doc.rtf", "doc001.rtf", "doc002.rtf"};
+  const int records[] = {2, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string doc = kztest::ReadFile(Dir / names[i]);
+    EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl{\\f0 Arial}}\r\n", 0), 0u);
+    EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
+    EXPECT_EQ(Count(doc, "{\\creatim"), 1);
+    EXPECT_EQ(Count(doc, "\\trowd"), 1);
+    EXPECT_EQ(Count(doc, "\\row\r\n"), records[i]);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir / "doc003.rtf"));
+}
+
+TEST_F(RtfRun, BandCaptionIsOneOrdinaryCell) {
+  Use({"a", "b", "c"}, {});
+  X.SetExportIfEmpty(true);
+  X.SetAddTitle(true);
+  X.SetOptions(TKzOptions{soExportBands});
+  X.Bands()->Add()->SetCaption("Band");
+  for (const char* name : {"a", "b", "c"}) AddColumn(name)->SetBandIndex(0);
+  X.Columns()->Items(2)->SetBandIndex(-1);
+  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ Band}\\cell"
+                         "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n"
+                         "\\pard\\intbl\\li30\\ri30{ a}\\cell\\pard\\intbl\\li30\\ri30{ b}\\cell"
+                         "\\pard\\intbl\\li30\\ri30{ c}\\cell\\row\r\n");
+}
+
+TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndTheDocumentIsStillEnded) {
+  Use({"a", "p"}, {{rtl::Variant(std::string("first")), rtl::Variant(std::string("BMx"))}});
+  X.SetOptions(TKzOptions{});
+  AddColumn("a");
+  AddColumn("p")->SetColumnKind(ckConstant);
+  X.Columns()->Items(1)->SetFieldName("not a bitmap");
+  X.Columns()->Items(1)->SetDataType(ctGraphic);
+  const std::string doc = Run(erFailed);
+  EXPECT_NE(X.LastErrorMessage().find("Picture"), std::string::npos) << X.LastErrorMessage();
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n", 0), 0u);
+  EXPECT_NE(doc.find("{ first}\\cell"), std::string::npos) << "the body up to the error";
+  EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
+}
+
+TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPicture) {
+  const std::string bmp = kztest::MakeBmp(3, 2, 8);
+  Use({"a"}, {{rtl::Variant(1)}});
+  X.SetOptions(TKzOptions{});
+  TKzEColumn* column = AddColumn("pic");
+  column->SetColumnKind(ckConstant);
+  column->SetFieldName(bmp);
+  column->SetDataType(ctGraphic);
+  vcl::TBitmap bitmap;
+  bitmap.LoadFromBytes(bmp);
+  EXPECT_EQ(Rows(Run()), PictureGroup(bitmap) + "\\cell\\row\r\n");
+}
+
+TEST_F(RtfRun, NothingIsWrittenWithoutAFileName) {
+  Use({"a"}, {{rtl::Variant(1)}});
+  X.SetFileName("");
+  X.SetOptions(TKzOptions{});
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+  EXPECT_EQ(X.Body().Size(), 0);
+}
+
+// ---- A run over a table with a graphic field ----
+
+TEST_F(RtfRun, PictureCellsFromAGraphicField) {
+  const std::string bmp = kztest::MakeBmp(4, 3, 24);
+  using V = kztest::TableValue;
+  {
+    kztest::ParadoxWriter writer(Dir / "pics.db", {{"Name", 'A', 10}, {"Photo", 'G', 10}});
+    writer.Add({V::Str("one"), V::Blob(kztest::GraphicBlob(bmp))});
+    writer.Add({V::Str("two"), V::Nil()});
+  }
+  bde::TTable table;
+  table.SetDatabaseName(Dir.Path().string());
+  table.SetTableName("pics.db");
+  table.Open();
+  X.SetDataSet(&table);
+  X.SetColumnSource(csDataSet);
+  X.SetAnimatedStatus(false);
+  X.SetFileName(Path());
+  X.SetOptions(TKzOptions{});
+  vcl::TBitmap bitmap;
+  bitmap.LoadFromBytes(bmp);
+  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ one}\\cell" + PictureGroup(bitmap) +
+                             "\\cell\\row\r\n"
+                             "\\pard\\intbl\\li30\\ri30{ two}\\cell"
+                             "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n")
+      << "an empty graphic field gives an empty cell";
+  X.SetDataSet(nullptr);
+  table.Close();
+}
+
+}  // namespace
+}  // namespace kz
