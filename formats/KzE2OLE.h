@@ -1,0 +1,140 @@
+#pragma once
+// KzE2OLE: the Access database writer.
+//
+// TKzExportToADODOA holds the record loop of a writer that reaches its
+// database through automation, written against ten hooks that do nothing
+// here: ConnectEngine, OpenDatabaseFile, CanAppendToTable, DeleteTable,
+// CreateTable, OpenTable, then per record AppendRecord, SetFieldValue per
+// visible column (by position), PostRecord; DisconnectEngine at the end,
+// whatever happened. TKzExportToAccess implements the hooks with DAO
+// (platform/dao): one table of an .mdb file, created anew from the visible
+// columns or, with soMergeData, appended to when it exists.
+//
+// Files: KzE2OLE.cpp (TKzExportToADODOA: the body, cell texts),
+// KzE2OLE_DAO.cpp (TKzExportToAccess: engine, database, table, records).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/ExportDS_Run.h"
+#include "platform/dao/Dao.h"
+#include "platform/vcl/Graphics.h"
+
+namespace kz {
+
+enum TMSAccessVersion : uint8_t { avAuto, avAccess97, avAccess2000 };
+
+class TKzExportToADODOA : public TKzExportBaseComponent {
+public:
+  explicit TKzExportToADODOA(vcl::TComponent* AOwner = nullptr);
+  ~TKzExportToADODOA() override;
+  VCL_CLASS_NAME(TKzExportToADODOA)
+
+  // The record loop: TableName checked, engine connected, database opened,
+  // table kept (soMergeData and it exists) or built anew, one row per
+  // accepted record; DisconnectEngine runs whatever happens after the engine
+  // was connected.
+  void ExportData() override;
+
+  // ---- Hooks, in slot order (nothing here; CanAppendToTable: false) ----
+  virtual void ConnectEngine();
+  virtual void DisconnectEngine();
+  virtual void OpenDatabaseFile(const std::string& FileName);
+  virtual bool CanAppendToTable(const std::string& TableName);
+  virtual void DeleteTable(const std::string& TableName);
+  virtual void CreateTable();
+  virtual void OpenTable();
+  virtual void AppendRecord();
+  // Index: position of the column among the visible columns; Field: the
+  // column's field for this record, or none.
+  virtual void SetFieldValue(int Index, bde::TField* Field, const std::string& Text);
+  virtual void PostRecord();
+
+  // ---- Published properties ----
+  bool UseCurrentInstance() const { return FUseCurrentInstance; }
+  void SetUseCurrentInstance(bool Value) { FUseCurrentInstance = Value; }
+  const std::string& UserName() const { return FUserName; }
+  void SetUserName(const std::string& Value) { FUserName = Value; }
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(const std::string& Value) { FPassword = Value; }
+
+protected:
+  // The font handed to OnGetCellParams; exists only while the body runs.
+  vcl::TFont* CellFont() const { return FCellFont.get(); }
+  // The column whose value SetFieldValue is writing; none outside the loop.
+  TKzEColumn* CurrentColumn() const { return FCurrentColumn; }
+  // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
+  std::string ConvertText(const std::string& Text) const;
+
+private:
+  // The text of a visible column for the current record, and its field.
+  std::string CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
+  // Steps the data engine through the records (position saved and given
+  // back, controls disabled meanwhile, also when a record fails).
+  void WriteRecords(TKzECustomDataEngine* Engine);
+  void WriteRecordLoop(TKzECustomDataEngine* Engine);
+
+  bool FUseCurrentInstance = false;
+  std::string FUserName;
+  std::string FPassword;
+  std::unique_ptr<vcl::TFont> FCellFont;
+  TKzEColumn* FCurrentColumn = nullptr;
+};
+
+// DAO field type (dbText, dbLong, ...) of a source field type.
+int32_t DaoFieldType(bde::TFieldType FieldType);
+
+// The locale argument of CreateDatabase for an ANSI code page:
+// ";LANGID=0x0409;CP=<code page>;COUNTRY=0".
+std::string DaoLocale(int CodePage);
+
+class TKzExportToAccess : public TKzExportToADODOA {
+public:
+  explicit TKzExportToAccess(vcl::TComponent* AOwner = nullptr);
+  ~TKzExportToAccess() override;
+  VCL_CLASS_NAME(TKzExportToAccess)
+
+  // Booleans and dates as the automation layer writes them (so that the
+  // engine reads them back), blobs as their raw bytes; everything else (and
+  // null fields) as the base text.
+  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  std::string GetDefaultFileExt() override;
+
+  // By MSAccessVersion and UseCurrentInstance: attach and/or create
+  // "DAO.DBEngine.36" / "DAO.DBEngine.35"; only avAuto's last attempt raises.
+  void ConnectEngine() override;
+  void DisconnectEngine() override;
+  // Opens an existing file (password in the connect string); creates the
+  // database when there is none or it would not open.
+  void OpenDatabaseFile(const std::string& FileName) override;
+  // With soMergeData: whether the database has the table (letter case ignored).
+  bool CanAppendToTable(const std::string& TableName) override;
+  void DeleteTable(const std::string& TableName) override;
+  // A table with one field per visible column, in column order.
+  void CreateTable() override;
+  void OpenTable() override;
+  void AppendRecord() override;
+  void SetFieldValue(int Index, bde::TField* Field, const std::string& Text) override;
+  void PostRecord() override;
+
+  // ---- Published property ----
+  TMSAccessVersion MSAccessVersion() const { return FMSAccessVersion; }
+  void SetMSAccessVersion(TMSAccessVersion Value) { FMSAccessVersion = Value; }
+
+  // The automation references of the run (for inspection).
+  const dao::OleRef<dao::DBEngine>& DaoEngine() const { return FDaoEngine; }
+  const dao::OleRef<dao::Database>& DaoDatabase() const { return FDaoDatabase; }
+  const dao::OleRef<dao::Recordset>& DaoRecordset() const { return FDaoRecordset; }
+
+private:
+  // The index of TableName among the database's tables, -1 when absent.
+  int FindTable(const std::string& TableName);
+
+  TMSAccessVersion FMSAccessVersion = avAuto;
+  dao::OleRef<dao::DBEngine> FDaoEngine;
+  dao::OleRef<dao::Database> FDaoDatabase;
+  dao::OleRef<dao::Recordset> FDaoRecordset;
+};
+
+}  // namespace kz

@@ -1,0 +1,276 @@
+// KzE2OLE: TKzExportToAccess, the hooks of the Access writer over DAO.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+
+#include "formats/KzE2OLE.h"
+#include "platform/bde/DB.h"
+#include "platform/dao/FieldValues.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Streams.h"
+#include "platform/winapi/CodePages.h"
+
+namespace kz {
+
+namespace {
+
+constexpr const char* kEngine36 = "DAO.DBEngine.36";
+constexpr const char* kEngine35 = "DAO.DBEngine.35";
+
+// Tries the steps in order and answers the first engine obtained; the
+// failure of the last step is raised.
+template <size_t N>
+dao::OleRef<dao::DBEngine> FirstEngine(const std::function<dao::OleRef<dao::DBEngine>()> (&steps)[N]) {
+  for (size_t i = 0; i + 1 < N; ++i) {
+    try {
+      return steps[i]();
+    } catch (const rtl::Exception&) {
+    }
+  }
+  return steps[N - 1]();
+}
+
+std::function<dao::OleRef<dao::DBEngine>()> Create(const char* progId) {
+  return [progId] { return dao::CreateOleObject(progId); };
+}
+std::function<dao::OleRef<dao::DBEngine>()> Attach(const char* progId) {
+  return [progId] { return dao::GetActiveOleObject(progId); };
+}
+
+bool IsBinaryBlob(const bde::TField* Field) {
+  return Field != nullptr && Field->IsBlob() && Field->DataType() != bde::ftMemo;
+}
+
+}  // namespace
+
+int32_t DaoFieldType(bde::TFieldType FieldType) {
+  switch (FieldType) {
+    case bde::ftSmallint:
+    case bde::ftWord: return dao::dbInteger;
+    case bde::ftInteger:
+    case bde::ftAutoInc: return dao::dbLong;
+    case bde::ftBoolean: return dao::dbBoolean;
+    case bde::ftFloat:
+    case bde::ftBCD: return dao::dbDouble;
+    case bde::ftCurrency: return dao::dbCurrency;
+    case bde::ftDate:
+    case bde::ftTime:
+    case bde::ftDateTime: return dao::dbDate;
+    case bde::ftBytes:
+    case bde::ftVarBytes:
+    case bde::ftBlob:
+    case bde::ftGraphic:
+    case bde::ftParadoxOle:
+    case bde::ftDBaseOle: return dao::dbLongBinary;
+    case bde::ftMemo:
+    case bde::ftFmtMemo: return dao::dbMemo;
+    case bde::ftTypedBinary: return dao::dbBinary;
+    default: return dao::dbText;  // ftUnknown, ftString, ftCursor
+  }
+}
+
+std::string DaoLocale(int CodePage) {
+  return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0";
+}
+
+TKzExportToAccess::TKzExportToAccess(vcl::TComponent* AOwner) : TKzExportToADODOA(AOwner) {
+  SetTableType(etAccess);
+}
+
+TKzExportToAccess::~TKzExportToAccess() = default;
+
+std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
+
+void TKzExportToAccess::GetFieldStr(bde::TField* Field, std::string& Text) {
+  if (Field == nullptr || Field->IsNull()) {
+    TKzExportToADODOA::GetFieldStr(Field, Text);
+    return;
+  }
+  switch (Field->DataType()) {
+    case bde::ftBoolean:
+      Text = dao::OleBoolToText(Field->AsBoolean());
+      return;
+    case bde::ftDate:
+    case bde::ftTime:
+    case bde::ftDateTime:
+      Text = dao::OleDateToText(Field->AsDateTime());
+      return;
+    default:
+      break;
+  }
+  if (!Field->IsBlob()) {
+    TKzExportToADODOA::GetFieldStr(Field, Text);
+    return;
+  }
+  // The blob's raw bytes, read through the exporter's dataset (the field's
+  // own when the run reads a grid or an engine).
+  bde::TDataSet* dataSet = DataSet() != nullptr ? DataSet() : Field->DataSet();
+  const std::unique_ptr<vcl::TStream> stream = dataSet->CreateBlobStream(Field, bde::bmRead);
+  Text.assign(static_cast<size_t>(stream->Size() - stream->Position()), '\0');
+  if (!Text.empty()) stream->ReadBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+}
+
+void TKzExportToAccess::ConnectEngine() {
+  TKzExportToADODOA::ConnectEngine();
+  // Each run connects anew: references of an earlier run are let go.
+  FDaoRecordset.Clear();
+  FDaoDatabase.Clear();
+  FDaoEngine.Clear();
+  if (FMSAccessVersion == avAuto) {
+    if (UseCurrentInstance()) {
+      const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Attach(kEngine36), Attach(kEngine35),
+                                                                   Create(kEngine36), Create(kEngine35)};
+      FDaoEngine = FirstEngine(steps);
+    } else {
+      const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Create(kEngine36), Create(kEngine35)};
+      FDaoEngine = FirstEngine(steps);
+    }
+    return;
+  }
+  // A named version: a failure leaves DaoEngine empty, and the run fails at
+  // its first call on it.
+  const char* progId = FMSAccessVersion == avAccess97 ? kEngine35 : kEngine36;
+  try {
+    if (UseCurrentInstance()) {
+      const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Attach(progId), Create(progId)};
+      FDaoEngine = FirstEngine(steps);
+    } else {
+      FDaoEngine = dao::CreateOleObject(progId);
+    }
+  } catch (const rtl::Exception&) {
+  }
+}
+
+void TKzExportToAccess::DisconnectEngine() {
+  TKzExportToADODOA::DisconnectEngine();
+  std::exception_ptr failure;
+  try {
+    if (!FDaoRecordset.Empty()) FDaoRecordset->Close();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    if (!FDaoDatabase.Empty()) FDaoDatabase->Close();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  FDaoEngine.Clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
+  TKzExportToADODOA::OpenDatabaseFile(FileName);
+  std::string openError;
+  std::error_code ec;
+  if (std::filesystem::exists(FileName, ec)) {
+    try {
+      if (Password().empty()) {
+        FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
+      } else {
+        // The connect string carries the password: it never enters a message.
+        const std::string connect = UserName().empty()
+                                        ? ";PWD=" + Password()
+                                        : ";User ID=" + UserName() + ";Password=" + Password();
+        FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
+      }
+      return;
+    } catch (const rtl::Exception& e) {
+      openError = e.Message();
+    }
+  }
+  try {
+    FDaoDatabase = FDaoEngine->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
+  } catch (dao::EOleException& e) {
+    // The file exists but did not open: say why it did not.
+    if (!openError.empty()) e.SetMessage(e.Message() + " (opening it failed: " + openError + ")");
+    throw;
+  }
+}
+
+int TKzExportToAccess::FindTable(const std::string& TableName) {
+  const dao::OleRef<dao::TableDefs> tableDefs = FDaoDatabase->TableDefs();
+  const int count = tableDefs->Count();
+  for (int i = 0; i < count; ++i)
+    if (rtl::SameText(tableDefs->Item(i)->Name(), TableName)) return i;
+  return -1;
+}
+
+bool TKzExportToAccess::CanAppendToTable(const std::string& TableName) {
+  TKzExportToADODOA::CanAppendToTable(TableName);
+  return Options().Contains(soMergeData) && FindTable(TableName) >= 0;
+}
+
+void TKzExportToAccess::DeleteTable(const std::string& TableName) {
+  TKzExportToADODOA::DeleteTable(TableName);
+  if (FindTable(TableName) >= 0) FDaoDatabase->TableDefs()->Delete(TableName);
+}
+
+void TKzExportToAccess::CreateTable() {
+  TKzExportToADODOA::CreateTable();
+  const dao::OleRef<dao::TableDef> tableDef = FDaoDatabase->CreateTableDef(TableName(), 0, "", "");
+  for (int i = 0; i < Columns()->Count(); ++i) {
+    TKzEColumn* column = Columns()->Items(i);
+    if (!column->Visible()) continue;
+    std::string name =
+        Options().Contains(soUseFieldNameAsCaption) ? column->Title()->Caption() : column->FieldName();
+    TCellType cellType = column->DataType();
+    if (OnGetCellParams) {
+      vcl::TColor background = column->Title()->Color();
+      CellFont()->Assign(*column->Title()->Font());
+      vcl::TAlignment alignment = column->Title()->Alignment();
+      OnGetCellParams(this, nullptr, name, CellFont(), alignment, background, cellType);
+    }
+    name = ConvertText(name);
+    bde::TField* field = column->ColumnKind() == ckField ? Engine()->FindField(column) : nullptr;
+
+    dao::OleRef<dao::Field> fieldDef;
+    if (column->DataType() == ctMEMO || column->DataType() == ctGraphic ||
+        (field != nullptr && field->IsBlob())) {
+      // Text blobs become memos; every other blob an OLE object, which holds
+      // any length (a binary field holds at most 510 bytes).
+      const int32_t type = field == nullptr || field->DataType() == bde::ftMemo ? dao::dbMemo
+                                                                                : dao::dbLongBinary;
+      fieldDef = tableDef->CreateField(name, type, 0);
+    } else {
+      int32_t type = dao::dbText;
+      if (!Options().Contains(soFieldMask))
+        type = DaoFieldType(field != nullptr ? field->DataType() : CellTypeFieldType(cellType));
+      fieldDef = tableDef->CreateField(name, type, column->Width());
+    }
+    fieldDef->SetRequired(Engine()->IsColumnRequired(column));
+    tableDef->Fields()->Append(fieldDef);
+  }
+  FDaoDatabase->TableDefs()->Append(tableDef);
+}
+
+void TKzExportToAccess::OpenTable() {
+  TKzExportToADODOA::OpenTable();
+  FDaoRecordset = FDaoDatabase->OpenRecordset(TableName(), dao::dbOpenTable, 0, dao::dbPessimistic);
+}
+
+void TKzExportToAccess::AppendRecord() {
+  TKzExportToADODOA::AppendRecord();
+  FDaoRecordset->AddNew();
+}
+
+void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::string& Text) {
+  TKzExportToADODOA::SetFieldValue(Index, Field, Text);
+  const dao::OleRef<dao::Field> daoField = FDaoRecordset->Fields(Index);
+  if (Text.empty()) {
+    daoField->SetValue(rtl::Variant::Null());
+  } else if (IsBinaryBlob(Field) ||
+             (Field == nullptr && CurrentColumn() != nullptr &&
+              (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
+    daoField->SetValue(rtl::Variant::FromBytes(Text));
+  } else {
+    daoField->SetValue(rtl::Variant(Text));
+  }
+}
+
+void TKzExportToAccess::PostRecord() {
+  TKzExportToADODOA::PostRecord();
+  FDaoRecordset->Update(dao::dbUpdateRegular, false);
+}
+
+}  // namespace kz
