@@ -109,12 +109,16 @@ void TKzExportToHTML::WriteFileEnd() {
 void TKzExportToHTML::WriteDimension(int ARowCount, int AColCount) {
   TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
   FColumnWidths.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
+  FWidthAttributes.assign(FColumnWidths.size(), std::string());
 }
 
 void TKzExportToHTML::WriteColWidth(int AIndex, int AWidth) {
   TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
-  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < FColumnWidths.size())
-    FColumnWidths[static_cast<std::size_t>(AIndex)] = AWidth;
+  if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= FColumnWidths.size()) return;
+  const auto index = static_cast<std::size_t>(AIndex);
+  FColumnWidths[index] = AWidth;
+  // Widths are in characters; 16 pixels a character.
+  FWidthAttributes[index] = AWidth > 0 ? "width=\"" + std::to_string(16 * AWidth) + "\" " : "";
 }
 
 // ---- Tables and rows ----
@@ -163,48 +167,74 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int ARow
   TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
   const bool inTable = TableOpen();
 
-  std::string content;
-  if (FHeaderFooterWithHTML) {
-    content = inTable ? HTMLEscape(Text) : Text;
-  } else {
-    content = FontMarkup(Text.empty() ? std::string("&nbsp") : HTMLEscape(Text), Font);
+  std::string& attributes = FAttributes;
+  attributes.clear();
+  if (Background != -1 && Options().Contains(soColorsFonts)) {
+    if (Background != FBackground) {  // rows mostly repeat a few colours
+      FBackground = Background;
+      FBackgroundAttribute = ColorAttribute(Background, true);
+    }
+    attributes += FBackgroundAttribute;
+    attributes += ' ';
   }
-
-  std::string attributes;
-  if (Background != -1 && Options().Contains(soColorsFonts))
-    attributes = ColorAttribute(Background, true) + " ";
   if (inTable && Statistic()->CurrentLevel() == 0 && ACol >= 0 &&
-      static_cast<std::size_t>(ACol) < FColumnWidths.size() &&
-      FColumnWidths[static_cast<std::size_t>(ACol)] > 0) {
-    attributes += "width=\"" + std::to_string(16 * FColumnWidths[static_cast<std::size_t>(ACol)]) +
-                  "\" ";
+      static_cast<std::size_t>(ACol) < FWidthAttributes.size()) {
+    attributes += FWidthAttributes[static_cast<std::size_t>(ACol)];
   }
   if (!FSpanAttribute.empty()) {
-    attributes += FSpanAttribute + " ";
+    attributes += FSpanAttribute;
+    attributes += ' ';
     FSpanAttribute.clear();
   }
   if (OnGetExtHTMLCellParamsEvent) {
     TKzEColumn* column = ACol >= 0 && ACol < Columns()->Count() ? Columns()->Items(ACol) : nullptr;
     OnGetExtHTMLCellParamsEvent(this, column, attributes);
   }
+  const std::string align = AlignmentAttribute(Alignment);
 
+  std::string& line = FLine;
+  line.clear();
   if (!inTable) {
     if (FHeaderFooterWithHTML) {
-      WriteString(content + CRLF);
+      line += Text;  // HTML of the caller's settings, unchanged
     } else {
-      WriteString("<p " + attributes + AlignmentAttribute(Alignment) + ">" + content + "</p>" +
-                  CRLF);
+      line += "<p ";
+      line += attributes;
+      line += align;
+      line += '>';
+      AppendContent(line, Text, Font);
+      line += "</p>";
     }
+    line += CRLF;
+    WriteString(line);
     return;
   }
 
-  std::string cellAttributes = attributes + AlignmentAttribute(Alignment);
-  if (!cellAttributes.empty()) cellAttributes.insert(0, " ");
+  line += "  <td";
+  if (!attributes.empty() || !align.empty()) {
+    line += ' ';
+    line += attributes;
+    line += align;
+  }
+  line += '>';
   if (IsGraphicField(Field)) {
-    WritePictureCell(Field, cellAttributes);
+    WritePictureCell(Field, line);
     return;
   }
-  WriteString("  <td" + cellAttributes + ">" + content + "</td>" + CRLF);
+  if (FHeaderFooterWithHTML) {
+    AppendHTMLEscaped(line, Text);  // no font markup; an empty text stays empty
+  } else {
+    AppendContent(line, Text, Font);
+  }
+  line += "</td>";
+  line += CRLF;
+  WriteString(line);
+}
+
+void TKzExportToHTML::AppendContent(std::string& Line, const std::string& Text,
+                                    const vcl::TFont* Font) const {
+  const std::string escaped = Text.empty() ? std::string("&nbsp") : HTMLEscape(Text);
+  Line += FontMarkup(escaped, Font);
 }
 
 void TKzExportToHTML::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,

@@ -31,6 +31,8 @@ namespace kz {
 // 182 (para) of the ANSI page become entities; a line break (CR LF, a lone
 // CR or a lone LF) becomes "<br>". Every other byte is copied.
 std::string HTMLEscape(const std::string& Text);
+// HTMLEscape(Text) appended to Out.
+void AppendHTMLEscaped(std::string& Out, const std::string& Text);
 
 // The <font size=...> code of a size in points: "1" (6-7), "2" (8-9),
 // "4" (14-17), "5" (18-23), "6" (24-35); "-1" (no size attribute) otherwise.
@@ -131,17 +133,28 @@ public:
   int ImageNumber() const { return FImageNumber; }
 
 private:
-  // Writes the <td> of a graphic field: saves the picture as an image file.
-  void WritePictureCell(bde::TField* Field, const std::string& CellAttributes);
+  // Ends Line (the cell's opening "  <td...>") with the <img> of a graphic
+  // field and writes it; the picture is saved as an image file.
+  void WritePictureCell(bde::TField* Field, std::string& Line);
+  // Cell text outside the header-and-footer-as-HTML mode: escaped ("&nbsp"
+  // when empty), in the font markup.
+  void AppendContent(std::string& Line, const std::string& Text, const vcl::TFont* Font) const;
 
   bool FHeaderFooterWithHTML = false;
   std::unique_ptr<vcl::TStrings> FHTMLPattern;
   bool FPatternGenerated = false;
   int FPatternLine = 0;
   std::vector<int> FColumnWidths;
+  std::vector<std::string> FWidthAttributes;  // "width=\"N\" " by column, or ""
   int FImageNumber = 1;
   std::string FSpanAttribute;
   std::string FPageName;  // the output file being written, empty when none
+  // Reused buffers of WriteData: the cell's attributes and its line.
+  std::string FAttributes;
+  std::string FLine;
+  // The background attribute of the last cell's colour.
+  vcl::TColor FBackground = -1;
+  std::string FBackgroundAttribute;
 };
 
 }  // namespace kz

@@ -1,6 +1,5 @@
 // The HTML writer's pictures: graphic fields saved as image files in the
 // page's folder and shown by <img> elements with a relative, URL-safe src.
-#include <cstdio>
 #include <filesystem>
 
 #include "formats/KzE2HTML.h"
@@ -50,7 +49,7 @@ std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Numb
   return name + ".bmp";
 }
 
-void TKzExportToHTML::WritePictureCell(bde::TField* Field, const std::string& CellAttributes) {
+void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
   vcl::TPicture picture;
   picture.LoadFromGraphicBlob(Field->AsString());
   const std::string name =
@@ -59,9 +58,9 @@ void TKzExportToHTML::WritePictureCell(bde::TField* Field, const std::string& Ce
   picture.SaveToFile(name);
   // The image lies in the page's folder: its own name is the relative URL.
   const std::string src = UrlEscape(name.substr(FolderOf(name).size()));
-  WriteString("  <td" + CellAttributes + "><img src=\"" + src + "\" width=\"" +
-              std::to_string(picture.Width()) + "\" height=\"" +
-              std::to_string(picture.Height()) + "\"></td>\r\n");
+  Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) +
+          "\" height=\"" + std::to_string(picture.Height()) + "\"></td>\r\n";
+  WriteString(Line);
 }
 
 }  // namespace kz

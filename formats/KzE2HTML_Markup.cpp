@@ -1,7 +1,5 @@
 // The HTML writer's markup pieces: escaping, colour and alignment
 // attributes, font markup and the default page.
-#include <cstdio>
-
 #include "formats/KzE2HTML.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -27,21 +25,25 @@ const char* EntityOf(unsigned char c) {
 
 }  // namespace
 
-std::string HTMLEscape(const std::string& Text) {
-  std::string result;
-  result.reserve(Text.size() + Text.size() / 8);
+void AppendHTMLEscaped(std::string& Out, const std::string& Text) {
+  Out.reserve(Out.size() + Text.size() + Text.size() / 8);
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const auto c = static_cast<unsigned char>(Text[i]);
     if (c == '\r' || c == '\n') {
       // CR LF, a lone CR and a lone LF are each one line break.
       if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-      result += "<br>";
+      Out += "<br>";
     } else if (const char* entity = EntityOf(c)) {
-      result += entity;
+      Out += entity;
     } else {
-      result += static_cast<char>(c);
+      Out += static_cast<char>(c);
     }
   }
+}
+
+std::string HTMLEscape(const std::string& Text) {
+  std::string result;
+  AppendHTMLEscaped(result, Text);
   return result;
 }
 
@@ -55,12 +57,18 @@ std::string FontSizeCode(int Size) {
 }
 
 std::string ColorAttribute(vcl::TColor Color, bool Background) {
-  const auto rgb = static_cast<uint32_t>(vcl::ColorToRGB(Color));
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb & 0xFFu, (rgb >> 8) & 0xFFu,
-                (rgb >> 16) & 0xFFu);
-  if (std::string(hex) == "000000") return {};
-  return std::string(Background ? "bg" : "") + "color=\"#" + hex + "\"";
+  const auto rgb = static_cast<uint32_t>(vcl::ColorToRGB(Color)) & 0xFFFFFFu;
+  if (rgb == 0) return {};
+  static const char* const digits = "0123456789ABCDEF";
+  std::string result = Background ? "bgcolor=\"#" : "color=\"#";
+  // Red, green and blue: the low, middle and high byte of the colour.
+  for (const int shift : {0, 8, 16}) {
+    const unsigned byte = (rgb >> shift) & 0xFFu;
+    result += digits[byte >> 4];
+    result += digits[byte & 0x0F];
+  }
+  result += '"';
+  return result;
 }
 
 std::string AlignmentAttribute(vcl::TAlignment Alignment) {

@@ -1,0 +1,143 @@
+// PAGECONV throughput and memory on the SHEETCONV benchmark's tables (a dBase
+// and a Paradox table of 8 fields per size): prints records per second and
+// the converter's peak memory for each size, so that a growing memory shows.
+//
+// usage: bench_html [PAGECONV] [--records N,N,...] [--tables DIR] [--keep DIR] [--compare]
+//   PAGECONV   path of the converter (default: programs/pageconv/pageconv of
+//              this build tree)
+//   --tables   a folder holding benchN.dbf and benchN.db for every size, as
+//              "bench_xls --records ... --keep DIR" leaves them; without it
+//              bench_xls is run to make them
+//   --compare  also time Gnumeric's "ssconvert -T Gnumeric_html:html40
+//              table.dbf out.html" on the largest dBase table
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Measure {
+  int ExitCode = -1;
+  double Seconds = 0;     // wall clock
+  double CpuSeconds = 0;  // user + system: fair on a loaded machine
+  long PeakKiB = 0;
+};
+
+// Runs argv (stdout to /dev/null when quiet) and reports its times and peak
+// resident memory.
+Measure RunMeasured(const std::vector<std::string>& argv, bool quiet = false) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);  // the child would print the buffer again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (quiet && std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Measure m;
+  m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.PeakKiB = usage.ru_maxrss;
+  m.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return m;
+}
+
+void Report(const char* what, int records, const Measure& m, const fs::path& out) {
+  std::error_code ec;
+  const auto size = fs::file_size(out, ec);
+  std::printf("%-10s %7d records  %7.3f s wall %7.3f s cpu  %9.0f records/s  peak %6.1f MiB  %9.1f KiB out%s\n",
+              what, records, m.Seconds, m.CpuSeconds, records / m.Seconds, m.PeakKiB / 1024.0,
+              ec ? 0.0 : static_cast<double>(size) / 1024.0, m.ExitCode == 0 ? "" : "  FAILED");
+}
+
+std::vector<int> ParseList(const std::string& text) {
+  std::vector<int> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(std::stoi(item));
+  return out;
+}
+
+std::string JoinList(const std::vector<int>& sizes) {
+  std::string out;
+  for (int n : sizes) out += (out.empty() ? "" : ",") + std::to_string(n);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path pageconv = fs::path(KZ_BINARY_DIR) / "programs" / "pageconv" / "pageconv";
+  const fs::path generator = fs::path(KZ_BINARY_DIR) / "bench" / "xls" / "bench_xls";
+  std::vector<int> sizes{1000, 10000, 60000};
+  fs::path tables, keep;
+  bool compare = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--records" && i + 1 < argc) sizes = ParseList(argv[++i]);
+    else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else if (a == "--compare") compare = true;
+    else pageconv = a;
+  }
+  if (!fs::exists(pageconv)) {
+    std::fprintf(stderr, "bench_html: %s not found (build the pageconv target)\n", pageconv.c_str());
+    return 1;
+  }
+  const fs::path dir =
+      keep.empty() ? fs::temp_directory_path() / ("kz_bench_html_" + std::to_string(getpid())) : keep;
+  fs::create_directories(dir);
+  if (tables.empty()) {
+    tables = dir / "tables";
+    std::printf("generating the tables with %s\n", generator.c_str());
+    if (RunMeasured({generator.string(), "--records", JoinList(sizes), "--keep", tables.string()}, true)
+            .ExitCode != 0) {
+      std::fprintf(stderr, "bench_html: %s failed (build the bench_xls target)\n", generator.c_str());
+      return 1;
+    }
+  }
+
+  std::printf("pageconv: %s\n", pageconv.c_str());
+  Measure dbfLargest;
+  fs::path largestDbf;
+  for (int n : sizes) {
+    const fs::path dbf = tables / ("bench" + std::to_string(n) + ".dbf");
+    const fs::path db = tables / ("bench" + std::to_string(n) + ".db");
+    const fs::path outDbf = dir / ("dbf" + std::to_string(n) + ".htm");
+    const fs::path outDb = dir / ("db" + std::to_string(n) + ".htm");
+    const Measure a = RunMeasured({pageconv.string(), dbf.string(), outDbf.string()});
+    Report("dBase", n, a, outDbf);
+    const Measure b = RunMeasured({pageconv.string(), db.string(), outDb.string()});
+    Report("Paradox", n, b, outDb);
+    dbfLargest = a;
+    largestDbf = dbf;
+  }
+  if (compare && !largestDbf.empty()) {
+    const fs::path out = dir / "ssconvert.html";
+    const Measure g = RunMeasured({"ssconvert", "-T", "Gnumeric_html:html40", largestDbf.string(), out.string()});
+    if (g.ExitCode == 127) {
+      std::printf("ssconvert not found (apt-get install gnumeric)\n");
+    } else {
+      Report("ssconvert", sizes.back(), g, out);
+      std::printf("pageconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
+                  g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
+    }
+  }
+  if (keep.empty()) fs::remove_all(dir);
+  return 0;
+}
