@@ -91,6 +91,24 @@ OleRef<Database> MakeDatabase(const std::string& name, std::unique_ptr<jet::Data
   return OleRef<Database>(std::make_shared<Database>(std::move(state)));
 }
 
+// Opens or creates a database file; an engine message that does not name
+// the file gets its name.
+template <class F>
+OleRef<Database> FileCall(const std::string& name, F&& call) {
+  try {
+    return MakeDatabase(name, call());
+  } catch (const jet::Error& e) {
+    std::string message = e.what();
+    if (message.find(name) == std::string::npos) {
+      if (!message.empty() && message.back() == '.') message.pop_back();
+      message += ": " + name;
+    }
+    Raise(message, "DAO.DBEngine");
+  } catch (const rtl::EConvertError& e) {
+    Raise(e.Message(), "DAO.DBEngine");
+  }
+}
+
 RecordsetState& OpenRecordsetState(const std::shared_ptr<RecordsetState>& state) {
   if (!state || !state->Writer || state->Database->Closed) Raise(kObjectClosed, "DAO.Recordset");
   return *state;
@@ -115,16 +133,12 @@ OleRef<Database> DBEngine::OpenDatabase(const std::string& name) {
 
 OleRef<Database> DBEngine::OpenDatabase(const std::string& name, bool /*exclusive*/, bool readOnly,
                                         const std::string& connect) {
-  return Guard("DAO.DBEngine", [&] {
-    return MakeDatabase(name, jet::Database::Open(name, ConnectPassword(connect), readOnly));
-  });
+  return FileCall(name, [&] { return jet::Database::Open(name, ConnectPassword(connect), readOnly); });
 }
 
 OleRef<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale,
                                           int32_t /*options*/) {
-  return Guard("DAO.DBEngine", [&] {
-    return MakeDatabase(name, jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)));
-  });
+  return FileCall(name, [&] { return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)); });
 }
 
 // ---- Database --------------------------------------------------------------
@@ -263,7 +277,12 @@ void Field::SetValue(const rtl::Variant& value) {
   if (!recordset_) Raise("Operation is not supported for this type of object.", "DAO.Field");
   RecordsetState& rs = OpenRecordsetState(recordset_);
   if (!rs.Editing) Raise(kNoCurrentEdit, "DAO.Field");
-  rs.Row[static_cast<size_t>(index_)] = FieldValue(value, def_.Type);
+  try {
+    rs.Row[static_cast<size_t>(index_)] = FieldValue(value, def_.Type);
+  } catch (EOleException& e) {
+    e.SetMessage(e.Message() + " (field '" + def_.Name + "')");
+    throw;
+  }
 }
 
 // ---- Recordset -------------------------------------------------------------
