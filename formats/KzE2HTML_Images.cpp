@@ -51,7 +51,12 @@ std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Numb
 
 void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
   vcl::TPicture picture;
-  picture.LoadFromGraphicBlob(Field->AsString());
+  try {
+    picture.LoadFromGraphicBlob(Field->AsString());
+  } catch (const vcl::EInvalidGraphic& error) {
+    // Name the field: the run ends with this message.
+    throw vcl::EInvalidGraphic("Field " + Field->FieldName() + ": " + error.Message());
+  }
   const std::string name =
       ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
   ++FImageNumber;

@@ -115,5 +115,16 @@ TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndThePageIsStillEnded) {
   EXPECT_EQ(page.substr(page.size() - end.size()), end);
 }
 
+TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
+  TempDir dir;
+  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), "GIF89a not a bitmap");
+  const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("Field Photo: Picture cannot be loaded"), std::string::npos) << r.Err;
+  EXPECT_EQ(Count(r.Err, "\n"), 1) << "one line: " << r.Err;
+  const std::string page = ReadFile(dir / "types.htm");
+  EXPECT_EQ(page.substr(page.size() - 18), "</body>\r\n</html>\r\n") << "the page is still ended";
+}
+
 }  // namespace
 }  // namespace kztest::pageconv
