@@ -36,6 +36,15 @@ TKzExportToXLS::TKzExportToXLS(vcl::TComponent* AOwner) : TKzExportToCellFile(AO
 
 TKzExportToXLS::~TKzExportToXLS() = default;
 
+const vcl::TPropertyTable& TKzExportToXLS::ClassProperties() {
+  using C = TKzExportToXLS;
+  // Chained to the nearest base class that publishes.
+  static const vcl::TPropertyTable table(
+      &TKzExportToCellFile::ClassProperties(),
+      {vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle)});
+  return table;
+}
+
 std::string TKzExportToXLS::GetDefaultFileExt() { return ".XLS"; }
 
 void TKzExportToXLS::PrepareExport() {

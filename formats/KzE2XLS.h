@@ -18,6 +18,7 @@
 #include "cellfile/KzE2Cell.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Picture.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace kz {
 
@@ -85,6 +86,8 @@ public:
   explicit TKzExportToXLS(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToXLS() override;
   VCL_CLASS_NAME(TKzExportToXLS)
+  // Published here: ExportStyle (setting it copies the style).
+  VCL_PUBLISHED_PROPERTIES
 
   std::string GetDefaultFileExt() override;
   void PrepareExport() override;

@@ -376,6 +376,15 @@ TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
   EXPECT_EQ(cells, 65536);
 }
 
+TEST_F(XlsTest, ExportStyleIsPublishedAndCopied) {
+  TKzExportStyle style;
+  style.SetStyle(esMSMoney);
+  vcl::SetObjectProp(&X, "ExportStyle", &style);
+  EXPECT_EQ(X.ExportStyle()->Style(), esMSMoney);
+  EXPECT_NE(X.ExportStyle(), &style);
+  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
+}
+
 TEST_F(XlsRunTest, DefaultExtensionAndTableType) {
   EXPECT_EQ(X.GetDefaultFileExt(), ".XLS");
   EXPECT_EQ(X.TableType(), etXLS);
