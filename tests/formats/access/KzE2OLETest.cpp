@@ -1,0 +1,324 @@
+// The Access writer run in process over fixture tables: the table it builds,
+// the values it writes, re-runs with and without soMergeData, the engine
+// choice, the errors, and the record loop's hooks and events.
+#include "formats/KzE2OLE.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/bde/DBTables.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/formats/access/AccessFixtures.h"
+
+namespace kz {
+namespace {
+
+namespace fs = std::filesystem;
+using jet::ColumnType;
+using jet::Value;
+using kztest::access::ReadRows;
+using kztest::access::UserTables;
+
+class AccessRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kztest::access::WriteAllTypesTable(Dir.Path());
+    Table.SetDatabaseName(Dir.Path().string());
+    Table.SetTableName("types.db");
+    Table.Open();
+    Configure(X);
+  }
+  void Configure(TKzExportToADODOA& x) {
+    x.SetAnimatedStatus(false);
+    x.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+    x.SetColumnSource(csDataSet);
+    x.SetDataSet(&Table);
+    x.SetFileName(File().string());
+    x.SetTableName("Types");
+  }
+  fs::path File() const { return Dir / "out.mdb"; }
+  void Run(TKzExportToADODOA& x) {
+    x.Execute();
+    ASSERT_EQ(x.Statistic()->Result(), erCompleted) << x.LastErrorMessage();
+  }
+
+  kztest::TempDir Dir;
+  bde::TTable Table;
+  TKzExportToAccess X;
+};
+
+TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
+  Run(X);
+  EXPECT_EQ(UserTables(File()), std::vector<std::string>{"Types"});
+  const auto columns = jet::Database::Open(File().string(), "", true)->Columns("Types");
+  struct Want {
+    const char* Name;
+    ColumnType Type;
+    int Size;
+  };
+  const Want want[] = {{"Name", ColumnType::Text, 20},        {"Amount", ColumnType::Double, 8},
+                       {"Price", ColumnType::Currency, 8},    {"Qty", ColumnType::Integer, 2},
+                       {"Id", ColumnType::Long, 4},           {"Auto", ColumnType::Long, 4},
+                       {"Exact", ColumnType::Double, 8},      {"Day", ColumnType::DateTime, 8},
+                       {"Clock", ColumnType::DateTime, 8},    {"Stamp", ColumnType::DateTime, 8},
+                       {"Paid", ColumnType::Boolean, 1},      {"Raw", ColumnType::LongBinary, 0},
+                       {"Note", ColumnType::Memo, 0},         {"Data", ColumnType::LongBinary, 0},
+                       {"Styled", ColumnType::LongBinary, 0}, {"Object", ColumnType::LongBinary, 0},
+                       {"Photo", ColumnType::LongBinary, 0}};
+  ASSERT_EQ(columns.size(), std::size(want));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(columns[i].Name, want[i].Name);
+    EXPECT_EQ(columns[i].Type, want[i].Type) << want[i].Name;
+    if (want[i].Type == ColumnType::Text) {
+      EXPECT_EQ(columns[i].Size, want[i].Size) << want[i].Name;
+    }
+  }
+
+  const auto rows = ReadRows(File(), "Types");
+  ASSERT_EQ(rows.size(), 4u);
+  const auto& r = rows[0];
+  EXPECT_EQ(r[0].TextUtf8(), "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(r[1], Value::Double(1234.5));
+  EXPECT_EQ(r[2], Value::CurrencyScaled(199900));
+  EXPECT_EQ(r[3], Value::Int(200));
+  EXPECT_EQ(r[4], Value::Int(70000));
+  EXPECT_EQ(r[5], Value::Int(1)) << "autoincrement";
+  EXPECT_EQ(r[6], Value::Double(12.34));
+  EXPECT_NEAR(r[7].AsDouble(), rtl::EncodeDate(2002, 3, 5), 1e-9);
+  EXPECT_NEAR(r[8].AsDouble(), rtl::EncodeTime(14, 7, 30, 0), 1e-9);
+  EXPECT_NEAR(r[9].AsDouble(), rtl::EncodeDateTime(2002, 3, 5, 14, 7, 30, 0), 1e-9);
+  EXPECT_EQ(r[10], Value::Bool(true));
+  EXPECT_EQ(r[11], Value::Binary("\x01\x02\x03\x04"));
+  EXPECT_EQ(r[12].TextUtf8(), "First line\r\nsecond line") << "a memo is written as text";
+  EXPECT_EQ(r[13], Value::Binary("BLOB"));
+  EXPECT_EQ(r[14], Value::Binary("{\\rtf styled}"));
+  EXPECT_EQ(r[15], Value::Binary("OLE"));
+  EXPECT_EQ(r[16], Value::Binary(kztest::GraphicBlob("BMxxxx"))) << "a graphic's raw bytes";
+
+  const auto& s = rows[1];
+  EXPECT_EQ(s[0].TextUtf8(), "Caf\xC3\xA9 \xE2\x82\xAC 5");
+  EXPECT_EQ(s[3], Value::Int(-32767));
+  EXPECT_EQ(s[5], Value::Int(2));
+  EXPECT_NEAR(s[7].AsDouble(), rtl::EncodeDate(1850, 1, 1), 1e-9);
+  EXPECT_NEAR(s[8].AsDouble(), 0, 1e-9) << "midnight";
+  EXPECT_NEAR(s[9].AsDouble(), rtl::EncodeDateTime(2100, 12, 31, 23, 59, 59, 0), 1e-9);
+  EXPECT_EQ(s[10], Value::Bool(false));
+  EXPECT_EQ(s[12].TextUtf8(), std::string(5000, 'm'));
+  for (int i : {13, 14, 15}) EXPECT_EQ(s[i], Value::Binary(kztest::access::LongBlob())) << "blobs past 510 bytes";
+
+  for (size_t i = 0; i < rows[2].size(); ++i)
+    EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "null field " << i << " arrives as Null";
+}
+
+TEST_F(AccessRun, BlankIfZeroAndEmptyTextsArriveAsNull) {
+  X.SetBlankIfZero(true);
+  Run(X);
+  const auto rows = ReadRows(File(), "Types");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3][0].TextUtf8(), "zeros");
+  for (int i : {1, 2, 3, 4, 6}) EXPECT_TRUE(rows[3][i].IsNull()) << "zero in field " << i;
+  EXPECT_EQ(rows[3][10], Value::Bool(false));
+}
+
+TEST_F(AccessRun, ARerunReplacesTheTableUnlessMergingAndNamesIgnoreCase) {
+  Run(X);
+  X.SetTableName("TYPES");
+  Run(X);
+  EXPECT_EQ(UserTables(File()), std::vector<std::string>{"TYPES"}) << "rebuilt under the new spelling";
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 4u) << "only the second run's rows";
+
+  X.SetOptions(TKzOptions{soMergeData});
+  X.SetTableName("types");
+  Run(X);
+  EXPECT_EQ(UserTables(File()), std::vector<std::string>{"TYPES"});
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 8u) << "both runs' rows";
+
+  X.SetTableName("Other");
+  Run(X);
+  EXPECT_EQ(UserTables(File()), (std::vector<std::string>{"Other", "TYPES"})) << "merge creates a missing table";
+}
+
+TEST_F(AccessRun, AbortOnTheThirdRecordKeepsTwoAndRestoresThePosition) {
+  Table.Next();
+  std::vector<std::pair<int, int>> calls;
+  X.OnProgress = [&](vcl::TObject*, int current, int max, bool& abort) {
+    calls.emplace_back(current, max);
+    abort = calls.size() == 3;
+  };
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erCanceled);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], std::make_pair(0, 4));
+  EXPECT_EQ(calls[2], std::make_pair(2, 4));
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 2u);
+  EXPECT_EQ(Table.FieldByName("Name")->AsString(), "Caf\xE9 \x80 5") << "back at the record it started on";
+  EXPECT_FALSE(Table.ControlsDisabled());
+}
+
+TEST_F(AccessRun, EngineChoice) {
+  // Access 97's engine is not registered: the creation failure is ignored and
+  // the run fails at its first call on the empty reference.
+  X.SetMSAccessVersion(avAccess97);
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_EQ(X.LastErrorMessage(), dao::kEmptyReferenceMessage);
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_TRUE(X.DaoEngine().Empty());
+
+  for (const TMSAccessVersion version : {avAccess2000, avAuto}) {
+    for (const bool current : {false, true}) {
+      X.SetMSAccessVersion(version);
+      X.SetUseCurrentInstance(current);
+      Run(X);
+      EXPECT_TRUE(X.DaoEngine().Empty()) << "released after the run";
+    }
+  }
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
+}
+
+TEST_F(AccessRun, FailuresEndTheRunWithAClearMessage) {
+  X.SetTableName("");
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_EQ(X.LastErrorMessage(), "Property TableName is not specified.");
+  EXPECT_FALSE(fs::exists(File()));
+
+  // A file that is not a database: it does not open and cannot be created.
+  kztest::WriteFile(File(), std::string(4096, 'x'));
+  X.SetTableName("Types");
+  X.SetPassword("s3cret-word");
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_NE(X.LastErrorMessage().find("already exists"), std::string::npos) << X.LastErrorMessage();
+  EXPECT_NE(X.LastErrorMessage().find("opening it failed"), std::string::npos) << X.LastErrorMessage();
+  EXPECT_EQ(X.LastErrorMessage().find("s3cret"), std::string::npos) << "never shows the password";
+  EXPECT_EQ(kztest::ReadFile(File()), std::string(4096, 'x')) << "the file is left alone";
+  EXPECT_FALSE(Table.ControlsDisabled());
+}
+
+TEST_F(AccessRun, AppendingToATableWithFewerFieldsFails) {
+  X.SetOptions(TKzOptions{soMergeData});
+  Run(X);
+  // The same table name, fewer fields than visible columns: by position, the
+  // extra column has no field to go to.
+  X.Columns()->Clear();
+  for (const char* name : {"Name", "Amount"}) X.Columns()->Add()->SetFieldName(name);
+  X.Columns()->Add()->SetFieldName("Qty");
+  {
+    TKzExportToAccess y;
+    Configure(y);
+    y.SetTableName("Short");
+    y.Columns()->Assign(*X.Columns());
+    y.Columns()->Items(2)->SetVisible(false);
+    Run(y);  // creates Short(Name, Amount)
+  }
+  X.SetTableName("Short");
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_EQ(X.LastErrorMessage(), "Item not found in this collection.");
+  EXPECT_EQ(ReadRows(File(), "Short").size(), 4u) << "no row of the failed run";
+}
+
+// A writer whose hooks record what the record loop hands them.
+class RecordingWriter : public TKzExportToADODOA {
+public:
+  std::vector<std::string> Calls;
+  void ConnectEngine() override { Calls.push_back("Connect"); }
+  void DisconnectEngine() override { Calls.push_back("Disconnect"); }
+  void OpenDatabaseFile(const std::string& FileName) override {
+    Calls.push_back("Open " + fs::path(FileName).filename().string());
+  }
+  bool CanAppendToTable(const std::string& TableName) override {
+    Calls.push_back("CanAppend " + TableName);
+    return false;
+  }
+  void DeleteTable(const std::string& TableName) override { Calls.push_back("Delete " + TableName); }
+  void CreateTable() override { Calls.push_back("Create"); }
+  void OpenTable() override { Calls.push_back("OpenTable"); }
+  void AppendRecord() override { Calls.push_back("Append"); }
+  void SetFieldValue(int Index, bde::TField* Field, const std::string& Text) override {
+    Calls.push_back("Set " + std::to_string(Index) + (Field ? " field " : " none ") + Text);
+  }
+  void PostRecord() override { Calls.push_back("Post"); }
+};
+
+TEST_F(AccessRun, TheLoopCallsTheHooksInOrderWithTheCellTexts) {
+  RecordingWriter w;
+  Configure(w);
+  auto* name = w.Columns()->Add();
+  name->SetFieldName("Name");
+  auto* hidden = w.Columns()->Add();
+  hidden->SetFieldName("Amount");
+  hidden->SetVisible(false);
+  auto* constant = w.Columns()->Add();
+  constant->SetColumnKind(ckConstant);
+  constant->SetFieldName("K\xFC");
+  auto* count = w.Columns()->Add();
+  count->SetColumnKind(ckSysVar);
+  count->SetFieldName("count");
+  w.SetCharacterSet(csASCII_MSDOS);
+  w.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont* font,
+                         vcl::TAlignment&, vcl::TColor&, TCellType&) {
+    ASSERT_NE(font, nullptr);
+    if (field == nullptr && text == "2") text = "two";
+  };
+  w.OnBeforeRecord = [&](vcl::TObject*, bool& accept) { accept = w.Statistic()->CurrentRow() < 2; };
+  w.OnGetFileName = [](vcl::TObject*, int number, std::string& file) {
+    EXPECT_EQ(number, 0);
+    file = "renamed.mdb";
+  };
+  Run(w);
+  const std::vector<std::string> want = {
+      "Connect", "Open renamed.mdb", "CanAppend Types", "Delete Types", "Create", "OpenTable",
+      "Append", "Set 0 field M\x81ller & S\x94hne", "Set 1 none K\x81", "Set 2 none 1", "Post",
+      "Append", "Set 0 field Caf\x82 ? 5", "Set 1 none K\x81", "Set 2 none two", "Post",
+      "Disconnect"};
+  EXPECT_EQ(w.Calls, want);
+  EXPECT_EQ(w.Statistic()->TotalCount(), 2);
+  EXPECT_EQ(w.Statistic()->CurrentRow(), 4);
+}
+
+TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
+  X.Columns()->Add()->SetFieldName("Name");
+  X.Columns()->Items(0)->Title()->SetCaption("Kunde");
+  auto* constant = X.Columns()->Add();
+  constant->SetColumnKind(ckConstant);
+  constant->SetFieldName("42");
+  constant->Title()->SetCaption("Answer");
+  X.SetOptions(TKzOptions{soUseFieldNameAsCaption});
+  X.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*, vcl::TAlignment&,
+                         vcl::TColor&, TCellType& type) {
+    if (field == nullptr && text == "Answer") type = ctInteger;
+  };
+  Run(X);
+  const auto columns = jet::Database::Open(File().string(), "", true)->Columns("Types");
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0].Name, "Kunde");
+  EXPECT_EQ(columns[1].Name, "Answer");
+  EXPECT_EQ(columns[1].Type, ColumnType::Long) << "the cell type the handler chose";
+  EXPECT_EQ(ReadRows(File(), "Types")[0][1], Value::Int(42));
+}
+
+TEST(AccessWriter, FieldTypeTableAndLocale) {
+  const std::pair<bde::TFieldType, int32_t> table[] = {
+      {bde::ftUnknown, dao::dbText},       {bde::ftString, dao::dbText},        {bde::ftSmallint, dao::dbInteger},
+      {bde::ftInteger, dao::dbLong},       {bde::ftWord, dao::dbInteger},       {bde::ftBoolean, dao::dbBoolean},
+      {bde::ftFloat, dao::dbDouble},       {bde::ftCurrency, dao::dbCurrency},  {bde::ftBCD, dao::dbDouble},
+      {bde::ftDate, dao::dbDate},          {bde::ftTime, dao::dbDate},          {bde::ftDateTime, dao::dbDate},
+      {bde::ftBytes, dao::dbLongBinary},   {bde::ftVarBytes, dao::dbLongBinary}, {bde::ftAutoInc, dao::dbLong},
+      {bde::ftBlob, dao::dbLongBinary},    {bde::ftMemo, dao::dbMemo},          {bde::ftGraphic, dao::dbLongBinary},
+      {bde::ftFmtMemo, dao::dbMemo},       {bde::ftParadoxOle, dao::dbLongBinary},
+      {bde::ftDBaseOle, dao::dbLongBinary}, {bde::ftTypedBinary, dao::dbBinary}, {bde::ftCursor, dao::dbText}};
+  for (const auto& [fieldType, daoType] : table) EXPECT_EQ(DaoFieldType(fieldType), daoType) << int(fieldType);
+  EXPECT_EQ(DaoLocale(1252), ";LANGID=0x0409;CP=1252;COUNTRY=0");
+  TKzExportToAccess x;
+  EXPECT_EQ(x.TableType(), etAccess);
+  EXPECT_EQ(x.GetDefaultFileExt(), ".MDB");
+  EXPECT_EQ(x.MSAccessVersion(), avAuto);
+  EXPECT_FALSE(x.UseCurrentInstance());
+}
+
+}  // namespace
+}  // namespace kz
