@@ -31,6 +31,24 @@ TKzExportToHTML::TKzExportToHTML(vcl::TComponent* AOwner)
 
 TKzExportToHTML::~TKzExportToHTML() = default;
 
+const vcl::TPropertyTable& TKzExportToHTML::ClassProperties() {
+  using C = TKzExportToHTML;
+  // Chained to the nearest base class that publishes.
+  static const vcl::TPropertyTable table(
+      &TKzExportToCellFile::ClassProperties(),
+      {vcl::ValueProp<C>("ActionAfterExport", &C::ActionAfterExport, &C::SetActionAfterExport),
+       vcl::ValueProp<C>("FileName", &C::FileName, &C::SetFileName),
+       vcl::ValueProp<C>("AddTitle", &C::AddTitle, &C::SetAddTitle),
+       vcl::ValueProp<C>("CharacterSet", &C::CharacterSet, &C::SetCharacterSet),
+       vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle),
+       vcl::ObjectProp<C>("Header", &C::Header, &C::SetHeader),
+       vcl::ObjectProp<C>("Footer", &C::Footer, &C::SetFooter),
+       vcl::ValueProp<C>("HeaderFooterWithHTML", &C::HeaderFooterWithHTML,
+                         &C::SetHeaderFooterWithHTML),
+       vcl::ObjectProp<C>("HTMLPattern", &C::HTMLPattern, &C::SetHTMLPattern)});
+  return table;
+}
+
 void TKzExportToHTML::SetHTMLPattern(const vcl::TStrings& Value) { FHTMLPattern->Assign(Value); }
 
 std::string TKzExportToHTML::GetDefaultFileExt() { return ".HTM"; }

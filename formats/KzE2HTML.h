@@ -21,6 +21,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Picture.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace kz {
 
@@ -80,6 +81,9 @@ public:
   explicit TKzExportToHTML(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToHTML() override;
   VCL_CLASS_NAME(TKzExportToHTML)
+  // Published here: ActionAfterExport, FileName, AddTitle, CharacterSet,
+  // ExportStyle, Header, Footer, HeaderFooterWithHTML, HTMLPattern.
+  VCL_PUBLISHED_PROPERTIES
 
   // Under soFieldMask, date, time and date-time values are formatted with
   // the DatePattern, TimePattern or DateTimePattern of DataFormats.

@@ -247,6 +247,22 @@ TEST_F(HtmlRun, WorkedExampleByteForByte) {
   EXPECT_FALSE(X.CanMergeData());
 }
 
+TEST_F(HtmlCells, PublishedPropertiesAndDefaults) {
+  EXPECT_FALSE(X.HeaderFooterWithHTML());
+  EXPECT_EQ(X.HTMLPattern()->Count(), 0);
+  vcl::SetPropValue(&X, "HeaderFooterWithHTML", rtl::Variant(true));
+  EXPECT_TRUE(X.HeaderFooterWithHTML());
+  vcl::TStringList pattern;
+  pattern.Add("<html><body></body></html>");
+  vcl::SetObjectProp(&X, "HTMLPattern", &pattern);
+  EXPECT_EQ(X.HTMLPattern()->Text(), pattern.Text());
+  EXPECT_NE(X.HTMLPattern(), &pattern) << "the lines are copied";
+  vcl::SetPropValue(&X, "FileName", rtl::Variant(std::string("/tmp/x.htm")));
+  EXPECT_EQ(X.FileName(), "/tmp/x.htm");
+  EXPECT_EQ(vcl::GetObjectProp(&X, "Header"), X.Header());
+  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
+}
+
 TEST_F(HtmlRun, TitleComesFromTheMessageCatalogueOfTheRun) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
   X.SetOptions(TKzOptions{});
