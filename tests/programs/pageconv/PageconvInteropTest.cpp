@@ -34,6 +34,19 @@ std::string FileUrl(const fs::path& path) {
   return url;
 }
 
+// A copy of the page beside it that records, once loaded, each image's own size.
+fs::path WithImageSizes(const fs::path& pagePath) {
+  std::string page = ReadFile(pagePath);
+  const auto body = page.rfind("</body>");
+  if (body == std::string::npos) return {};
+  page.insert(body,
+              "<script>window.addEventListener('load',function(){for(var i of document.images)"
+              "i.setAttribute('data-natural',i.naturalWidth+'x'+i.naturalHeight);});</script>\r\n");
+  const fs::path check = pagePath.parent_path() / "check.htm";
+  WriteFile(check, page);
+  return check;
+}
+
 RunResult Chromium(const std::vector<std::string>& mode, const fs::path& page) {
   TempDir profile;
   std::vector<std::string> args = {kChromium, "--headless", "--no-sandbox", "--disable-gpu",
@@ -57,16 +70,9 @@ TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   // The page and its pictures move together to an awkward folder.
   const fs::path moved = dir / "moved dir#1 %41";
   fs::rename(dir / "pages", moved);
-  // A copy of the page that records, once loaded, each image's own size.
-  std::string page = ReadFile(moved / "types.htm");
-  const auto body = page.rfind("</body>");
-  ASSERT_NE(body, std::string::npos);
-  page.insert(body,
-              "<script>window.addEventListener('load',function(){for(var i of document.images)"
-              "i.setAttribute('data-natural',i.naturalWidth+'x'+i.naturalHeight);});</script>\r\n");
-  WriteFile(moved / "check.htm", page);
-
-  const RunResult dom = Chromium({"--virtual-time-budget=5000", "--dump-dom"}, moved / "check.htm");
+  const fs::path check = WithImageSizes(moved / "types.htm");
+  ASSERT_FALSE(check.empty());
+  const RunResult dom = Chromium({"--virtual-time-budget=5000", "--dump-dom"}, check);
   ASSERT_EQ(dom.ExitCode, 0) << dom.Err;
   const auto rows = TableCells(dom.Out);
   ASSERT_EQ(rows.size(), 4u) << dom.Out;
@@ -92,6 +98,39 @@ TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   EXPECT_EQ(png.ExitCode, 0) << png.Err;
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 1000u);
+}
+
+TEST(PageconvInterop, CorpusPicturesAllLoad) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveProgram(kChromium)) GTEST_SKIP() << "Chromium missing (apt-get install chromium)";
+  const struct {
+    const char* Table;
+    int Records;
+    int Pictures;
+  } cases[] = {{"rparadox/biolife.db", 28, 28}, {"paradoxdriver/fields/graphic240.db", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Table);
+    TempDir dir;
+    const RunResult r = Pageconv({(TestDataDir() / "tables" / c.Table).string(), "page.htm"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const RunResult dom =
+        Chromium({"--virtual-time-budget=5000", "--dump-dom"}, WithImageSizes(dir / "page.htm"));
+    ASSERT_EQ(dom.ExitCode, 0) << dom.Err;
+    EXPECT_EQ(TableCells(dom.Out).size(), static_cast<size_t>(c.Records + 1));
+    EXPECT_EQ(Count(dom.Out, "<img "), c.Pictures);
+    // Each image shows at the size its element names.
+    for (auto p = dom.Out.find("<img "); p != std::string::npos; p = dom.Out.find("<img ", p + 1)) {
+      const std::string img = dom.Out.substr(p, dom.Out.find('>', p) - p);
+      const auto attr = [&](const std::string& name) {
+        const auto at = img.find(name + "=\"");
+        return at == std::string::npos ? std::string()
+                                       : img.substr(at + name.size() + 2,
+                                                    img.find('"', at + name.size() + 2) - at - name.size() - 2);
+      };
+      EXPECT_EQ(attr("data-natural"), attr("width") + "x" + attr("height")) << img;
+      EXPECT_NE(attr("width"), "0") << img;
+    }
+  }
 }
 
 }  // namespace
