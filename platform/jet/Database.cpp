@@ -505,8 +505,30 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
                      std::to_string(d.Columns.size()) + ")");
   std::vector<StoredField> fields(d.Columns.size());
   static const Value kNull;
-  for (size_t i = 0; i < d.Columns.size(); ++i)
-    fields[i] = StoreValue(d.Columns[i], i < values.size() ? values[i] : kNull, CodePage, *Fmt);
+  // AutoNumber (Long) fields left Null get the table's next number.
+  uint32_t autoNumber = Get32(&(*Pages->Read(d.TdefPage))[Fmt->TdefOffAutoNumber]);
+  bool autoChanged = false;
+  for (size_t i = 0; i < d.Columns.size(); ++i) {
+    const ColumnDesc& c = d.Columns[i];
+    const Value& v = i < values.size() ? values[i] : kNull;
+    if ((c.Flags & 0x40) != 0) throw UnsupportedError("replication-ID AutoNumber fields are not supported");
+    if ((c.Flags & 0x04) != 0 && c.Type == ColumnType::Long) {
+      if (v.IsNull()) {
+        fields[i] = StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt);
+        ++autoNumber;
+        autoChanged = true;
+        continue;
+      }
+      fields[i] = StoreValue(c, v, CodePage, *Fmt);
+      uint32_t given = Get32(fields[i].Data.data());
+      if (int32_t(given) > int32_t(autoNumber)) {
+        autoNumber = given;
+        autoChanged = true;
+      }
+      continue;
+    }
+    fields[i] = StoreValue(c, v, CodePage, *Fmt);
+  }
   // Long values: inline when small and the row allows, else on LVAL pages.
   std::vector<size_t> lvs;
   for (size_t i = 0; i < fields.size(); ++i)
@@ -536,7 +558,8 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
   }
   Bytes row = PackRow(*Fmt, d, fields);
   RowId rid = PlaceRow(st, row);
-  SetRowCount(st, d.RowCount + 1);
+  if (autoChanged) Put32(&(*Pages->Read(d.TdefPage))[Fmt->TdefOffAutoNumber], autoNumber);
+  SetRowCount(st, d.RowCount + 1);  // writes the TDEF page, with the AutoNumber counter
   return rid;
 }
 
@@ -969,6 +992,25 @@ int Database::CodePageFromLocale(std::string_view locale) {
   }
   if (!CodePageSupported(cp)) throw UsageError("code page " + std::to_string(cp) + " is not supported");
   return cp;
+}
+
+std::string Database::PasswordFromConnect(std::string_view connect) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= connect.size()) {
+    size_t end = connect.find(';', pos);
+    if (end == std::string_view::npos) end = connect.size();
+    std::string_view part = connect.substr(pos, end - pos);
+    size_t eq = part.find('=');
+    if (eq != std::string_view::npos) {
+      std::string key;
+      for (char c : part.substr(0, eq))
+        if (c != ' ') key.push_back(char(std::toupper(uint8_t(c))));
+      if (key == "PWD" || key == "PASSWORD") out = std::string(part.substr(eq + 1));
+    }
+    pos = end + 1;
+  }
+  return out;
 }
 
 namespace {

@@ -94,6 +94,9 @@ public:
   // Parses DAO's locale string ";LANGID=0x0409;CP=1252;COUNTRY=0" for its code page
   // (1252 when absent). UsageError for a code page iconv does not know.
   static int CodePageFromLocale(std::string_view locale);
+  // The password of a DAO connect string: ";PWD=secret" or
+  // ";User ID=name;Password=secret" (keys ignore case; empty when absent).
+  static std::string PasswordFromConnect(std::string_view connect);
 
   ~Database();
   Database(const Database&) = delete;

@@ -97,6 +97,13 @@ TEST_F(JetDatabase, LocaleStringGivesTheCodePage) {
   EXPECT_EQ(db->AnsiToUtf8("\xC0"), "А");
 }
 
+TEST_F(JetDatabase, PasswordFromConnectString) {
+  EXPECT_EQ(Database::PasswordFromConnect(";PWD=secret"), "secret");
+  EXPECT_EQ(Database::PasswordFromConnect(";User ID=admin;Password=p;w"), "p");
+  EXPECT_EQ(Database::PasswordFromConnect(";pwd=a=b"), "a=b");
+  EXPECT_EQ(Database::PasswordFromConnect(""), "");
+}
+
 TEST_F(JetDatabase, AllTypesRoundTrip) {
   {
     auto db = Database::Create(Path("all.mdb"));
@@ -152,6 +159,37 @@ TEST_F(JetDatabase, RefusedRowsLeaveNothingBehind) {
   EXPECT_EQ(w->RowCount(), 1u);
   w->AppendRow(AllTypesRow(2));  // still usable
   EXPECT_EQ(Rows(*db, "T").size(), 2u);
+}
+
+// Access-made tables may have an AutoNumber field: Null gets the next number.
+TEST_F(JetDatabase, AutoNumberFields) {
+  {
+    auto db = Database::Create(Path("auto.mdb"));
+    db->CreateTable("T", {{"Id", ColumnType::Long, 0, false}, {"Name", ColumnType::Text, 10, false}});
+  }
+  {
+    // Mark Id as AutoNumber (column flag 0x04) in the table definition.
+    auto file = PageFile::OpenFile(Path("auto.mdb"), true);
+    file->SetFormat(&kJet4Format, 0);
+    for (uint32_t p = 16; p < file->PageCount(); ++p) {
+      PagePtr pg = file->Read(p);
+      if ((*pg)[0] != 0x02) continue;
+      (*pg)[63 + 15] |= 0x04;
+      file->Write(p, *pg);
+    }
+  }
+  auto db = Database::Open(Path("auto.mdb"));
+  auto w = db->OpenTable("T");
+  w->AppendRow({Value(), Value::Utf8("a")});
+  w->AppendRow({Value(), Value::Utf8("b")});
+  w->AppendRow({Value::Int(10), Value::Utf8("c")});
+  w->AppendRow({Value(), Value::Utf8("d")});
+  auto rows = Rows(*db, "T");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], Value::Int(1));
+  EXPECT_EQ(rows[1][0], Value::Int(2));
+  EXPECT_EQ(rows[2][0], Value::Int(10));
+  EXPECT_EQ(rows[3][0], Value::Int(11));
 }
 
 TEST_F(JetDatabase, RecordTooLarge) {
