@@ -127,16 +127,12 @@ void TKzExportToHTML::WriteFileEnd() {
 void TKzExportToHTML::WriteDimension(int ARowCount, int AColCount) {
   TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
   FColumnWidths.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
-  FWidthAttributes.assign(FColumnWidths.size(), std::string());
 }
 
 void TKzExportToHTML::WriteColWidth(int AIndex, int AWidth) {
   TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
-  if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= FColumnWidths.size()) return;
-  const auto index = static_cast<std::size_t>(AIndex);
-  FColumnWidths[index] = AWidth;
-  // Widths are in characters; 16 pixels a character.
-  FWidthAttributes[index] = AWidth > 0 ? "width=\"" + std::to_string(16 * AWidth) + "\" " : "";
+  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < FColumnWidths.size())
+    FColumnWidths[static_cast<std::size_t>(AIndex)] = AWidth;
 }
 
 // ---- Tables and rows ----
@@ -196,8 +192,16 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int ARow
     attributes += ' ';
   }
   if (inTable && Statistic()->CurrentLevel() == 0 && ACol >= 0 &&
-      static_cast<std::size_t>(ACol) < FWidthAttributes.size()) {
-    attributes += FWidthAttributes[static_cast<std::size_t>(ACol)];
+      static_cast<std::size_t>(ACol) < FColumnWidths.size()) {
+    const int width = FColumnWidths[static_cast<std::size_t>(ACol)];
+    if (width > 0) {
+      if (width != FWidth) {  // columns mostly repeat a few widths
+        FWidth = width;
+        // Widths are in characters; 16 pixels a character.
+        FWidthAttribute = "width=\"" + std::to_string(16LL * width) + "\" ";
+      }
+      attributes += FWidthAttribute;
+    }
   }
   if (!FSpanAttribute.empty()) {
     attributes += FSpanAttribute;

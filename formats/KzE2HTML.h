@@ -149,16 +149,17 @@ private:
   bool FPatternGenerated = false;
   int FPatternLine = 0;
   std::vector<int> FColumnWidths;
-  std::vector<std::string> FWidthAttributes;  // "width=\"N\" " by column, or ""
   int FImageNumber = 1;
   std::string FSpanAttribute;
   std::string FPageName;  // the output file being written, empty when none
   // Reused buffers of WriteData: the cell's attributes and its line.
   std::string FAttributes;
   std::string FLine;
-  // The background attribute of the last cell's colour.
+  // The background and width attributes of the last cell's colour and width.
   vcl::TColor FBackground = -1;
   std::string FBackgroundAttribute;
+  int FWidth = 0;
+  std::string FWidthAttribute;
 };
 
 }  // namespace kz

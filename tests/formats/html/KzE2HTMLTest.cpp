@@ -145,6 +145,9 @@ TEST_F(HtmlCells, CellMarkup) {
             "  <td bgcolor=\"#FFFFFF\" width=\"160\" align=\"right\">1</td>\r\n");
   EXPECT_EQ(CellLines("x", vcl::taCenter, nullptr, -1), "  <td align=\"center\">x</td>\r\n")
       << "background -1: no colour attribute";
+  EXPECT_EQ(CellLines("x", vcl::taLeftJustify, nullptr, vcl::clBlack, 200000000),
+            "  <td  width=\"3200000000\" >x</td>\r\n")
+      << "a huge width does not overflow";
 
   X.SetOptions(TKzOptions{soRowLines});
   EXPECT_EQ(CellLines("", vcl::taLeftJustify, font.get(), vcl::clRed), "  <td>&nbsp</td>\r\n")
