@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/rtl/Iconv.h"
 
@@ -11,6 +14,7 @@ std::string CharsetName(int codePage) {
   switch (codePage) {
     case CpUtf8: return "UTF-8";
     case CpHpRoman8: return "HP-ROMAN8";
+    case CpMazovia: return "CP437";  // as a target: the nearest page iconv knows
     case 10000: return "MACINTOSH";
     default: return "CP" + std::to_string(codePage);
   }
@@ -41,35 +45,55 @@ const std::array<std::string, 128>& MazoviaHighHalf() {
   return table;
 }
 
-std::string MazoviaToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80)
-      out += c;
-    else
-      out += MazoviaHighHalf()[b - 0x80];
-  }
-  return out;
-}
-
 bool Known(int codePage) {
   return codePage == CpMazovia || rtl::IconvAvailable(CharsetName(codePage), "UTF-8");
+}
+
+bool IsMultiByte(int codePage) {
+  return codePage == CpUtf8 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// One source byte in the target code page.
+std::string ConvertByte(unsigned char b, int from, int to) {
+  if (from == CpMazovia) {
+    const std::string& utf8 = MazoviaHighHalf()[b - 0x80];
+    return to == CpUtf8 ? utf8 : rtl::IconvConvert(utf8, "UTF-8", CharsetName(to));
+  }
+  return rtl::IconvConvert(std::string(1, static_cast<char>(b)), CharsetName(from), CharsetName(to));
 }
 
 }  // namespace
 
 TextConverter::TextConverter(int fromCodePage, int toCodePage)
-    : from_(Known(fromCodePage) ? fromCodePage : 437), to_(Known(toCodePage) ? toCodePage : 1252) {}
+    : from_(Known(fromCodePage) ? fromCodePage : 437), to_(Known(toCodePage) ? toCodePage : 1252) {
+  if (from_ == to_ || IsMultiByte(from_)) return;
+  // Tables are built once per pair of code pages and shared.
+  static std::mutex mutex;
+  static std::map<std::pair<int, int>, std::shared_ptr<const std::array<std::string, 128>>> tables;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto& shared = tables[{from_, to_}];
+  if (!shared) {
+    auto table = std::make_shared<std::array<std::string, 128>>();
+    for (int b = 0x80; b < 0x100; ++b) (*table)[b - 0x80] = ConvertByte(static_cast<unsigned char>(b), from_, to_);
+    shared = std::move(table);
+  }
+  highHalf_ = shared;
+}
 
 std::string TextConverter::Convert(std::string_view bytes) const {
   if (from_ == to_ || IsAscii(bytes)) return std::string(bytes);
-  if (from_ == CpMazovia) {
-    const std::string utf8 = MazoviaToUtf8(bytes);
-    return to_ == CpUtf8 ? utf8 : rtl::IconvConvert(utf8, "UTF-8", CharsetName(to_));
+  if (highHalf_) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80)
+        out += c;
+      else
+        out += (*highHalf_)[b - 0x80];
+    }
+    return out;
   }
-  if (to_ == CpMazovia) return rtl::IconvConvert(std::string(bytes), CharsetName(from_), "CP437");
   return rtl::IconvConvert(std::string(bytes), CharsetName(from_), CharsetName(to_));
 }
 

@@ -2,6 +2,8 @@
 // Conversion of table text (field values, memo text, field names) from the
 // table's code page into the code page the dataset delivers text in.
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ class TextConverter {
 public:
   // A code page iconv does not know is read as code page 437.
   TextConverter(int fromCodePage, int toCodePage);
+  // Passes text through unchanged.
+  TextConverter() : from_(1252), to_(1252) {}
 
   int FromCodePage() const { return from_; }
   int ToCodePage() const { return to_; }
@@ -29,6 +33,9 @@ public:
 private:
   int from_;
   int to_;
+  // For single-byte source pages: what each byte 0x80..0xFF becomes
+  // (built once; converting is then a table lookup per byte).
+  std::shared_ptr<const std::array<std::string, 128>> highHalf_;
 };
 
 }  // namespace bde

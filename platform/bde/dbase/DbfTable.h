@@ -66,7 +66,7 @@ private:
 
   std::unique_ptr<IRandomAccessFile> file_;
   std::unique_ptr<DbfMemoFile> memo_;
-  TextConverter text_{437, 1252};
+  TextConverter text_;
   uint8_t version_ = 0;
   Flavor flavor_ = Flavor::DBase;
   uint64_t storedRecords_ = 0;   // records physically present

@@ -69,7 +69,7 @@ private:
   std::unique_ptr<IRandomAccessFile> file_;
   std::unique_ptr<ParadoxBlobFile> blobs_;
   ParadoxHeader header_;
-  TextConverter text_{437, 1252};
+  TextConverter text_;
   std::vector<ParadoxColumn> columns_;
   std::vector<FieldDesc> fields_;
   uint32_t blocksInFile_ = 0;
