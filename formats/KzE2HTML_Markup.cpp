@@ -27,18 +27,23 @@ const char* EntityOf(unsigned char c) {
 
 void AppendHTMLEscaped(std::string& Out, const std::string& Text) {
   Out.reserve(Out.size() + Text.size() + Text.size() / 8);
+  std::size_t run = 0;  // start of the bytes still to copy unchanged
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const auto c = static_cast<unsigned char>(Text[i]);
-    if (c == '\r' || c == '\n') {
+    const bool lineBreak = c == '\r' || c == '\n';
+    const char* entity = lineBreak ? nullptr : EntityOf(c);
+    if (!lineBreak && entity == nullptr) continue;
+    Out.append(Text, run, i - run);
+    if (lineBreak) {
       // CR LF, a lone CR and a lone LF are each one line break.
       if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
       Out += "<br>";
-    } else if (const char* entity = EntityOf(c)) {
-      Out += entity;
     } else {
-      Out += static_cast<char>(c);
+      Out += entity;
     }
+    run = i + 1;
   }
+  Out.append(Text, run, std::string::npos);
 }
 
 std::string HTMLEscape(const std::string& Text) {

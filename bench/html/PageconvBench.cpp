@@ -2,18 +2,22 @@
 // and a Paradox table of 8 fields per size): prints records per second and
 // the converter's peak memory for each size, so that a growing memory shows.
 //
-// usage: bench_html [PAGECONV] [--records N,N,...] [--tables DIR] [--keep DIR] [--compare]
+// usage: bench_html [PAGECONV] [--records N,N,...] [--tables DIR] [--keep DIR]
+//                   [--repeat N] [--compare]
 //   PAGECONV   path of the converter (default: programs/pageconv/pageconv of
 //              this build tree)
 //   --tables   a folder holding benchN.dbf and benchN.db for every size, as
 //              "bench_xls --records ... --keep DIR" leaves them; without it
 //              bench_xls is run to make them
+//   --repeat   runs of pageconv per table, the fastest reported (default 3):
+//              on a shared machine single runs vary a lot
 //   --compare  also time Gnumeric's "ssconvert -T Gnumeric_html:html40
 //              table.dbf out.html" on the largest dBase table
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +62,18 @@ Measure RunMeasured(const std::vector<std::string>& argv, bool quiet = false) {
   return m;
 }
 
+// The fastest of n runs (by cpu time), with the largest peak memory seen.
+Measure Fastest(int n, const std::vector<std::string>& argv) {
+  Measure best = RunMeasured(argv);
+  for (int i = 1; i < n; ++i) {
+    const Measure m = RunMeasured(argv);
+    const long peak = std::max(best.PeakKiB, m.PeakKiB);
+    if (m.CpuSeconds < best.CpuSeconds) best = m;
+    best.PeakKiB = peak;
+  }
+  return best;
+}
+
 void Report(const char* what, int records, const Measure& m, const fs::path& out) {
   std::error_code ec;
   const auto size = fs::file_size(out, ec);
@@ -87,11 +103,13 @@ int main(int argc, char** argv) {
   std::vector<int> sizes{1000, 10000, 60000};
   fs::path tables, keep;
   bool compare = false;
+  int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--records" && i + 1 < argc) sizes = ParseList(argv[++i]);
     else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::stoi(argv[++i]));
     else if (a == "--compare") compare = true;
     else pageconv = a;
   }
@@ -120,9 +138,9 @@ int main(int argc, char** argv) {
     const fs::path db = tables / ("bench" + std::to_string(n) + ".db");
     const fs::path outDbf = dir / ("dbf" + std::to_string(n) + ".htm");
     const fs::path outDb = dir / ("db" + std::to_string(n) + ".htm");
-    const Measure a = RunMeasured({pageconv.string(), dbf.string(), outDbf.string()});
+    const Measure a = Fastest(repeat, {pageconv.string(), dbf.string(), outDbf.string()});
     Report("dBase", n, a, outDbf);
-    const Measure b = RunMeasured({pageconv.string(), db.string(), outDb.string()});
+    const Measure b = Fastest(repeat, {pageconv.string(), db.string(), outDb.string()});
     Report("Paradox", n, b, outDb);
     dbfLargest = a;
     largestDbf = dbf;
