@@ -165,8 +165,9 @@ void TKzExportToCellFile::WriteRowBegin() { Statistic()->SetCurrentColumn(0); }
 void TKzExportToCellFile::WriteRowEnd() {
   ++FFlushCounter;
   if (FOutputStream && FFlushCounter > FlushInterval) {
-    // Handle() hands the buffered bytes over first, so the sync covers them.
-    winapi::FlushFile(FOutputStream->Handle());
+    // Handle() hands the buffered bytes over first; their write to the disk is
+    // started without waiting, which keeps a long export from stalling on the disk.
+    winapi::StartFlushFile(FOutputStream->Handle());
     ++FFlushCount;
     FFlushCounter = 0;
   }

@@ -1,5 +1,6 @@
 #include "platform/winapi/FileSystem.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,14 @@ namespace winapi {
 
 void FlushFile(int fd) {
   if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int code = errno;
+    throw rtl::EInOutError(std::string("Cannot flush file: ") + std::strerror(code), code);
+  }
+}
+
+void StartFlushFile(int fd) {
+  if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ESPIPE &&
+      errno != EROFS) {
     const int code = errno;
     throw rtl::EInOutError(std::string("Cannot flush file: ") + std::strerror(code), code);
   }

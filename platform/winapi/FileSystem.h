@@ -8,6 +8,11 @@ namespace winapi {
 // Flushes the file's data to the disk (fdatasync). Throws rtl::EInOutError.
 void FlushFile(int fd);
 
+// Starts writing the file's data to the disk without waiting for it
+// (sync_file_range), so a long run keeps few unwritten pages. Throws
+// rtl::EInOutError for a bad handle; files that cannot be synced are skipped.
+void StartFlushFile(int fd);
+
 // Creates a new empty file "<dir>/<prefix>XXXXXX.tmp"-like with mkstemp and
 // returns its path (the file exists afterwards, mode 0600). `dir` empty means
 // the temporary directory ($TMPDIR or /tmp). Throws rtl::EInOutError.

@@ -23,15 +23,17 @@ TEST(FileSystem, TempFileNamesAreNewFilesInTheFolder) {
   EXPECT_THROW(winapi::TempFileName((dir / "missing").string(), "kz"), rtl::EInOutError);
 }
 
-TEST(FileSystem, FlushFileWritesThroughOrReportsABadHandle) {
-  kztest::TempDir dir;
-  const std::string path = (dir / "f.bin").string();
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, "abc", 3), 3);
-  EXPECT_NO_THROW(winapi::FlushFile(fd));
-  ::close(fd);
-  EXPECT_THROW(winapi::FlushFile(fd), rtl::EInOutError);
+TEST(FileSystem, FlushesWriteThroughOrReportABadHandle) {
+  for (auto flush : {&winapi::FlushFile, &winapi::StartFlushFile}) {
+    kztest::TempDir dir;
+    const std::string path = (dir / "f.bin").string();
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    EXPECT_NO_THROW(flush(fd));
+    ::close(fd);
+    EXPECT_THROW(flush(fd), rtl::EInOutError);
+  }
 }
 
 }  // namespace
