@@ -275,6 +275,11 @@ struct Database::Impl {
   void LoadCatalog();
   std::vector<Value> ReadCatalogRow(RowId rid);
   const CatalogEntry* FindTable(std::u16string_view name) const;
+  // MSysACEs' TDEF page (3 in every known file).
+  uint32_t AcesPage() const {
+    const CatalogEntry* e = FindTable(u"MSysACEs");
+    return e ? (e->Id & 0x00FFFFFFu) : 3;
+  }
   const CatalogEntry* FindInTables(std::u16string_view name) const;
   std::vector<ColumnInfo> ColumnInfos(const CatalogEntry& e);
 
@@ -736,7 +741,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
     if (c.Required && c.Type != ColumnType::Boolean) required.push_back(c.Name);
 
   TableState& objs = State(kCatalogPage);
-  TableState& aces = State(3);
+  TableState& aces = State(AcesPage());
   PrepareForWriting(objs);
   PrepareForWriting(aces);
   const TableDef& od = objs.Def;
@@ -752,7 +757,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   if (aObj < 0 || aSid < 0 || aAcm < 0 || aInh < 0) throw CorruptError("MSysACEs lacks its columns");
   for (uint32_t page : aces.Owned->Pages()) {
     PagePtr pg = Pages->Read(page);
-    if ((*pg)[0] != 0x01 || Get32(&(*pg)[f.DataOffTdef]) != 3) continue;
+    if ((*pg)[0] != 0x01 || Get32(&(*pg)[f.DataOffTdef]) != aces.Def.TdefPage) continue;
     uint16_t n = DataPageRowCount(f, *pg);
     for (uint32_t r = 0; r < n; ++r) {
       Bytes row;
@@ -877,7 +882,6 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
   // Tables in relationships cannot be deleted (Jet refuses as well).
   for (const auto& c : Catalog) {
     if (!(c.ParentId == TablesId && c.Type == kObjTypeTable && NamesEqual(c.Name, u"MSysRelationships"))) continue;
-    std::unique_ptr<TableState> tmp;
     TableState& rel = State(c.Id & 0x00FFFFFFu);
     int a = rel.Def.IndexOf(u"szObject"), b = rel.Def.IndexOf(u"szReferencedObject");
     for (uint32_t page : rel.Owned->Pages()) {
@@ -896,7 +900,7 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
     }
   }
   TableState& objs = State(kCatalogPage);
-  TableState& aces = State(3);
+  TableState& aces = State(AcesPage());
   PrepareForWriting(objs);
   PrepareForWriting(aces);
   // Collect the table's own pages before anything changes.
@@ -929,7 +933,7 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
   std::vector<RowId> aceRows;
   for (uint32_t page : aces.Owned->Pages()) {
     PagePtr pg = Pages->Read(page);
-    if ((*pg)[0] != 0x01 || Get32(&(*pg)[f.DataOffTdef]) != 3) continue;
+    if ((*pg)[0] != 0x01 || Get32(&(*pg)[f.DataOffTdef]) != aces.Def.TdefPage) continue;
     uint16_t n = DataPageRowCount(f, *pg);
     for (uint32_t r = 0; r < n; ++r) {
       Bytes row;
@@ -1219,6 +1223,10 @@ TableWriter::~TableWriter() = default;
 void TableWriter::AppendRow(const std::vector<Value>& values) {
   Database::Impl& impl = *db_.impl_;
   impl.Mutate([&] {
+    bool exists = false;
+    for (const auto& e : impl.Catalog)
+      if (e.Type == kObjTypeTable && (e.Id & 0x00FFFFFFu) == tdefPage_) exists = true;
+    if (!exists) throw UsageError("the table of this recordset has been deleted");
     TableState& st = impl.State(tdefPage_);
     impl.Append(st, values);
   });

@@ -39,7 +39,8 @@ struct ColumnInfo {
 class Database;
 
 // Appends rows to one table (DAO table-type recordset: AddNew, Fields(i).Value,
-// Update). Each AppendRow is written through before it returns.
+// Update). Each AppendRow is written through before it returns. A writer must
+// not outlive its Database.
 class TableWriter {
 public:
   ~TableWriter();

@@ -235,6 +235,14 @@ TEST_F(JetDatabase, DeleteAndRecreate) {
     auto w = db->OpenTable("Orders");
     for (int i = 0; i < 20 + run; ++i) w->AppendRow(AllTypesRow(i));
   }
+  {
+    auto w = db->OpenTable("Orders");
+    db->DeleteTable("Orders");
+    EXPECT_THROW(w->AppendRow(AllTypesRow(1)), UsageError);
+    db->CreateTable("Orders", AllTypesColumns());
+    w = db->OpenTable("Orders");
+    for (int i = 0; i < 22; ++i) w->AppendRow(AllTypesRow(i));
+  }
   EXPECT_THROW(db->DeleteTable("MSysObjects"), UsageError);
   EXPECT_THROW(db->DeleteTable("Nope"), UsageError);
   EXPECT_THROW(db->OpenTable("MSysACEs"), UsageError);
