@@ -1,0 +1,145 @@
+// BASECONV's databases read by readers nobody here wrote: mdbtools (schema,
+// values) and mdb-reader; databases that Access made, extended and appended to.
+#include <gtest/gtest.h>
+
+#include "tests/programs/baseconv/BaseconvFixtures.h"
+
+namespace kztest::baseconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_MDBTOOLS() \
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)"
+#define REQUIRE_MDBREADER() \
+  if (!HaveMdbReader()) GTEST_SKIP() << "node or mdb-reader missing (cd tests/node && npm install)"
+
+std::string MdbTool(const std::vector<std::string>& args) {
+  const RunResult r = kztest::Run(args);
+  EXPECT_EQ(r.ExitCode, 0) << args[0] << ": " << r.Err;
+  return r.Out;
+}
+
+// Pieces of text ended by `end` (the last one may lack it).
+std::vector<std::string> Split(const std::string& text, const std::string& end = "\n") {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t stop = text.find(end, start);
+    if (stop == std::string::npos) stop = text.size();
+    out.push_back(text.substr(start, stop - start));
+    start = stop + end.size();
+  }
+  return out;
+}
+std::vector<std::string> Lines(const std::string& text) { return Split(text); }
+
+// The records of a table as mdb-export prints them, binary values in hex.
+std::vector<std::string> ExportedRecords(const fs::path& file, const std::string& table) {
+  return Split(MdbTool({"mdb-export", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", "-b", "hex", "-R",
+                        "|\n", file.string(), table}),
+               "|\n");
+}
+
+class BaseconvInterop : public ::testing::Test {
+protected:
+  void Convert(const std::vector<std::string>& extra = {}) {
+    const fs::path table = kztest::access::WriteAllTypesTable(Dir.Path());
+    std::vector<std::string> args = {table.string(), "types.mdb", "Types"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = Baseconv(args, Dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  }
+  fs::path File() const { return Dir / "types.mdb"; }
+  TempDir Dir;
+};
+
+TEST_F(BaseconvInterop, MdbSchemaShowsTheTypesAndSizes) {
+  REQUIRE_MDBTOOLS();
+  Convert();
+  EXPECT_EQ(MdbTool({"mdb-tables", "-1", File().string()}), "Types\n");
+  const std::string schema = MdbTool({"mdb-schema", "-T", "Types", File().string(), "access"});
+  for (const char* line : {"[Name]\t\t\tText (20)", "[Amount]\t\t\tDouble", "[Price]\t\t\tCurrency",
+                           "[Qty]\t\t\tInteger", "[Id]\t\t\tLong Integer", "[Auto]\t\t\tLong Integer",
+                           "[Exact]\t\t\tDouble", "[Day]\t\t\tDateTime", "[Clock]\t\t\tDateTime",
+                           "[Stamp]\t\t\tDateTime", "[Paid]\t\t\tBoolean NOT NULL", "[Raw]\t\t\tOLE",
+                           "[Note]\t\t\tMemo/Hyperlink", "[Data]\t\t\tOLE", "[Styled]\t\t\tOLE",
+                           "[Object]\t\t\tOLE", "[Photo]\t\t\tOLE"})
+    EXPECT_NE(schema.find(line), std::string::npos) << line << "\n" << schema;
+}
+
+TEST_F(BaseconvInterop, MdbExportReadsTheValues) {
+  REQUIRE_MDBTOOLS();
+  Convert();
+  const auto records = ExportedRecords(File(), "Types");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0], "Name,Amount,Price,Qty,Id,Auto,Exact,Day,Clock,Stamp,Paid,Raw,Note,Data,Styled,Object,Photo");
+  EXPECT_EQ(records[1],
+            "\"M\xC3\xBCller & S\xC3\xB6hne\",1234.5,19.9900,200,70000,1,12.34,\"2002-03-05 00:00:00\","
+            "\"1899-12-30 14:07:30\",\"2002-03-05 14:07:30\",1,\"01020304\",\"First line\r\nsecond line\","
+            "\"424C4F42\",\"7B5C727466207374796C65647D\",\"4F4C45\",\"0100000106000000424D78787878\"");
+  EXPECT_EQ(records[2].rfind("\"Caf\xC3\xA9 \xE2\x82\xAC 5\",-0.25,-5.0000,-32767,-2147483647,2,-0.5,", 0), 0u)
+      << records[2].substr(0, 200);
+  EXPECT_EQ(records[3], ",,,,,,,,,,0,,,,,,") << "nulls (a Boolean is never Null)";
+  EXPECT_EQ(records[4], "\"zeros\",0,0.0000,0,0,4,0,,,,0,,,,,,");
+}
+
+TEST_F(BaseconvInterop, MdbReaderReadsEveryValue) {
+  REQUIRE_MDBREADER();
+  Convert();
+  const RunResult r = kztest::Run({"node", NodeScript("jet_rows.mjs").string(), File().string(), "Types"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 1u + 1u + 17u + 4u) << r.Out;
+  EXPECT_EQ(lines[0], "password null");
+  EXPECT_EQ(lines[1], "rowCount 4");
+  // Fields of row 2: dates before 1900 and long blobs, which mdbtools cannot show.
+  std::vector<std::string> fields;
+  for (size_t start = 4, end; start <= lines[20].size(); start = end + 1) {
+    end = lines[20].find('\t', start);
+    if (end == std::string::npos) end = lines[20].size();
+    fields.push_back(lines[20].substr(start, end - start));
+  }
+  ASSERT_EQ(fields.size(), 17u) << lines[20];
+  EXPECT_EQ(fields[7], "-3786825600000") << "1850-01-01 in milliseconds since 1970";
+  EXPECT_EQ(fields[12].size(), 10000u) << "5000-character memo, hex";
+  std::string blobHex;
+  for (unsigned char c : kztest::access::LongBlob()) {
+    static const char* digits = "0123456789abcdef";
+    blobHex += digits[c >> 4];
+    blobHex += digits[c & 15];
+  }
+  for (int i : {13, 14, 15}) EXPECT_EQ(fields[i], blobHex) << "field " << i;
+  for (const std::string& f : {lines[21].substr(4)})
+    EXPECT_NE(f.find("\\N"), std::string::npos) << "nulls of row 3";
+}
+
+TEST_F(BaseconvInterop, AccessMadeDatabasesGetATableAndKeepTheirOwn) {
+  KZ_REQUIRE_TESTDATA();
+  REQUIRE_MDBTOOLS();
+  const fs::path table = kztest::access::WriteAllTypesTable(Dir.Path());
+  for (const char* sample : {"access2000_empty.mdb", "access2000_alltypes.mdb"}) {
+    SCOPED_TRACE(sample);
+    const fs::path file = Dir / sample;
+    fs::copy_file(TestDataDir() / "mdb" / sample, file, fs::copy_options::overwrite_existing);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const std::string before = MdbTool({"mdb-tables", "-1", file.string()});
+    std::vector<std::string> exports;
+    for (const std::string& t : Lines(before)) exports.push_back(MdbTool({"mdb-export", file.string(), t}));
+
+    for (int run = 0; run < 2; ++run) {
+      const RunResult r = Baseconv({table.string(), file.string(), "Added"}, Dir.Path());
+      ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    }
+    const auto after = Lines(MdbTool({"mdb-tables", "-1", file.string()}));
+    EXPECT_NE(std::find(after.begin(), after.end(), "Added"), after.end());
+    EXPECT_EQ(after.size(), Lines(before).size() + 1);
+    EXPECT_EQ(ExportedRecords(file, "Added").size(), 1u + 4u) << "the second run's records";
+    size_t i = 0;
+    for (const std::string& t : Lines(before))
+      EXPECT_EQ(MdbTool({"mdb-export", file.string(), t}), exports[i++]) << "table " << t << " unchanged";
+  }
+}
+
+}  // namespace
+}  // namespace kztest::baseconv

@@ -1,0 +1,100 @@
+// BASECONV over every table of the sample corpus: each converts into a table
+// whose values mdb-export reads as the table's expected CSV, or the table is
+// one of those refused with a clear report (exit code 1).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "tests/programs/baseconv/BaseconvFixtures.h"
+
+namespace kztest::baseconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tables BASECONV refuses, with a word of the report that says why.
+const std::map<std::string, std::string> kRefused{
+    {"infused-dbf/dbase_02.dbf", "not supported"},         // dBase II layout
+    {"infused-dbf/dbase_83_missing_memo.dbf", "missing"},  // memo file absent
+    {"infused-dbf/dbase_8c.dbf", "missing"},
+    {"javadbf/dbase_7.dbf", "missing"},
+    {"paradoxdriver/encrypt/encrypted.db", "encrypted"},  // password unknown
+    {"paradoxdriver/encrypt/encrypted35.db", "encrypted"},
+    {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
+    // Two fields named Point_ID: a table cannot hold both.
+    {"infused-dbf/dbase_03.dbf", "more than once"},
+    // Field names without a code page 1252 form become equal ("???").
+    {"javadbf/gbk.dbf", "more than once"},
+    {"rparadox/of.db", "more than once"},
+    {"rparadox/of_cp866.db", "more than once"},
+    {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
+    // A date of the year 1 BC: an Access date starts at the year 100.
+    {"rparadox/TypSammlung.DB", "conversion error"},
+    {"rparadox/TypSammlung_encrypted.DB", "conversion error"},
+};
+
+// Encrypted tables whose password is known: converted with the switch.
+const std::map<std::string, std::string> kPasswords{
+    {"rparadox/TypSammlung_encrypted.DB", "rparadox"},
+    {"rparadox/country_encrypted.db", "rparadox"},
+    {"rparadox/empty_encrypted.db", "rparadox"},
+};
+
+// Tables whose values differ from the CSV for a reason outside the writer.
+const std::map<std::string, std::string> kNotCompared{
+    {"dbase-rs/cp850.dbf", "its header claims code page 1252, the bytes are code page 850"},
+};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  const fs::path tables = TestDataDir() / "tables";
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::recursive_directory_iterator(tables)) {
+    const std::string ext = Lower(entry.path().extension().string());
+    if (entry.is_regular_file() && (ext == ".db" || ext == ".dbf") &&
+        entry.path().string().find("/expected/") == std::string::npos) {
+      sources.push_back(entry.path());
+    }
+  }
+  std::sort(sources.begin(), sources.end());
+  ASSERT_GT(sources.size(), 60u);
+
+  int converted = 0, compared = 0;
+  for (const fs::path& source : sources) {
+    const std::string rel = fs::relative(source, tables).generic_string();
+    SCOPED_TRACE(rel);
+    TempDir dir;
+    std::vector<std::string> args = {source.string(), "out.mdb", "Data"};
+    if (const auto p = kPasswords.find(rel); p != kPasswords.end()) args.push_back("/p:" + p->second);
+    const RunResult r = Baseconv(args, dir.Path());
+    if (const auto refused = kRefused.find(rel); refused != kRefused.end()) {
+      EXPECT_EQ(r.ExitCode, 1);
+      EXPECT_NE((r.Out + r.Err).find(refused->second), std::string::npos) << r.Out << r.Err;
+      continue;
+    }
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    ++converted;
+    if (kNotCompared.count(rel) != 0) continue;
+    fs::path csv = tables / "expected" / fs::relative(source, tables);
+    csv.replace_extension(".csv");
+    ASSERT_TRUE(fs::exists(csv)) << csv;
+    const RunResult cmp =
+        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data", csv.string()});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+    ++compared;
+  }
+  EXPECT_EQ(converted + static_cast<int>(kRefused.size()), static_cast<int>(sources.size()));
+  EXPECT_GE(compared, 60);
+}
+
+}  // namespace
+}  // namespace kztest::baseconv

@@ -1,0 +1,91 @@
+// BASECONV run as a user runs it: usage text, the README's sample, target
+// names, re-runs into the same database, the error reports.
+#include <gtest/gtest.h>
+
+#include "tests/programs/baseconv/BaseconvFixtures.h"
+
+namespace kztest::baseconv {
+namespace {
+
+namespace fs = std::filesystem;
+using kztest::access::ReadRows;
+using kztest::access::UserTables;
+
+TEST(Baseconv, UsageWithTooFewArguments) {
+  const std::string usage =
+      "BASECONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
+      "https://github.com/kzexport/kzexport\n"
+      "convert Paradox/dBase tables into MS Access database\n"
+      "\n"
+      "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]\n";
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"orders.db"}, {"orders.db", "out.mdb"}}) {
+    const RunResult r = Baseconv(args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, usage);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(Baseconv, ConvertsTheReadmeSampleAndReplacesTheTableOnASecondRun) {
+  TempDir dir;
+  RunResult r = Baseconv({SampleTable().string(), "out.mdb", "Customers"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
+  const auto rows = ReadRows(dir / "out.mdb", "Customers");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][1].TextUtf8(), "M\xC3\xBCller & S\xC3\xB6hne");
+
+  // Again, into a table of another letter case, with a password switch
+  // (the table needs none): one table, the second run's rows.
+  r = Baseconv({SampleTable().string(), "out.mdb", "CUSTOMERS", "/p:unused"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(UserTables(dir / "out.mdb"), std::vector<std::string>{"CUSTOMERS"});
+  EXPECT_EQ(ReadRows(dir / "out.mdb", "Customers").size(), 4u);
+
+  r = Baseconv({SampleTable().string(), "out.mdb", "Second"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(UserTables(dir / "out.mdb"), (std::vector<std::string>{"CUSTOMERS", "Second"}));
+}
+
+TEST(Baseconv, TargetWithoutExtensionGetsMdb) {
+  TempDir dir;
+  ASSERT_EQ(Baseconv({SampleTable().string(), "report", "T"}, dir.Path()).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "report.MDB"));
+}
+
+TEST(Baseconv, MissingTableGivesTheReportAndExitCode1) {
+  TempDir dir;
+  const RunResult r = Baseconv({"nosuch.dbf", "out.mdb", "T"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find(" in module baseconv at "), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
+  EXPECT_FALSE(fs::exists(dir / "out.mdb"));
+}
+
+TEST(Baseconv, ATargetThatIsNotADatabaseFailsTheRunAndIsLeftAlone) {
+  TempDir dir;
+  WriteFile(dir / "out.mdb", "plain text");
+  const RunResult r = Baseconv({SampleTable().string(), "out.mdb", "T"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("already exists"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("out.mdb"), std::string::npos) << r.Err;
+  EXPECT_EQ(ReadFile(dir / "out.mdb"), "plain text");
+}
+
+TEST(Baseconv, EveryFieldTypeWithNullsAndLongBlobs) {
+  TempDir dir;
+  const fs::path table = kztest::access::WriteAllTypesTable(dir.Path());
+  const RunResult r = Baseconv({table.string(), "types.mdb", "Types"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto rows = ReadRows(dir / "types.mdb", "Types");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][13], jet::Value::Binary(kztest::access::LongBlob()));
+  for (size_t i = 0; i < rows[2].size(); ++i)
+    EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "field " << i;
+}
+
+}  // namespace
+}  // namespace kztest::baseconv
