@@ -243,7 +243,7 @@ void Fields::Append(const OleRef<Field>& field) {
   Field& f = *field;
   if (f.recordset_ || f.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Fields");
   for (const OleRef<Field>& item : items_)
-    if (SameText(item->def_.Name, f.def_.Name)) Raise("Cannot define field more than once.", "DAO.Fields");
+    if (SameText(item->def_.Name, f.def_.Name)) Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
   f.appended_ = true;
   items_.push_back(field);
 }

@@ -77,7 +77,7 @@ TEST(DaoDatabase, CreateFillAndReadBack) {
     def->Fields()->Append(f);
   }
   EXPECT_EQ(ErrorOf([&] { def->Fields()->Append(def->CreateField("qty", dao::dbLong, 0)); }),
-            "Cannot define field more than once.");
+            "Cannot define field more than once. (field 'qty')");
   db->TableDefs()->Append(def);
   EXPECT_EQ(db->TableDefs()->Count(), systemTables + 1);
 
