@@ -221,6 +221,38 @@ TEST_F(AccessRun, AppendingToATableWithFewerFieldsFails) {
   EXPECT_EQ(ReadRows(File(), "Short").size(), 4u) << "no row of the failed run";
 }
 
+TEST_F(AccessRun, AccessMadeDatabases) {
+  KZ_REQUIRE_TESTDATA();
+  const fs::path samples = kztest::TestDataDir() / "mdb";
+  // Appending to a table of a database Access made.
+  fs::copy_file(samples / "access2000_empty.mdb", File());
+  fs::permissions(File(), fs::perms::owner_write, fs::perm_options::add);
+  X.SetOptions(TKzOptions{soMergeData});
+  Run(X);
+  Run(X);
+  EXPECT_EQ(UserTables(File()), std::vector<std::string>{"Types"});
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 8u);
+
+  // A database with a password opens with it and gets the table; without
+  // it the run fails and the file stays as it was.
+  const fs::path locked = Dir / "locked.mdb";
+  fs::copy_file(samples / "access2000_with_password.mdb", locked);
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+  const std::string before = kztest::ReadFile(locked);
+  X.SetFileName(locked.string());
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_NE(X.LastErrorMessage().find("password"), std::string::npos) << X.LastErrorMessage();
+  EXPECT_EQ(kztest::ReadFile(locked), before);
+  X.SetPassword("password");
+  Run(X);
+  EXPECT_EQ(jet::Database::Open(locked.string(), "password", true)->RowCount("Types"), 4u);
+  X.SetUserName("admin");
+  Run(X);
+  EXPECT_EQ(jet::Database::Open(locked.string(), "password", true)->RowCount("Types"), 8u)
+      << "user name and password in the connect string";
+}
+
 // A writer whose hooks record what the record loop hands them.
 class RecordingWriter : public TKzExportToADODOA {
 public:
