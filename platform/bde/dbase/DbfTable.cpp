@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint8_t kVfpNullable = 0x02;
 constexpr uint8_t kVfpBinary = 0x04;
+constexpr uint8_t kVfpAutoIncrement = 0x0C;
 constexpr size_t kWindowBytes = 64 * 1024;
 
 std::string Hex(unsigned v) {
@@ -176,7 +177,14 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
     case 'G': f.DataType = ftDBaseOle; f.Size = 1; break;
     case 'P': case 'W': f.DataType = ftBlob; f.Size = 1; break;
     case 'Q': f.DataType = ftVarBytes; f.Size = static_cast<int>(c.Length); break;
-    case 'I': f.DataType = ftInteger; break;
+    case 'I':
+      if (vfp && (c.Flags & kVfpAutoIncrement) == kVfpAutoIncrement) {
+        f.DataType = ftAutoInc;
+        f.ReadOnly = true;
+      } else {
+        f.DataType = ftInteger;
+      }
+      break;
     case '+': f.DataType = ftAutoInc; f.ReadOnly = true; break;
     case 'O': f.DataType = ftFloat; break;
     case '@': case 'T': f.DataType = ftDateTime; break;

@@ -206,6 +206,46 @@ TEST_F(RealTables, EncryptedCopiesEqualTheirPlainTwins) {
   }
 }
 
+TEST_F(RealTables, FieldClassesFollowTheDriverTypes) {
+  struct Case {
+    const char* Table;
+    const char* Field;
+    bde::TFieldType Type;
+    int Size;
+    bool ReadOnly;
+  };
+  const Case cases[] = {
+      {"rparadox/TypSammlung", "Alpha", bde::ftString, 30, false},
+      {"rparadox/TypSammlung", "Währung", bde::ftCurrency, 0, false},
+      {"rparadox/TypSammlung", "BCD", bde::ftBCD, 6, false},
+      {"rparadox/TypSammlung", "Memo", bde::ftMemo, 1, false},
+      {"rparadox/TypSammlung", "Zähler", bde::ftAutoInc, 0, true},
+      {"rparadox/TypSammlung", "Binär", bde::ftBlob, 0, false},
+      {"rparadox/TypSammlung", "Bytes", bde::ftBytes, 255, false},
+      {"rparadox/biolife", "Graphic", bde::ftGraphic, 0, false},
+      {"rparadox/biolife", "Notes", bde::ftMemo, 50, false},
+      {"paradoxdriver/fields/fmemo", "FMEMO", bde::ftFmtMemo, 0, false},
+      {"paradoxdriver/fields/ole", "OLE", bde::ftParadoxOle, 0, false},
+      {"infused-dbf/dbase_8b", "FLOAT", bde::ftFloat, 0, false},
+      {"infused-dbf/dbase_8b", "MEMO", bde::ftMemo, 1, false},
+      {"infused-dbf/dbase_31", "PRODUCTID", bde::ftAutoInc, 0, true},
+      {"infused-dbf/dbase_31", "UNITPRICE", bde::ftCurrency, 0, false},
+      {"javadbf/inventory", "Picture", bde::ftTypedBinary, 1, false},
+      {"dbffile/vfp9_30", "FIELD3", bde::ftDateTime, 0, false},
+      {"dbffile/vfp9_30", "FIELD5", bde::ftFloat, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + " " + c.Field);
+    bde::TTable table;
+    OpenTable(table, c.Table, FindTable(c.Table));
+    const bde::TField* field = table.FindField(c.Field);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->DataType(), c.Type);
+    EXPECT_EQ(field->Size(), c.Size);
+    EXPECT_EQ(field->ReadOnly(), c.ReadOnly);
+  }
+}
+
 TEST_F(RealTables, KeyedTableOpensWithoutItsIndex) {
   bde::TTable table;
   OpenTable(table, "paradoxdriver/areas/STATES", TablesDir() / "paradoxdriver/areas/STATES.DB");
