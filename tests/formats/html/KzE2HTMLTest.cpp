@@ -170,6 +170,16 @@ TEST_F(HtmlCells, NothingIsWrittenWithoutAFile) {
   X.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
   X.EndFile();
   EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+
+  // The page generated for that file is not taken for a caller's pattern later.
+  X.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
+    if (id == msgHtmlTitle) text = "Later";
+  };
+  X.CreateFileStream(Path());
+  X.WriteFileBegin();
+  X.EndFile();
+  EXPECT_NE(kztest::ReadFile(Path()).find("<title>Later</title>"), std::string::npos);
+  EXPECT_EQ(X.HTMLPattern()->Count(), 0);
 }
 
 // ---- Whole runs over an in-memory engine ----
