@@ -164,7 +164,7 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
   const bool vfp = flavor_ == Flavor::VisualFoxPro;
   switch (c.Type) {
     case 'C': case 'V': f.DataType = ftString; f.Size = static_cast<int>(c.Length); break;
-        case 'N': case 'F':
+    case 'N': case 'F':
       f.DataType = (c.Decimals == 0 && c.Length <= 4) ? ftSmallint : ftFloat;
       break;
     case 'D': f.DataType = ftDate; break;
