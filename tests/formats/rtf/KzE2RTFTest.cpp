@@ -21,6 +21,7 @@
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
@@ -194,16 +195,12 @@ TEST(RtfBody, ContinuesInATemporaryFileBeyondTheLimitAndKeepsTheOrder) {
 
 TEST(RtfBody, TheTemporaryFileHasNoName) {
   kztest::TempDir dir;
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMPDIR", dir.Path().c_str(), 1);
-  {
-    TKzERTFBody body(4);
-    body.Append("more than four bytes");
-    EXPECT_TRUE(body.Spilled());
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-  }
-  if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  kztest::ScopedEnv env;
+  env.Set("TMPDIR", dir.Path().c_str());
+  TKzERTFBody body(4);
+  body.Append("more than four bytes");
+  EXPECT_TRUE(body.Spilled());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 // ---- Whole runs over an in-memory engine ----

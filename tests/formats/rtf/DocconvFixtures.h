@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the DOCCONV tests.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestEnv.h"
+
+namespace kztest::docconv {
+
+inline std::filesystem::path Program() { return BuiltProgram("programs/docconv/docconv"); }
+// Runs DOCCONV with the arguments in the folder cwd.
+inline RunResult Docconv(std::vector<std::string> args, const std::filesystem::path& cwd) {
+  args.insert(args.begin(), Program().string());
+  return kztest::Run(args, cwd);
+}
+inline std::filesystem::path SampleTable() {
+  return std::filesystem::path(KZ_SOURCE_DIR) / "samples" / "customers.dbf";
+}
+// The table reader and comparison script (see its usage text).
+inline std::filesystem::path CompareScript() {
+  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "formats" / "rtf" / "rtf_compare.py";
+}
+// The cells that a reader of rtf_compare.py sees in a document: one string
+// per cell ("\n" inside for a line break), one vector per row, the blank row
+// after the captions left out. Pictures read "<picture N bytes>".
+inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader,
+                                                       const std::filesystem::path& document) {
+  const RunResult r =
+      kztest::Run({"/usr/bin/python3", CompareScript().string(), reader, document.string()});
+  std::vector<std::vector<std::string>> rows(1);
+  if (r.ExitCode != 0) return {{"reader failed: " + r.Out + r.Err}};
+  std::string line;
+  for (std::size_t p = 0; p < r.Out.size();) {
+    auto e = r.Out.find('\n', p);
+    if (e == std::string::npos) e = r.Out.size();
+    line = r.Out.substr(p, e - p);
+    p = e + 1;
+    if (line == "--") {
+      rows.emplace_back();
+      continue;
+    }
+    for (std::size_t k; (k = line.find("\\n")) != std::string::npos;) line.replace(k, 2, "\n");
+    rows.back().push_back(line);
+  }
+  rows.pop_back();
+  return rows;
+}
+
+}  // namespace kztest::docconv

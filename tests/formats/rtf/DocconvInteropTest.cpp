@@ -1,0 +1,132 @@
+// DOCCONV's document as other readers show it: LibreOffice Writer (to text,
+// to XHTML and to PDF) and pandoc find every value of a table with every
+// field kind, accents and line breaks intact, and LibreOffice shows the
+// picture. The converted files are kept under the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/sheetconv/SheetconvFixtures.h"
+
+namespace kztest::docconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The document of the types table, converted once for all readers.
+class DocconvInterop : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop";
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    const fs::path table = kztest::sheetconv::WriteTypesTable(Folder, kztest::MakeBmp(40, 30, 24));
+    Converted = Docconv({table.string(), "types.rtf"}, Folder);
+  }
+  void SetUp() override {
+    ASSERT_EQ(Converted.ExitCode, 0) << Converted.Out << Converted.Err;
+    if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+    Expected = ReadCells("rtf", Folder / "types.rtf");
+    ASSERT_EQ(Expected.size(), 4u);
+  }
+  // LibreOffice Writer converts the document with a fresh profile.
+  static RunResult LibreOffice(const std::string& format, const fs::path& outDir) {
+    TempDir profile;
+    return kztest::Run({"timeout", "300", "soffice",
+                        "-env:UserInstallation=file://" + profile.Path().string(), "--headless",
+                        "--convert-to", format, "--outdir", outDir.string(),
+                        (Folder / "types.rtf").string()});
+  }
+
+  static inline fs::path Folder;
+  static inline RunResult Converted;
+  std::vector<std::vector<std::string>> Expected;
+};
+
+// The cells our own reading finds, as the caption row and three records.
+TEST_F(DocconvInterop, TheTableAsWritten) {
+  for (const auto& row : Expected) ASSERT_EQ(row.size(), 11u);
+  EXPECT_EQ(Expected[1][0], "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(Expected[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
+  EXPECT_EQ(Expected[1][9], "First line\nsecond line");
+}
+
+TEST_F(DocconvInterop, LibreOfficeTextHoldsEveryValueInOrder) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-writer)";
+  const RunResult r = LibreOffice("txt:Text (encoded):UTF8", Folder);
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string text = ReadFile(Folder / "types.txt");
+  // Each cell is a paragraph of its own, after the blank written in front of it.
+  std::size_t at = 0;
+  for (std::size_t row = 0; row < Expected.size(); ++row) {
+    for (std::size_t cell = 0; cell < Expected[row].size(); ++cell) {
+      const std::string& value = Expected[row][cell];
+      if (value.rfind("<picture", 0) == 0) continue;
+      const auto p = text.find("\n " + value + "\n", at);
+      ASSERT_NE(p, std::string::npos) << "row " << row << " cell " << cell << ": " << value;
+      at = p + 1 + value.size();
+    }
+  }
+}
+
+TEST_F(DocconvInterop, LibreOfficeReadsTheTableCellByCell) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-writer)";
+  const RunResult r = LibreOffice("html:XHTML Writer File:UTF8", Folder);
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  auto rows = ReadCells("lohtml", Folder / "types.html");
+  ASSERT_EQ(rows.size(), Expected.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    ASSERT_EQ(rows[row].size(), 11u) << row;
+    for (std::size_t cell = 0; cell < 11; ++cell) {
+      if (Expected[row][cell].rfind("<picture", 0) == 0) continue;
+      EXPECT_EQ(rows[row][cell], Expected[row][cell]) << "row " << row << " cell " << cell;
+    }
+  }
+}
+
+TEST_F(DocconvInterop, LibreOfficePdfShowsTheValuesAndThePicture) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-writer)";
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfimages"))
+    GTEST_SKIP() << "poppler-utils missing";
+  const RunResult r = LibreOffice("pdf", Folder);
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const RunResult text = kztest::Run({"pdftotext", "-enc", "UTF-8", (Folder / "types.pdf").string(), "-"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  for (const auto& row : Expected) {
+    for (const std::string& value : row) {
+      if (value.rfind("<picture", 0) == 0) continue;
+      // A value of two lines shows as two lines.
+      for (std::size_t p = 0, e; p < value.size(); p = e + 1) {
+        e = value.find('\n', p);
+        if (e == std::string::npos) e = value.size();
+        const std::string line = value.substr(p, e - p);
+        EXPECT_NE(text.Out.find(line), std::string::npos) << line << "\n" << text.Out;
+      }
+    }
+  }
+  EXPECT_EQ(text.Out.find("First linesecond line"), std::string::npos);
+  const RunResult images = kztest::Run({"pdfimages", "-list", (Folder / "types.pdf").string()});
+  ASSERT_EQ(images.ExitCode, 0) << images.Err;
+  EXPECT_NE(images.Out.find("    40    30 "), std::string::npos) << "the 40 x 30 picture\n"
+                                                             << images.Out;
+}
+
+TEST_F(DocconvInterop, PandocFindsEveryValue) {
+  if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc missing (apt-get install pandoc)";
+  // pandoc reads the table as one long row: its cells, in order.
+  auto rows = ReadCells("pandoc", Folder / "types.rtf");
+  ASSERT_EQ(rows.size(), 1u);
+  const auto& cells = rows[0];
+  std::vector<std::string> expected;
+  for (std::size_t row = 0; row < Expected.size(); ++row) {
+    if (row == 1) expected.insert(expected.end(), 11, "");  // the blank row after the captions
+    for (const std::string& value : Expected[row])
+      expected.push_back(value.rfind("<picture", 0) == 0 ? "" : value);  // pandoc drops pictures
+  }
+  EXPECT_EQ(cells, expected);
+}
+
+}  // namespace
+}  // namespace kztest::docconv

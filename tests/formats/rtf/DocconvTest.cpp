@@ -1,0 +1,145 @@
+// DOCCONV run as a user runs it: usage text, the README's sample, a table
+// with every field kind and a picture, target names, the error report, and a
+// document whose body outgrows memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/sheetconv/SheetconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace kztest::docconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDocumentEnd = "\\pard\r\n\\par}";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+  return n;
+}
+
+TEST(Docconv, UsageWithTooFewArguments) {
+  const std::string usage =
+      "DOCCONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
+      "https://github.com/kzexport/kzexport\n"
+      "convert Paradox/dBase tables into RichText/MS Word document\n"
+      "\n"
+      "DOCCONV.EXE <source.db(f)> <target.rtf> [/p:password]\n";
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
+    const RunResult r = Docconv(args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, usage);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(Docconv, ConvertsTheReadmeSample) {
+  TempDir dir;
+  const RunResult r = Docconv({SampleTable().string(), "customers.rtf"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
+  const std::string doc = ReadFile(dir / "customers.rtf");
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"
+                      "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}",
+                      0),
+            0u);
+  EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
+  EXPECT_NE(doc.find("{ M\\'fcller & S\\'f6hne}\\cell"), std::string::npos)
+      << "text in code page 1252, 8-bit bytes escaped";
+  EXPECT_EQ(Count(doc, "\\trowd"), 1);
+}
+
+TEST(Docconv, EveryFieldKindAndAPicture) {
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  TempDir dir;
+  const std::string bmp = kztest::MakeBmp(5, 3, 24);
+  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), bmp);
+  const RunResult r = Docconv({table.string(), "types.rtf"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto rows = ReadCells("rtf", dir / "types.rtf");
+  ASSERT_EQ(rows.size(), 4u) << "caption row and three records";
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 11u);
+  EXPECT_EQ(rows[0][0], "Name");
+  EXPECT_EQ(rows[0][10], "Photo");
+  EXPECT_EQ(rows[1][0], "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(rows[1][9], "First line\nsecond line") << "a line break inside a value";
+  EXPECT_EQ(rows[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
+  EXPECT_EQ(rows[1][5], "3/5/2002");
+  EXPECT_EQ(rows[1][8], "True");
+  EXPECT_EQ(rows[1][10], "<picture " + std::to_string(bmp.size() - 14) + " bytes>")
+      << "the bitmap less its file header";
+  for (const std::string& cell : rows[3]) EXPECT_EQ(cell, "") << "nulls give empty cells";
+  const std::string doc = ReadFile(dir / "types.rtf");
+  EXPECT_EQ(Count(doc, "{\\pict\\dibitmap "), 1) << "an empty graphic field gives no picture";
+  EXPECT_NE(doc.find("{ First line\\line second line}\\cell"), std::string::npos);
+}
+
+TEST(Docconv, TargetNames) {
+  TempDir dir;
+  ASSERT_EQ(Docconv({SampleTable().string(), "report"}, dir.Path()).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "report.RTF")) << "default extension added";
+  ASSERT_EQ(Docconv({SampleTable().string(), "sub/report.doc"}, dir.Path()).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "sub" / "report.doc")) << "folders created, extension kept";
+}
+
+TEST(Docconv, MissingTableGivesTheReportAndExitCode1) {
+  TempDir dir;
+  const RunResult r = Docconv({"nosuch.dbf", "out.rtf"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find(" in module docconv at "), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
+  EXPECT_FALSE(fs::exists(dir / "out.rtf"));
+}
+
+TEST(Docconv, ABodyOfSeveralMegabytesContinuesInAnUnnamedTemporaryFile) {
+  TempDir dir;
+  TempDir temp;
+  ScopedEnv env;
+  env.Set("TMPDIR", temp.Path().c_str());
+  constexpr int records = 15000;
+  {
+    kztest::DBaseWriter w(dir / "big.dbf", {{"ID", 'N', 8, 0}, {"TEXT", 'C', 250, 0}});
+    for (int i = 0; i < records; ++i) {
+      std::string text = "Record " + std::to_string(i) + " {\xE9}";
+      text.resize(250, 'x');
+      w.Add({TableValue::Int64(i), TableValue::Str(text)});
+    }
+    w.Close();
+  }
+  const RunResult r = Docconv({(dir / "big.dbf").string(), "big.rtf"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_TRUE(fs::is_empty(temp.Path())) << "the temporary file leaves no name behind";
+  const std::string doc = ReadFile(dir / "big.rtf");
+  EXPECT_GT(doc.size(), 4u * 1024 * 1024);
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n{\\*\\gen", 0),
+            0u);
+  EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
+  EXPECT_EQ(Count(doc, "\\row\r\n"), records + 2);
+  EXPECT_EQ(Count(doc, "{\\creatim"), 1);
+  for (const int i : {0, records / 2, records - 1}) {
+    EXPECT_NE(doc.find("{ Record " + std::to_string(i) + " \\{\\'e9\\}xxx"), std::string::npos) << i;
+  }
+  // The records stay in order across the move from memory to the file.
+  std::size_t last = 0;
+  for (int i = 0; i < records; i += 97) {
+    const auto p = doc.find("{ " + std::to_string(i) + "}\\cell", last);
+    ASSERT_NE(p, std::string::npos) << i;
+    last = p;
+  }
+}
+
+}  // namespace
+}  // namespace kztest::docconv
