@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <mutex>
+#include <map>
+#include <utility>
 
 namespace jet {
 
@@ -93,11 +95,31 @@ std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
 
 // Converts with iconv, replacing what cannot be converted. `replacement` is in
 // the target encoding; `inUnit` is the input unit size to skip on bad input.
+// Conversion descriptors are kept per thread and direction (opening one costs
+// far more than converting a field).
+struct IconvCache {
+  std::map<std::pair<std::string, std::string>, iconv_t> Open;
+  ~IconvCache() {
+    for (auto& [k, cd] : Open) iconv_close(cd);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    auto key = std::make_pair(std::string(to), std::string(from));
+    auto it = Open.find(key);
+    if (it != Open.end()) return it->second;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) return cd;
+    Open[key] = cd;
+    return cd;
+  }
+};
+
 std::string IconvConvert(const char* to, const char* from, std::string_view in, std::string_view replacement,
                          size_t inUnit, int codePageForError) {
-  iconv_t cd = iconv_open(to, from);
+  thread_local IconvCache cache;
+  iconv_t cd = cache.Get(to, from);
   if (cd == (iconv_t)-1)
     throw UsageError("code page " + std::to_string(codePageForError) + " is not supported by iconv");
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
   std::string out;
   out.resize(in.size() * 4 + 16);
   char* inPtr = const_cast<char*>(in.data());
@@ -129,7 +151,6 @@ std::string IconvConvert(const char* to, const char* from, std::string_view in, 
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     outPos = size_t(outPtr - out.data());
   }
-  iconv_close(cd);
   out.resize(outPos);
   return out;
 }
