@@ -255,6 +255,41 @@ TEST_F(JetInterop, LargeTable) {
   EXPECT_EQ(got.back(), "row 199999\t" + jettest::Hex("name 199999") + "\t199999.0000\t\\N");
 }
 
+// 255 fields with long names: the definition spans several TDEF pages and the
+// Required properties need an LVAL row of MSysObjects.
+TEST_F(JetInterop, WideTable) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("wide.mdb");
+  std::vector<ColumnDef> cols;
+  for (int i = 0; i < 255; ++i)
+    cols.push_back({"A rather long field name number " + std::to_string(i),
+                    i % 3 == 0 ? ColumnType::Memo : (i % 3 == 1 ? ColumnType::Long : ColumnType::Text), 10,
+                    i % 50 == 0});
+  std::vector<std::vector<Value>> rows;
+  {
+    auto db = Database::Create(file.string());
+    db->CreateTable("Wide", cols);
+    auto w = db->OpenTable("Wide");
+    for (int r = 0; r < 5; ++r) {
+      std::vector<Value> v;
+      for (int i = 0; i < 255; ++i)
+        v.push_back(i % 3 == 0 ? Value::Utf8("memo " + std::to_string(i))
+                               : (i % 3 == 1 ? Value::Int(i * r) : Value::Utf8("t" + std::to_string(i))));
+      rows.push_back(v);
+      w->AppendRow(v);
+    }
+    db->Close();
+  }
+  std::vector<std::string> schema = Schema(file, "Wide");
+  ASSERT_EQ(schema.size(), 255u);
+  EXPECT_EQ(schema[0], "[A rather long field name number 0] Memo/Hyperlink (255) NOT NULL");
+  EXPECT_EQ(schema[254], "[A rather long field name number 254] Text (10)");
+  EXPECT_EQ(Export(file, "Wide"), JetExport(file, "Wide"));
+  JET_REQUIRE_MDBREADER();
+  auto db = Database::Open(file.string(), "", true);
+  ExpectMdbReaderRows(file, "Wide", db->Columns("Wide"), rows);
+}
+
 TEST_F(JetInterop, AccentedTableName) {
   JET_REQUIRE_MDBTOOLS();
   const fs::path file = Path("accents.mdb");
