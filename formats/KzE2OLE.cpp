@@ -14,6 +14,15 @@ TKzExportToADODOA::TKzExportToADODOA(vcl::TComponent* AOwner) : TKzExportBaseCom
 
 TKzExportToADODOA::~TKzExportToADODOA() = default;
 
+void TKzExportToADODOA::Assign(const vcl::TPersistent& Source) {
+  TKzExportBaseComponent::Assign(Source);
+  if (const auto* other = dynamic_cast<const TKzExportToADODOA*>(&Source)) {
+    FUseCurrentInstance = other->FUseCurrentInstance;
+    FUserName = other->FUserName;
+    FPassword = other->FPassword;
+  }
+}
+
 void TKzExportToADODOA::ConnectEngine() {}
 void TKzExportToADODOA::DisconnectEngine() {}
 void TKzExportToADODOA::OpenDatabaseFile(const std::string&) {}

@@ -31,6 +31,10 @@ public:
   ~TKzExportToADODOA() override;
   VCL_CLASS_NAME(TKzExportToADODOA)
 
+  // Also copies UseCurrentInstance, UserName and Password of another
+  // database writer.
+  void Assign(const vcl::TPersistent& Source) override;
+
   // The record loop: TableName checked, engine connected, database opened,
   // table kept (soMergeData and it exists) or built anew, one row per
   // accepted record; DisconnectEngine runs whatever happens after the engine
@@ -94,6 +98,9 @@ public:
   explicit TKzExportToAccess(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToAccess() override;
   VCL_CLASS_NAME(TKzExportToAccess)
+
+  // Also copies MSAccessVersion of another Access writer.
+  void Assign(const vcl::TPersistent& Source) override;
 
   // Booleans and dates as the automation layer writes them (so that the
   // engine reads them back), blobs as their raw bytes; everything else (and

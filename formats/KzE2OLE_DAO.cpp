@@ -80,6 +80,11 @@ TKzExportToAccess::TKzExportToAccess(vcl::TComponent* AOwner) : TKzExportToADODO
 
 TKzExportToAccess::~TKzExportToAccess() = default;
 
+void TKzExportToAccess::Assign(const vcl::TPersistent& Source) {
+  TKzExportToADODOA::Assign(Source);
+  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source)) FMSAccessVersion = other->FMSAccessVersion;
+}
+
 std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
 
 void TKzExportToAccess::GetFieldStr(bde::TField* Field, std::string& Text) {

@@ -333,7 +333,7 @@ TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
   EXPECT_EQ(ReadRows(File(), "Types")[0][1], Value::Int(42));
 }
 
-TEST(AccessWriter, FieldTypeTableAndLocale) {
+TEST(AccessWriter, FieldTypeTableLocaleDefaultsAndAssign) {
   const std::pair<bde::TFieldType, int32_t> table[] = {
       {bde::ftUnknown, dao::dbText},       {bde::ftString, dao::dbText},        {bde::ftSmallint, dao::dbInteger},
       {bde::ftInteger, dao::dbLong},       {bde::ftWord, dao::dbInteger},       {bde::ftBoolean, dao::dbBoolean},
@@ -350,6 +350,19 @@ TEST(AccessWriter, FieldTypeTableAndLocale) {
   EXPECT_EQ(x.GetDefaultFileExt(), ".MDB");
   EXPECT_EQ(x.MSAccessVersion(), avAuto);
   EXPECT_FALSE(x.UseCurrentInstance());
+
+  x.SetMSAccessVersion(avAccess2000);
+  x.SetUseCurrentInstance(true);
+  x.SetUserName("admin");
+  x.SetPassword("pw");
+  x.SetTableName("Orders");
+  TKzExportToAccess copy;
+  copy.Assign(x);
+  EXPECT_EQ(copy.MSAccessVersion(), avAccess2000);
+  EXPECT_TRUE(copy.UseCurrentInstance());
+  EXPECT_EQ(copy.UserName(), "admin");
+  EXPECT_EQ(copy.Password(), "pw");
+  EXPECT_EQ(copy.TableName(), "Orders");
 }
 
 }  // namespace
