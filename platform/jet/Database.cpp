@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -1074,12 +1076,18 @@ std::unique_ptr<Database> Database::Create(const std::string& path, int codePage
   std::string dir = ".";
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-  std::string tmpl = dir + "/.jetnew.XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
+  // A fresh temporary name (created with mode 0666 so the umask applies, as for
+  // any new file).
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = dir + "/.jetnew." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throw IoError("cannot create " + path + ": " + std::strerror(errno));
-  std::string tmp(buf.data());
   auto fail = [&](const std::string& what) {
     int e = errno;
     ::close(fd);
@@ -1094,13 +1102,6 @@ std::unique_ptr<Database> Database::Create(const std::string& path, int codePage
       fail("cannot write");
     }
     done += size_t(r);
-  }
-  if (::fchmod(fd, 0666 & ~[] {
-        mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }()) != 0) {
-    // keep mkstemp's 0600 when chmod is refused
   }
   if (::fsync(fd) != 0) fail("cannot sync");
   ::close(fd);
