@@ -9,6 +9,8 @@
 #include "tests/formats/rtf/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/sheetconv/SheetconvFixtures.h"
+#include "tests/support/DBaseParadoxWriter.h"
+#include "tests/support/ParadoxWriter.h"
 
 namespace kztest::docconv {
 namespace {
@@ -86,28 +88,38 @@ TEST_F(DocconvInterop, LibreOfficeReadsTheTableCellByCell) {
   }
 }
 
+// The types table is wider than a page, and a PDF shows only what fits on
+// the page: the PDF is made of a table of three columns.
 TEST_F(DocconvInterop, LibreOfficePdfShowsTheValuesAndThePicture) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-writer)";
   if (!HaveProgram("pdftotext") || !HaveProgram("pdfimages"))
-    GTEST_SKIP() << "poppler-utils missing";
-  const RunResult r = LibreOffice("pdf", Folder);
-  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const RunResult text = kztest::Run({"pdftotext", "-enc", "UTF-8", (Folder / "types.pdf").string(), "-"});
-  ASSERT_EQ(text.ExitCode, 0) << text.Err;
-  for (const auto& row : Expected) {
-    for (const std::string& value : row) {
-      if (value.rfind("<picture", 0) == 0) continue;
-      // A value of two lines shows as two lines.
-      for (std::size_t p = 0, e; p < value.size(); p = e + 1) {
-        e = value.find('\n', p);
-        if (e == std::string::npos) e = value.size();
-        const std::string line = value.substr(p, e - p);
-        EXPECT_NE(text.Out.find(line), std::string::npos) << line << "\n" << text.Out;
-      }
-    }
+    GTEST_SKIP() << "poppler-utils missing (apt-get install poppler-utils)";
+  const fs::path dir = Folder / "pdf";
+  fs::create_directories(dir);
+  {
+    using V = kztest::TableValue;
+    kztest::ParadoxWriter w(dir / "narrow.db", {{"Name", 'A', 16}, {"Note", 'M', 10}, {"Photo", 'G', 10}});
+    w.Add({V::Str("M\xFCller & S\xF6hne"), V::Str("First line\r\nsecond line"),
+           V::Blob(kztest::GraphicBlob(kztest::MakeBmp(40, 30, 24)))});
+    w.Add({V::Str("Caf\xE9 \x80 5"), V::Str("\x93quoted\x94 \x96 \x99"), V::Nil()});
   }
-  EXPECT_EQ(text.Out.find("First linesecond line"), std::string::npos);
-  const RunResult images = kztest::Run({"pdfimages", "-list", (Folder / "types.pdf").string()});
+  const RunResult converted = Docconv({(dir / "narrow.db").string(), "narrow.rtf"}, dir);
+  ASSERT_EQ(converted.ExitCode, 0) << converted.Out << converted.Err;
+  TempDir profile;
+  const RunResult r = kztest::Run({"timeout", "300", "soffice",
+                                   "-env:UserInstallation=file://" + profile.Path().string(),
+                                   "--headless", "--convert-to", "pdf", "--outdir", dir.string(),
+                                   (dir / "narrow.rtf").string()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const RunResult text = kztest::Run({"pdftotext", "-enc", "UTF-8", (dir / "narrow.pdf").string(), "-"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  for (const char* value : {"Name", "Note", "Photo", "M\xC3\xBCller & S\xC3\xB6hne", "First line\n",
+                            "second line", "Caf\xC3\xA9 \xE2\x82\xAC 5",
+                            "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 \xE2\x84\xA2"}) {
+    EXPECT_NE(text.Out.find(value), std::string::npos) << value << "\n" << text.Out;
+  }
+  EXPECT_EQ(text.Out.find("First linesecond line"), std::string::npos) << text.Out;
+  const RunResult images = kztest::Run({"pdfimages", "-list", (dir / "narrow.pdf").string()});
   ASSERT_EQ(images.ExitCode, 0) << images.Err;
   EXPECT_NE(images.Out.find("    40    30 "), std::string::npos) << "the 40 x 30 picture\n"
                                                              << images.Out;

@@ -494,14 +494,16 @@ TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPicture) {
   EXPECT_EQ(Rows(Run()), PictureGroup(bitmap) + "\\cell\\row\r\n");
 }
 
-TEST_F(RtfRun, NothingIsWrittenWithoutAFileName) {
-  Use({"a"}, {{rtl::Variant(1)}});
-  X.SetFileName("");
-  X.SetOptions(TKzOptions{});
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {
+  X.CreateFileStream("");
+  X.WriteFileBegin();
+  X.WriteDimension(1, 2);
+  X.WriteTableBegin();
+  X.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
+  X.WriteRowEnd();
   EXPECT_EQ(X.Body().Size(), 0);
+  X.EndFile();
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
 }
 
 // ---- A run over a table with a graphic field ----
