@@ -256,14 +256,18 @@ Field::Field(std::string name, int32_t type, int32_t size) {
 
 Field::Field(std::shared_ptr<RecordsetState> recordset, int index)
     : recordset_(std::move(recordset)), index_(index) {
+  // The name stays as the engine gives it (UTF-8) until it is asked for:
+  // a value assignment per field and record needs only the type.
   const jet::ColumnInfo& info = recordset_->Writer->Columns()[static_cast<size_t>(index)];
-  def_.Name = Utf8ToAnsi(*recordset_->Database->Db, info.Name);
+  def_.Name = info.Name;
   def_.Type = info.Type;
   def_.Size = info.Size;
   def_.Required = info.Required;
 }
 
-std::string Field::Name() const { return def_.Name; }
+std::string Field::Name() const {
+  return recordset_ ? Utf8ToAnsi(*recordset_->Database->Db, def_.Name) : def_.Name;
+}
 int32_t Field::Type() const { return static_cast<int32_t>(def_.Type); }
 int32_t Field::Size() const { return def_.Size; }
 bool Field::Required() const { return def_.Required; }
@@ -280,7 +284,7 @@ void Field::SetValue(const rtl::Variant& value) {
   try {
     rs.Row[static_cast<size_t>(index_)] = FieldValue(value, def_.Type);
   } catch (EOleException& e) {
-    e.SetMessage(e.Message() + " (field '" + def_.Name + "')");
+    e.SetMessage(e.Message() + " (field '" + Name() + "')");
     throw;
   }
 }
