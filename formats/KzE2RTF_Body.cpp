@@ -16,9 +16,13 @@ void TKzERTFBody::Append(std::string_view Bytes) {
   if (!FSpill && FMemory.size() + Bytes.size() > FMemoryLimit) Spill();
   if (FSpill) {
     FSpill->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-  } else {
-    FMemory.append(Bytes);
+    return;
   }
+  // Room for the whole allowance at once: a growing string would copy itself
+  // and, for a moment, hold its content twice. Only the pages written to are
+  // ever touched.
+  if (FMemory.capacity() < FMemoryLimit) FMemory.reserve(FMemoryLimit);
+  FMemory.append(Bytes);
 }
 
 void TKzERTFBody::Spill() {

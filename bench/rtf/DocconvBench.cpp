@@ -1,0 +1,80 @@
+// DOCCONV throughput and memory on the SHEETCONV benchmark's tables (a dBase
+// and a Paradox table of 8 fields per size): prints records per second and
+// the converter's peak memory for each size, then whether the peak stayed
+// under 16 MiB, and flat (within 1 MiB) across the sizes of 10,000 records
+// and more. The document's body is held in memory up to 4 MiB and continues
+// in a temporary file beyond, so small tables need less memory than large
+// ones and from about 10,000 records on the peak no longer grows.
+//
+// usage: bench_rtf [--records N,N,...] [--tables DIR] [--keep DIR]
+//   --records  table sizes (default 1000,10000,60000; add 1000000 to see the
+//              memory stay flat on a large document, about 400 MB of RTF)
+//   --tables   a folder holding benchN.dbf and benchN.db for every size, as
+//              "bench_xls --records ... --keep DIR" leaves them; without it
+//              bench_xls is run to make them
+//   --keep     keep the tables and documents in DIR
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "bench/common/BenchRun.h"
+
+namespace fs = std::filesystem;
+using kzbench::Measure;
+
+int main(int argc, char** argv) {
+  const fs::path bin(KZ_BINARY_DIR);
+  const fs::path docconv = bin / "programs" / "docconv" / "docconv";
+  const fs::path generator = bin / "bench" / "xls" / "bench_xls";
+  std::vector<int> sizes{1000, 10000, 60000};
+  fs::path tables, keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
+    else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+  }
+  if (!fs::exists(docconv)) {
+    std::fprintf(stderr, "bench_rtf: %s not found (build the docconv target)\n", docconv.c_str());
+    return 1;
+  }
+  const fs::path dir =
+      keep.empty() ? fs::temp_directory_path() / ("kz_bench_rtf_" + std::to_string(getpid())) : keep;
+  fs::create_directories(dir);
+  if (tables.empty()) {
+    tables = dir / "tables";
+    std::printf("generating the tables with %s\n", generator.c_str());
+    const Measure made = kzbench::RunMeasured(
+        {generator.string(), "--records", kzbench::JoinList(sizes), "--keep", tables.string()}, true);
+    if (made.ExitCode != 0) {
+      std::fprintf(stderr, "bench_rtf: %s failed (build the bench_xls target)\n", generator.c_str());
+      return 1;
+    }
+  }
+
+  std::printf("docconv: %s\n", docconv.c_str());
+  long highest = 0, lowestLarge = 0, highestLarge = 0;
+  bool failed = false;
+  for (int n : sizes) {
+    for (const char* ext : {"dbf", "db"}) {
+      const fs::path source = tables / ("bench" + std::to_string(n) + "." + ext);
+      const fs::path out = dir / (std::string(ext) + std::to_string(n) + ".rtf");
+      const Measure m = kzbench::RunMeasured({docconv.string(), source.string(), out.string()});
+      kzbench::Report(std::string("docconv ") + ext, n, m, out);
+      failed = failed || m.ExitCode != 0;
+      highest = std::max(highest, m.PeakKiB);
+      if (n >= 10000) {
+        lowestLarge = lowestLarge == 0 ? m.PeakKiB : std::min(lowestLarge, m.PeakKiB);
+        highestLarge = std::max(highestLarge, m.PeakKiB);
+      }
+      if (keep.empty()) fs::remove(out);  // large documents: one at a time on the disk
+    }
+  }
+  const bool under = highest < 16 * 1024;
+  const bool flat = highestLarge - lowestLarge <= 1024;
+  std::printf("peak memory at most %.1f MiB: %s 16 MiB; %.1f to %.1f MiB from 10,000 records on: %s\n",
+              highest / 1024.0, under ? "under" : "NOT under", lowestLarge / 1024.0,
+              highestLarge / 1024.0, flat ? "flat" : "NOT flat");
+  if (keep.empty()) fs::remove_all(dir);
+  return failed || !under || !flat ? 1 : 0;
+}
