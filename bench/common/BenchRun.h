@@ -27,6 +27,7 @@ inline Measure RunMeasured(const std::vector<std::string>& argv, bool quiet = fa
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::fflush(stdout);  // or the child would print what is still buffered
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
