@@ -24,6 +24,7 @@ struct RecordsetState {
   std::shared_ptr<DatabaseState> Database;
   std::unique_ptr<jet::TableWriter> Writer;
   std::vector<jet::Value> Row;
+  std::vector<OleRef<Field>> Fields;  // made on first use
   bool Editing = false;
 };
 
@@ -241,7 +242,7 @@ OleRef<Field> Fields::Item(int32_t index) const {
 
 void Fields::Append(const OleRef<Field>& field) {
   Field& f = *field;
-  if (f.recordset_ || f.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Fields");
+  if (f.OfRecordset() || f.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Fields");
   for (const OleRef<Field>& item : items_)
     if (SameText(item->def_.Name, f.def_.Name)) Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
   f.appended_ = true;
@@ -254,11 +255,10 @@ Field::Field(std::string name, int32_t type, int32_t size) {
   def_.Size = size;
 }
 
-Field::Field(std::shared_ptr<RecordsetState> recordset, int index)
-    : recordset_(std::move(recordset)), index_(index) {
-  // The name stays as the engine gives it (UTF-8) until it is asked for:
-  // a value assignment per field and record needs only the type.
-  const jet::ColumnInfo& info = recordset_->Writer->Columns()[static_cast<size_t>(index)];
+Field::Field(const std::shared_ptr<RecordsetState>& recordset, int index)
+    : recordset_(recordset), index_(index) {
+  // The name stays as the engine gives it (UTF-8) until it is asked for.
+  const jet::ColumnInfo& info = recordset->Writer->Columns()[static_cast<size_t>(index)];
   def_.Name = info.Name;
   def_.Type = info.Type;
   def_.Size = info.Size;
@@ -266,20 +266,23 @@ Field::Field(std::shared_ptr<RecordsetState> recordset, int index)
 }
 
 std::string Field::Name() const {
-  return recordset_ ? Utf8ToAnsi(*recordset_->Database->Db, def_.Name) : def_.Name;
+  if (!OfRecordset()) return def_.Name;
+  const auto rs = recordset_.lock();
+  if (!rs) Raise(kObjectClosed, "DAO.Field");
+  return Utf8ToAnsi(*rs->Database->Db, def_.Name);
 }
 int32_t Field::Type() const { return static_cast<int32_t>(def_.Type); }
 int32_t Field::Size() const { return def_.Size; }
 bool Field::Required() const { return def_.Required; }
 
 void Field::SetRequired(bool value) {
-  if (recordset_ || appended_) Raise("Operation is not supported for this type of object.", "DAO.Field");
+  if (OfRecordset() || appended_) Raise("Operation is not supported for this type of object.", "DAO.Field");
   def_.Required = value;
 }
 
 void Field::SetValue(const rtl::Variant& value) {
-  if (!recordset_) Raise("Operation is not supported for this type of object.", "DAO.Field");
-  RecordsetState& rs = OpenRecordsetState(recordset_);
+  if (!OfRecordset()) Raise("Operation is not supported for this type of object.", "DAO.Field");
+  RecordsetState& rs = OpenRecordsetState(recordset_.lock());
   if (!rs.Editing) Raise(kNoCurrentEdit, "DAO.Field");
   try {
     rs.Row[static_cast<size_t>(index_)] = FieldValue(value, def_.Type);
@@ -303,7 +306,10 @@ OleRef<Field> Recordset::Fields(int32_t index) {
   RecordsetState& rs = OpenRecordsetState(state_);
   if (index < 0 || static_cast<size_t>(index) >= rs.Writer->Columns().size())
     Raise(kItemNotFound, "DAO.Recordset");
-  return OleRef<Field>(std::make_shared<Field>(state_, index));
+  if (rs.Fields.empty()) rs.Fields.resize(rs.Writer->Columns().size());
+  OleRef<Field>& field = rs.Fields[static_cast<size_t>(index)];
+  if (field.Empty()) field = OleRef<Field>(std::make_shared<Field>(state_, index));
+  return field;
 }
 
 void Recordset::Update(int32_t /*type*/, bool /*force*/) {

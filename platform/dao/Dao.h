@@ -119,7 +119,7 @@ private:
 class Field {
 public:
   Field(std::string name, int32_t type, int32_t size);  // a definition
-  Field(std::shared_ptr<RecordsetState> recordset, int index);  // a recordset field
+  Field(const std::shared_ptr<RecordsetState>& recordset, int index);  // a recordset field
 
   std::string Name() const;
   int32_t Type() const;
@@ -133,8 +133,11 @@ public:
 private:
   friend class Fields;
   friend class TableDefs;
+  bool OfRecordset() const { return index_ >= 0; }
+
   jet::ColumnDef def_;
-  std::shared_ptr<RecordsetState> recordset_;
+  // The recordset owns its fields: a field does not keep it alive.
+  std::weak_ptr<RecordsetState> recordset_;
   int index_ = -1;
   bool appended_ = false;
 };
@@ -173,7 +176,7 @@ public:
   ~Recordset();
   // Starts a new row with every field Null.
   void AddNew();
-  // Field `index` (from 0) of the row being added.
+  // Field `index` (from 0) of the row being added; the same object each time.
   OleRef<Field> Fields(int32_t index);
   // Writes the new row.
   void Update(int32_t type, bool force);

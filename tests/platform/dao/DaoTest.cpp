@@ -99,7 +99,13 @@ TEST(DaoDatabase, CreateFillAndReadBack) {
   EXPECT_EQ(ErrorOf([&] { rs->Fields(1)->SetValue("many"); }), "Data type conversion error. (field 'Qty')");
   EXPECT_NE(ErrorOf([&] { rs->Update(dao::dbUpdateRegular, false); }).find("Null"), std::string::npos)
       << "a required field left Null";
+  EXPECT_EQ(rs->Fields(0).Shared(), rs->Fields(0).Shared()) << "one object per field";
+  const OleRef<dao::Field> kept = rs->Fields(0);
+  EXPECT_EQ(kept->Name(), "Name \xFC");
   rs->Close();
+  EXPECT_EQ(ErrorOf([&] { kept->SetValue("x"); }), "Object invalid or no longer set.");
+  rs.Clear();
+  EXPECT_EQ(ErrorOf([&] { kept->Name(); }), "Object invalid or no longer set.") << "its recordset is gone";
   db->Close();
   EXPECT_EQ(ErrorOf([&] { db->TableDefs(); }), "Object invalid or no longer set.");
 
