@@ -28,6 +28,15 @@ TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AO
 
 TKzExportToRTF::~TKzExportToRTF() = default;
 
+const vcl::TPropertyTable& TKzExportToRTF::ClassProperties() {
+  using C = TKzExportToRTF;
+  // Chained to the nearest base class that publishes.
+  static const vcl::TPropertyTable table(
+      &TKzExportToCellFile::ClassProperties(),
+      {vcl::ObjectProp<C>("PageSetup", &C::PageSetup, &C::SetPageSetup)});
+  return table;
+}
+
 std::string TKzExportToRTF::GetDefaultFileExt() { return ".RTF"; }
 
 bool TKzExportToRTF::CanMergeData() { return false; }

@@ -29,6 +29,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Picture.h"
 #include "platform/vcl/Streams.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace kz {
 
@@ -109,6 +110,8 @@ public:
   explicit TKzExportToRTF(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToRTF() override;
   VCL_CLASS_NAME(TKzExportToRTF)
+  // Published here: PageSetup (held by the exporter base; setting it copies).
+  VCL_PUBLISHED_PROPERTIES
 
   std::string GetDefaultFileExt() override;
   // False: a document is never appended to.

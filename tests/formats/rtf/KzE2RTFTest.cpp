@@ -277,10 +277,19 @@ TEST_F(RtfRun, WorkedExampleByteForByte) {
   EXPECT_EQ(X.Body().Size(), 0) << "the body is released with the file";
 }
 
-TEST_F(RtfRun, TheDefaultsOfTheClass) {
+TEST_F(RtfRun, DefaultsAndThePublishedPageSetup) {
   EXPECT_FALSE(X.AddTitle());
   EXPECT_TRUE(X.PageSetup()->UseDefault());
   EXPECT_EQ(X.FileName().substr(X.FileName().size() - 12), "KzExport.RTF");
+  TKzEPageSetup page;
+  page.SetUseDefault(false);
+  page.SetLeftMargin(2);
+  vcl::SetObjectProp(&X, "PageSetup", &page);
+  EXPECT_NE(X.PageSetup(), &page) << "the settings are copied";
+  EXPECT_FALSE(X.PageSetup()->UseDefault());
+  EXPECT_EQ(X.PageSetup()->LeftMargin(), 2);
+  EXPECT_EQ(vcl::GetObjectProp(&X, "PageSetup"), X.PageSetup());
+  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
 }
 
 TEST_F(RtfRun, RowDefinitionAddsUpTheColumnWidths) {
