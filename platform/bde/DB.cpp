@@ -1,6 +1,7 @@
 #include "platform/bde/DB.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/bde/TableDriver.h"
@@ -142,7 +143,12 @@ TFloatField::TFloatField(TDataSet* dataSet, int index, const FieldDesc& desc) : 
 void TFloatField::SetPrecision(int value) { precision_ = value < 2 ? 2 : value > 15 ? 15 : value; }
 
 double TFloatField::GetAsFloat() const { return Data().Real; }
-int TFloatField::GetAsInteger() const { return static_cast<int>(std::nearbyint(Data().Real)); }
+int TFloatField::GetAsInteger() const {
+  const double rounded = std::nearbyint(Data().Real);
+  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX))
+    throw EDatabaseError("Value of field '" + FieldName() + "' is out of the Integer range");
+  return static_cast<int>(rounded);
+}
 rtl::Currency TFloatField::GetAsCurrency() const { return rtl::Currency::FromDouble(Data().Real); }
 rtl::Variant TFloatField::GetAsVariant() const { return rtl::Variant(Data().Real); }
 std::string TFloatField::GetAsString() const { return IsNull() ? std::string() : rtl::FloatToStr(Data().Real); }

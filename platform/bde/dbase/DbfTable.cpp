@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "platform/bde/ByteOrder.h"
@@ -45,8 +46,10 @@ bool ParseNumber(std::string_view text, double& value) {
   text = TrimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
+  // Digits, sign, point and exponent only ("nan" and "inf" are no dBase numbers).
+  if (text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 bool IsMemoType(char t) { return t == 'M' || t == 'B' || t == 'G' || t == 'P' || t == 'W'; }
@@ -314,6 +317,7 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       double value = 0;
       if (!ParseNumber(raw, value)) return;  // blank, '*' overflow or garbage: no value
       if (c.DataType == ftSmallint) {
+        if (std::fabs(value) > 32767) return;  // no small integer: garbage
         out.Type = FieldData::Integer;
         out.Int = static_cast<int64_t>(value);
       } else {

@@ -140,6 +140,11 @@ TEST_F(DbfTableTest, BlankAndMarkedValuesAreNull) {
   bdetest::PatchFile(dir_ / "nulls.dbf", 520 + 1 + 5 + 3, "00000000?");
   auto table = bdetest::OpenTable(dir_ / "nulls.dbf");
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(table->Fields(i)->IsNull()) << i << " (overflow '***' counts as blank)";
+  // Text that is no dBase number ("nan", "inf") is blank too.
+  for (const std::string text : {"nan", "inf", "1e9"}) {
+    bdetest::PatchFile(dir_ / "nulls.dbf", 520 + 1 + 5, text);
+    EXPECT_TRUE(bdetest::OpenTable(dir_ / "nulls.dbf")->Fields(1)->IsNull()) << text;
+  }
   table->Next();
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(table->Fields(i)->IsNull()) << i;
   EXPECT_EQ(table->Fields(4)->AsInteger(), 0) << "a nullable zero is a value";
