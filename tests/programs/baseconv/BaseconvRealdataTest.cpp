@@ -1,10 +1,12 @@
 // BASECONV over every table of the sample corpus: each converts into a table
 // whose values mdb-export reads as the table's expected CSV, or the table is
-// one of those refused with a clear report (exit code 1).
+// one of those refused with a clear report (exit code 1); mdb-reader reads
+// each database without an error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
@@ -68,6 +70,8 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   std::sort(sources.begin(), sources.end());
   ASSERT_GT(sources.size(), 60u);
 
+  const bool readable = HaveMdbReader();
+  if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
   for (const fs::path& source : sources) {
     const std::string rel = fs::relative(source, tables).generic_string();
@@ -91,6 +95,12 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
         kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data", csv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     ++compared;
+    if (readable) {
+      // mdb-reader reads every table and value of the file without an error.
+      const RunResult read = kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+      EXPECT_EQ(read.ExitCode, 0) << read.Err;
+      EXPECT_NE(read.Out.find("\"Data\":{\"rowCount\":"), std::string::npos) << read.Out.substr(0, 300);
+    }
   }
   EXPECT_EQ(converted + static_cast<int>(kRefused.size()), static_cast<int>(sources.size()));
   EXPECT_GE(compared, 60);
