@@ -1,5 +1,6 @@
 #include "platform/rtl/DateTime.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -350,10 +351,13 @@ private:
       timeDecoded_ = true;
     }
   }
+  // The decimal text of value, zeros in front up to `digits` characters.
   void AppendNumber(int value, int digits) {
-    std::string s = std::to_string(value);
-    if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
-    out_ += s;
+    char text[16];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    const int length = static_cast<int>(end - text);
+    if (length < digits) out_.append(static_cast<size_t>(digits - length), '0');
+    out_.append(text, static_cast<size_t>(length));
   }
   template <size_t N>
   void AppendName(const std::array<std::string, N>& names, int index) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -226,6 +227,89 @@ std::string DecimalToText(Decimal d, TFloatFormat format, int precision, int dig
       return WithSign(d.Negative && !d.IsZero(), s);
     }
   }
+}
+
+// ---- FloatToStr from the shortest round-trip digits ------------------------
+
+// The digits of a positive value that is an integer of at most 15 digits
+// divided by 10^k, k <= 6 (most amounts and measures): the division of that
+// integer by 10^k, correctly rounded, gives the value back, so the decimal is
+// one whose nearest double is the value. Trailing zeros are dropped.
+bool FewDecimalsDigits(double magnitude, char* digits, int& count, int& exp10) {
+  static constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  for (int k = 0; k < static_cast<int>(std::size(kScales)); ++k) {
+    const double scaled = std::nearbyint(magnitude * kScales[k]);
+    if (scaled >= 1e15) return false;
+    if (scaled < 1 || scaled / kScales[k] != magnitude) continue;
+    const auto r = std::to_chars(digits, digits + 16, static_cast<uint64_t>(scaled));
+    const int length = static_cast<int>(r.ptr - digits);
+    count = length;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    exp10 = length - 1 - k;
+    return true;
+  }
+  return false;
+}
+
+// A normal double lies within half its spacing (under 1.2e-16 of its
+// magnitude) of any decimal that converts to it, so when such a decimal has
+// at most 15 significant digits the double and its 18 exact digits are
+// within a ninth of a unit in the 15th digit of it: rounding them to 15
+// digits gives that decimal back, and the general text is written straight
+// from it. The decimal is one of few decimals, else the shortest round-trip
+// form. Writes `text` and answers true then;
+// false for zero, subnormals, non-finite values and longer forms.
+bool ShortestGeneralText(double value, const TFormatSettings& fs, std::string& text) {
+  constexpr int kPrecision = 15;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude)) return false;
+  char digits[24];  // value = d1.d2d3... * 10^exp10
+  int count = 0;
+  int exp10 = 0;
+  if (!FewDecimalsDigits(magnitude, digits, count, exp10)) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    // "d.ddde+XX" or "de+XX"
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+      if (*p != '.') digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    if (count > kPrecision) return false;
+    ++p;
+    const bool negativeExponent = *p == '-';
+    ++p;
+    for (; p < r.ptr; ++p) exp10 = exp10 * 10 + (*p - '0');
+    if (negativeExponent) exp10 = -exp10;
+  }
+  const int exponent = exp10 + 1;  // value = 0.d1d2... * 10^exponent
+
+  char out[48];
+  int n = 0;
+  if (value < 0) out[n++] = '-';
+  if (exponent > kPrecision || exponent < -3) {
+    out[n++] = digits[0];
+    if (count > 1) {
+      out[n++] = fs.DecimalSeparator;
+      for (int i = 1; i < count; ++i) out[n++] = digits[i];
+    }
+    out[n++] = 'E';
+    if (exp10 < 0) out[n++] = '-';
+    const auto e = std::to_chars(out + n, out + sizeof out, std::abs(exp10));
+    n = static_cast<int>(e.ptr - out);
+  } else {
+    if (exponent <= 0) {
+      out[n++] = '0';
+    } else {
+      for (int i = 0; i < exponent; ++i) out[n++] = i < count ? digits[i] : '0';
+    }
+    if (count > exponent) {
+      out[n++] = fs.DecimalSeparator;
+      for (int i = exponent; i < 0; ++i) out[n++] = '0';
+      for (int i = std::max(exponent, 0); i < count; ++i) out[n++] = digits[i];
+    }
+  }
+  text.assign(out, static_cast<size_t>(n));
+  return true;
 }
 
 // ---- FormatFloat -----------------------------------------------------------
@@ -497,6 +581,8 @@ bool ParseInteger(const std::string& text, int64_t& result, int64_t min, int64_t
 }  // namespace
 
 std::string FloatToStr(double value, const TFormatSettings& settings) {
+  std::string text;
+  if (ShortestGeneralText(value, settings, text)) return text;
   return FloatToStrF(value, ffGeneral, 15, 0, settings);
 }
 
@@ -542,7 +628,49 @@ std::string IntToHex(int64_t value, int digits) {
   return s;
 }
 
+namespace {
+
+// Plain decimal text of at most 15 digits ("  -1234.56 "): its digits form
+// an integer below 2^53 and its decimals a power of ten below 10^16, both
+// exact doubles, so one correctly rounded division gives the nearest double,
+// as the full conversion would. False (nothing read) for any other text.
+bool TryPlainDecimal(const std::string& text, char decimalSeparator, double& result) {
+  constexpr int kMaxDigits = 15;
+  static constexpr double kScales[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (decimalSeparator == 0) return false;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool inFraction = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > kMaxDigits) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      if (inFraction) ++decimals;
+    } else if (*p == decimalSeparator && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  while (p < end && *p == ' ') ++p;
+  if (p != end) return false;
+  const double magnitude = static_cast<double>(mantissa) / kScales[decimals];
+  result = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 bool TryStrToFloat(const std::string& text, double& result, const TFormatSettings& settings) {
+  if (TryPlainDecimal(text, settings.DecimalSeparator, result)) return true;
   std::string c;
   if (!NormaliseFloatText(text, settings.DecimalSeparator, c)) return false;
   double v = 0;

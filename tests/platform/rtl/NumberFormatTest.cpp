@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -61,6 +66,38 @@ TEST(FloatToStr, TextRoundTripsThroughStrToFloat) {
                      99999999999999.98})
       EXPECT_EQ(FloatToStr(StrToFloat(FloatToStr(v, fs), fs), fs), FloatToStr(v, fs)) << v;
   }
+}
+
+// FloatToStr writes most values from their shortest round-trip digits; the
+// text must be the one of the 15-digit rounding of the exact value.
+TEST(FloatToStr, SameTextAsFifteenDigitGeneralFormat) {
+  using limits = std::numeric_limits<double>;
+  std::vector<double> values = {limits::denorm_min(), 3 * limits::denorm_min(), limits::min(),
+                                std::nextafter(limits::min(), 0.0), limits::max()};
+  for (double v : {1e-4, 9.99999999999999e-5, 0.001, 12.5e-5, 0.000123456789012345, 1e-300, 0.3, 0.1 + 0.2,
+                   4.35, 2.675, 1.005, 1234.5678, 100.0, 1e15, 1e16, 1e22, 1e23, 999999999999999.0,
+                   999999999999999.4, 999999999999999.5, 99999999999999.95, 123456789012345.6,
+                   9007199254740993.0})
+    values.push_back(v);
+  std::mt19937_64 random(20261214);
+  std::uniform_int_distribution<int> digits(1, 15), exponent(-30, 30);
+  std::uniform_int_distribution<uint64_t> bits;
+  for (int i = 0; i < 3000; ++i) {
+    // Decimal values of 1 to 15 digits, their neighbours (17 digits) and
+    // arbitrary bit patterns.
+    const int64_t limit = static_cast<int64_t>(std::pow(10.0, digits(random)));
+    const auto mantissa = std::uniform_int_distribution<int64_t>(1, limit - 1)(random);
+    values.push_back(static_cast<double>(mantissa) * std::pow(10.0, exponent(random)));
+    values.push_back(std::nextafter(values.back(), 1e300));
+    const uint64_t b = bits(random);
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    values.push_back(d);
+  }
+  for (const TFormatSettings& fs : {TFormatSettings::USWindows(), German()})
+    for (double v : values)
+      for (double signedValue : {v, -v})
+        ASSERT_EQ(FloatToStr(signedValue, fs), FloatToStrF(signedValue, ffGeneral, 15, 0, fs)) << signedValue;
 }
 
 TEST(FloatToStrF, Formats) {
@@ -194,6 +231,35 @@ TEST(StrToFloat, AcceptsOnlyTheDecimalSeparator) {
     FAIL();
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'x1' is not a valid floating point value");
+  }
+}
+
+// Short plain decimals are read without the general conversion; the double
+// must be the nearest one, as std::from_chars gives it.
+TEST(StrToFloat, ShortDecimalsReadAsTheNearestDouble) {
+  std::mt19937_64 random(1214);
+  std::uniform_int_distribution<int> length(1, 17), digit(0, 9), coin(0, 1);
+  for (const TFormatSettings& fs : {TFormatSettings::USWindows(), German()}) {
+    for (int i = 0; i < 20000; ++i) {
+      const int digits = length(random);
+      const int point = std::uniform_int_distribution<int>(0, digits)(random);
+      std::string text = coin(random) ? " -" : "";
+      std::string plain = text.empty() ? "" : "-";
+      for (int d = 0; d < digits; ++d) {
+        if (d == point) {
+          text += fs.DecimalSeparator;
+          plain += '.';
+        }
+        text += static_cast<char>('0' + digit(random));
+        plain += text.back();
+      }
+      double expected = 0;
+      std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+      double v = -99;
+      ASSERT_TRUE(TryStrToFloat(text, v, fs)) << text;
+      ASSERT_EQ(std::signbit(v), std::signbit(expected)) << text;
+      ASSERT_EQ(v, expected) << text;
+    }
   }
 }
 
