@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <typeinfo>
 
 namespace vcl {
 
@@ -197,12 +198,16 @@ void TFont::SetPitch(TFontPitch pitch) {
 }
 
 void TFont::Assign(const TPersistent& source) {
-  const auto* other = dynamic_cast<const TFont*>(&source);
+  // Most sources are plain fonts: spare them the cast search.
+  const auto* other = typeid(source) == typeid(TFont) ? static_cast<const TFont*>(&source)
+                                                      : dynamic_cast<const TFont*>(&source);
   if (other == nullptr) {
     TPersistent::Assign(source);
     return;
   }
-  if (other == this) return;
+  // Nothing to copy and nobody to tell: the common case of a cell font set
+  // from its column's font again.
+  if (other == this || (!OnChange && Equals(*other))) return;
   name_ = other->name_;
   height_ = other->height_;
   color_ = other->color_;
