@@ -89,8 +89,12 @@ void TKzExportBaseComponent::GetFieldStr(bde::TField* Field, std::string& Text) 
 
 TCellType TKzExportBaseComponent::FieldCellType(bde::TField* Field, bool BlankIfZero) const {
   if (Field == nullptr) return ctString;
-  return ValueCellType(Field->DataType(), Field->IsNull() ? rtl::Variant::Null() : Field->Value(),
-                       BlankIfZero);
+  // The type alone decides unless blanks are wanted; the value is still read
+  // for a field of no known type, whose value raises the access error.
+  const bde::TFieldType dataType = Field->DataType();
+  if (!BlankIfZero && dataType > bde::ftUnknown && dataType <= bde::ftTypedBinary)
+    return ValueCellType(dataType, rtl::Variant::Null(), false);
+  return ValueCellType(dataType, Field->IsNull() ? rtl::Variant::Null() : Field->Value(), BlankIfZero);
 }
 
 // ---------------------------------------------------------------------------

@@ -189,6 +189,8 @@ bool TKzECustomDBDataEngine::Eof() {
 }
 
 void TKzECustomDBDataEngine::First() {
+  FFieldLookups.clear();
+  FLastLookup = 0;
   DoFirst();
   RequireDataset().First();
 }
@@ -220,10 +222,47 @@ bool TKzECustomDBDataEngine::IsColumnReadOnly(TKzEColumn* Column) {
   return field != nullptr && field->ReadOnly();
 }
 
+TKzECustomDBDataEngine::TFieldLookup& TKzECustomDBDataEngine::LookupOf(const TKzEColumn* Column) {
+  const size_t count = FFieldLookups.size();
+  const size_t next = FLastLookup + 1 < count ? FLastLookup + 1 : 0;
+  if (next < count && FFieldLookups[next].Column == Column) {
+    FLastLookup = next;
+    return FFieldLookups[next];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (FFieldLookups[i].Column == Column) {
+      FLastLookup = i;
+      return FFieldLookups[i];
+    }
+  }
+  // Columns made and dropped between walks must not pile up.
+  constexpr size_t kMaxLookups = 1024;
+  if (count >= kMaxLookups) FFieldLookups.clear();
+  FLastLookup = FFieldLookups.size();
+  FFieldLookups.emplace_back().Column = Column;
+  return FFieldLookups.back();
+}
+
 bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* Column) {
   if (Column == nullptr) return nullptr;
   bde::TDataSet* dataSet = GetDataset();
-  return dataSet != nullptr ? dataSet->FindField(Column->FieldName()) : nullptr;
+  if (dataSet == nullptr) return nullptr;
+  const std::string& name = Column->FieldName();
+  TFieldLookup& lookup = LookupOf(Column);
+  // Fields live from one opening of the dataset to the next, and keep their
+  // names: the same field object at the same position is still the answer.
+  if (lookup.Field != nullptr && lookup.DataSet == dataSet && lookup.FieldName == name &&
+      lookup.FieldCount == dataSet->FieldCount() && dataSet->Fields(lookup.Index) == lookup.Field &&
+      lookup.Field->FieldName() == lookup.FoundName)
+    return lookup.Field;
+  bde::TField* field = dataSet->FindField(name);
+  lookup.DataSet = dataSet;
+  lookup.FieldName = name;
+  lookup.FieldCount = dataSet->FieldCount();
+  lookup.Field = field;
+  lookup.Index = field != nullptr ? field->Index() : 0;
+  lookup.FoundName = field != nullptr ? field->FieldName() : std::string();
+  return field;
 }
 
 }  // namespace kz

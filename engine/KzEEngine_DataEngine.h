@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/ExportDS.h"
 #include "engine/KzEEngine.h"
@@ -124,6 +125,8 @@ public:
   bool IsColumnRequired(TKzEColumn* Column) override;
   bool IsColumnReadOnly(TKzEColumn* Column) override;
   // The dataset's FindField of the column's FieldName; none without a dataset.
+  // A column's field is looked up by name once and then taken by position
+  // while the dataset, its fields and the column's FieldName stay the same.
   bde::TField* FindField(TKzEColumn* Column) override;
   // The dataset read; none here.
   virtual bde::TDataSet* GetDataset();
@@ -141,8 +144,26 @@ protected:
   void AppendFieldColumns(TKzEColumns* Columns, bool Reverse);
 
 private:
+  // The field found for a column, and what it was found in.
+  struct TFieldLookup {
+    const TKzEColumn* Column = nullptr;
+    bde::TDataSet* DataSet = nullptr;
+    std::string FieldName;
+    int FieldCount = 0;
+    bde::TField* Field = nullptr;  // none: not found, looked up again
+    int Index = 0;                 // Field's position
+    std::string FoundName;         // Field's name
+  };
+
+  // The lookup of a column (added when new); columns come in the same order
+  // in every record, so the one after the last used is tried first.
+  TFieldLookup& LookupOf(const TKzEColumn* Column);
+
   bde::TBookmark FSavedBookmark{};
   int FCachedRecordCount = 0;
+  // One per column asked for since First.
+  std::vector<TFieldLookup> FFieldLookups;
+  size_t FLastLookup = 0;
 };
 
 // "<grid name>.DataSource" (or the class name), "DBGrid" without a grid: the

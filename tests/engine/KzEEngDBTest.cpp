@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/MemoryDataSet.h"
@@ -155,6 +156,30 @@ TEST_F(DatasetEngine, FieldQueries) {
   rtl::Variant value;
   engine.GetFieldValue(missing, value);
   EXPECT_TRUE(value.IsNull());
+}
+
+// The field found for a column is kept between cells: it must follow the
+// column's name, a reopened dataset's new fields and another dataset.
+TEST_F(DatasetEngine, FieldOfAColumnFollowsItsNameAndTheDataset) {
+  TKzEColumn* column = columns.Add();
+  column->SetFieldName("price");
+  EXPECT_EQ(engine.FindField(column), dataSet.FindField("PRICE"));
+  EXPECT_EQ(engine.FindField(column), dataSet.FindField("PRICE"));
+  column->SetFieldName("Id");
+  EXPECT_EQ(engine.FindField(column), dataSet.FindField("ID"));
+
+  dataSet.Close();
+  std::swap(dataSet.Table().Fields[0], dataSet.Table().Fields[2]);
+  dataSet.Open();
+  ASSERT_EQ(dataSet.FindField("ID")->Index(), 2);
+  EXPECT_EQ(engine.FindField(column), dataSet.FindField("ID"));
+
+  TMemoryDataSet other(ThreeRowTable());
+  other.Open();
+  engine.SetDataset(&other);
+  EXPECT_EQ(engine.FindField(column), other.FindField("ID"));
+  column->SetFieldName("missing");
+  EXPECT_EQ(engine.FindField(column), nullptr);
 }
 
 TEST_F(DatasetEngine, ForgetsADestroyedDatasetAndThenRefusesToWalk) {
