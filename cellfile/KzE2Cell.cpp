@@ -140,7 +140,9 @@ void TKzExportToCellFile::FreeDataEngine() {
 }
 
 void TKzExportToCellFile::ConvertCurrentText() {
-  FCurrentCell.Text = ConvertCharacterSet(FCurrentCell.Text, CharacterSet());
+  const TCharacterSet set = CharacterSet();
+  if (set != csASCII_MSDOS && set != csEBCDIC) return;  // ANSI text stays as it is, uncopied
+  FCurrentCell.Text = ConvertCharacterSet(FCurrentCell.Text, set);
 }
 
 void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
