@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
+#include "platform/rtl/FormatSettings.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::baseconv {
 namespace {
@@ -47,6 +49,21 @@ TEST(Baseconv, ConvertsTheReadmeSampleAndReplacesTheTableOnASecondRun) {
   r = Baseconv({SampleTable().string(), "out.mdb", "Second"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(UserTables(dir / "out.mdb"), (std::vector<std::string>{"CUSTOMERS", "Second"}));
+}
+
+TEST(Baseconv, RegionalSettingsWithDecimalCommaAndTwoDigitYears) {
+  // Numbers and dates pass through texts: they must read back whatever the
+  // separators, and a two-digit year must not lose its century.
+  ScopedEnv env;
+  env.Set(rtl::kFormatOverridesEnv, "DecimalSeparator=,;ThousandSeparator=.;ShortDateFormat=dd.MM.yy;"
+                             "DateSeparator=.;LongTimeFormat=HH:mm:ss");
+  TempDir dir;
+  const RunResult r = Baseconv({SampleTable().string(), "out.mdb", "Customers"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto rows = ReadRows(dir / "out.mdb", "Customers");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][3], jet::Value::Double(-42.25));
+  EXPECT_NEAR(rows[3][4].AsDouble(), 32873, 1e-9) << "1989-12-31";
 }
 
 TEST(Baseconv, TargetWithoutExtensionGetsMdb) {
