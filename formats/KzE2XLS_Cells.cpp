@@ -134,14 +134,14 @@ void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std
                                vcl::TAlignment Alignment, vcl::TFont* Font,
                                vcl::TColor Background) {
   TCellType recordType = CellType;
+  int smallInteger = 0;  // the value of an INTEGER record, read once
   if (Options().Contains(soFieldMask)) {
     recordType = ctString;
   } else if (Text.empty()) {
     recordType = ctBlank;
   } else if (recordType == ctInteger) {
-    int value = 0;
-    if (!rtl::TryStrToInt(Text, value)) value = std::numeric_limits<int>::max();
-    if (value < 0 || value > 255) recordType = ctDouble;
+    if (!rtl::TryStrToInt(Text, smallInteger)) smallInteger = std::numeric_limits<int>::max();
+    if (smallInteger < 0 || smallInteger > 255) recordType = ctDouble;
   }
   if (recordType == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
@@ -160,7 +160,7 @@ void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std
       xls::AppendBlank(FRecord, row, col, attr);
       break;
     case ctInteger:
-      xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(rtl::StrToIntDef(Text, 0)));
+      xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(smallInteger));
       break;
     case ctDate: {
       // A conversion error of the date ends the run, as for any bad value.
