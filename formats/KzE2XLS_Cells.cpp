@@ -163,8 +163,14 @@ void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std
       xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(smallInteger));
       break;
     case ctDate: {
-      // A conversion error of the date ends the run, as for any bad value.
-      const double day = std::trunc(rtl::StrToDate(Text));
+      rtl::TDateTime value = 0.0;
+      if (!rtl::TryStrToDate(Text, value)) {
+        // A date no calendar shows (e.g. before the year 1) keeps its text
+        // instead of ending the whole run.
+        xls::AppendLabel(FRecord, row, col, attr, Text);
+        break;
+      }
+      const double day = std::trunc(value);
       if (day >= 0.0 && day <= kMaxIntegerDay) {
         xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(day));
       } else {

@@ -156,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "03 00 0F 00 02 00 01 00 00 16 03 00 00 00 00 00 00 0E 40"},
         CellCase{"TimeWithFormat18", ctTime, "6:00:00 AM",
                  "03 00 0F 00 02 00 01 00 00 12 03 00 00 00 00 00 00 D0 3F"},
+        // A date no calendar shows keeps its text; the run goes on.
+        CellCase{"UnreadableDateIsLabel", ctDate, "0/0/0000",
+                 "04 00 10 00 02 00 01 00 00 0E 03 08 30 2F 30 2F 30 30 30 30"},
         CellCase{"UnreadableTimeIsZero", ctTime, "soon",
                  "03 00 0F 00 02 00 01 00 00 12 03 00 00 00 00 00 00 00 00"},
         CellCase{"StringLabel", ctString, "Ab", "04 00 0A 00 02 00 01 00 00 00 03 02 41 62"},
@@ -167,12 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"FieldMaskWritesLabelsWithTheFormat", ctDouble, "1.5",
                  "04 00 0B 00 02 00 01 00 00 02 03 03 31 2E 35", TKzOptions{soFieldMask}}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.Name); });
-
-TEST_F(XlsTest, UnreadableDateFailsTheCell) {
-  Begin();
-  EXPECT_THROW(Cell(ctDate, "not a date"), rtl::EConvertError);
-  X.EndFile();
-}
 
 TEST_F(XlsTest, LongLabelKeeps255CharactersAndColumnsBeyond255AreDropped) {
   Begin();
