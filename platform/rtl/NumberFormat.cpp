@@ -229,7 +229,7 @@ std::string DecimalToText(Decimal d, TFloatFormat format, int precision, int dig
   }
 }
 
-// ---- FloatToStr from the shortest round-trip digits ------------------------
+// ---- FloatToStr from round-trip digits -------------------------------------
 
 // The digits of a positive value that is an integer of at most 15 digits
 // divided by 10^k, k <= 6 (most amounts and measures): the division of that
@@ -257,9 +257,9 @@ bool FewDecimalsDigits(double magnitude, char* digits, int& count, int& exp10) {
 // within a ninth of a unit in the 15th digit of it: rounding them to 15
 // digits gives that decimal back, and the general text is written straight
 // from it. The decimal is one of few decimals, else the shortest round-trip
-// form. Writes `text` and answers true then;
-// false for zero, subnormals, non-finite values and longer forms.
-bool ShortestGeneralText(double value, const TFormatSettings& fs, std::string& text) {
+// form. Writes `text` and answers true then; false for zero, subnormals,
+// non-finite values and forms of more than 15 digits.
+bool RoundTripGeneralText(double value, const TFormatSettings& fs, std::string& text) {
   constexpr int kPrecision = 15;
   const double magnitude = std::fabs(value);
   if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude)) return false;
@@ -582,7 +582,7 @@ bool ParseInteger(const std::string& text, int64_t& result, int64_t min, int64_t
 
 std::string FloatToStr(double value, const TFormatSettings& settings) {
   std::string text;
-  if (ShortestGeneralText(value, settings, text)) return text;
+  if (RoundTripGeneralText(value, settings, text)) return text;
   return FloatToStrF(value, ffGeneral, 15, 0, settings);
 }
 
