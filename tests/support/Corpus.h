@@ -1,0 +1,35 @@
+#pragma once
+// The shared corpus of sample tables (testdata/tables) and what every
+// converter test needs of it: the tables with their expected-content CSV,
+// the tables no converter can read, the known passwords and the tables whose
+// CSV does not describe their bytes.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kztest {
+
+// One Paradox (.db) or dBase (.dbf) table of the corpus.
+struct CorpusTable {
+  std::filesystem::path Source;       // the table file
+  std::string Rel;                    // its path below tables/, '/' separated
+  std::filesystem::path ExpectedCsv;  // expected/<Rel without extension>.csv; may be absent
+};
+
+// The corpus folder (testdata/tables); empty when the shared data is absent.
+std::filesystem::path CorpusDir();
+// Every table of the corpus, sorted by path; none when the data is absent.
+std::vector<CorpusTable> CorpusTables();
+
+// Path below tables/ -> a word of the report that says why, for the tables
+// that no converter reads: a dBase II layout, a memo file that is not
+// shipped, a password nobody knows.
+const std::map<std::string, std::string>& CorpusRefusals();
+// Path below tables/ -> password, for the encrypted tables whose password is known.
+const std::map<std::string, std::string>& CorpusPasswords();
+// Path below tables/ -> reason, for the tables whose values differ from
+// their CSV for a reason outside the converters.
+const std::map<std::string, std::string>& CorpusNotCompared();
+
+}  // namespace kztest
