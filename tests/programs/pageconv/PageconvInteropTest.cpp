@@ -8,7 +8,6 @@
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/pageconv/PageconvFixtures.h"
-#include "tests/programs/sheetconv/SheetconvFixtures.h"
 
 namespace kztest::pageconv {
 namespace {
@@ -62,7 +61,7 @@ RunResult Chromium(const std::vector<std::string>& mode, const fs::path& page) {
 TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   if (!HaveProgram(kChromium)) GTEST_SKIP() << "Chromium missing (apt-get install chromium)";
   TempDir dir;
-  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), kztest::MakeBmp(40, 30, 24));
+  const fs::path table = WriteTypesTable(dir.Path(), kztest::MakeBmp(40, 30, 24));
   fs::create_directory(dir / "pages");
   const RunResult r = Pageconv({table.string(), "pages/types.htm"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;

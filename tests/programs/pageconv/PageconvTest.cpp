@@ -7,7 +7,6 @@
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/pageconv/PageconvFixtures.h"
-#include "tests/programs/sheetconv/SheetconvFixtures.h"
 
 namespace kztest::pageconv {
 namespace {
@@ -50,7 +49,7 @@ TEST(Pageconv, ConvertsTheReadmeSample) {
 TEST(Pageconv, EveryFieldKindAndAPicture) {
   TempDir dir;
   const std::string bmp = kztest::MakeBmp(5, 3, 24);
-  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), bmp);
+  const fs::path table = WriteTypesTable(dir.Path(), bmp);
   fs::create_directory(dir / "out");
   const RunResult r = Pageconv({table.string(), "out/types.htm"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -104,7 +103,7 @@ TEST(Pageconv, MissingTableGivesTheReportAndExitCode1) {
 
 TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndThePageIsStillEnded) {
   TempDir dir;
-  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), kztest::MakeBmp(2, 2, 24));
+  const fs::path table = WriteTypesTable(dir.Path(), kztest::MakeBmp(2, 2, 24));
   fs::create_directory(dir / "img1.bmp");  // the image's name is taken by a folder
   const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
@@ -117,7 +116,7 @@ TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndThePageIsStillEnded) {
 
 TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
   TempDir dir;
-  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), "GIF89a not a bitmap");
+  const fs::path table = WriteTypesTable(dir.Path(), "GIF89a not a bitmap");
   const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("Field Photo: Picture cannot be loaded"), std::string::npos) << r.Err;
