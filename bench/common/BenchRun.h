@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the converter benchmarks: run a program and measure its wall
-// time, cpu time and peak memory; print one result line; parse size lists.
+// time, cpu time and peak memory; print one result line; parse size lists;
+// have the SHEETCONV benchmark make the tables the others convert.
 // Header only: a benchmark includes it from the source tree.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,6 +70,15 @@ inline std::string JoinList(const std::vector<int>& sizes) {
   std::string out;
   for (int n : sizes) out += (out.empty() ? "" : ",") + std::to_string(n);
   return out;
+}
+
+// Runs the SHEETCONV benchmark (generator: its bench_xls) to leave
+// benchN.dbf and benchN.db for every size in folder. False when it fails.
+inline bool GenerateTables(const std::filesystem::path& generator, const std::vector<int>& sizes,
+                           const std::filesystem::path& folder) {
+  std::printf("generating the tables with %s\n", generator.c_str());
+  return RunMeasured({generator.string(), "--records", JoinList(sizes), "--keep", folder.string()}, true)
+             .ExitCode == 0;
 }
 
 }  // namespace kzbench

@@ -9,22 +9,21 @@
 //              next to this benchmark's build tree)
 //   --compare  also time Gnumeric's "ssconvert table.dbf out.xls" on the
 //              largest dBase table, when ssconvert is on PATH
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchRun.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
 namespace fs = std::filesystem;
+using kzbench::Measure;
+using kzbench::Report;
+using kzbench::RunMeasured;
 using kztest::TableValue;
 
 namespace {
@@ -77,51 +76,6 @@ fs::path WriteParadox(const fs::path& dir, int records) {
   return path;
 }
 
-struct Measure {
-  int ExitCode = -1;
-  double Seconds = 0;     // wall clock
-  double CpuSeconds = 0;  // user + system: fair on a loaded machine
-  long PeakKiB = 0;
-};
-
-// Runs argv and reports its wall time and peak resident memory.
-Measure RunMeasured(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Measure m;
-  m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.PeakKiB = usage.ru_maxrss;
-  m.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return m;
-}
-
-void Report(const char* what, int records, const Measure& m, const fs::path& out) {
-  std::error_code ec;
-  const auto size = fs::file_size(out, ec);
-  std::printf("%-10s %7d records  %7.3f s wall %7.3f s cpu  %9.0f records/s  peak %6.1f MiB  %8.1f KiB out%s\n",
-              what, records, m.Seconds, m.CpuSeconds, records / m.Seconds, m.PeakKiB / 1024.0,
-              ec ? 0.0 : static_cast<double>(size) / 1024.0, m.ExitCode == 0 ? "" : "  FAILED");
-}
-
-std::vector<int> ParseList(const std::string& text) {
-  std::vector<int> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(std::stoi(item));
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +85,7 @@ int main(int argc, char** argv) {
   bool compare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) sizes = ParseList(argv[++i]);
+    if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else if (a == "--compare") compare = true;
     else sheetconv = a;
