@@ -4,14 +4,13 @@
 //
 //   bench_cellfile [records...]      (default: 100000 1000000)
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessUsage.h"
 #include "cellfile/KzE2Cell.h"
 #include "platform/winapi/FileSystem.h"
 
@@ -58,12 +57,6 @@ public:
   }
 };
 
-long PeakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +82,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("cellfile %d records: %.0f records/s, peak memory %ld KiB\n", count,
-                seconds > 0 ? count / seconds : 0.0, PeakResidentKiB());
+                seconds > 0 ? count / seconds : 0.0, kzbench::PeakRssKiB());
   }
   std::remove(file.c_str());
   return 0;

@@ -5,39 +5,24 @@
 // is sampled as the rows go in and must stay flat.
 //
 // Usage: bench_jet [rows=1000000] [folder=temporary]
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessUsage.h"
 #include "platform/jet/Database.h"
 
 namespace fs = std::filesystem;
+using kzbench::CurrentRssKiB;
+using kzbench::PeakRssKiB;
+using kzbench::Seconds;
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long CurrentRssKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long PeakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 std::vector<jet::Value> Row(long i) {
   using jet::Value;
