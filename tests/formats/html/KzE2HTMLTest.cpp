@@ -16,12 +16,14 @@
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/platform/vcl/Fonts.h"
 #include "tests/support/ParadoxWriter.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
 namespace {
 
+using kztest::MakeFont;
 using kztest::html::CrLf;
 using kztest::html::Count;
 using kztest::html::TableCells;
@@ -62,16 +64,6 @@ TEST(HtmlMarkup, ColourAndAlignmentAttributes) {
   EXPECT_EQ(AlignmentAttribute(vcl::taLeftJustify), "");
   EXPECT_EQ(AlignmentAttribute(vcl::taRightJustify), "align=\"right\"");
   EXPECT_EQ(AlignmentAttribute(vcl::taCenter), "align=\"center\"");
-}
-
-std::unique_ptr<vcl::TFont> MakeFont(const std::string& name, int size, vcl::TColor color,
-                                     vcl::TFontStyles style = {}) {
-  auto f = std::make_unique<vcl::TFont>();
-  f->SetName(name);
-  f->SetSize(size);
-  f->SetColor(color);
-  f->SetStyle(style);
-  return f;
 }
 
 TEST(HtmlMarkup, FontTags) {

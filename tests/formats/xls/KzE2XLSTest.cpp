@@ -15,11 +15,13 @@
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/formats/xls/XlsBytes.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/platform/vcl/Fonts.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
 namespace {
 
+using kztest::MakeFont;
 using kztest::xls::Hex;
 using kztest::xls::Record;
 using kztest::xls::Records;
@@ -216,16 +218,6 @@ TEST_F(XlsTest, PaletteOfTheStandardColours) {
   EXPECT_EQ(PaletteIndex(vcl::clGray), 23);
   EXPECT_EQ(PaletteIndex(vcl::clWindow), 9) << "system colour resolved first";
   EXPECT_EQ(PaletteIndex(vcl::clMoneyGreen), 0);
-}
-
-std::unique_ptr<vcl::TFont> MakeFont(const std::string& name, int size, vcl::TColor color,
-                                     vcl::TFontStyles style = {}) {
-  auto f = std::make_unique<vcl::TFont>();
-  f->SetName(name);
-  f->SetSize(size);
-  f->SetColor(color);
-  f->SetStyle(style);
-  return f;
 }
 
 TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
