@@ -45,6 +45,9 @@ const std::map<std::string, std::string> kNoTableForReaders{
 const std::map<std::string, std::string> kNotShownByLibreOffice{
     {"infused-dbf/dbase_30.dbf",
      "145 columns, a table 745 inches wide: LibreOffice drops its last two cells"},
+    {"paradoxdriver/db/CUSTOMER.DB",
+     "LibreOffice reads it (its text export shows every value) but its XHTML export stops "
+     "with an XSLT error on the memo texts and writes no file"},
 };
 
 std::string Lower(std::string s) {
