@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/UpdateBracket.h"
 
 namespace vcl {
 
@@ -90,14 +91,9 @@ void TCollection::Delete(int index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     while (!items_.empty()) delete items_.back();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 TCollectionItem* TCollection::FindItemID(int id) const {
@@ -118,15 +114,10 @@ void TCollection::Assign(const TPersistent& source) {
     return;
   }
   if (other == this) return;
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     for (TCollectionItem* item : other->items_) Add()->Assign(*item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCollection::Update(TCollectionItem*) {}

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/UpdateBracket.h"
 
 namespace vcl {
 
@@ -17,15 +18,10 @@ bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' ';
 // ---- TStrings ----------------------------------------------------------------------
 
 void TStrings::Put(int index, const std::string& s) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Delete(index);
     Insert(index, s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::Add(const std::string& s) {
@@ -39,14 +35,9 @@ void TStrings::AddStrings(const TStrings& strings) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(strings.Count()));
   for (int i = 0; i < strings.Count(); ++i) lines.push_back(strings.Get(i));
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     for (const std::string& line : lines) Add(line);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::Text() const {
@@ -59,8 +50,7 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     size_t p = 0;
     while (p < text.size()) {
@@ -70,11 +60,7 @@ void TStrings::SetText(std::string_view text) {
       if (p < text.size() && text[p] == '\r') ++p;
       if (p < text.size() && text[p] == '\n') ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::CommaText() const {
@@ -106,8 +92,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     size_t p = 0;
     const size_t n = text.size();
@@ -144,11 +129,7 @@ void TStrings::SetCommaText(std::string_view text) {
         skipBlanks();
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::CompareStrings(std::string_view a, std::string_view b) const { return rtl::CompareText(a, b); }
@@ -203,15 +184,10 @@ void TStrings::Assign(const TPersistent& source) {
     return;
   }
   if (other == this) return;
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     AddStrings(*other);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 bool TStrings::Equals(const TStrings& other) const {

@@ -1,0 +1,21 @@
+#pragma once
+// Work done inside BeginUpdate / EndUpdate, as Delphi writes
+// "BeginUpdate; try ... finally EndUpdate; end".
+
+namespace vcl {
+
+// Runs work between target.BeginUpdate() and target.EndUpdate(); EndUpdate
+// runs also when work throws, and the exception goes on.
+template <class Target, class Work>
+void WithUpdate(Target& target, Work&& work) {
+  target.BeginUpdate();
+  try {
+    work();
+  } catch (...) {
+    target.EndUpdate();
+    throw;
+  }
+  target.EndUpdate();
+}
+
+}  // namespace vcl
