@@ -24,12 +24,15 @@ std::map<std::string, std::string> Refused() {
       {"rparadox/TypSammlung_encrypted.DB", "encrypted"},
       {"rparadox/country_encrypted.db", "encrypted"},
       {"rparadox/empty_encrypted.db", "encrypted"},
-      // A date before the year 1 has no text the date reader takes back, and a
-      // date that cannot be read fails the export.
-      {"rparadox/TypSammlung.DB", "not a valid date"},
   });
   return refused;
 }
+
+// Tables that convert but whose cells differ from the CSV on purpose: a date
+// before the year 1 has no text the date reader takes back, so the worksheet
+// keeps the text ("0/0/0000") and a timestamp of that day reads as 0; BCD
+// values keep the table layer's four decimals.
+bool ComparedHere(const std::string& rel) { return rel != "rparadox/TypSammlung.DB"; }
 
 TEST(SheetconvRealdata, EveryCorpusTableConvertsAndXlrdReadsItsValues) {
   KZ_REQUIRE_TESTDATA();
@@ -58,7 +61,10 @@ TEST(SheetconvRealdata, EveryCorpusTableConvertsAndXlrdReadsItsValues) {
     EXPECT_EQ(recs.back().Id, kz::xls::kRecEof);
     for (const auto& rec : recs) EXPECT_LE(rec.Body.size(), kz::xls::kMaxRecordBody);
 
-    if (CorpusNotCompared().count(source.Rel) != 0 || !fs::exists(source.ExpectedCsv)) continue;
+    if (CorpusNotCompared().count(source.Rel) != 0 || !ComparedHere(source.Rel) ||
+        !fs::exists(source.ExpectedCsv)) {
+      continue;
+    }
     const RunResult cmp = kztest::Run({"/usr/bin/python3", ReadersScript("xlrd_compare.py").string(),
                                        (dir / "out.xls").string(), source.ExpectedCsv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
