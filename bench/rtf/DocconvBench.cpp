@@ -43,10 +43,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   if (tables.empty()) {
     tables = dir / "tables";
-    std::printf("generating the tables with %s\n", generator.c_str());
-    const Measure made = kzbench::RunMeasured(
-        {generator.string(), "--records", kzbench::JoinList(sizes), "--keep", tables.string()}, true);
-    if (made.ExitCode != 0) {
+    if (!kzbench::GenerateTables(generator, sizes, tables)) {
       std::fprintf(stderr, "bench_rtf: %s failed (build the bench_xls target)\n", generator.c_str());
       return 1;
     }

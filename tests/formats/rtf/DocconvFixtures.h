@@ -4,19 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ConverterFixtures.h"
 #include "tests/support/TestEnv.h"
 
 namespace kztest::docconv {
 
-inline std::filesystem::path Program() { return BuiltProgram("programs/docconv/docconv"); }
 // Runs DOCCONV with the arguments in the folder cwd.
 inline RunResult Docconv(std::vector<std::string> args, const std::filesystem::path& cwd) {
-  args.insert(args.begin(), Program().string());
-  return kztest::Run(args, cwd);
+  return RunConverter("programs/docconv/docconv", std::move(args), cwd);
 }
-inline std::filesystem::path SampleTable() {
-  return std::filesystem::path(KZ_SOURCE_DIR) / "samples" / "customers.dbf";
-}
+using kztest::SampleTable;
+using kztest::WriteTypesTable;
 // The table reader and comparison script (see its usage text).
 inline std::filesystem::path CompareScript() {
   return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "formats" / "rtf" / "rtf_compare.py";

@@ -8,7 +8,6 @@
 
 #include "tests/formats/rtf/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
-#include "tests/programs/sheetconv/SheetconvFixtures.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -24,7 +23,7 @@ protected:
     Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop";
     fs::remove_all(Folder);
     fs::create_directories(Folder);
-    const fs::path table = kztest::sheetconv::WriteTypesTable(Folder, kztest::MakeBmp(40, 30, 24));
+    const fs::path table = WriteTypesTable(Folder, kztest::MakeBmp(40, 30, 24));
     Converted = Docconv({table.string(), "types.rtf"}, Folder);
   }
   void SetUp() override {

@@ -5,38 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/support/Corpus.h"
 
 namespace kztest::docconv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Tables DOCCONV refuses, with a word of the report that says why.
-const std::map<std::string, std::string> kRefused{
-    {"infused-dbf/dbase_02.dbf", "not supported"},         // dBase II layout
-    {"infused-dbf/dbase_83_missing_memo.dbf", "missing"},  // memo file absent
-    {"infused-dbf/dbase_8c.dbf", "missing"},
-    {"javadbf/dbase_7.dbf", "missing"},
-    {"paradoxdriver/encrypt/encrypted.db", "encrypted"},  // password unknown
-    {"paradoxdriver/encrypt/encrypted35.db", "encrypted"},
-    {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
-};
-
-// Encrypted tables whose password is known: converted with the switch.
-const std::map<std::string, std::string> kPasswords{
-    {"rparadox/TypSammlung_encrypted.DB", "rparadox"},
-    {"rparadox/country_encrypted.db", "rparadox"},
-    {"rparadox/empty_encrypted.db", "rparadox"},
-};
-
-// Tables whose cells differ from the CSV for a reason outside the writer.
-const std::map<std::string, std::string> kNotCompared{
-    {"dbase-rs/cp850.dbf", "its header claims code page 1252, the bytes are code page 850"},
-};
 
 // Tables that a reader cannot show as a table, and why.
 const std::map<std::string, std::string> kNoTableForReaders{
@@ -49,11 +26,6 @@ const std::map<std::string, std::string> kNotShownByLibreOffice{
      "LibreOffice reads it (its text export shows every value) but its XHTML export stops "
      "with an XSLT error on the memo texts and writes no file"},
 };
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 struct Converted {
   std::string Rel;      // the table's path below tables/
@@ -68,29 +40,20 @@ protected:
     if (TestDataDir().empty()) return;
     Folder = std::make_unique<TempDir>();
     fs::create_directory(Folder->Path() / "docs");
-    const fs::path tables = TestDataDir() / "tables";
-    std::vector<fs::path> sources;
-    for (const auto& entry : fs::recursive_directory_iterator(tables)) {
-      const std::string ext = Lower(entry.path().extension().string());
-      if (entry.is_regular_file() && (ext == ".db" || ext == ".dbf") &&
-          entry.path().string().find("/expected/") == std::string::npos) {
-        sources.push_back(entry.path());
-      }
-    }
-    std::sort(sources.begin(), sources.end());
-    SourceCount = static_cast<int>(sources.size());
-    for (const fs::path& source : sources) {
-      const std::string rel = fs::relative(source, tables).generic_string();
+    const std::vector<CorpusTable> tables = CorpusTables();
+    SourceCount = static_cast<int>(tables.size());
+    for (const CorpusTable& table : tables) {
+      const std::string& rel = table.Rel;
       std::string name = rel.substr(0, rel.rfind('.'));
       std::replace(name.begin(), name.end(), '/', '_');
       const fs::path document = Folder->Path() / "docs" / (name + ".rtf");
-      std::vector<std::string> args = {source.string(), document.string()};
-      if (const auto p = kPasswords.find(rel); p != kPasswords.end()) args.push_back("/p:" + p->second);
+      std::vector<std::string> args = {table.Source.string(), document.string()};
+      if (const auto p = CorpusPasswords().find(rel); p != CorpusPasswords().end())
+        args.push_back("/p:" + p->second);
       Runs[rel] = Docconv(args, Folder->Path());
-      fs::path csv = tables / "expected" / fs::relative(source, tables);
-      csv.replace_extension(".csv");
-      if (Runs[rel].ExitCode == 0 && kRefused.count(rel) == 0 && kNotCompared.count(rel) == 0)
-        Documents.push_back({rel, document, csv});
+      if (Runs[rel].ExitCode == 0 && CorpusRefusals().count(rel) == 0 &&
+          CorpusNotCompared().count(rel) == 0)
+        Documents.push_back({rel, document, table.ExpectedCsv});
     }
   }
   static void TearDownTestSuite() { Folder.reset(); }
@@ -115,7 +78,7 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
   ASSERT_GT(SourceCount, 60);
   for (const auto& [rel, r] : Runs) {
     SCOPED_TRACE(rel);
-    if (const auto refused = kRefused.find(rel); refused != kRefused.end()) {
+    if (const auto refused = CorpusRefusals().find(rel); refused != CorpusRefusals().end()) {
       EXPECT_EQ(r.ExitCode, 1);
       EXPECT_NE(r.Out.find(refused->second), std::string::npos) << r.Out;
       continue;
@@ -132,7 +95,7 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
     EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}") << entry.path();
     ++documents;
   }
-  EXPECT_EQ(documents + static_cast<int>(kRefused.size()), SourceCount);
+  EXPECT_EQ(documents + static_cast<int>(CorpusRefusals().size()), SourceCount);
 }
 
 TEST_F(DocconvRealdata, TheDocumentsHoldTheExpectedValues) {

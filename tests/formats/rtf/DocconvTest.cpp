@@ -7,7 +7,6 @@
 
 #include "tests/formats/rtf/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
-#include "tests/programs/sheetconv/SheetconvFixtures.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -65,7 +64,7 @@ TEST(Docconv, EveryFieldKindAndAPicture) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   TempDir dir;
   const std::string bmp = kztest::MakeBmp(5, 3, 24);
-  const fs::path table = kztest::sheetconv::WriteTypesTable(dir.Path(), bmp);
+  const fs::path table = WriteTypesTable(dir.Path(), bmp);
   const RunResult r = Docconv({table.string(), "types.rtf"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto rows = ReadCells("rtf", dir / "types.rtf");
