@@ -1,10 +1,13 @@
 // DOCCONV's document as other readers show it: LibreOffice Writer (to text,
 // to XHTML and to PDF) and pandoc find every value of a table with every
 // field kind, accents and line breaks intact, and LibreOffice shows the
-// picture. The converted files are kept under the build folder.
+// picture.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "tests/formats/rtf/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
@@ -20,11 +23,18 @@ namespace fs = std::filesystem;
 class DocconvInterop : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop";
+    // ctest runs each case in a process of its own, two at a time: each
+    // process keeps its files in a folder of its own.
+    Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop" /
+             std::to_string(::getpid());
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     const fs::path table = WriteTypesTable(Folder, kztest::MakeBmp(40, 30, 24));
     Converted = Docconv({table.string(), "types.rtf"}, Folder);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
   }
   void SetUp() override {
     ASSERT_EQ(Converted.ExitCode, 0) << Converted.Out << Converted.Err;
