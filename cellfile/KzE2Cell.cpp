@@ -3,6 +3,7 @@
 
 #include "cellfile/KzE2Cell.h"
 
+#include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
 
 namespace kz {
@@ -149,6 +150,12 @@ void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
   if (!OnGetCellParams) return;
   OnGetCellParams(this, Field, FCurrentCell.Text, FCurrentCell.Font.get(), FCurrentCell.Alignment,
                   FCurrentCell.Background, FCurrentCell.CellType);
+}
+
+bool IsGraphicValue(bde::TField* Field) {
+  if (Field == nullptr || !Field->IsBlob() || Field->IsNull()) return false;
+  const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);
+  return blob != nullptr && blob->BlobType() == bde::ftGraphic;
 }
 
 }  // namespace kz

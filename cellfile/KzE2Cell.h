@@ -42,6 +42,9 @@ std::string ConvertCharacterSet(const std::string& Text, TCharacterSet Character
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
 std::string NumberedFileName(const std::string& FileName, int FileNumber);
 
+// True for a graphic blob field that holds a value: its cell is a picture.
+bool IsGraphicValue(bde::TField* Field);
+
 class TKzExportToCellFile : public TKzExportBaseComponent {
 public:
   explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);

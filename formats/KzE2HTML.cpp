@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* CRLF = "\r\n";
 
-bool IsGraphicField(bde::TField* Field) {
-  if (Field == nullptr || !Field->IsBlob() || Field->IsNull()) return false;
-  const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);
-  return blob != nullptr && blob->BlobType() == bde::ftGraphic;
-}
-
 }  // namespace
 
 TKzExportToHTML::TKzExportToHTML(vcl::TComponent* AOwner)
@@ -239,7 +233,7 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int ARow
     line += align;
   }
   line += '>';
-  if (IsGraphicField(Field)) {
+  if (IsGraphicValue(Field)) {
     WritePictureCell(Field, line);
     return;
   }

@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* CRLF = "\r\n";
 
-bool IsGraphicField(bde::TField* Field) {
-  if (Field == nullptr || !Field->IsBlob() || Field->IsNull()) return false;
-  const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);
-  return blob != nullptr && blob->BlobType() == bde::ftGraphic;
-}
-
 }  // namespace
 
 TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) {
@@ -159,7 +153,7 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
     WriteString(Text);
     return;
   }
-  if (IsGraphicField(Field) || CellType == ctGraphic) {
+  if (IsGraphicValue(Field) || CellType == ctGraphic) {
     if (WritePictureCell(Field, Text)) return;
     // No image (an empty graphic field): an empty cell.
     WriteTextCell(std::string(), Alignment, Font, Background);

@@ -28,12 +28,6 @@ uint8_t AlignmentByte(vcl::TAlignment Alignment) {
   }
 }
 
-bool IsGraphicBlob(bde::TField* Field) {
-  if (Field == nullptr || !Field->IsBlob()) return false;
-  const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);
-  return blob != nullptr && !Field->IsNull() && blob->BlobType() == bde::ftGraphic;
-}
-
 }  // namespace
 
 int PaletteIndex(vcl::TColor Color) {
@@ -108,7 +102,7 @@ void TKzExportToXLS::WriteData(bde::TField* Field, TCellType CellType, int ARow,
                                vcl::TFont* Font, vcl::TColor Background) {
   if (ACol > MaxColumn) return;
   TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
-  if (IsGraphicBlob(Field) || CellType == ctGraphic) {
+  if (IsGraphicValue(Field) || CellType == ctGraphic) {
     CollectPicture(Field, Text);
     return;
   }
