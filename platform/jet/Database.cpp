@@ -288,6 +288,9 @@ struct Database::Impl {
   RowId Append(TableState& st, const std::vector<Value>& values);
   RowId PlaceRow(TableState& st, const Bytes& row);
   RowId PlaceLvRow(TableState& st, size_t col, const Bytes& row);
+  // Puts a row on the owner's current data page, or on a new one listed in its maps.
+  RowId PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap* free, uint32_t& curPage, bool& checked,
+                        const Bytes& row);
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
   void SetRowCount(TableState& st, uint32_t count);
   void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid);
@@ -422,64 +425,45 @@ void Database::Impl::SetRowCount(TableState& st, uint32_t count) {
 }
 
 RowId Database::Impl::PlaceRow(TableState& st, const Bytes& row) {
-  if (!st.Checked) {
-    st.Checked = true;
-    std::vector<uint32_t> pages = st.Owned->Pages();
-    if (!pages.empty()) {
-      PagePtr pg = Pages->Read(pages.back());
-      if ((*pg)[0] == 0x01 && Get32(&(*pg)[Fmt->DataOffTdef]) == st.Def.TdefPage) st.CurPage = pages.back();
+  return PlaceOnDataPage(st.Def.TdefPage, st.Owned.get(), st.Free.get(), st.CurPage, st.Checked, row);
+}
+
+RowId Database::Impl::PlaceLvRow(TableState& st, size_t col, const Bytes& row) {
+  LvState& lv = st.Lv[col];
+  return PlaceOnDataPage(kLvalOwner, lv.Owned.get(), lv.Free.get(), lv.CurPage, lv.Checked, row);
+}
+
+RowId Database::Impl::PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap* free, uint32_t& curPage,
+                                      bool& checked, const Bytes& row) {
+  if (!checked) {
+    // The last page the map lists goes on taking rows when it is a data page of this owner.
+    checked = true;
+    if (owned) {
+      std::vector<uint32_t> pages = owned->Pages();
+      if (!pages.empty()) {
+        PagePtr pg = Pages->Read(pages.back());
+        if ((*pg)[0] == 0x01 && Get32(&(*pg)[Fmt->DataOffTdef]) == owner) curPage = pages.back();
+      }
     }
   }
-  if (st.CurPage != 0) {
-    PagePtr pg = Pages->Read(st.CurPage);
+  if (curPage != 0) {
+    PagePtr pg = Pages->Read(curPage);
     if (RowFits(*Fmt, *pg, row.size())) {
       uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
-      Pages->Write(st.CurPage, *pg);
-      return RowId{st.CurPage, r};
+      Pages->Write(curPage, *pg);
+      return RowId{curPage, r};
     }
   }
   // A new data page: written first, then listed in the maps.
   uint32_t n;
   PagePtr pg = Pages->NewPage(n);
-  InitDataPage(*Fmt, *pg, st.Def.TdefPage);
+  InitDataPage(*Fmt, *pg, owner);
   uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
   Pages->WriteNew(n, *pg);
-  if (st.CurPage != 0) st.Free->Set(st.CurPage, false);
-  st.Owned->Set(n, true);
-  st.Free->Set(n, true);
-  st.CurPage = n;
-  return RowId{n, r};
-}
-
-RowId Database::Impl::PlaceLvRow(TableState& st, size_t col, const Bytes& row) {
-  LvState& lv = st.Lv[col];
-  if (!lv.Checked) {
-    lv.Checked = true;
-    if (lv.Owned) {
-      std::vector<uint32_t> pages = lv.Owned->Pages();
-      if (!pages.empty()) {
-        PagePtr pg = Pages->Read(pages.back());
-        if ((*pg)[0] == 0x01 && Get32(&(*pg)[Fmt->DataOffTdef]) == kLvalOwner) lv.CurPage = pages.back();
-      }
-    }
-  }
-  if (lv.CurPage != 0) {
-    PagePtr pg = Pages->Read(lv.CurPage);
-    if (RowFits(*Fmt, *pg, row.size())) {
-      uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
-      Pages->Write(lv.CurPage, *pg);
-      return RowId{lv.CurPage, r};
-    }
-  }
-  uint32_t n;
-  PagePtr pg = Pages->NewPage(n);
-  InitDataPage(*Fmt, *pg, kLvalOwner);
-  uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
-  Pages->WriteNew(n, *pg);
-  if (lv.Free && lv.CurPage != 0) lv.Free->Set(lv.CurPage, false);
-  if (lv.Owned) lv.Owned->Set(n, true);
-  if (lv.Free) lv.Free->Set(n, true);
-  lv.CurPage = n;
+  if (free && curPage != 0) free->Set(curPage, false);
+  if (owned) owned->Set(n, true);
+  if (free) free->Set(n, true);
+  curPage = n;
   return RowId{n, r};
 }
 
