@@ -3,6 +3,9 @@
 
 #include "cellfile/KzE2Cell.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
 
@@ -51,7 +54,8 @@ void TKzExportToCellFile::ExportRecords() {
       engine->RestorePosition();
     } else {
       FTitleRowCount = ComputeTitleRowCount();
-      Statistic()->SetTotalCount(Header()->Count() + FTitleRowCount + FRecordsToExport + Footer()->Count());
+      const long long total = 0LL + Header()->Count() + FTitleRowCount + FRecordsToExport + Footer()->Count();
+      Statistic()->SetTotalCount(static_cast<int>(std::min<long long>(total, INT_MAX)));
 
       int recordNumber = 0;
       int fileNumber = 0;

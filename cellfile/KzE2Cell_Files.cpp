@@ -3,6 +3,7 @@
 // every writer inherits.
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
@@ -25,6 +26,10 @@ std::string::size_type ExtensionStart(const std::string& FileName) {
 // Rows ended between two flushes of the output file to the disk.
 constexpr int FlushInterval = 1024;
 
+// A row or cell count worked out in 64 bits, kept to what an int holds (a
+// header may claim up to 2^31 - 1 records; the writers refuse such sizes).
+int ClampedCount(long long count) { return static_cast<int>(std::clamp<long long>(count, 0, INT_MAX - 1)); }
+
 }  // namespace
 
 std::string NumberedFileName(const std::string& FileName, int FileNumber) {
@@ -37,12 +42,12 @@ std::string NumberedFileName(const std::string& FileName, int FileNumber) {
 }
 
 int TKzExportToCellFile::FileRowCount(int FileNumber) const {
-  const int records = std::max(FRecordsToExport, 0);
-  if (RowsPerFile() <= 0) return records + FTitleRowCount;
+  const long long records = std::max(FRecordsToExport, 0);
+  if (RowsPerFile() <= 0) return ClampedCount(records + FTitleRowCount);
   // Every file but the last holds RowsPerFile records; the last the rest.
   const long long before = static_cast<long long>(RowsPerFile()) * std::max(FileNumber, 0);
   const long long remaining = std::max<long long>(records - before, 0);
-  return static_cast<int>(std::min<long long>(remaining, RowsPerFile())) + FTitleRowCount;
+  return ClampedCount(std::min<long long>(remaining, RowsPerFile()) + FTitleRowCount);
 }
 
 void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
@@ -57,7 +62,8 @@ void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
       for (int p = 0; p <= RowCount; ++p) WriteColWidth(p, widest);
       break;
     case elTabularForm:
-      WriteDimension(RowCount * VisibleColumnCount(), FTitleRowCount + 2);
+      WriteDimension(ClampedCount(static_cast<long long>(RowCount) * VisibleColumnCount()),
+                     FTitleRowCount + 2);
       for (int p = 0; p <= FTitleRowCount; ++p) WriteColWidth(p, widest);
       break;
     default: {
@@ -140,7 +146,8 @@ void TKzExportToCellFile::WriteFooter() {
 }
 
 void TKzExportToCellFile::WriteString(const std::string& Text) {
-  if (FOutputStream && !Text.empty()) FOutputStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  if (FOutputStream && !Text.empty())
+    FOutputStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 void TKzExportToCellFile::WriteFileBegin() {

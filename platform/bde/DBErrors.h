@@ -1,7 +1,9 @@
 #pragma once
 // Errors of the dataset classes and of the table drivers behind them.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 
@@ -15,5 +17,18 @@ RTL_DECLARE_EXCEPTION(EDBEngineError, EDatabaseError);
 
 // Throws EDBEngineError "<problem>. File: <file>".
 [[noreturn]] void RaiseTableError(const std::string& file, const std::string& problem);
+
+// 0xNN: a byte in hex, for codes that are no characters.
+std::string HexByte(uint8_t byte);
+
+// A byte read from a file, fit for a message: 'c' for a printable ASCII
+// character, 0xNN for any other byte (a NUL would cut the message short).
+std::string ByteForMessage(uint8_t byte);
+
+// Text fit for a message: control characters are written as 0xNN.
+std::string TextForMessage(std::string_view text);
+
+// "field 'Name'" for a message; "field <number>" (1-based) when the name is empty.
+std::string FieldForMessage(std::string_view name, size_t index);
 
 }  // namespace bde

@@ -11,16 +11,11 @@
 
 namespace bde {
 
-void RaiseTableError(const std::string& file, const std::string& problem) {
-  throw EDBEngineError(problem + ". File: " + file);
-}
-
 void IRandomAccessFile::ReadAt(uint64_t offset, void* buffer, size_t count) {
   const uint64_t size = Size();
   if (offset > size || count > size - offset)
-    RaiseTableError(Name(), "Unexpected end of file: " + std::to_string(count) +
-                                " bytes wanted at offset " + std::to_string(offset) +
-                                ", file has " + std::to_string(size));
+    RaiseTableError(Name(), "Unexpected end of file: " + std::to_string(count) + " bytes wanted at offset " +
+                                std::to_string(offset) + ", file has " + std::to_string(size));
   if (count != 0) DoRead(offset, buffer, count);
 }
 
@@ -33,7 +28,7 @@ std::string IRandomAccessFile::ReadString(uint64_t offset, size_t count) {
 namespace {
 
 class PosixFile final : public IRandomAccessFile {
-public:
+ public:
   PosixFile(std::string name, int fd, uint64_t size) : name_(std::move(name)), fd_(fd), size_(size) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
@@ -42,7 +37,7 @@ public:
   const std::string& Name() const override { return name_; }
   uint64_t Size() const override { return size_; }
 
-protected:
+ protected:
   void DoRead(uint64_t offset, void* buffer, size_t count) override {
     auto* out = static_cast<char*>(buffer);
     while (count > 0) {
@@ -57,24 +52,24 @@ protected:
     }
   }
 
-private:
+ private:
   std::string name_;
   int fd_;
   uint64_t size_;
 };
 
 class MemoryFile final : public IRandomAccessFile {
-public:
+ public:
   MemoryFile(std::string name, std::string bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {}
   const std::string& Name() const override { return name_; }
   uint64_t Size() const override { return bytes_.size(); }
 
-protected:
+ protected:
   void DoRead(uint64_t offset, void* buffer, size_t count) override {
     std::memcpy(buffer, bytes_.data() + offset, count);
   }
 
-private:
+ private:
   std::string name_;
   std::string bytes_;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bde/DBErrors.h"
 #include "platform/bde/ByteOrder.h"
+#include "platform/bde/DBErrors.h"
 
 namespace bde::dbase {
 
@@ -22,17 +22,17 @@ DbfMemoFile::DbfMemoFile(std::unique_ptr<IRandomAccessFile> file, MemoFormat for
   }
 }
 
-std::string DbfMemoFile::Read(uint64_t block) {
+std::string DbfMemoFile::Read(uint64_t block, std::string_view field) {
+  std::string memo = "Memo block " + std::to_string(block);
+  if (!field.empty()) memo += " of " + FieldForMessage(field, 0);
   const uint64_t offset = block * blockSize_;
   const uint64_t size = file_->Size();
-  if (block == 0 || offset >= size)
-    RaiseTableError(Name(), "Memo block " + std::to_string(block) + " lies outside the memo file");
+  if (block == 0 || offset >= size) RaiseTableError(Name(), memo + " lies outside the memo file");
   if (format_ == MemoFormat::Fpt) {
     unsigned char head[8];
     file_->ReadAt(offset, head, sizeof head);
     const uint32_t length = LoadBE32(head + 4);
-    if (length > size - offset - 8)
-      RaiseTableError(Name(), "Memo block " + std::to_string(block) + " runs past the end of the file");
+    if (length > size - offset - 8) RaiseTableError(Name(), memo + " runs past the end of the file");
     return file_->ReadString(offset + 8, length);
   }
   if (format_ == MemoFormat::DbtIV && size - offset >= 8) {
@@ -41,8 +41,7 @@ std::string DbfMemoFile::Read(uint64_t block) {
     static constexpr unsigned char kSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
     if (std::memcmp(head, kSignature, 4) == 0) {
       const uint32_t length = LoadLE32(head + 4);
-      if (length < 8 || length - 8 > size - offset - 8)
-        RaiseTableError(Name(), "Memo block " + std::to_string(block) + " has a bad length");
+      if (length < 8 || length - 8 > size - offset - 8) RaiseTableError(Name(), memo + " has a bad length");
       return file_->ReadString(offset + 8, length - 8);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/bde/RandomAccessFile.h"
 
@@ -13,7 +14,7 @@ namespace bde::dbase {
 enum class MemoFormat : uint8_t { DbtIII, DbtIV, Fpt };
 
 class DbfMemoFile {
-public:
+ public:
   // Reads the memo file header; throws EDBEngineError naming the file when it is damaged.
   DbfMemoFile(std::unique_ptr<IRandomAccessFile> file, MemoFormat format);
 
@@ -22,10 +23,11 @@ public:
   const std::string& Name() const { return file_->Name(); }
 
   // The content of the memo that starts at `block` (terminators and block
-  // headers removed). Throws EDBEngineError for a block outside the file.
-  std::string Read(uint64_t block);
+  // headers removed). Throws EDBEngineError naming the file (and `field`, when
+  // given) for a block outside the file.
+  std::string Read(uint64_t block, std::string_view field = {});
 
-private:
+ private:
   std::string ReadUntilTerminator(uint64_t offset);
 
   std::unique_ptr<IRandomAccessFile> file_;

@@ -20,11 +20,6 @@ constexpr uint8_t kVfpBinary = 0x04;
 constexpr uint8_t kVfpAutoIncrement = 0x0C;
 constexpr size_t kWindowBytes = 64 * 1024;
 
-std::string Hex(unsigned v) {
-  static const char* digits = "0123456789ABCDEF";
-  return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
@@ -70,16 +65,34 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
   file_->ReadAt(0, head, std::min<uint64_t>(sizeof head, file_->Size()));
   version_ = head[0];
   switch (version_) {
-    case 0x02: case 0xFB:
-      RaiseTableError(name, "FoxBase and dBase II tables are not supported (version byte " + Hex(version_) + ")");
-    case 0x30: case 0x31: case 0x32: flavor_ = Flavor::VisualFoxPro; break;
-    case 0xF5: flavor_ = Flavor::FoxPro; break;
-    case 0x04: case 0x8C: flavor_ = Flavor::DBase7; break;
-    case 0x03: case 0x83: case 0x8B: case 0x43: case 0x63: case 0xCB: case 0x7B: case 0xE5:
+    case 0x02:
+    case 0xFB:
+      RaiseTableError(
+          name, "FoxBase and dBase II tables are not supported (version byte " + HexByte(version_) + ")");
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      flavor_ = Flavor::VisualFoxPro;
+      break;
+    case 0xF5:
+      flavor_ = Flavor::FoxPro;
+      break;
+    case 0x04:
+    case 0x8C:
+      flavor_ = Flavor::DBase7;
+      break;
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0x43:
+    case 0x63:
+    case 0xCB:
+    case 0x7B:
+    case 0xE5:
       flavor_ = Flavor::DBase;
       break;
     default:
-      RaiseTableError(name, "Not a supported dBase table (version byte " + Hex(version_) + ")");
+      RaiseTableError(name, "Not a supported dBase table (version byte " + HexByte(version_) + ")");
   }
   storedRecords_ = LoadLE32(head + 4);
   headerLength_ = LoadLE16(head + 8);
@@ -89,12 +102,12 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
     RaiseTableError(name, "Corrupt table header: header length " + std::to_string(headerLength_));
   if (recordLength_ == 0) RaiseTableError(name, "Corrupt table header: record length 0");
 
-  // Records physically present: a header count beyond the file end is cut short.
+  // A table cut short would export as if complete without its last records.
+  // (The end-of-file byte after the records may be missing.)
   const uint64_t available = (file_->Size() - headerLength_) / recordLength_;
-  storedRecords_ = std::min<uint64_t>(storedRecords_, available);
-
-  const std::string header = file_->ReadString(0, headerLength_);
-  ParseColumns(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  if (storedRecords_ > available)
+    RaiseTableError(name, "Table is cut short: its header counts " + std::to_string(storedRecords_) +
+                              " records, the file holds " + std::to_string(available) + " whole records");
 
   int codePage = options.TableCodePage;
   if (codePage == 0 && flavor_ == Flavor::DBase7) {
@@ -105,6 +118,9 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
   if (codePage == 0) codePage = CodePageOfDbaseLanguageId(head[29]);
   if (codePage == 0) codePage = 437;  // no driver recorded: the dBASE driver's default
   text_ = TextConverter(codePage, options.TextCodePage);
+
+  const std::string header = file_->ReadString(0, headerLength_);
+  ParseColumns(reinterpret_cast<const unsigned char*>(header.data()), header.size());
   AssignNullBits();
   BuildFieldDefs();
 }
@@ -136,8 +152,9 @@ void DbfTable::ParseColumns(const unsigned char* header, size_t headerSize) {
     c.Offset = offset;
     offset += c.Length;
     if (offset > recordLength_)
-      RaiseTableError(name, "Corrupt table header: field " + c.Name + " lies outside the record length " +
-                                std::to_string(recordLength_));
+      RaiseTableError(name,
+                      "Corrupt table header: " + FieldForMessage(text_.Convert(c.Name), columns_.size()) +
+                          " lies outside the record length " + std::to_string(recordLength_));
     columns_.push_back(std::move(c));
     pos += size;
   }
@@ -166,20 +183,46 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
   f.Name = text_.Convert(c.Name);
   const bool vfp = flavor_ == Flavor::VisualFoxPro;
   switch (c.Type) {
-    case 'C': case 'V': f.DataType = ftString; f.Size = static_cast<int>(c.Length); break;
-    case 'N': case 'F':
+    case 'C':
+    case 'V':
+      f.DataType = ftString;
+      f.Size = static_cast<int>(c.Length);
+      break;
+    case 'N':
+    case 'F':
       f.DataType = (c.Decimals == 0 && c.Length <= 4) ? ftSmallint : ftFloat;
       break;
-    case 'D': f.DataType = ftDate; break;
-    case 'L': f.DataType = ftBoolean; break;
-    case 'M': f.DataType = (vfp && (c.Flags & kVfpBinary)) ? ftBlob : ftMemo; f.Size = 1; break;
-    case 'B':
-      if (vfp) f.DataType = ftFloat;
-      else { f.DataType = ftTypedBinary; f.Size = 1; }
+    case 'D':
+      f.DataType = ftDate;
       break;
-    case 'G': f.DataType = ftDBaseOle; f.Size = 1; break;
-    case 'P': case 'W': f.DataType = ftBlob; f.Size = 1; break;
-    case 'Q': f.DataType = ftVarBytes; f.Size = static_cast<int>(c.Length); break;
+    case 'L':
+      f.DataType = ftBoolean;
+      break;
+    case 'M':
+      f.DataType = (vfp && (c.Flags & kVfpBinary)) ? ftBlob : ftMemo;
+      f.Size = 1;
+      break;
+    case 'B':
+      if (vfp)
+        f.DataType = ftFloat;
+      else {
+        f.DataType = ftTypedBinary;
+        f.Size = 1;
+      }
+      break;
+    case 'G':
+      f.DataType = ftDBaseOle;
+      f.Size = 1;
+      break;
+    case 'P':
+    case 'W':
+      f.DataType = ftBlob;
+      f.Size = 1;
+      break;
+    case 'Q':
+      f.DataType = ftVarBytes;
+      f.Size = static_cast<int>(c.Length);
+      break;
     case 'I':
       if (vfp && (c.Flags & kVfpAutoIncrement) == kVfpAutoIncrement) {
         f.DataType = ftAutoInc;
@@ -188,12 +231,24 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
         f.DataType = ftInteger;
       }
       break;
-    case '+': f.DataType = ftAutoInc; f.ReadOnly = true; break;
-    case 'O': f.DataType = ftFloat; break;
-    case '@': case 'T': f.DataType = ftDateTime; break;
-    case 'Y': f.DataType = ftCurrency; break;
+    case '+':
+      f.DataType = ftAutoInc;
+      f.ReadOnly = true;
+      break;
+    case 'O':
+      f.DataType = ftFloat;
+      break;
+    case '@':
+    case 'T':
+      f.DataType = ftDateTime;
+      break;
+    case 'Y':
+      f.DataType = ftCurrency;
+      break;
     default:
-      RaiseTableError(file_->Name(), std::string("Unsupported field type '") + c.Type + "' in field " + c.Name);
+      RaiseTableError(file_->Name(), "Unsupported field type " +
+                                         ByteForMessage(static_cast<uint8_t>(c.Type)) + " in " +
+                                         FieldForMessage(f.Name, static_cast<size_t>(&c - columns_.data())));
   }
   return f;
 }
@@ -265,8 +320,7 @@ bool DbfTable::Next() {
 }
 
 void DbfTable::GoTo(uint64_t position) {
-  if (position >= storedRecords_ || !LoadRecord(position))
-    RaiseTableError(file_->Name(), "Invalid bookmark");
+  if (position >= storedRecords_ || !LoadRecord(position)) RaiseTableError(file_->Name(), "Invalid bookmark");
 }
 
 bool DbfTable::NullFlag(int bit) const {
@@ -286,10 +340,10 @@ void DbfTable::ReadField(size_t index, FieldData& out) {
   if (!positioned_ || index >= visibleColumns_.size()) return;
   const DbfColumn& c = columns_[visibleColumns_[index]];
   if (NullFlag(c.NullBit)) return;
-  DecodeColumn(c, out);
+  DecodeColumn(c, fields_[index].Name, out);
 }
 
-void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
+void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, FieldData& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
   const std::string_view raw(reinterpret_cast<const char*>(p), c.Length);
   switch (c.Type) {
@@ -313,7 +367,8 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       out.Data = std::string(bytes);
       return;
     }
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
       double value = 0;
       if (!ParseNumber(raw, value)) return;  // blank, '*' overflow or garbage: no value
       if (c.DataType == ftSmallint) {
@@ -344,12 +399,20 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
     }
     case 'L': {
       const char v = raw.empty() ? ' ' : raw[0];
-      if (std::strchr("TtYy", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 1; }
-      else if (std::strchr("FfNn", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 0; }
+      if (std::strchr("TtYy", v) != nullptr && v != '\0') {
+        out.Type = FieldData::Boolean;
+        out.Int = 1;
+      } else if (std::strchr("FfNn", v) != nullptr && v != '\0') {
+        out.Type = FieldData::Boolean;
+        out.Int = 0;
+      }
       return;
     }
-    case 'M': case 'G': case 'P': case 'W':
-      ReadMemo(c, p, out);
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+      ReadMemo(c, fieldName, p, out);
       return;
     case 'B':
       if (flavor_ == Flavor::VisualFoxPro) {
@@ -357,7 +420,7 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
         out.Type = FieldData::Float;
         out.Real = BitsToDouble(LoadLE64(p));
       } else {
-        ReadMemo(c, p, out);
+        ReadMemo(c, fieldName, p, out);
       }
       return;
     case 'I':
@@ -405,7 +468,8 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
   }
 }
 
-void DbfTable::ReadMemo(const DbfColumn& c, const unsigned char* p, FieldData& out) {
+void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const unsigned char* p,
+                        FieldData& out) {
   uint64_t block = 0;
   if (c.Length == 4 && flavor_ == Flavor::VisualFoxPro) {
     block = LoadLE32(p);
@@ -416,7 +480,7 @@ void DbfTable::ReadMemo(const DbfColumn& c, const unsigned char* p, FieldData& o
     if (ec != std::errc() || end != t.data() + t.size()) return;
   }
   if (block == 0 || memo_ == nullptr) return;
-  std::string bytes = memo_->Read(block);
+  std::string bytes = memo_->Read(block, fieldName);
   const bool text = c.Type == 'M' && !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary));
   if (text) {
     if (bytes.empty()) return;

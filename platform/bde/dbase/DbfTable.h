@@ -16,20 +16,20 @@ namespace bde::dbase {
 
 // Layout of one stored field of the record.
 struct DbfColumn {
-  std::string Name;        // raw bytes of the header
+  std::string Name;  // raw bytes of the header
   char Type = 'C';
-  uint32_t Offset = 0;     // from the start of the record (after the delete flag: >= 1)
+  uint32_t Offset = 0;  // from the start of the record (after the delete flag: >= 1)
   uint32_t Length = 0;
   uint8_t Decimals = 0;
-  uint8_t Flags = 0;       // Visual FoxPro field flags
-  int NullBit = -1;        // bit in _NullFlags marking NULL
-  int VarLengthBit = -1;   // bit in _NullFlags marking a varchar shorter than its field
-  bool Hidden = false;     // the _NullFlags system field
+  uint8_t Flags = 0;      // Visual FoxPro field flags
+  int NullBit = -1;       // bit in _NullFlags marking NULL
+  int VarLengthBit = -1;  // bit in _NullFlags marking a varchar shorter than its field
+  bool Hidden = false;    // the _NullFlags system field
   TFieldType DataType = ftUnknown;
 };
 
 class DbfTable final : public TableDriver {
-public:
+ public:
   // Throws EDBEngineError naming the file for an unsupported or damaged table
   // and for a memo file that the table needs but that is missing.
   DbfTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
@@ -46,7 +46,7 @@ public:
   int CodePage() const { return text_.FromCodePage(); }
   uint8_t Version() const { return version_; }
 
-private:
+ private:
   enum class Flavor : uint8_t { DBase, DBase7, FoxPro, VisualFoxPro };
 
   void ParseHeader(const DriverOptions& options);
@@ -61,26 +61,26 @@ private:
   const unsigned char* RecordBytesAt(uint64_t index);
   bool NullFlag(int bit) const;
   std::string_view VarLengthValue(const DbfColumn& c, std::string_view raw) const;
-  void DecodeColumn(const DbfColumn& c, FieldData& out);
-  void ReadMemo(const DbfColumn& c, const unsigned char* p, FieldData& out);
+  void DecodeColumn(const DbfColumn& c, const std::string& fieldName, FieldData& out);
+  void ReadMemo(const DbfColumn& c, const std::string& fieldName, const unsigned char* p, FieldData& out);
 
   std::unique_ptr<IRandomAccessFile> file_;
   std::unique_ptr<DbfMemoFile> memo_;
   TextConverter text_;
   uint8_t version_ = 0;
   Flavor flavor_ = Flavor::DBase;
-  uint64_t storedRecords_ = 0;   // records physically present
+  uint64_t storedRecords_ = 0;  // records physically present
   uint32_t headerLength_ = 0;
   uint32_t recordLength_ = 0;
-  std::vector<DbfColumn> columns_;       // stored order, _NullFlags included
-  std::vector<size_t> visibleColumns_;   // field index -> column index
+  std::vector<DbfColumn> columns_;      // stored order, _NullFlags included
+  std::vector<size_t> visibleColumns_;  // field index -> column index
   const DbfColumn* nullFlags_ = nullptr;
   std::vector<FieldDesc> fields_;
   std::optional<int64_t> liveCount_;
 
   uint64_t current_ = 0;
   bool positioned_ = false;
-  std::string record_;                   // current record bytes
+  std::string record_;  // current record bytes
   // Read-ahead window over the record area.
   std::string window_;
   uint64_t windowFirst_ = 0;

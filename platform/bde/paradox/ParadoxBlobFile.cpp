@@ -38,10 +38,11 @@ void ParadoxBlobFile::ReadBytes(uint64_t offset, void* buffer, size_t count) {
   }
 }
 
-std::string ParadoxBlobFile::Read(uint32_t pointer, uint32_t length) {
+std::string ParadoxBlobFile::Read(uint32_t pointer, uint32_t length, std::string_view field) {
   const uint32_t index = pointer & 0xFF;
   const uint64_t blockOffset = pointer & 0xFFFFFF00u;
-  const std::string where = "blob at offset " + std::to_string(blockOffset);
+  std::string where = "blob at offset " + std::to_string(blockOffset);
+  if (!field.empty()) where += " of " + FieldForMessage(field, 0);
   if (blockOffset == 0) RaiseTableError(Name(), "Corrupt " + where + ": it points into the file header");
   if (blockOffset + 12 > file_->Size()) RaiseTableError(Name(), "Corrupt " + where + ": outside the file");
   uint8_t head[12];
@@ -49,7 +50,8 @@ std::string ParadoxBlobFile::Read(uint32_t pointer, uint32_t length) {
   std::string data;
   if (index == 0xFF) {
     if (head[0] != kSingleBlob)
-      RaiseTableError(Name(), "Corrupt " + where + ": block type " + std::to_string(head[0]) + " is not a blob block");
+      RaiseTableError(
+          Name(), "Corrupt " + where + ": block type " + std::to_string(head[0]) + " is not a blob block");
     if (LoadLE32(head + 3) != length)
       RaiseTableError(Name(), "Corrupt " + where + ": length differs from the record's");
     if (length > file_->Size() - blockOffset - 9)
@@ -59,8 +61,10 @@ std::string ParadoxBlobFile::Read(uint32_t pointer, uint32_t length) {
     return data;
   }
   if (head[0] != kSubAllocated)
-    RaiseTableError(Name(), "Corrupt " + where + ": block type " + std::to_string(head[0]) + " is not a sub-allocated block");
-  if (index >= 64) RaiseTableError(Name(), "Corrupt " + where + ": entry " + std::to_string(index) + " out of range");
+    RaiseTableError(Name(), "Corrupt " + where + ": block type " + std::to_string(head[0]) +
+                                " is not a sub-allocated block");
+  if (index >= 64)
+    RaiseTableError(Name(), "Corrupt " + where + ": entry " + std::to_string(index) + " out of range");
   uint8_t entry[5];
   ReadBytes(blockOffset + 12 + 5 * index, entry, sizeof entry);
   if (entry[1] == 0 || entry[4] == 0 || entry[4] > 16)

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/bde/RandomAccessFile.h"
 
 namespace bde::paradox {
 
 class ParadoxBlobFile {
-public:
+ public:
   // `key`: the table's encryption key, 0 for a plain file.
   ParadoxBlobFile(std::unique_ptr<IRandomAccessFile> file, uint32_t key);
 
@@ -19,10 +20,11 @@ public:
 
   // The blob a record points to: `pointer` is the record's offset word (block
   // offset with the entry index in the low byte), `length` the record's blob
-  // length. Throws EDBEngineError naming the file when the blob is damaged.
-  std::string Read(uint32_t pointer, uint32_t length);
+  // length. Throws EDBEngineError naming the file (and `field`, when given)
+  // when the blob is damaged.
+  std::string Read(uint32_t pointer, uint32_t length, std::string_view field = {});
 
-private:
+ private:
   // Reads (and decrypts) bytes at any offset.
   void ReadBytes(uint64_t offset, void* buffer, size_t count);
 

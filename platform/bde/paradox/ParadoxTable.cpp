@@ -15,9 +15,23 @@ namespace bde::paradox {
 namespace {
 
 enum : uint8_t {
-  kAlpha = 0x01, kDate = 0x02, kShort = 0x03, kLong = 0x04, kMoney = 0x05, kNumber = 0x06,
-  kLogical = 0x09, kMemo = 0x0C, kBinary = 0x0D, kFmtMemo = 0x0E, kOle = 0x0F, kGraphic = 0x10,
-  kTime = 0x14, kTimestamp = 0x15, kAutoInc = 0x16, kBcd = 0x17, kBytes = 0x18
+  kAlpha = 0x01,
+  kDate = 0x02,
+  kShort = 0x03,
+  kLong = 0x04,
+  kMoney = 0x05,
+  kNumber = 0x06,
+  kLogical = 0x09,
+  kMemo = 0x0C,
+  kBinary = 0x0D,
+  kFmtMemo = 0x0E,
+  kOle = 0x0F,
+  kGraphic = 0x10,
+  kTime = 0x14,
+  kTimestamp = 0x15,
+  kAutoInc = 0x16,
+  kBcd = 0x17,
+  kBytes = 0x18
 };
 
 constexpr size_t kBlockHeader = 6;
@@ -34,15 +48,32 @@ bool AllZero(const uint8_t* p, size_t n) {
 // Bytes a field takes in the record; 0 for an unknown type code.
 uint32_t StoredLength(uint8_t type, uint8_t sizeByte) {
   switch (type) {
-    case kAlpha: case kBytes: return sizeByte;
-    case kDate: case kLong: case kTime: case kAutoInc: return 4;
-    case kShort: return 2;
-    case kMoney: case kNumber: case kTimestamp: return 8;
-    case kLogical: return 1;
-    case kBcd: return 17;
-    case kMemo: case kBinary: case kFmtMemo: case kOle: case kGraphic:
+    case kAlpha:
+    case kBytes:
+      return sizeByte;
+    case kDate:
+    case kLong:
+    case kTime:
+    case kAutoInc:
+      return 4;
+    case kShort:
+      return 2;
+    case kMoney:
+    case kNumber:
+    case kTimestamp:
+      return 8;
+    case kLogical:
+      return 1;
+    case kBcd:
+      return 17;
+    case kMemo:
+    case kBinary:
+    case kFmtMemo:
+    case kOle:
+    case kGraphic:
       return sizeByte >= kBlobPointerSize ? sizeByte : 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -52,11 +83,6 @@ bool AppendDigit(uint64_t& scaled, int digit) {
          !__builtin_add_overflow(scaled, static_cast<uint64_t>(digit), &scaled);
 }
 
-std::string Hex(unsigned v) {
-  static const char* digits = "0123456789ABCDEF";
-  return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
-}
-
 }  // namespace
 
 ParadoxTable::ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
@@ -64,7 +90,8 @@ ParadoxTable::ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const Siblin
     : file_(std::move(file)) {
   ParseHeader(options);
   CheckPassword(options);
-  if (std::any_of(columns_.begin(), columns_.end(), [](const ParadoxColumn& c) { return IsBlobCode(c.Type); })) {
+  if (std::any_of(columns_.begin(), columns_.end(),
+                  [](const ParadoxColumn& c) { return IsBlobCode(c.Type); })) {
     std::unique_ptr<IRandomAccessFile> mb = siblings ? siblings(".mb") : nullptr;
     if (!mb) RaiseTableError(file_->Name(), "Blob file .MB is missing");
     blobs_ = std::make_unique<ParadoxBlobFile>(std::move(mb), header_.Key);
@@ -73,7 +100,8 @@ ParadoxTable::ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const Siblin
 
 void ParadoxTable::ParseHeader(const DriverOptions& options) {
   const std::string& name = file_->Name();
-  if (file_->Size() < 0x58) RaiseTableError(name, "Corrupt table header: file is too short for a Paradox table");
+  if (file_->Size() < 0x58)
+    RaiseTableError(name, "Corrupt table header: file is too short for a Paradox table");
   uint8_t fixed[0x58];
   file_->ReadAt(0, fixed, sizeof fixed);
   ParadoxHeader& h = header_;
@@ -110,11 +138,23 @@ void ParadoxTable::ParseHeader(const DriverOptions& options) {
     if (h.Key == 0xFF00FF00u || h.Key == 0) h.Key = key2;
     h.DosCodePage = LoadLE16(hp + 0x6A);
   }
-  blocksInFile_ = static_cast<uint32_t>(std::min<uint64_t>((file_->Size() - h.HeaderSize) / h.BlockSize, 0xFFFF));
+  // The last block may be stored short: the file can end right after its last record.
+  const uint64_t dataBytes = file_->Size() - h.HeaderSize;
+  blocksInFile_ =
+      static_cast<uint32_t>(std::min<uint64_t>((dataBytes + h.BlockSize - 1) / h.BlockSize, 0xFFFF));
+  const uint64_t perBlock = (h.BlockSize - kBlockHeader) / h.RecordSize;
+  const uint64_t rest = dataBytes % h.BlockSize;
+  const uint64_t room =
+      dataBytes / h.BlockSize * perBlock + (rest > kBlockHeader ? (rest - kBlockHeader) / h.RecordSize : 0);
+  if (h.RecordCount > room)
+    RaiseTableError(name, "Table is cut short or its header is damaged: the header counts " +
+                              std::to_string(h.RecordCount) + " records, the file has room for " +
+                              std::to_string(room));
   ParseVariablePart(head, fieldCount, options);
 }
 
-void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount, const DriverOptions& options) {
+void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
+                                     const DriverOptions& options) {
   const std::string& name = file_->Name();
   const auto* hp = reinterpret_cast<const uint8_t*>(head.data());
   const bool extended = header_.Version >= 5;
@@ -122,31 +162,14 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
   const size_t tableNameLength = header_.Version == 12 ? 261 : 79;
   size_t pos = base + 6 * fieldCount + 4 + tableNameLength;
   if (base + 2 * fieldCount > head.size() || pos > head.size())
-    RaiseTableError(name, "Corrupt table header: " + std::to_string(fieldCount) + " fields do not fit the header");
-
-  uint32_t offset = 0;
-  for (size_t i = 0; i < fieldCount; ++i) {
-    ParadoxColumn c;
-    c.Type = hp[base + 2 * i];
-    c.SizeByte = hp[base + 2 * i + 1];
-    c.Length = StoredLength(c.Type, c.SizeByte);
-    if (c.Length == 0)
-      RaiseTableError(name, "Corrupt table header: field " + std::to_string(i + 1) + " has type " + Hex(c.Type) +
-                                " and size " + std::to_string(c.SizeByte));
-    if (c.Type == kBcd && c.SizeByte > 32)
-      RaiseTableError(name, "Corrupt table header: BCD field with " + std::to_string(c.SizeByte) + " decimals");
-    c.Offset = offset;
-    offset += c.Length;
-    columns_.push_back(c);
-  }
-  if (offset != header_.RecordSize)
-    RaiseTableError(name, "Corrupt table header: record size " + std::to_string(header_.RecordSize) +
-                              " does not match its fields (" + std::to_string(offset) + ")");
+    RaiseTableError(name,
+                    "Corrupt table header: " + std::to_string(fieldCount) + " fields do not fit the header");
 
   std::vector<std::string> names;
   for (size_t i = 0; i < fieldCount; ++i) {
     const size_t end = head.find('\0', pos);
-    if (end == std::string::npos) RaiseTableError(name, "Corrupt table header: field names run past the header");
+    if (end == std::string::npos)
+      RaiseTableError(name, "Corrupt table header: field names run past the header");
     names.push_back(head.substr(pos, end - pos));
     pos = end + 1;
   }
@@ -155,7 +178,8 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
     const size_t ldStart = pos + 2 * fieldCount;
     if (ldStart < head.size()) {
       const size_t end = head.find('\0', ldStart);
-      const std::string ld = head.substr(ldStart, end == std::string::npos ? std::string::npos : end - ldStart);
+      const std::string ld =
+          head.substr(ldStart, end == std::string::npos ? std::string::npos : end - ldStart);
       const bool printable = !ld.empty() && ld.size() < 32 &&
                              std::all_of(ld.begin(), ld.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
       if (printable) header_.LanguageDriver = ld;
@@ -170,8 +194,29 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
   if (codePage == 0) codePage = CodePageOfParadoxSortOrder(header_.SortOrder);
   if (codePage == 0) codePage = 437;
   text_ = TextConverter(codePage, options.TextCodePage);
+  for (std::string& fieldName : names) fieldName = text_.Convert(fieldName);
 
-  for (size_t i = 0; i < fieldCount; ++i) fields_.push_back(DescribeColumn(columns_[i], text_.Convert(names[i])));
+  uint32_t offset = 0;
+  for (size_t i = 0; i < fieldCount; ++i) {
+    ParadoxColumn c;
+    c.Type = hp[base + 2 * i];
+    c.SizeByte = hp[base + 2 * i + 1];
+    c.Length = StoredLength(c.Type, c.SizeByte);
+    if (c.Length == 0)
+      RaiseTableError(name, "Corrupt table header: " + FieldForMessage(names[i], i) + " has type " +
+                                HexByte(c.Type) + " and size " + std::to_string(c.SizeByte));
+    if (c.Type == kBcd && c.SizeByte > 32)
+      RaiseTableError(name, "Corrupt table header: BCD " + FieldForMessage(names[i], i) + " has " +
+                                std::to_string(c.SizeByte) + " decimals");
+    c.Offset = offset;
+    offset += c.Length;
+    columns_.push_back(c);
+  }
+  if (offset != header_.RecordSize)
+    RaiseTableError(name, "Corrupt table header: record size " + std::to_string(header_.RecordSize) +
+                              " does not match its fields (" + std::to_string(offset) + ")");
+
+  for (size_t i = 0; i < fieldCount; ++i) fields_.push_back(DescribeColumn(columns_[i], std::move(names[i])));
 }
 
 FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name) const {
@@ -179,24 +224,69 @@ FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name)
   f.Name = std::move(name);
   const int leader = static_cast<int>(c.Length) - static_cast<int>(kBlobPointerSize);
   switch (c.Type) {
-    case kAlpha: f.DataType = ftString; f.Size = c.SizeByte; break;
-    case kDate: f.DataType = ftDate; break;
-    case kShort: f.DataType = ftSmallint; break;
-    case kLong: f.DataType = ftInteger; break;
-    case kMoney: f.DataType = ftCurrency; break;
-    case kNumber: f.DataType = ftFloat; break;
-    case kLogical: f.DataType = ftBoolean; break;
-    case kMemo: f.DataType = ftMemo; f.Size = leader; break;
-    case kBinary: f.DataType = ftBlob; f.Size = leader; break;
-    case kFmtMemo: f.DataType = ftFmtMemo; f.Size = leader; break;
-    case kOle: f.DataType = ftParadoxOle; f.Size = leader; break;
-    case kGraphic: f.DataType = ftGraphic; f.Size = leader; break;
-    case kTime: f.DataType = ftTime; break;
-    case kTimestamp: f.DataType = ftDateTime; break;
-    case kAutoInc: f.DataType = ftAutoInc; f.ReadOnly = true; break;
-    case kBcd: f.DataType = ftBCD; f.Size = c.SizeByte; f.Precision = 32; break;
-    case kBytes: f.DataType = ftBytes; f.Size = c.SizeByte; break;
-    default: break;
+    case kAlpha:
+      f.DataType = ftString;
+      f.Size = c.SizeByte;
+      break;
+    case kDate:
+      f.DataType = ftDate;
+      break;
+    case kShort:
+      f.DataType = ftSmallint;
+      break;
+    case kLong:
+      f.DataType = ftInteger;
+      break;
+    case kMoney:
+      f.DataType = ftCurrency;
+      break;
+    case kNumber:
+      f.DataType = ftFloat;
+      break;
+    case kLogical:
+      f.DataType = ftBoolean;
+      break;
+    case kMemo:
+      f.DataType = ftMemo;
+      f.Size = leader;
+      break;
+    case kBinary:
+      f.DataType = ftBlob;
+      f.Size = leader;
+      break;
+    case kFmtMemo:
+      f.DataType = ftFmtMemo;
+      f.Size = leader;
+      break;
+    case kOle:
+      f.DataType = ftParadoxOle;
+      f.Size = leader;
+      break;
+    case kGraphic:
+      f.DataType = ftGraphic;
+      f.Size = leader;
+      break;
+    case kTime:
+      f.DataType = ftTime;
+      break;
+    case kTimestamp:
+      f.DataType = ftDateTime;
+      break;
+    case kAutoInc:
+      f.DataType = ftAutoInc;
+      f.ReadOnly = true;
+      break;
+    case kBcd:
+      f.DataType = ftBCD;
+      f.Size = c.SizeByte;
+      f.Precision = 32;
+      break;
+    case kBytes:
+      f.DataType = ftBytes;
+      f.Size = c.SizeByte;
+      break;
+    default:
+      break;
   }
   return f;
 }
@@ -213,17 +303,26 @@ void ParadoxTable::CheckPassword(const DriverOptions& options) const {
 
 bool ParadoxTable::LoadBlock(uint32_t number) {
   const std::string& name = file_->Name();
+  const std::string block = "data block " + std::to_string(number);
   if (number == 0 || number > blocksInFile_)
-    RaiseTableError(name, "Corrupt block chain: data block " + std::to_string(number) + " lies outside the file");
+    RaiseTableError(name, "Corrupt block chain: " + block + " lies outside the file");
+  // The last block of the file may be stored short; the bytes it lacks read as zeros.
+  const uint64_t start = header_.HeaderSize + uint64_t{number - 1} * header_.BlockSize;
+  const auto stored = static_cast<size_t>(std::min<uint64_t>(header_.BlockSize, file_->Size() - start));
+  if (stored < kBlockHeader) RaiseTableError(name, "Corrupt " + block + ": the file ends inside its header");
   std::vector<uint8_t> data(header_.BlockSize);
-  file_->ReadAt(header_.HeaderSize + uint64_t{number - 1} * header_.BlockSize, data.data(), data.size());
+  file_->ReadAt(start, data.data(), stored);
   if (header_.Key != 0) DecryptDataBlock(data.data(), data.size(), header_.Key, number);
   const auto addDataSize = static_cast<int16_t>(LoadLE16(data.data() + 4));
   uint32_t count = 0;
   if (addDataSize >= 0) {
     count = static_cast<uint32_t>(addDataSize) / header_.RecordSize + 1;
-    if (kBlockHeader + uint64_t{count} * header_.RecordSize > header_.BlockSize)
-      RaiseTableError(name, "Corrupt data block " + std::to_string(number) + ": its records run past the block");
+    const uint64_t end = kBlockHeader + uint64_t{count} * header_.RecordSize;
+    if (end > header_.BlockSize)
+      RaiseTableError(name, "Corrupt " + block + ": its records run past the block");
+    if (end > stored)
+      RaiseTableError(name, "Corrupt " + block + ": the file ends inside its records (" +
+                                std::to_string(stored) + " of " + std::to_string(end) + " bytes present)");
   }
   block_.swap(data);
   blockNumber_ = number;
@@ -237,8 +336,7 @@ bool ParadoxTable::EnterChainAt(uint32_t next) {
   std::vector<uint8_t> saved = block_;
   const uint32_t savedNumber = blockNumber_, savedCount = recordsInBlock_, savedIndex = recordIndex_;
   while (next != 0) {
-    if (++blocksVisited_ > blocksInFile_)
-      RaiseTableError(file_->Name(), "Corrupt block chain: it loops");
+    if (++blocksVisited_ > blocksInFile_) RaiseTableError(file_->Name(), "Corrupt block chain: it loops");
     if (LoadBlock(next)) return true;
     next = LoadLE16(block_.data());
   }
@@ -296,7 +394,8 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
       out.Type = FieldData::Integer;
       out.Int = DecodeSortableInt(LoadBE16(p), 16);
       return;
-    case kLong: case kAutoInc:
+    case kLong:
+    case kAutoInc:
       if (AllZero(p, 4)) return;
       out.Type = FieldData::Integer;
       out.Int = DecodeSortableInt(LoadBE32(p), 32);
@@ -317,7 +416,8 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
       out.Real = static_cast<double>(ms) / kMSecsPerDay;
       return;
     }
-    case kNumber: case kMoney:
+    case kNumber:
+    case kMoney:
       if (AllZero(p, 8)) return;
       out.Type = FieldData::Float;
       out.Real = DecodeSortableDouble(LoadBE64(p));
@@ -340,7 +440,7 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
       out.Data.assign(reinterpret_cast<const char*>(p), c.Length);
       return;
     default:
-      DecodeBlob(c, p, out);
+      DecodeBlob(c, fields_[index].Name, p, out);
       return;
   }
 }
@@ -367,7 +467,8 @@ void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out)
     if (i < integerDigits + 4) overflow |= !AppendDigit(scaled, digit);
     if (i == integerDigits + 4) roundingDigit = digit;
   }
-  for (int i = 32; i < integerDigits + 4; ++i) overflow |= !AppendDigit(scaled, 0);  // fewer than four decimals
+  for (int i = 32; i < integerDigits + 4; ++i)
+    overflow |= !AppendDigit(scaled, 0);  // fewer than four decimals
   if (roundingDigit >= 5) overflow |= __builtin_add_overflow(scaled, uint64_t{1}, &scaled);
   for (int i = 0; i < decimals; ++i) approx /= 10;
   if (overflow || scaled > static_cast<uint64_t>(INT64_MAX)) {
@@ -379,7 +480,8 @@ void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out)
   out.Int = negative ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled);
 }
 
-void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const uint8_t* p, FieldData& out) {
+void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const std::string& fieldName, const uint8_t* p,
+                              FieldData& out) {
   const uint32_t leader = c.Length - kBlobPointerSize;
   const uint32_t pointer = LoadLE32(p + leader);
   const uint32_t length = LoadLE32(p + leader + 4);
@@ -388,7 +490,7 @@ void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const uint8_t* p, FieldDat
   if (length <= leader)
     bytes.assign(reinterpret_cast<const char*>(p), length);
   else
-    bytes = blobs_->Read(pointer, length);
+    bytes = blobs_->Read(pointer, length, fieldName);
   if (c.Type == kMemo) {
     out.Type = FieldData::Text;
     out.Data = text_.Convert(bytes);

@@ -13,10 +13,10 @@
 namespace bde::paradox {
 
 struct ParadoxColumn {
-  uint8_t Type = 0;       // descriptor code (0x01 alpha ... 0x18 bytes)
-  uint32_t Offset = 0;    // in the record
-  uint32_t Length = 0;    // bytes in the record
-  uint8_t SizeByte = 0;   // descriptor size byte (BCD: decimals)
+  uint8_t Type = 0;      // descriptor code (0x01 alpha ... 0x18 bytes)
+  uint32_t Offset = 0;   // in the record
+  uint32_t Length = 0;   // bytes in the record
+  uint8_t SizeByte = 0;  // descriptor size byte (BCD: decimals)
 };
 
 struct ParadoxHeader {
@@ -26,16 +26,16 @@ struct ParadoxHeader {
   uint32_t BlockSize = 0;
   uint32_t RecordCount = 0;
   uint16_t FirstBlock = 0;
-  uint8_t Version = 0;      // file version byte: 3 = 3.0 ... 12 = 7
+  uint8_t Version = 0;  // file version byte: 3 = 3.0 ... 12 = 7
   uint8_t SortOrder = 0;
   uint16_t DosCodePage = 0;
-  uint32_t Key = 0;         // encryption key (password checksum); 0 = plain
+  uint32_t Key = 0;  // encryption key (password checksum); 0 = plain
   uint16_t KeyFields = 0;
   std::string LanguageDriver;
 };
 
 class ParadoxTable final : public TableDriver {
-public:
+ public:
   // Throws EDBEngineError naming the file for a damaged or unsupported table,
   // a missing .MB, or an encrypted table without a matching password.
   ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
@@ -52,7 +52,7 @@ public:
   const ParadoxHeader& Header() const { return header_; }
   int CodePage() const { return text_.FromCodePage(); }
 
-private:
+ private:
   void ParseHeader(const DriverOptions& options);
   void ParseVariablePart(const std::string& head, size_t fieldCount, const DriverOptions& options);
   void CheckPassword(const DriverOptions& options) const;
@@ -64,7 +64,7 @@ private:
   bool EnterChainAt(uint32_t next);
 
   void DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out) const;
-  void DecodeBlob(const ParadoxColumn& c, const uint8_t* p, FieldData& out);
+  void DecodeBlob(const ParadoxColumn& c, const std::string& fieldName, const uint8_t* p, FieldData& out);
 
   std::unique_ptr<IRandomAccessFile> file_;
   std::unique_ptr<ParadoxBlobFile> blobs_;
