@@ -3,6 +3,7 @@
 // header and footer lines, merging, flushing and character sets.
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
@@ -14,7 +15,9 @@ namespace {
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-int CountLines(const std::string& Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), '\n')); }
+int CountLines(const std::string& Text) {
+  return static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
+}
 
 TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
   struct Case {
@@ -23,11 +26,16 @@ TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
     std::string Expected;
   };
   const Case cases[] = {
-      {"data.xls", 0, "data.xls"},           {"data.xls", -1, "data.xls"},
-      {"data.xls", 1, "data001.xls"},        {"data.xls", 12, "data012.xls"},
-      {"data.xls", 123, "data123.xls"},      {"data.xls", 1234, "data1234.xls"},
-      {"data", 1, "data001"},                {"/tmp/out.d/data", 2, "/tmp/out.d/data002"},
-      {"C:\\out.d\\list", 3, "C:\\out.d\\list003"}, {"a.b.htm", 4, "a.b004.htm"},
+      {"data.xls", 0, "data.xls"},
+      {"data.xls", -1, "data.xls"},
+      {"data.xls", 1, "data001.xls"},
+      {"data.xls", 12, "data012.xls"},
+      {"data.xls", 123, "data123.xls"},
+      {"data.xls", 1234, "data1234.xls"},
+      {"data", 1, "data001"},
+      {"/tmp/out.d/data", 2, "/tmp/out.d/data002"},
+      {"C:\\out.d\\list", 3, "C:\\out.d\\list003"},
+      {"a.b.htm", 4, "a.b004.htm"},
       {"list.", 5, "list005."},
   };
   for (const Case& c : cases) EXPECT_EQ(kz::NumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
@@ -49,15 +57,36 @@ TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {
   AddLines(Exporter.Footer(), {"F"});
   Run();
 
-  const Strings expected = {
-      "BeginFile(data.xls,0)", "CreateFileStream(data.xls)", "FileBegin", "Dimension(3,3)",
-      "ColWidth(0,0)", "ColWidth(1,0)",
-      "Header", "RowBegin", "Data(0,1,'H',ctString)", "RowEnd",
-      "TableBegin",
-      "RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "RowEnd",
-      "RowBegin", "Data(2,0,'a1',ctString)", "Data(2,1,'b1',ctString)", "RowEnd",
-      "RowBegin", "Data(3,0,'a2',ctString)", "Data(3,1,'b2',ctString)", "RowEnd",
-      "EndFile", "TableEnd", "Footer", "RowBegin", "Data(4,1,'F',ctString)", "RowEnd", "FileEnd"};
+  const Strings expected = {"BeginFile(data.xls,0)",
+                            "CreateFileStream(data.xls)",
+                            "FileBegin",
+                            "Dimension(3,3)",
+                            "ColWidth(0,0)",
+                            "ColWidth(1,0)",
+                            "Header",
+                            "RowBegin",
+                            "Data(0,1,'H',ctString)",
+                            "RowEnd",
+                            "TableBegin",
+                            "RowBegin",
+                            "Data(1,0,'A',ctString)",
+                            "Data(1,1,'B',ctString)",
+                            "RowEnd",
+                            "RowBegin",
+                            "Data(2,0,'a1',ctString)",
+                            "Data(2,1,'b1',ctString)",
+                            "RowEnd",
+                            "RowBegin",
+                            "Data(3,0,'a2',ctString)",
+                            "Data(3,1,'b2',ctString)",
+                            "RowEnd",
+                            "EndFile",
+                            "TableEnd",
+                            "Footer",
+                            "RowBegin",
+                            "Data(4,1,'F',ctString)",
+                            "RowEnd",
+                            "FileEnd"};
   EXPECT_EQ(Exporter.Log, expected);
   EXPECT_EQ(ReadFile(OutputPath()), "0,1:H\n1,0:A\n1,1:B\n2,0:a1\n2,1:b1\n3,0:a2\n3,1:b2\n4,1:F\n");
   EXPECT_FALSE(Exporter.TableOpen());
@@ -79,9 +108,11 @@ TEST_F(CellFileRun, SplitsFilesAfterRowsPerFileAcceptedRecords) {
   Run();
 
   EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
-            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)", "CreateFileStream(data002.xls)"}));
+            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)",
+                     "CreateFileStream(data002.xls)"}));
   // Title rows plus the records each file holds.
-  EXPECT_EQ(Exporter.Calls({"Dimension"}), (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
+  EXPECT_EQ(Exporter.Calls({"Dimension"}),
+            (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
   const std::pair<std::string, int> files[] = {{"data.xls", 100}, {"data001.xls", 100}, {"data002.xls", 50}};
   int first = 1;
   for (const auto& [name, records] : files) {
@@ -278,6 +309,31 @@ TEST_F(CellFileRun, CharacterSetConvertsHeaderTitleAndRecordText) {
   EXPECT_EQ(Exporter.Cells[0].Text, "\xC1\xF1");
   EXPECT_EQ(Exporter.Cells[1].Text, "\xC1");
   EXPECT_EQ(Exporter.Cells[2].Text, "\x81\xF1");
+}
+
+// An engine whose record count (taken from a table header) claims the most
+// records an int holds while it has only a few rows.
+class ClaimingDataEngine : public TMemoryDataEngine {
+ public:
+  using TMemoryDataEngine::TMemoryDataEngine;
+  int RecordCount() override { return INT_MAX; }
+};
+
+TEST_F(CellFileRun, RecordCountAtTheIntLimitKeepsRowCountsInRange) {
+  const std::pair<kz::TKzELayout, std::string> cases[] = {{kz::elColumnar, "Dimension(2147483646,3)"},
+                                                          {kz::elTabularForm, "Dimension(2147483646,3)"}};
+  AddLines(Exporter.Header(), {"H"});
+  for (const auto& [layout, dimension] : cases) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    Exporter.Log.clear();
+    Engine = std::make_unique<ClaimingDataEngine>(Strings{"a", "b"}, TextRows({"a", "b"}, 2));
+    Exporter.SetDataEngine(Engine.get());
+    Exporter.SetLayout(layout);
+    Exporter.SetAddTitle(true);
+    Run();
+    EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{dimension});
+    EXPECT_EQ(Exporter.Statistic()->TotalCount(), INT_MAX);
+  }
 }
 
 }  // namespace

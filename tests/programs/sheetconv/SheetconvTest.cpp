@@ -16,9 +16,8 @@ using kztest::xls::Records;
 namespace xls = kz::xls;
 
 bool HasLabel(const std::vector<Record>& recs, const std::string& text) {
-  return std::any_of(recs.begin(), recs.end(), [&](const Record& r) {
-    return r.Id == xls::kRecLabel && r.Body.substr(8) == text;
-  });
+  return std::any_of(recs.begin(), recs.end(),
+                     [&](const Record& r) { return r.Id == xls::kRecLabel && r.Body.substr(8) == text; });
 }
 
 TEST(Sheetconv, UsageWithTooFewArguments) {
@@ -80,6 +79,27 @@ TEST(Sheetconv, MissingTableGivesTheReportAndExitCode1) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.xls"));
 }
 
+// A table cut inside its records is refused as a whole: no worksheet that
+// looks complete while it lacks the last rows.
+TEST(Sheetconv, DbaseTableCutShortIsRefused) {
+  TempDir dir;
+  {
+    kztest::DBaseWriter w(dir / "cut.dbf", {{"NAME", 'C', 8}});
+    for (int i = 0; i < 10; ++i) w.Add({kztest::TableValue::Str("row" + std::to_string(i))});
+  }
+  std::filesystem::resize_file(dir / "cut.dbf", std::filesystem::file_size(dir / "cut.dbf") - 20);
+  const RunResult r = Sheetconv({"cut.dbf", "cut.xls"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  const auto nl = r.Out.find('\n');
+  ASSERT_NE(nl, std::string::npos) << r.Out;
+  const std::string message = r.Out.substr(nl + 1);
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one line: " << r.Out;
+  EXPECT_NE(message.find("header counts 10 records, the file holds 7 whole records"), std::string::npos)
+      << r.Out;
+  EXPECT_NE(message.find("cut.dbf"), std::string::npos) << r.Out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "cut.xls"));
+}
+
 TEST(Sheetconv, EveryFieldKindOfAParadoxTable) {
   TempDir dir;
   const std::string bmp = MakeBmp(60, 60, 24);  // its DIB needs CONTINUE records
@@ -128,9 +148,8 @@ TEST(Sheetconv, EveryFieldKindOfAParadoxTable) {
     }
   }
   // Two pictures: the image of row 1 and the empty one of the null rows.
-  EXPECT_EQ(group, xls::DrawingGroupData({{xls::kBlipDib, bmp.substr(14)},
-                                          {xls::kBlipEmpty, {}},
-                                          {xls::kBlipEmpty, {}}}));
+  EXPECT_EQ(group, xls::DrawingGroupData(
+                       {{xls::kBlipDib, bmp.substr(14)}, {xls::kBlipEmpty, {}}, {xls::kBlipEmpty, {}}}));
 }
 
 TEST(Sheetconv, GraphicTableOfTheCorpus) {
