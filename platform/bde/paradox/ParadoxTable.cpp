@@ -146,10 +146,12 @@ void ParadoxTable::ParseHeader(const DriverOptions& options) {
   const uint64_t rest = dataBytes % h.BlockSize;
   const uint64_t room =
       dataBytes / h.BlockSize * perBlock + (rest > kBlockHeader ? (rest - kBlockHeader) / h.RecordSize : 0);
-  if (h.RecordCount > room)
-    RaiseTableError(name, "Table is cut short or its header is damaged: the header counts " +
-                              std::to_string(h.RecordCount) + " records, the file has room for " +
-                              std::to_string(room));
+  if (h.RecordCount > room) {
+    const std::string where = rest != 0 ? "the file ends inside data block " + std::to_string(blocksInFile_)
+                                        : "the table is cut short or its header is damaged";
+    RaiseTableError(name, "Corrupt table: " + where + "; the header counts " + std::to_string(h.RecordCount) +
+                              " records, the file has room for " + std::to_string(room));
+  }
   ParseVariablePart(head, fieldCount, options);
 }
 

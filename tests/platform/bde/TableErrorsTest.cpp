@@ -196,7 +196,7 @@ TEST(TableErrors, ParadoxLastBlockStoredShort) {
     Truncate(db, fs::file_size(db) - 1);
     const std::string message = bdetest::OpenError(db);
     const std::string problem =
-        count == 1 ? "file has room for 0"
+        count == 1 ? "the file ends inside data block 1; the header counts 1 records, the file has room for 0"
                    : "data block " + std::to_string(blocks) + ": the file ends inside its records";
     EXPECT_NE(message.find(problem), std::string::npos) << message;
     EXPECT_NE(message.find(db.string()), std::string::npos) << message;
