@@ -392,7 +392,7 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
         if (ec != std::errc() || end != t.data() + pos + widths[i]) return;
         pos += widths[i];
       }
-      if (!IsValidCivilDate(parts[0], parts[1], parts[2])) return;
+      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) return;
       out.Type = FieldData::DateTime;
       out.Real = CivilToDateTime(parts[0], parts[1], parts[2]);
       return;
