@@ -45,9 +45,10 @@ namespace kz {
 // and "}" get a backslash in front and a line break (CR LF, a lone CR or a
 // lone LF) becomes "\line ". Characters outside ASCII become \'hh (two
 // lower-case hex digits, one per byte) in a single- or double-byte code page;
-// in UTF-8 (65001) they become "\uN?" with N the UTF-16 unit as a signed
-// 16-bit number (a character beyond the BMP as its surrogate pair, a byte
-// that is no UTF-8 as U+FFFD). Every other byte is copied.
+// in UTF-8 (65001) they become "\uN\'3f" (a "?" for readers without
+// Unicode) with N the UTF-16 unit as a signed 16-bit number (a character
+// beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
+// Every other byte is copied.
 std::string EscapeRTF(std::string_view Text, int CodePage);
 
 // RTF written by the user (header and footer lines): its ASCII is copied as

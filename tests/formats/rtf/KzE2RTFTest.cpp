@@ -51,23 +51,23 @@ TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
       {1252, "", ""},
       // A double-byte code page: every byte of a character as \'hh.
       {936, "\xD6\xD0{", "\\'d6\\'d0\\{"},
-      // UTF-8: one \uN? per UTF-16 unit, N signed.
-      {65001, "M\xC3\xBCller", "M\\u252?ller"},
-      {65001, "\xE2\x82\xAC 5", "\\u8364? 5"},
-      {65001, "\xE4\xB8\xAD\xE6\x96\x87", "\\u20013?\\u25991?"},
-      {65001, "\xEF\xBF\xBD", "\\u-3?"},
-      {65001, "\xF0\x9F\x98\x80!", "\\u-10179?\\u-8704?!"},  // U+1F600 as a surrogate pair
-      {65001, "\xD0\x9C\xD0\xB8\xD1\x80\r\n{x}", "\\u1052?\\u1080?\\u1088?\\line \\{x\\}"},
-      {65001, "a\xE9z", "a\\u-3?z"},        // a byte that is no UTF-8
-      {65001, "\xE2\x82", "\\u-3?\\u-3?"},  // a sequence cut short
-      {65001, "\xC0\xAF", "\\u-3?\\u-3?"},  // an overlong form
+      // UTF-8: one \uN per UTF-16 unit, N signed, with a "?" after it.
+      {65001, "M\xC3\xBCller", "M\\u252\\'3fller"},
+      {65001, "\xE2\x82\xAC 5", "\\u8364\\'3f 5"},
+      {65001, "\xE4\xB8\xAD\xE6\x96\x87", "\\u20013\\'3f\\u25991\\'3f"},
+      {65001, "\xEF\xBF\xBD", "\\u-3\\'3f"},
+      {65001, "\xF0\x9F\x98\x80!", "\\u-10179\\'3f\\u-8704\\'3f!"},  // U+1F600 as a surrogate pair
+      {65001, "\xD0\x9C\xD0\xB8\xD1\x80\r\n{x}", "\\u1052\\'3f\\u1080\\'3f\\u1088\\'3f\\line \\{x\\}"},
+      {65001, "a\xE9z", "a\\u-3\\'3fz"},            // a byte that is no UTF-8
+      {65001, "\xE2\x82", "\\u-3\\'3f\\u-3\\'3f"},  // a sequence cut short
+      {65001, "\xC0\xAF", "\\u-3\\'3f\\u-3\\'3f"},  // an overlong form
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
 }
 
 TEST(RtfCodes, MarkupKeepsItsAsciiAndEncodesTheRest) {
   EXPECT_EQ(EncodeRTFMarkup("{\\b Caf\xE9}\r\n", 1252), "{\\b Caf\\'e9}\r\n");
-  EXPECT_EQ(EncodeRTFMarkup("{\\b Caf\xC3\xA9}", 65001), "{\\b Caf\\u233?}");
+  EXPECT_EQ(EncodeRTFMarkup("{\\b Caf\xC3\xA9}", 65001), "{\\b Caf\\u233\\'3f}");
 }
 
 TEST(RtfCodes, CreationTimes) {
@@ -527,10 +527,14 @@ TEST_F(RtfRun, Utf8TextAsUnicodeCharacters) {
       "{\\b \xC3\x9C"
       "bersicht}");
   const std::string doc = Run();
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n{\\fonttbl{\\f0 \\u23435?\\u20307?}}\r\n", 0), 0u)
+  EXPECT_EQ(
+      doc.rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n{\\fonttbl{\\f0 \\u23435\\'3f\\u20307\\'3f}}\r\n", 0),
+      0u)
       << doc;
-  EXPECT_NE(doc.find("{\\b \\u220?bersicht} \\par\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find(" \\u1052?\\u1080?\\u1088? \\u20013? \\u-10179?\\u-8704?}\\cell"), std::string::npos)
+  EXPECT_NE(doc.find("{\\b \\u220\\'3fbersicht} \\par\r\n"), std::string::npos) << doc;
+  EXPECT_NE(
+      doc.find(" \\u1052\\'3f\\u1080\\'3f\\u1088\\'3f \\u20013\\'3f \\u-10179\\'3f\\u-8704\\'3f}\\cell"),
+      std::string::npos)
       << doc;
   for (const char ch : doc) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "the document is ASCII";
 }

@@ -11,6 +11,9 @@ READER says who reads the table:
            no-break spaces, which keep runs of blanks, read as blanks);
            LibreOffice shows a tab inside a value as a blank, so expected
            tabs are compared as blanks
+  unrtf    DOCUMENT is the .rtf; unrtf turns it into HTML (in a scratch
+           folder, for the picture files it writes), whose rows end at each
+           </tr> (it leaves out some <tr>); a picture cell reads "<picture>"
   pandoc   DOCUMENT is the .rtf; pandoc turns it into HTML, whose table rows
            are taken as they stand. pandoc keeps no runs of blanks and no
            blanks or line breaks at the ends of a value, so both its cells
@@ -183,8 +186,14 @@ def blanks_of_lo(markup):
     return "".join(out)
 
 
+def lo_cell(td):
+    """A cell of LibreOffice's XHTML; an empty cell is a paragraph holding a
+    lone no-break space."""
+    return "" if html_cells(td) == "\xa0" else html_cells(blanks_of_lo(td))
+
+
 def read_lohtml(page):
-    return [[html_cells(blanks_of_lo(td)) for td in TD.findall(tr)] for tr in TR.findall(page)]
+    return [[lo_cell(td) for td in TD.findall(tr)] for tr in TR.findall(page)]
 
 
 def read_pandoc(path):
@@ -195,6 +204,21 @@ def read_pandoc(path):
     page = result.stdout.decode("utf-8")
     return [[html_cells(TD_P.sub(r"\1", td)) for td in TD_OR_TH.findall(tr)]
             for tr in TR.findall(page)]
+
+
+def read_unrtf(path):
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run(["unrtf", "--html", os.path.abspath(path)], capture_output=True,
+                                cwd=folder)
+    if result.returncode != 0:
+        raise OSError(result.stderr.decode(errors="replace"))
+    page = result.stdout.decode("utf-8", errors="replace")
+    page = page[page.find("<table"):page.rfind("</table>")]
+    rows = []
+    for chunk in page.split("</tr>")[:-1]:
+        rows.append(["<picture>" if "<img" in td else html_cells(td).strip("\n")
+                     for td in TD.findall(chunk)])
+    return rows
 
 
 TD_P = re.compile(r"<p>(.*?)</p>", re.S)
@@ -266,7 +290,7 @@ def write_page(rows, folder):
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or argv[1] not in ("rtf", "lohtml", "pandoc"):
+    if len(argv) not in (3, 4) or argv[1] not in ("rtf", "lohtml", "pandoc", "unrtf"):
         print(__doc__)
         return 2
     sys.stdout.reconfigure(encoding="utf-8")
@@ -277,6 +301,8 @@ def main(argv):
             rows = read_rtf(open(document, "rb").read())
         elif reader == "lohtml":
             rows = read_lohtml(open(document, "rb").read().decode("utf-8"))
+        elif reader == "unrtf":
+            rows = read_unrtf(document)
         else:
             rows = read_pandoc(document)
     except (OSError, ValueError) as e:
