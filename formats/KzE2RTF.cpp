@@ -48,6 +48,7 @@ void TKzExportToRTF::WriteFileBegin() {
   colorValues_.clear();
   rowOpen_ = false;
   bordersKnown_ = false;
+  definition_.clear();
   codePage_ = winapi::AnsiCodePage();
   page_ = DocumentPage(*PageSetup(), PaperLocale.empty() ? PaperLocaleName() : PaperLocale);
 
@@ -181,15 +182,19 @@ int TKzExportToRTF::BeginCell(int Span) {
 
 void TKzExportToRTF::FlushRow() {
   if (!rowOpen_) return;
-  std::string definition = "\\trowd\\trql\\trgaph0\\trleft36";
-  const std::string borders = BorderCodes();
-  int64_t x = 36;
-  for (const int width : rowWidths_) {
-    x += width;
-    definition += CRLF + borders + "\\cellx" + std::to_string(x);
+  // Rows of one table mostly have the same cells: their definition is kept.
+  if (rowWidths_ != definedWidths_ || definition_.empty()) {
+    const std::string& borders = BorderCodes();
+    definition_ = "\\trowd\\trql\\trgaph0\\trleft36";
+    int64_t x = 36;
+    for (const int width : rowWidths_) {
+      x += width;
+      definition_ += CRLF + borders + "\\cellx" + std::to_string(x);
+    }
+    definition_ += CRLF;
+    definedWidths_ = rowWidths_;
   }
-  definition += CRLF;
-  WriteString(definition);
+  WriteString(definition_);
   rowCells_ += "\\row";
   rowCells_ += CRLF;
   WriteString(rowCells_);
@@ -219,14 +224,14 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
   WriteTextCell(Text, Alignment, Font, Background);
 }
 
-void TKzExportToRTF::WriteMergedTitle(TCellType /*CellType*/, int /*ARow*/, int /*ACol*/, int ASpan,
+void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
                                       const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                       vcl::TColor Background) {
-  buffering_ = true;
   if (!TableOpen()) {
-    WriteString(EncodeRTFMarkup(Text, codePage_));
+    WriteData(nullptr, CellType, ARow, ACol, Text, Alignment, Font, Background);
     return;
   }
+  buffering_ = true;
   BeginCell(ASpan);
   WriteTextCell(Text, Alignment, Font, Background);
 }

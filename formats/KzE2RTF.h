@@ -227,6 +227,9 @@ class TKzExportToRTF : public TKzExportToCellFile {
   std::string rowCells_;
   std::vector<int> rowWidths_;
   std::size_t rowPosition_ = 0;  // the column the next cell starts at
+  // The last row definition written, and the cell widths it was made for.
+  std::string definition_;
+  std::vector<int> definedWidths_;
 };
 
 }  // namespace kz

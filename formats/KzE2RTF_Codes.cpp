@@ -27,11 +27,13 @@ void AppendHexByte(std::string& out, unsigned char c) {
   out += LowerHex[c & 0x0F];
 }
 
-// "\uN?" for one UTF-16 unit, N as a signed 16-bit number.
+// "\uN\'3f" for one UTF-16 unit, N as a signed 16-bit number, with "?" for
+// readers without Unicode. The "?" is written as \'3f: some readers take a
+// bare one as part of the control word and lose the letters after it.
 void AppendUnicodeUnit(std::string& out, unsigned unit) {
   out += "\\u";
   out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(unit)));
-  out += '?';
+  out += "\\'3f";
 }
 
 void AppendCodePoint(std::string& out, char32_t c) {
