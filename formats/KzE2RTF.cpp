@@ -16,18 +16,15 @@ constexpr const char* CRLF = "\r\n";
 
 }  // namespace
 
-TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) {
-  SetTableType(etRTF);
-}
+TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) { SetTableType(etRTF); }
 
 TKzExportToRTF::~TKzExportToRTF() = default;
 
 const vcl::TPropertyTable& TKzExportToRTF::ClassProperties() {
   using C = TKzExportToRTF;
   // Chained to the nearest base class that publishes.
-  static const vcl::TPropertyTable table(
-      &TKzExportToCellFile::ClassProperties(),
-      {vcl::ObjectProp<C>("PageSetup", &C::PageSetup, &C::SetPageSetup)});
+  static const vcl::TPropertyTable table(&TKzExportToCellFile::ClassProperties(),
+                                         {vcl::ObjectProp<C>("PageSetup", &C::PageSetup, &C::SetPageSetup)});
   return table;
 }
 
@@ -36,25 +33,30 @@ std::string TKzExportToRTF::GetDefaultFileExt() { return ".RTF"; }
 bool TKzExportToRTF::CanMergeData() { return false; }
 
 void TKzExportToRTF::WriteString(const std::string& Text) {
-  if (!FBuffering) {
+  if (!buffering_) {
     TKzExportToCellFile::WriteString(Text);
   } else if (OutputStream() != nullptr) {
-    FBody.Append(Text);
+    body_.Append(Text);
   }
 }
 
 // ---- Document ----
 
 void TKzExportToRTF::WriteFileBegin() {
-  FBody.Clear();
-  FFontNames.clear();
-  FColorValues.clear();
+  body_.Clear();
+  fontNames_.clear();
+  colorValues_.clear();
+  rowOpen_ = false;
+  bordersKnown_ = false;
+  definition_.clear();
+  codePage_ = winapi::AnsiCodePage();
+  page_ = DocumentPage(*PageSetup(), PaperLocale.empty() ? PaperLocaleName() : PaperLocale);
 
-  FBuffering = false;
-  WriteString("{\\rtf1\\ansi\\ansicpg" + std::to_string(winapi::AnsiCodePage()) + "\\uc1" + CRLF);
+  buffering_ = false;
+  WriteString("{\\rtf1\\ansi\\ansicpg" + std::to_string(codePage_) + "\\uc1" + CRLF);
 
-  FBuffering = true;
-  const std::string& generator = KeyGenerator();
+  buffering_ = true;
+  const std::string generator = EncodeRTFMarkup(KeyGenerator(), codePage_);
   const rtl::TDateTime now = Clock ? Clock() : rtl::Now();
   WriteString("{\\*\\generator " + generator + ";}");
   WriteString("{\\info{\\operator " + generator + "}");
@@ -63,98 +65,158 @@ void TKzExportToRTF::WriteFileBegin() {
   WriteString("{\\title " + generator + "}");
   WriteString(std::string("}") + CRLF);
   WriteString("{\\header \\pard\\plain {" + generator + " \\par }}" + CRLF);
-
-  const TKzEPageSetup& page = *PageSetup();
-  if (!page.UseDefault()) {
-    const TKzEMeasure unit = page.Measure();
-    WriteString("\\margl" + std::to_string(MarginTwips(page.LeftMargin(), unit)) + "\\margr" +
-                std::to_string(MarginTwips(page.RightMargin(), unit)) + "\\margt" +
-                std::to_string(MarginTwips(page.TopMargin(), unit)) + "\\margb" +
-                std::to_string(MarginTwips(page.BottomMargin(), unit)) + CRLF);
-  }
-  if (page.Orientation() == emPortrait) {
-    WriteString(std::string("\\paperw11907\\paperh16840") + CRLF);
-  } else if (page.Orientation() == emLandscape) {
-    WriteString(std::string("\\paperw16840\\paperh11907") + CRLF);
-  }
+  WriteString("\\paperw" + std::to_string(page_.Width) + "\\paperh" + std::to_string(page_.Height) +
+              "\\margl" + std::to_string(page_.Left) + "\\margr" + std::to_string(page_.Right) + "\\margt" +
+              std::to_string(page_.Top) + "\\margb" + std::to_string(page_.Bottom) +
+              (page_.Width > page_.Height ? "\\landscape" : "") + CRLF);
 
   TKzExportToCellFile::WriteFileBegin();
 }
 
 void TKzExportToRTF::WriteFileEnd() {
-  FBuffering = true;
+  buffering_ = true;
   WriteString("\\par}");
 
-  FBuffering = false;
+  buffering_ = false;
   std::vector<std::string> fonts;
-  fonts.reserve(FFontNames.size());
-  for (std::size_t n = 0; n < FFontNames.size(); ++n)
-    fonts.push_back("{\\f" + std::to_string(n) + " " + FFontNames[n] + "}");
+  fonts.reserve(fontNames_.size());
+  for (std::size_t n = 0; n < fontNames_.size(); ++n)
+    fonts.push_back("{\\f" + std::to_string(n) + " " + EscapeRTF(fontNames_[n], codePage_) + "}");
   WriteString(TableLines("{\\fonttbl", fonts));
 
   std::vector<std::string> colors;
-  colors.reserve(FColorValues.size());
-  for (const std::string& value : FColorValues) colors.push_back(ColorEntry(std::stoi(value)));
+  colors.reserve(colorValues_.size());
+  for (const std::string& value : colorValues_) colors.push_back(ColorEntry(std::stoi(value)));
   WriteString(TableLines("{\\colortbl;", colors));
 
-  if (vcl::TFileStream* out = OutputStream()) FBody.CopyTo(*out);
-  FBody.Clear();
-  FFontNames.clear();
-  FColorValues.clear();
+  if (vcl::TFileStream* out = OutputStream()) body_.CopyTo(*out);
+  body_.Clear();
+  fontNames_.clear();
+  colorValues_.clear();
   TKzExportToCellFile::WriteFileEnd();
 }
 
 void TKzExportToRTF::WriteDimension(int ARowCount, int AColCount) {
   TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
-  FColumnWidths.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
+  columnWidths_.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
 }
 
 void TKzExportToRTF::WriteColWidth(int AIndex, int AWidth) {
   TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
-  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < FColumnWidths.size())
-    FColumnWidths[static_cast<std::size_t>(AIndex)] = AWidth * 13;
+  // A character takes 260 twips, and a column is never narrower than the
+  // narrowest column of a fitted table.
+  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < columnWidths_.size()) {
+    const int64_t twips = static_cast<int64_t>(std::max(AWidth, 0)) * 260 + 10;
+    columnWidths_[static_cast<std::size_t>(AIndex)] =
+        static_cast<int>(std::clamp<int64_t>(twips, MinimumColumnWidth, 1 << 20));
+  }
 }
 
 // ---- Table and rows ----
 
 void TKzExportToRTF::WriteTableBegin() {
+  const bool nested = TableOpen();
   TKzExportToCellFile::WriteTableBegin();
-  FBuffering = true;
-  WriteString(std::string("\\par") + CRLF + "\\trowd\\irow\\trautofit1\\trql\\trgaph0\\trleft36" +
-              CRLF);
-  // One cell per column but the last; right edges add up from the left indent.
-  int64_t x = 36;
-  for (std::size_t i = 0; i + 1 < FColumnWidths.size(); ++i) {
-    x += static_cast<int64_t>(FColumnWidths[i]) * 20 + 10;
-    WriteString("\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth \\cellx" +
-                std::to_string(x) + CRLF);
+  buffering_ = true;
+  if (nested) {
+    // A detail table starts inside its master row: that row ends first.
+    FlushRow();
+    return;
   }
+  WriteString(std::string("\\par") + CRLF);
+  // One column per visible column: the widths but the last (the column
+  // count plus one), or the widest column's for every cell of a reversed
+  // table, whose rows hold the visible columns.
+  std::vector<int> natural = columnWidths_;
+  if (!natural.empty()) natural.pop_back();
+  if (Layout() == elReversedColumnar && !natural.empty())
+    natural.assign(static_cast<std::size_t>(std::max(VisibleColumnCount(), 1)), natural.front());
+  fittedWidths_ = FitColumnWidths(natural, std::max(page_.PrintableWidth() - 36, 0), MinimumColumnWidth);
 }
 
 void TKzExportToRTF::WriteTableEnd() {
-  FBuffering = true;
+  buffering_ = true;
+  FlushRow();
   WriteString(std::string("\\pard") + CRLF);
   TKzExportToCellFile::WriteTableEnd();
 }
 
+void TKzExportToRTF::WriteRowBegin() {
+  // A row begun inside another (a detail table's row) ends that one.
+  if (TableOpen()) FlushRow();
+  TKzExportToCellFile::WriteRowBegin();
+}
+
 void TKzExportToRTF::WriteRowEnd() {
-  FBuffering = true;
-  WriteString(TableOpen() ? std::string("\\row") + CRLF : std::string(" \\par") + CRLF);
+  buffering_ = true;
+  if (TableOpen())
+    FlushRow();
+  else
+    WriteString(std::string(" \\par") + CRLF);
   TKzExportToCellFile::WriteRowEnd();
+}
+
+const std::string& TKzExportToRTF::BorderCodes() {
+  if (bordersKnown_) return borders_;
+  bordersKnown_ = true;
+  const bool columns = Options().Contains(soColLines);
+  const bool rows = Options().Contains(soRowLines);
+  borders_.clear();
+  if (!columns && !rows) return borders_;
+  // A single line of half a point in black, the colour registered once.
+  const std::string line = "\\brdrs\\brdrw10\\brdrcf" + TableIndex(colorValues_, 1, "0");
+  if (rows) borders_ += "\\clbrdrt" + line + "\\clbrdrb" + line;
+  if (columns) borders_ += "\\clbrdrl" + line + "\\clbrdrr" + line;
+  return borders_;
+}
+
+int TKzExportToRTF::BeginCell(int Span) {
+  rowOpen_ = true;
+  int width = 0;
+  for (int k = 0; k < std::max(Span, 1); ++k, ++rowPosition_) {
+    width += rowPosition_ < fittedWidths_.size() ? fittedWidths_[rowPosition_] : MinimumColumnWidth;
+  }
+  rowWidths_.push_back(width);
+  return width;
+}
+
+void TKzExportToRTF::FlushRow() {
+  if (!rowOpen_) return;
+  // Rows of one table mostly have the same cells: their definition is kept.
+  if (rowWidths_ != definedWidths_ || definition_.empty()) {
+    const std::string& borders = BorderCodes();
+    definition_ = "\\trowd\\trql\\trgaph0\\trleft36";
+    int64_t x = 36;
+    for (const int width : rowWidths_) {
+      x += width;
+      definition_ += CRLF + borders + "\\cellx" + std::to_string(x);
+    }
+    definition_ += CRLF;
+    definedWidths_ = rowWidths_;
+  }
+  WriteString(definition_);
+  rowCells_ += "\\row";
+  rowCells_ += CRLF;
+  WriteString(rowCells_);
+  rowCells_.clear();
+  rowWidths_.clear();
+  rowPosition_ = 0;
+  rowOpen_ = false;
 }
 
 // ---- Cells ----
 
 void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARow*/, int /*ACol*/,
-                               const std::string& Text, vcl::TAlignment Alignment,
-                               vcl::TFont* Font, vcl::TColor Background) {
-  FBuffering = true;
+                               const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                               vcl::TColor Background) {
+  buffering_ = true;
   if (!TableOpen()) {
-    WriteString(Text);
+    WriteString(EncodeRTFMarkup(Text, codePage_));
     return;
   }
+  const int width = BeginCell(1);
   if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    if (WritePictureCell(Field, Text)) return;
+    if (WritePictureCell(Field, Text, width)) return;
     // No image (an empty graphic field): an empty cell.
     WriteTextCell(std::string(), Alignment, Font, Background);
     return;
@@ -162,7 +224,19 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
   WriteTextCell(Text, Alignment, Font, Background);
 }
 
-bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text) {
+void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
+                                      const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                      vcl::TColor Background) {
+  if (!TableOpen()) {
+    WriteData(nullptr, CellType, ARow, ACol, Text, Alignment, Font, Background);
+    return;
+  }
+  buffering_ = true;
+  BeginCell(ASpan);
+  WriteTextCell(Text, Alignment, Font, Background);
+}
+
+bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text, int Width) {
   vcl::TPicture picture;
   if (Field != nullptr) {
     picture.LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
@@ -170,27 +244,31 @@ bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Tex
     picture.LoadFromBytes(Text);
   }
   if (picture.Empty()) return false;
-  WriteString(PictureGroup(picture.Bitmap()) + "\\cell");
+  // The picture fills the cell less the paragraph's indents.
+  rowCells_ +=
+      "\\pard\\intbl\\li30\\ri30" + PictureGroup(picture.Bitmap(), std::max(Width - 60, 15)) + "\\cell";
   return true;
 }
 
-void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment,
-                                   vcl::TFont* Font, vcl::TColor Background) {
-  std::string line = "\\pard\\intbl\\li30\\ri30" + AlignmentCode(Alignment) + "{";
+void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                   vcl::TColor Background) {
+  std::string codes;
   if (Options().Contains(soColorsFonts)) {
     if (Font != nullptr) {
-      line += "\\f" + TableIndex(FFontNames, 0, Font->Name()) + "\\fs" +
-              std::to_string(2 * Font->Size()) + FontStyleCodes(Font->Style());
+      codes += "\\f" + TableIndex(fontNames_, 0, Font->Name()) + "\\fs" + std::to_string(2 * Font->Size()) +
+               FontStyleCodes(Font->Style());
     }
     const int32_t background = vcl::ColorToRGB(Background);
     if (background != vcl::clWhite)
-      line += "\\highlight" + TableIndex(FColorValues, 1, std::to_string(background));
+      codes += "\\highlight" + TableIndex(colorValues_, 1, std::to_string(background));
     if (Font != nullptr) {
       const int32_t color = vcl::ColorToRGB(Font->Color());
-      if (color != vcl::clWhite) line += "\\cf" + TableIndex(FColorValues, 1, std::to_string(color));
+      if (color != vcl::clWhite) codes += "\\cf" + TableIndex(colorValues_, 1, std::to_string(color));
     }
   }
-  WriteString(line + " " + EscapeRTF(Text) + "}\\cell");
+  // The blank after control words ends them; it is not part of the text.
+  rowCells_ += "\\pard\\intbl\\li30\\ri30" + AlignmentCode(Alignment) + "{" + codes +
+               (codes.empty() ? "" : " ") + EscapeRTF(Text, codePage_) + "}\\cell";
 }
 
 }  // namespace kz

@@ -3,8 +3,13 @@
 //
 // TKzExportToRTF writes the cells of the cell-file exporter as one RTF
 // document per output file: a document header with generator and information
-// groups, a page header, optional margins and paper orientation, one table of
-// title rows and records, and the Header and Footer lines as paragraphs.
+// groups, a page header, the paper size and margins, one table of title rows
+// and records, and the Header and Footer lines as paragraphs.
+//
+// Every table row carries its own row definition, whose cell widths are the
+// columns' natural widths brought down to the printable width of the page
+// (never below a minimum per column), so that every reader sees one row per
+// record and the table fits the paper.
 //
 // The font and colour tables must stand before the body but are complete only
 // after the last cell, so the first line of the document goes straight to the
@@ -14,7 +19,8 @@
 //
 // Files: KzE2RTF.cpp (the class: document, tables, rows, cells),
 // KzE2RTF_Codes.cpp (escaping, creation time, font styles, table entries,
-// margins, pictures), KzE2RTF_Body.cpp (the body buffer).
+// margins, pictures), KzE2RTF_Page.cpp (paper, margins, column widths),
+// KzE2RTF_Body.cpp (the body buffer).
 
 #include <cstdint>
 #include <functional>
@@ -35,10 +41,19 @@ namespace kz {
 
 // ---- RTF pieces (KzE2RTF_Codes.cpp) ----
 
-// Cell text as RTF: "\", "{" and "}" get a backslash in front, bytes 0x80 to
-// 0xFF become \'hh (two lower-case hex digits), and a line break (CR LF, a
-// lone CR or a lone LF) becomes "\line ". Every other byte is copied.
-std::string EscapeRTF(std::string_view Text);
+// Cell text as RTF in code page CodePage (the run's ANSI code page): "\", "{"
+// and "}" get a backslash in front and a line break (CR LF, a lone CR or a
+// lone LF) becomes "\line ". Characters outside ASCII become \'hh (two
+// lower-case hex digits, one per byte) in a single- or double-byte code page;
+// in UTF-8 (65001) they become "\uN\'3f" (a "?" for readers without
+// Unicode) with N the UTF-16 unit as a signed 16-bit number (a character
+// beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
+// Every other byte is copied.
+std::string EscapeRTF(std::string_view Text, int CodePage);
+
+// RTF written by the user (header and footer lines): its ASCII is copied as
+// it stands, only the characters outside ASCII are encoded as by EscapeRTF.
+std::string EncodeRTFMarkup(std::string_view Text, int CodePage);
 
 // "yr2002\mo3\dy5" for the date of Moment, followed by "\hr14\min7" unless
 // the time of day is exactly midnight. Seconds are not written.
@@ -65,19 +80,52 @@ std::string ColorEntry(int32_t RGB);
 
 // A font or colour table: Start, then the entries, a line ending (CR LF)
 // whenever the next entry would make the line 255 characters or longer (an
-// entry is never split), and "}" CR LF at the end.
+// entry is never split; characters, not bytes, are counted), and "}" CR LF
+// at the end.
 std::string TableLines(const std::string& Start, const std::vector<std::string>& Entries);
 
-// "{\pict\dibitmap <hex> }": the device-independent form of Bitmap (its
-// information header, colour table and pixel rows) as upper-case hex digits.
-std::string PictureGroup(const vcl::TBitmap& Bitmap);
+// "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH <hex> }": the
+// device-independent form of Bitmap (its information header, colour table
+// and pixel rows) as upper-case hex digits. The picture is shown at 96 pixels
+// an inch, made smaller in proportion when it would be wider than MaxWidth
+// twips.
+std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth);
+
+// ---- Paper, margins and column widths (KzE2RTF_Page.cpp) ----
+
+// The page in twips.
+struct TKzERTFPage {
+  int Width = 0, Height = 0;
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+  // The width between the margins (never below 0).
+  int PrintableWidth() const;
+};
+
+// The paper of a locale name as in LANG: Letter (12240 x 15840 twips) for
+// the C and POSIX locales and the countries of the Americas that use it (the
+// United States, Canada, Mexico, ...), A4 (11907 x 16840) elsewhere.
+TKzERTFPage PaperForLocale(const std::string& LocaleName);
+
+// The locale that chooses the paper: LC_ALL, LC_PAPER, LANG, else "C".
+std::string PaperLocaleName();
+
+// The page of a document: the locale's paper, turned on its side when
+// PageSetup says landscape; the margins of PageSetup, or 2 cm (1134 twips)
+// each when it keeps the defaults. Negative margins count as 0.
+TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& LocaleName);
+
+// Column widths that fit Available twips: Natural as it is when its sum fits;
+// otherwise every column made narrower in proportion, but none narrower than
+// Minimum (a column already narrower keeps its width), so that the sum may
+// still exceed Available when there are many columns.
+std::vector<int> FitColumnWidths(const std::vector<int>& Natural, int Available, int Minimum);
 
 // ---- The body buffer (KzE2RTF_Body.cpp) ----
 
 // Bytes collected in memory up to MemoryLimit, continued in an unnamed
 // temporary file beyond it, and copied out in order.
 class TKzERTFBody {
-public:
+ public:
   static constexpr std::size_t DefaultMemoryLimit = 4 * 1024 * 1024;
 
   explicit TKzERTFBody(std::size_t MemoryLimit = DefaultMemoryLimit);
@@ -95,7 +143,7 @@ public:
   // True once the content continues in the temporary file.
   bool Spilled() const { return FSpill != nullptr; }
 
-private:
+ private:
   void Spill();
 
   std::size_t FMemoryLimit;
@@ -106,7 +154,10 @@ private:
 // ---- The writer ----
 
 class TKzExportToRTF : public TKzExportToCellFile {
-public:
+ public:
+  // Narrowest column when the table is fitted to the page: 0.4 inch.
+  static constexpr int MinimumColumnWidth = 576;
+
   explicit TKzExportToRTF(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToRTF() override;
   VCL_CLASS_NAME(TKzExportToRTF)
@@ -124,33 +175,61 @@ public:
   void WriteColWidth(int AIndex, int AWidth) override;
   void WriteTableBegin() override;
   void WriteTableEnd() override;
+  void WriteRowBegin() override;
   void WriteRowEnd() override;
   // Does not call the base operation: Statistic.CurrentColumn stays.
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                 const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                 vcl::TColor Background) override;
+  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  // One cell as wide as the ASpan columns it stands over.
+  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // The clock read for the document's creation time; rtl::Now when empty.
   std::function<rtl::TDateTime()> Clock;
+  // The locale name that chooses the paper; PaperLocaleName() when empty.
+  std::string PaperLocale;
 
   // Per-file state, for inspection.
-  const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
-  const std::vector<std::string>& FontNames() const { return FFontNames; }
-  const std::vector<std::string>& ColorValues() const { return FColorValues; }
-  const TKzERTFBody& Body() const { return FBody; }
+  // Natural column widths in twips, by output column.
+  const std::vector<int>& ColumnWidths() const { return columnWidths_; }
+  // The widths the table's cells take on the page.
+  const std::vector<int>& FittedWidths() const { return fittedWidths_; }
+  const TKzERTFPage& Page() const { return page_; }
+  const std::vector<std::string>& FontNames() const { return fontNames_; }
+  const std::vector<std::string>& ColorValues() const { return colorValues_; }
+  const TKzERTFBody& Body() const { return body_; }
 
-private:
+ private:
   // A graphic field's picture, or a bitmap read from Text; false when there
   // is no image (an empty graphic field).
-  bool WritePictureCell(bde::TField* Field, const std::string& Text);
+  bool WritePictureCell(bde::TField* Field, const std::string& Text, int Width);
   void WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                      vcl::TColor Background);
+  // Adds a cell over Span columns to the pending row and returns its width.
+  int BeginCell(int Span);
+  // The pending row: its definition, its cells and "\row".
+  void FlushRow();
+  // The cell borders the options ask for ("" for none), worked out once a file.
+  const std::string& BorderCodes();
 
-  TKzERTFBody FBody;
-  bool FBuffering = false;
-  std::vector<std::string> FFontNames;
-  std::vector<std::string> FColorValues;
-  std::vector<int> FColumnWidths;
+  TKzERTFBody body_;
+  bool buffering_ = false;
+  int codePage_ = 1252;
+  TKzERTFPage page_;
+  bool bordersKnown_ = false;
+  std::string borders_;
+  std::vector<std::string> fontNames_;
+  std::vector<std::string> colorValues_;
+  std::vector<int> columnWidths_;
+  std::vector<int> fittedWidths_;
+  // The row being collected: its cells' text and each cell's width.
+  bool rowOpen_ = false;
+  std::string rowCells_;
+  std::vector<int> rowWidths_;
+  std::size_t rowPosition_ = 0;  // the column the next cell starts at
+  // The last row definition written, and the cell widths it was made for.
+  std::string definition_;
+  std::vector<int> definedWidths_;
 };
 
 }  // namespace kz

@@ -47,9 +47,7 @@ void TKzERTFBody::Clear() {
   std::string().swap(FMemory);
 }
 
-int64_t TKzERTFBody::Size() const {
-  return FSpill ? FSpill->Size() : static_cast<int64_t>(FMemory.size());
-}
+int64_t TKzERTFBody::Size() const { return FSpill ? FSpill->Size() : static_cast<int64_t>(FMemory.size()); }
 
 void TKzERTFBody::CopyTo(vcl::TStream& Target) {
   if (!FSpill) {

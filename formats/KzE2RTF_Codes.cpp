@@ -1,6 +1,8 @@
 // The RTF writer's pieces: escaped text, creation time, font styles, table
 // entries and their line rule, margins, alignment codes and pictures.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "formats/KzE2RTF.h"
@@ -15,24 +17,102 @@ constexpr std::size_t MaxTableLine = 255;
 
 }  // namespace
 
-std::string EscapeRTF(std::string_view Text) {
-  static const char* const digits = "0123456789abcdef";
+namespace {
+
+const char* const LowerHex = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, unsigned char c) {
+  out += "\\'";
+  out += LowerHex[c >> 4];
+  out += LowerHex[c & 0x0F];
+}
+
+// "\uN\'3f" for one UTF-16 unit, N as a signed 16-bit number, with "?" for
+// readers without Unicode. The "?" is written as \'3f: some readers take a
+// bare one as part of the control word and lose the letters after it.
+void AppendUnicodeUnit(std::string& out, unsigned unit) {
+  out += "\\u";
+  out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(unit)));
+  out += "\\'3f";
+}
+
+void AppendCodePoint(std::string& out, char32_t c) {
+  if (c < 0x10000) {
+    AppendUnicodeUnit(out, c);
+    return;
+  }
+  c -= 0x10000;
+  AppendUnicodeUnit(out, 0xD800 + (c >> 10));
+  AppendUnicodeUnit(out, 0xDC00 + (c & 0x3FF));
+}
+
+// The UTF-8 sequence at Text[i] (a byte 0x80 or above): its code point and
+// length, or U+FFFD and 1 when the bytes are no well-formed sequence.
+char32_t DecodeUtf8At(std::string_view Text, std::size_t i, std::size_t& length) {
+  const auto b = static_cast<unsigned char>(Text[i]);
+  length = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+  char32_t c = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+  bool ok = length > 0 && i + length <= Text.size();
+  for (std::size_t k = 1; ok && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(Text[i + k]);
+    ok = (next & 0xC0) == 0x80;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (ok && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+             (c >= 0xD800 && c <= 0xDFFF)))
+    ok = false;
+  if (!ok) {
+    length = 1;
+    return 0xFFFD;
+  }
+  return c;
+}
+
+// Appends the character at Text[i] (a byte 0x80 or above) and returns the
+// number of bytes it takes.
+std::size_t AppendNonAscii(std::string& out, std::string_view Text, std::size_t i, int CodePage) {
+  if (CodePage != 65001) {
+    AppendHexByte(out, static_cast<unsigned char>(Text[i]));
+    return 1;
+  }
+  std::size_t length = 1;
+  AppendCodePoint(out, DecodeUtf8At(Text, i, length));
+  return length;
+}
+
+}  // namespace
+
+std::string EscapeRTF(std::string_view Text, int CodePage) {
   std::string result;
   result.reserve(Text.size() + Text.size() / 8);
-  for (std::size_t i = 0; i < Text.size(); ++i) {
+  for (std::size_t i = 0; i < Text.size();) {
     const auto c = static_cast<unsigned char>(Text[i]);
+    if (c >= 0x80) {
+      i += AppendNonAscii(result, Text, i, CodePage);
+      continue;
+    }
     if (c == '\\' || c == '{' || c == '}') {
       result += '\\';
       result += static_cast<char>(c);
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
       result += "\\line ";
-    } else if (c >= 0x80) {
-      result += "\\'";
-      result += digits[c >> 4];
-      result += digits[c & 0x0F];
     } else {
       result += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return result;
+}
+
+std::string EncodeRTFMarkup(std::string_view Text, int CodePage) {
+  std::string result;
+  result.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size();) {
+    if (static_cast<unsigned char>(Text[i]) >= 0x80) {
+      i += AppendNonAscii(result, Text, i, CodePage);
+    } else {
+      result += Text[i++];
     }
   }
   return result;
@@ -41,8 +121,8 @@ std::string EscapeRTF(std::string_view Text) {
 std::string CreationTimeText(rtl::TDateTime Moment) {
   int year = 0, month = 0, day = 0;
   rtl::DecodeDate(Moment, year, month, day);
-  std::string text = "yr" + std::to_string(year) + "\\mo" + std::to_string(month) + "\\dy" +
-                     std::to_string(day);
+  std::string text =
+      "yr" + std::to_string(year) + "\\mo" + std::to_string(month) + "\\dy" + std::to_string(day);
   if (Moment - std::trunc(Moment) != 0) {
     int hour = 0, minute = 0, second = 0, msec = 0;
     rtl::DecodeTime(Moment, hour, minute, second, msec);
@@ -69,10 +149,17 @@ std::string TableIndex(std::vector<std::string>& List, int Offset, const std::st
 int MarginTwips(float Margin, TKzEMeasure Measure) {
   double factor = 20;  // emPoint
   switch (Measure) {
-    case emInch: factor = 1440; break;
-    case emCentimeters: factor = 567; break;
-    case emPicas: factor = 240; break;
-    case emPoint: break;
+    case emInch:
+      factor = 1440;
+      break;
+    case emCentimeters:
+      factor = 567;
+      break;
+    case emPicas:
+      factor = 240;
+      break;
+    case emPoint:
+      break;
   }
   const double twips = std::nearbyint(static_cast<double>(Margin) * factor);
   if (std::isnan(twips)) return 0;
@@ -83,37 +170,59 @@ int MarginTwips(float Margin, TKzEMeasure Measure) {
 
 std::string AlignmentCode(vcl::TAlignment Alignment) {
   switch (Alignment) {
-    case vcl::taRightJustify: return "\\qr";
-    case vcl::taCenter: return "\\qc";
-    default: return "";
+    case vcl::taRightJustify:
+      return "\\qr";
+    case vcl::taCenter:
+      return "\\qc";
+    default:
+      return "";
   }
 }
 
 std::string ColorEntry(int32_t RGB) {
   const auto value = static_cast<uint32_t>(RGB);
-  return "\\red" + std::to_string(value & 0xFF) + "\\green" + std::to_string((value >> 8) & 0xFF) +
-         "\\blue" + std::to_string((value >> 16) & 0xFF) + ";";
+  return "\\red" + std::to_string(value & 0xFF) + "\\green" + std::to_string((value >> 8) & 0xFF) + "\\blue" +
+         std::to_string((value >> 16) & 0xFF) + ";";
 }
 
 std::string TableLines(const std::string& Start, const std::vector<std::string>& Entries) {
+  // Characters, not bytes: the continuation bytes of UTF-8 are not counted.
+  auto characters = [](const std::string& text) {
+    std::size_t n = 0;
+    for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+  };
   std::string result;
   std::string line = Start;
+  std::size_t length = characters(line);
   for (const std::string& entry : Entries) {
-    if (line.size() + entry.size() < MaxTableLine) {
+    const std::size_t entryLength = characters(entry);
+    if (length + entryLength < MaxTableLine) {
       line += entry;
+      length += entryLength;
     } else {
       result += line + "\r\n";
       line = entry;
+      length = entryLength;
     }
   }
   result += line + "}\r\n";
   return result;
 }
 
-std::string PictureGroup(const vcl::TBitmap& Bitmap) {
+std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth) {
   static const char* const digits = "0123456789ABCDEF";
+  // 15 twips a pixel is 96 pixels an inch.
+  int64_t goalWidth = static_cast<int64_t>(Bitmap.Width()) * 15;
+  int64_t goalHeight = static_cast<int64_t>(Bitmap.Height()) * 15;
+  if (MaxWidth > 0 && goalWidth > MaxWidth) {
+    goalHeight = std::max<int64_t>(1, goalHeight * MaxWidth / goalWidth);
+    goalWidth = MaxWidth;
+  }
   const std::string& dib = Bitmap.Dib();
-  std::string group = "{\\pict\\dibitmap ";
+  std::string group = "{\\pict\\dibitmap0\\picw" + std::to_string(Bitmap.Width()) + "\\pich" +
+                      std::to_string(Bitmap.Height()) + "\\picwgoal" + std::to_string(goalWidth) +
+                      "\\pichgoal" + std::to_string(goalHeight) + " ";
   group.reserve(group.size() + 2 * dib.size() + 2);
   for (const char ch : dib) {
     const auto c = static_cast<unsigned char>(ch);

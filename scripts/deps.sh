@@ -2,7 +2,7 @@
 # Installs what building and testing KzExport needs on Debian 12 (as root, or through sudo).
 # Build: compiler, CMake, Ninja, GoogleTest, Google Benchmark.
 # Test-time readers (a test that needs a missing one skips with a message): xlrd, LibreOffice,
-# pandoc, Chromium, mdbtools, and the npm packages mdb-reader and xlsx (SheetJS).
+# pandoc, unrtf, Chromium, mdbtools, and the npm packages mdb-reader and xlsx (SheetJS).
 # KZ_BUILD_ONLY=1 installs the build tools alone.
 set -euo pipefail
 SUDO=""
@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 pkgs="g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev"
 if [ -z "${KZ_BUILD_ONLY:-}" ]; then
   pkgs="$pkgs python3 python3-xlrd mdbtools pandoc libreoffice-calc-nogui libreoffice-writer-nogui"
-  pkgs="$pkgs chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils"
+  pkgs="$pkgs chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils unrtf"
   # Node.js may come from elsewhere with its own npm; Debian's npm conflicts with that one.
   command -v npm >/dev/null || pkgs="$pkgs nodejs npm"
 fi

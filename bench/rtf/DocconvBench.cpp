@@ -6,13 +6,17 @@
 // in a temporary file beyond, so small tables need less memory than large
 // ones and from about 10,000 records on the peak no longer grows.
 //
-// usage: bench_rtf [--records N,N,...] [--tables DIR] [--keep DIR]
+// usage: bench_rtf [--records N,N,...] [--tables DIR] [--keep DIR] [--compare]
 //   --records  table sizes (default 1000,10000,60000; add 1000000 to see the
 //              memory stay flat on a large document, about 400 MB of RTF)
 //   --tables   a folder holding benchN.dbf and benchN.db for every size, as
 //              "bench_xls --records ... --keep DIR" leaves them; without it
 //              bench_xls is run to make them
 //   --keep     keep the tables and documents in DIR
+//   --compare  also time Gnumeric's "ssconvert -T Gnumeric_html:html40" on
+//              the largest dBase table, and tell whether docconv is at least
+//              100 times faster (in cpu time, which a loaded machine does not
+//              distort as much as wall time)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,11 +32,17 @@ int main(int argc, char** argv) {
   const fs::path generator = bin / "bench" / "xls" / "bench_xls";
   std::vector<int> sizes{1000, 10000, 60000};
   fs::path tables, keep;
+  bool compare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
-    else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    if (a == "--records" && i + 1 < argc)
+      sizes = kzbench::ParseList(argv[++i]);
+    else if (a == "--tables" && i + 1 < argc)
+      tables = argv[++i];
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
+    else if (a == "--compare")
+      compare = true;
   }
   if (!fs::exists(docconv)) {
     std::fprintf(stderr, "bench_rtf: %s not found (build the docconv target)\n", docconv.c_str());
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
   std::printf("docconv: %s\n", docconv.c_str());
   long highest = 0, lowestLarge = 0, highestLarge = 0;
   bool failed = false;
+  Measure largestDbf;
   for (int n : sizes) {
     for (const char* ext : {"dbf", "db"}) {
       const fs::path source = tables / ("bench" + std::to_string(n) + "." + ext);
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
       const Measure m = kzbench::RunMeasured({docconv.string(), source.string(), out.string()});
       kzbench::Report(std::string("docconv ") + ext, n, m, out);
       failed = failed || m.ExitCode != 0;
+      if (std::string(ext) == "dbf") largestDbf = m;
       highest = std::max(highest, m.PeakKiB);
       if (n >= 10000) {
         lowestLarge = lowestLarge == 0 ? m.PeakKiB : std::min(lowestLarge, m.PeakKiB);
@@ -70,8 +82,24 @@ int main(int argc, char** argv) {
   const bool under = highest < 16 * 1024;
   const bool flat = highestLarge - lowestLarge <= 1024;
   std::printf("peak memory at most %.1f MiB: %s 16 MiB; %.1f to %.1f MiB from 10,000 records on: %s\n",
-              highest / 1024.0, under ? "under" : "NOT under", lowestLarge / 1024.0,
-              highestLarge / 1024.0, flat ? "flat" : "NOT flat");
+              highest / 1024.0, under ? "under" : "NOT under", lowestLarge / 1024.0, highestLarge / 1024.0,
+              flat ? "flat" : "NOT flat");
+  bool faster = true;
+  if (compare) {
+    const fs::path source = tables / ("bench" + std::to_string(sizes.back()) + ".dbf");
+    const fs::path out = dir / "ssconvert.html";
+    const Measure g =
+        kzbench::RunMeasured({"ssconvert", "-T", "Gnumeric_html:html40", source.string(), out.string()});
+    if (g.ExitCode == 127) {
+      std::printf("ssconvert not found (apt-get install gnumeric)\n");
+    } else {
+      kzbench::Report("ssconvert html", sizes.back(), g, out);
+      const double cpu = g.CpuSeconds / std::max(largestDbf.CpuSeconds, 1e-3);
+      faster = cpu >= 100;
+      std::printf("docconv is %.1f times faster than ssconvert (%.1f times in wall time): %s 100 times\n",
+                  cpu, g.Seconds / std::max(largestDbf.Seconds, 1e-3), faster ? "at least" : "NOT");
+    }
+  }
   if (keep.empty()) fs::remove_all(dir);
-  return failed || !under || !flat ? 1 : 0;
+  return failed || !under || !flat || !faster ? 1 : 0;
 }

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   spec.Description = "convert Paradox/dBase tables into RichText/MS Word document";
   spec.UsageLine = "DOCCONV.EXE <source.db(f)> <target.rtf> [/p:password]";
   spec.RequiredArguments = 2;
-  spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
+  // Column and row lines: the table's cells are drawn with borders.
+  spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions, kz::soColLines, kz::soRowLines};
   spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToRTF>(); };
   return kz::RunConverter(argc, argv, spec);
 }

@@ -24,8 +24,7 @@ inline std::filesystem::path CompareScript() {
 // after the captions left out. Pictures read "<picture N bytes>".
 inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader,
                                                        const std::filesystem::path& document) {
-  const RunResult r =
-      kztest::Run({"/usr/bin/python3", CompareScript().string(), reader, document.string()});
+  const RunResult r = kztest::Run({"/usr/bin/python3", CompareScript().string(), reader, document.string()});
   std::vector<std::vector<std::string>> rows(1);
   if (r.ExitCode != 0) return {{"reader failed: " + r.Out + r.Err}};
   std::string line;
@@ -43,6 +42,28 @@ inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader
   }
   rows.pop_back();
   return rows;
+}
+
+// LibreOffice converts the documents with a fresh profile, UTF-8 locale.
+inline RunResult LibreOffice(const std::string& format, const std::filesystem::path& outDir,
+                             const std::vector<std::filesystem::path>& documents, int seconds = 300) {
+  TempDir profile;
+  std::vector<std::string> args = {"env",          "LC_ALL=C.UTF-8",
+                                   "timeout",      std::to_string(seconds),
+                                   "soffice",      "-env:UserInstallation=file://" + profile.Path().string(),
+                                   "--headless",   "--convert-to",
+                                   format,         "--outdir",
+                                   outDir.string()};
+  for (const std::filesystem::path& document : documents) args.push_back(document.string());
+  return kztest::Run(args);
+}
+
+// Text without any white space: a value wrapped inside its cell reads whole.
+inline std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (const char ch : text)
+    if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t' && ch != '\f') out += ch;
+  return out;
 }
 
 }  // namespace kztest::docconv

@@ -69,15 +69,15 @@ TEST_F(DocconvInterop, LibreOfficeTextHoldsEveryValueInOrder) {
   const RunResult r = LibreOffice("txt:Text (encoded):UTF8", Folder);
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string text = ReadFile(Folder / "types.txt");
-  // Each cell is a paragraph of its own, after the blank written in front of it.
+  // Each cell is a paragraph of its own.
   std::size_t at = 0;
   for (std::size_t row = 0; row < Expected.size(); ++row) {
     for (std::size_t cell = 0; cell < Expected[row].size(); ++cell) {
       const std::string& value = Expected[row][cell];
       if (value.rfind("<picture", 0) == 0) continue;
-      const auto p = text.find("\n " + value + "\n", at);
+      const auto p = text.find("\n" + value + "\n", at);
       ASSERT_NE(p, std::string::npos) << "row " << row << " cell " << cell << ": " << value;
-      at = p + 1 + value.size();
+      at = p + value.size();
     }
   }
 }
@@ -134,19 +134,16 @@ TEST_F(DocconvInterop, LibreOfficePdfShowsTheValuesAndThePicture) {
                                                              << images.Out;
 }
 
-TEST_F(DocconvInterop, PandocFindsEveryValue) {
+TEST_F(DocconvInterop, PandocFindsEveryValueRowByRow) {
   if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc missing (apt-get install pandoc)";
-  // pandoc reads the table as one long row: its cells, in order.
   auto rows = ReadCells("pandoc", Folder / "types.rtf");
-  ASSERT_EQ(rows.size(), 1u);
-  const auto& cells = rows[0];
-  std::vector<std::string> expected;
-  for (std::size_t row = 0; row < Expected.size(); ++row) {
-    if (row == 1) expected.insert(expected.end(), 11, "");  // the blank row after the captions
+  ASSERT_EQ(rows.size(), Expected.size()) << "the caption row and one row per record";
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    std::vector<std::string> expected;
     for (const std::string& value : Expected[row])
       expected.push_back(value.rfind("<picture", 0) == 0 ? "" : value);  // pandoc drops pictures
+    EXPECT_EQ(rows[row], expected) << "row " << row;
   }
-  EXPECT_EQ(cells, expected);
 }
 
 }  // namespace

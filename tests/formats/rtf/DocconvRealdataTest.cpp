@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Tables that a reader cannot show as a table, and why.
 const std::map<std::string, std::string> kNoTableForReaders{
-    {"infused-dbf/polygon.dbf", "no fields: its rows hold no cells"},
+    {"infused-dbf/polygon.dbf", "no fields: its rows hold no cells, so the document has no table"},
 };
 const std::map<std::string, std::string> kNotShownByLibreOffice{
     {"infused-dbf/dbase_30.dbf",
@@ -101,6 +101,7 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
 TEST_F(DocconvRealdata, TheDocumentsHoldTheExpectedValues) {
   ASSERT_GE(Documents.size(), 60u);
   for (const Converted& c : Documents) {
+    if (kNoTableForReaders.count(c.Rel) != 0) continue;
     SCOPED_TRACE(c.Rel);
     ASSERT_TRUE(fs::exists(c.Expected)) << c.Expected;
     const RunResult cmp = Compare("rtf", c.Document, c.Expected);

@@ -50,14 +50,14 @@ TEST(Docconv, ConvertsTheReadmeSample) {
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
   const std::string doc = ReadFile(dir / "customers.rtf");
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n"
                       "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}",
                       0),
             0u);
   EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
-  EXPECT_NE(doc.find("{ M\\'fcller & S\\'f6hne}\\cell"), std::string::npos)
+  EXPECT_NE(doc.find("{M\\'fcller & S\\'f6hne}\\cell"), std::string::npos)
       << "text in code page 1252, 8-bit bytes escaped";
-  EXPECT_EQ(Count(doc, "\\trowd"), 1);
+  EXPECT_EQ(Count(doc, "\\trowd"), 6) << "a row definition for each row";
 }
 
 TEST(Docconv, EveryFieldKindAndAPicture) {
@@ -81,8 +81,8 @@ TEST(Docconv, EveryFieldKindAndAPicture) {
       << "the bitmap less its file header";
   for (const std::string& cell : rows[3]) EXPECT_EQ(cell, "") << "nulls give empty cells";
   const std::string doc = ReadFile(dir / "types.rtf");
-  EXPECT_EQ(Count(doc, "{\\pict\\dibitmap "), 1) << "an empty graphic field gives no picture";
-  EXPECT_NE(doc.find("{ First line\\line second line}\\cell"), std::string::npos);
+  EXPECT_EQ(Count(doc, "{\\pict\\dibitmap0"), 1) << "an empty graphic field gives no picture";
+  EXPECT_NE(doc.find("{First line\\line second line}\\cell"), std::string::npos);
 }
 
 TEST(Docconv, TargetNames) {
@@ -123,18 +123,19 @@ TEST(Docconv, ABodyOfSeveralMegabytesContinuesInAnUnnamedTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(temp.Path())) << "the temporary file leaves no name behind";
   const std::string doc = ReadFile(dir / "big.rtf");
   EXPECT_GT(doc.size(), 4u * 1024 * 1024);
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n{\\*\\gen", 0),
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\gen",
+                     0),
             0u);
   EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
   EXPECT_EQ(Count(doc, "\\row\r\n"), records + 2);
   EXPECT_EQ(Count(doc, "{\\creatim"), 1);
   for (const int i : {0, records / 2, records - 1}) {
-    EXPECT_NE(doc.find("{ Record " + std::to_string(i) + " \\{\\'e9\\}xxx"), std::string::npos) << i;
+    EXPECT_NE(doc.find("{Record " + std::to_string(i) + " \\{\\'e9\\}xxx"), std::string::npos) << i;
   }
   // The records stay in order across the move from memory to the file.
   std::size_t last = 0;
   for (int i = 0; i < records; i += 97) {
-    const auto p = doc.find("{ " + std::to_string(i) + "}\\cell", last);
+    const auto p = doc.find("{" + std::to_string(i) + "}\\cell", last);
     ASSERT_NE(p, std::string::npos) << i;
     last = p;
   }

@@ -1,9 +1,9 @@
-// The RTF writer: its pieces (escapes, creation time, font styles, table
-// numbers and lines, margins, pictures, the body buffer), and whole runs (the
-// worked example byte for byte, colours and fonts, page setup, header lines,
+// The RTF writer: its pieces (escapes in single-byte and UTF-8 code pages,
+// creation time, font styles, table numbers and lines, margins, paper,
+// column fitting, pictures, the body buffer), and whole runs (a small
+// document byte for byte, a row definition per row, borders, widths that fit
+// the page, colours and fonts, page setup, header lines, UTF-8 text,
 // pictures from a graphic field, split runs, failures).
-#include "formats/KzE2RTF.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/KzE2RTF.h"
 #include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
@@ -35,28 +36,45 @@ int Count(const std::string& text, const std::string& part) {
 
 // ---- Pieces ----
 
-TEST(RtfCodes, Escapes) {
+TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
   const struct {
+    int CodePage;
     std::string In, Out;
   } cases[] = {
-      {"a{b}\\c", "a\\{b\\}\\\\c"},
-      {"M\xFCller \x80 \xE9", "M\\'fcller \\'80 \\'e9"},
-      {"\xFF\xA0", "\\'ff\\'a0"},
-      {"Line1\r\nLine2", "Line1\\line Line2"},
-      {"a\rb\nc\n\rd", "a\\line b\\line c\\line \\line d"},
-      {"tab\there", "tab\there"},
-      {std::string("nul\0end", 7), std::string("nul\0end", 7)},
-      {"", ""},
+      {1252, "a{b}\\c", "a\\{b\\}\\\\c"},
+      {1252, "M\xFCller \x80 \xE9", "M\\'fcller \\'80 \\'e9"},
+      {1252, "\xFF\xA0", "\\'ff\\'a0"},
+      {1252, "Line1\r\nLine2", "Line1\\line Line2"},
+      {1252, "a\rb\nc\n\rd", "a\\line b\\line c\\line \\line d"},
+      {1252, "tab\there", "tab\there"},
+      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {1252, "", ""},
+      // A double-byte code page: every byte of a character as \'hh.
+      {936, "\xD6\xD0{", "\\'d6\\'d0\\{"},
+      // UTF-8: one \uN per UTF-16 unit, N signed, with a "?" after it.
+      {65001, "M\xC3\xBCller", "M\\u252\\'3fller"},
+      {65001, "\xE2\x82\xAC 5", "\\u8364\\'3f 5"},
+      {65001, "\xE4\xB8\xAD\xE6\x96\x87", "\\u20013\\'3f\\u25991\\'3f"},
+      {65001, "\xEF\xBF\xBD", "\\u-3\\'3f"},
+      {65001, "\xF0\x9F\x98\x80!", "\\u-10179\\'3f\\u-8704\\'3f!"},  // U+1F600 as a surrogate pair
+      {65001, "\xD0\x9C\xD0\xB8\xD1\x80\r\n{x}", "\\u1052\\'3f\\u1080\\'3f\\u1088\\'3f\\line \\{x\\}"},
+      {65001, "a\xE9z", "a\\u-3\\'3fz"},            // a byte that is no UTF-8
+      {65001, "\xE2\x82", "\\u-3\\'3f\\u-3\\'3f"},  // a sequence cut short
+      {65001, "\xC0\xAF", "\\u-3\\'3f\\u-3\\'3f"},  // an overlong form
   };
-  for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In), c.Out) << c.In;
+  for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+}
+
+TEST(RtfCodes, MarkupKeepsItsAsciiAndEncodesTheRest) {
+  EXPECT_EQ(EncodeRTFMarkup("{\\b Caf\xE9}\r\n", 1252), "{\\b Caf\\'e9}\r\n");
+  EXPECT_EQ(EncodeRTFMarkup("{\\b Caf\xC3\xA9}", 65001), "{\\b Caf\\u233\\'3f}");
 }
 
 TEST(RtfCodes, CreationTimes) {
   const double day = 37320;  // 5 March 2002
   EXPECT_EQ(CreationTimeText(day + (14 * 60 + 7.5) / 1440.0), "yr2002\\mo3\\dy5\\hr14\\min7");
   EXPECT_EQ(CreationTimeText(day), "yr2002\\mo3\\dy5") << "midnight: no hours and minutes";
-  EXPECT_EQ(CreationTimeText(day + 30.0 / 86400), "yr2002\\mo3\\dy5\\hr0\\min0")
-      << "not exactly midnight";
+  EXPECT_EQ(CreationTimeText(day + 30.0 / 86400), "yr2002\\mo3\\dy5\\hr0\\min0") << "not exactly midnight";
   EXPECT_EQ(CreationTimeText(day + 23.0 / 24 + 59.0 / 1440), "yr2002\\mo3\\dy5\\hr23\\min59");
 }
 
@@ -89,10 +107,18 @@ TEST(RtfCodes, MarginsConvertFirstAndRoundAfter) {
     TKzEMeasure Unit;
     int Twips;
   } cases[] = {
-      {1.5f, emInch, 2160},        {0.4f, emInch, 576},      {1.0f, emInch, 1440},
-      {2.5f, emCentimeters, 1418}, {2.0f, emCentimeters, 1134},
-      {36.0f, emPoint, 720},       {0.5f, emPoint, 10},      {0.125f, emPoint, 2},    {0.375f, emPoint, 8},
-      {3.0f, emPicas, 720},        {0.0f, emInch, 0},        {-1.0f, emInch, -1440},
+      {1.5f, emInch, 2160},
+      {0.4f, emInch, 576},
+      {1.0f, emInch, 1440},
+      {2.5f, emCentimeters, 1418},
+      {2.0f, emCentimeters, 1134},
+      {36.0f, emPoint, 720},
+      {0.5f, emPoint, 10},
+      {0.125f, emPoint, 2},
+      {0.375f, emPoint, 8},
+      {3.0f, emPicas, 720},
+      {0.0f, emInch, 0},
+      {-1.0f, emInch, -1440},
       {1e30f, emInch, std::numeric_limits<int>::max()},
       {-1e30f, emInch, std::numeric_limits<int>::min()},
       {std::numeric_limits<float>::quiet_NaN(), emInch, 0},
@@ -134,11 +160,12 @@ TEST(RtfCodes, TableLinesBreakBetweenEntriesBelow255Characters) {
     }
     joined += line;
   }
-  EXPECT_EQ(joined, "{\\fonttbl" + [&] {
-    std::string all;
-    for (const auto& e : entries) all += e;
-    return all;
-  }() + "}");
+  EXPECT_EQ(
+      joined, "{\\fonttbl" + [&] {
+        std::string all;
+        for (const auto& e : entries) all += e;
+        return all;
+      }() + "}");
   // Each line is as full as the rule allows: the next entry would not fit.
   std::size_t entry = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -150,9 +177,12 @@ TEST(RtfCodes, TableLinesBreakBetweenEntriesBelow255Characters) {
   const std::string start(250, 's');
   EXPECT_EQ(TableLines(start, {"1234"}), start + "1234}\r\n") << "254 characters";
   EXPECT_EQ(TableLines(start, {"12345"}), start + "\r\n12345}\r\n") << "255 characters";
+  // Characters are counted, not bytes: four two-byte characters are four.
+  const std::string four = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+  EXPECT_EQ(TableLines(start, {four}), start + four + "}\r\n");
 }
 
-TEST(RtfCodes, PictureGroupIsTheDibInUpperCaseHex) {
+TEST(RtfCodes, PictureGroupIsTheDibInUpperCaseHexSizedToFit) {
   for (const int bits : {24, 8, 1}) {
     SCOPED_TRACE(bits);
     const std::string bmp = kztest::MakeBmp(3, 2, bits);
@@ -164,7 +194,93 @@ TEST(RtfCodes, PictureGroupIsTheDibInUpperCaseHex) {
       std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bmp[i]));
       hex += digits;
     }
-    EXPECT_EQ(PictureGroup(bitmap), "{\\pict\\dibitmap " + hex + " }");
+    EXPECT_EQ(PictureGroup(bitmap, 1000),
+              "{\\pict\\dibitmap0\\picw3\\pich2\\picwgoal45\\pichgoal30 " + hex + " }");
+  }
+  vcl::TBitmap wide;
+  wide.LoadFromBytes(kztest::MakeBmp(200, 50, 24));
+  const std::string group = PictureGroup(wide, 1500);
+  EXPECT_EQ(group.substr(0, group.find(' ')),
+            "{\\pict\\dibitmap0\\picw200\\pich50\\picwgoal1500\\pichgoal375")
+      << "3000 x 750 twips brought down to the width";
+}
+
+TEST(RtfPage, PaperOfTheLocale) {
+  const struct {
+    const char* Locale;
+    int Width, Height;
+  } cases[] = {
+      {"C", 12240, 15840},
+      {"POSIX", 12240, 15840},
+      {"C.UTF-8", 12240, 15840},
+      {"en_US.UTF-8", 12240, 15840},
+      {"fr_CA.UTF-8", 12240, 15840},
+      {"es_MX", 12240, 15840},
+      {"en_GB.UTF-8", 11907, 16840},
+      {"de_DE@euro", 11907, 16840},
+      {"es_ES.UTF-8", 11907, 16840},
+      {"ru_RU.KOI8-R", 11907, 16840},
+      {"zh_CN.GB18030", 11907, 16840},
+      {"en", 11907, 16840},
+  };
+  for (const auto& c : cases) {
+    const TKzERTFPage page = PaperForLocale(c.Locale);
+    EXPECT_EQ(page.Width, c.Width) << c.Locale;
+    EXPECT_EQ(page.Height, c.Height) << c.Locale;
+  }
+  kztest::ScopedEnv env;
+  env.Set("LC_ALL", nullptr);
+  env.Set("LC_PAPER", "de_DE.UTF-8");
+  env.Set("LANG", "en_US.UTF-8");
+  EXPECT_EQ(PaperLocaleName(), "de_DE.UTF-8") << "LC_PAPER before LANG";
+  env.Set("LC_ALL", "en_CA.UTF-8");
+  EXPECT_EQ(PaperLocaleName(), "en_CA.UTF-8") << "LC_ALL first";
+}
+
+TEST(RtfPage, MarginsAndOrientationOfThePageSetup) {
+  TKzEPageSetup setup;
+  TKzERTFPage page = DocumentPage(setup, "de_DE");
+  EXPECT_EQ(std::vector<int>({page.Width, page.Height, page.Left, page.Right, page.Top, page.Bottom}),
+            std::vector<int>({11907, 16840, 1134, 1134, 1134, 1134}))
+      << "A4 with 2 cm margins";
+  EXPECT_EQ(page.PrintableWidth(), 11907 - 2268);
+
+  setup.SetUseDefault(false);
+  setup.SetOrientation(emLandscape);
+  setup.SetMeasure(emInch);
+  setup.SetLeftMargin(0.5f);
+  setup.SetRightMargin(-1);
+  setup.SetTopMargin(1);
+  setup.SetBottomMargin(1e30f);
+  page = DocumentPage(setup, "en_US");
+  EXPECT_EQ(std::vector<int>({page.Width, page.Height, page.Left, page.Right, page.Top}),
+            std::vector<int>({15840, 12240, 720, 0, 1440}))
+      << "Letter on its side; a negative margin counts as none";
+  EXPECT_EQ(page.PrintableWidth(), 15840 - 720);
+  page.Left = page.Right = 10000;
+  EXPECT_EQ(page.PrintableWidth(), 0) << "margins wider than the paper leave no room";
+}
+
+TEST(RtfPage, ColumnsFitThePrintableWidthDownToTheMinimum) {
+  const struct {
+    std::vector<int> Natural;
+    int Available;
+    std::vector<int> Fitted;
+  } cases[] = {
+      {{1000, 2000}, 5000, {1000, 2000}},              // fits: as it is
+      {{1000, 2000}, 3000, {1000, 2000}},              // exactly
+      {{2000, 4000, 6000}, 6000, {1000, 2000, 3000}},  // in proportion
+      // The narrow column would fall below the minimum: it keeps 600, the
+      // others share the rest in proportion.
+      {{1000, 10000, 20000}, 6600, {600, 2000, 4000}},
+      // Too many columns for the page: all at the minimum, wider than the page.
+      {{5000, 5000, 5000, 5000}, 1000, {600, 600, 600, 600}},
+      // A column narrower than the minimum keeps its own width.
+      {{300, 9000, 9000}, 3300, {300, 1500, 1500}},
+      {{}, 1000, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitColumnWidths(c.Natural, c.Available, 600), c.Fitted) << c.Available;
   }
 }
 
@@ -206,10 +322,12 @@ TEST(RtfBody, TheTemporaryFileHasNoName) {
 // ---- Whole runs over an in-memory engine ----
 
 class RtfRun : public ::testing::Test {
-protected:
+ protected:
   RtfRun() {
+    Env.Set("KZ_ANSI_CP", "1252");
     rtl::FormatSettings() = rtl::TFormatSettings::USWindows();
     X.Clock = [] { return 37320 + (14 * 60 + 7) / 1440.0 + 20.0 / 86400; };  // 5 Mar 2002 14:07:20
+    X.PaperLocale = "en_US.UTF-8";
   }
   ~RtfRun() override { X.DetailSources()->Clear(); }
 
@@ -233,44 +351,58 @@ protected:
     return kztest::ReadFile(Path());
   }
   std::string Path(const std::string& name = "doc.rtf") const { return (Dir / name).string(); }
-  // The cells of the document: from the first cell to the table's end.
+  // The row definitions of the document, in order: each runs from "\\trowd"
+  // to the first cell's "\\pard".
+  static std::vector<std::string> Definitions(const std::string& doc) {
+    std::vector<std::string> found;
+    for (auto p = doc.find("\\trowd"); p != std::string::npos; p = doc.find("\\trowd", p + 1))
+      found.push_back(doc.substr(p, doc.find("\\pard", p) - p));
+    return found;
+  }
+  // The rows of the document's table without their row definitions.
   static std::string Rows(const std::string& doc) {
-    const auto defined = doc.find("\\trowd");
-    const auto b = defined == std::string::npos ? defined : doc.find("\\cellx", defined);
-    const auto first = b == std::string::npos ? b : doc.find("\r\n", doc.rfind("\\cellx"));
+    const auto first = doc.find("\\trowd");
     const auto e = doc.rfind("\\pard\r\n");
     if (first == std::string::npos || e == std::string::npos || e < first) return "no table: " + doc;
-    return doc.substr(first + 2, e - first - 2);
+    std::string rows = doc.substr(first, e - first);
+    for (const std::string& definition : Definitions(doc))
+      rows.erase(rows.find(definition), definition.size());
+    return rows;
+  }
+  // A row definition without borders, of cells with these right edges.
+  static std::string Definition(std::vector<int> edges, const std::string& borders = "") {
+    std::string text = "\\trowd\\trql\\trgaph0\\trleft36\r\n";
+    for (const int x : edges) text += borders + "\\cellx" + std::to_string(x) + "\r\n";
+    return text;
   }
 
+  kztest::ScopedEnv Env;
   rtl::TFormatSettingsSaver Saver;
   kztest::TempDir Dir;
   std::unique_ptr<kztest::TMemoryDataEngine> Engine;
   TKzExportToRTF X;
 };
 
-const char* const kWorkedExample =
-    "{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n"
-    "{\\fonttbl}\r\n"
-    "{\\colortbl;}\r\n"
-    "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}{\\*\\company Quarnel "
-    "Software}{\\creatim\\yr2002\\mo3\\dy5\\hr14\\min7}{\\title KzExport 4.93}}\r\n"
-    "{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
-    "\\par\r\n"
-    "\\trowd\\irow\\trautofit1\\trql\\trgaph0\\trleft36\r\n"
-    "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth \\cellx2646\r\n"
-    "\\pard\\intbl\\li30\\ri30{ Name}\\cell\\row\r\n"
-    "\\pard\\intbl\\li30\\ri30\\qc{ }\\cell\\row\r\n"
-    "\\pard\\intbl\\li30\\ri30{ Smith}\\cell\\row\r\n"
-    "\\pard\r\n"
-    "\\par}";
-
-TEST_F(RtfRun, WorkedExampleByteForByte) {
+TEST_F(RtfRun, SmallDocumentByteForByte) {
   Use({"Name"}, {{rtl::Variant(std::string("Smith"))}});
   X.SetAddTitle(true);
   X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("Name", 10);
-  EXPECT_EQ(Run(), kWorkedExample);
+  const std::string definition = "\\trowd\\trql\\trgaph0\\trleft36\r\n\\cellx2646\r\n";
+  EXPECT_EQ(Run(),
+            "{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n"
+            "{\\fonttbl}\r\n"
+            "{\\colortbl;}\r\n"
+            "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}{\\*\\company Quarnel "
+            "Software}{\\creatim\\yr2002\\mo3\\dy5\\hr14\\min7}{\\title KzExport 4.93}}\r\n"
+            "{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
+            "\\paperw12240\\paperh15840\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
+            "\\par\r\n" +
+                definition + "\\pard\\intbl\\li30\\ri30{Name}\\cell\\row\r\n" + definition +
+                "\\pard\\intbl\\li30\\ri30\\qc{}\\cell\\row\r\n" + definition +
+                "\\pard\\intbl\\li30\\ri30{Smith}\\cell\\row\r\n"
+                "\\pard\r\n"
+                "\\par}");
   EXPECT_EQ(X.GetDefaultFileExt(), ".RTF");
   EXPECT_EQ(X.TableType(), etRTF);
   EXPECT_FALSE(X.CanMergeData());
@@ -292,33 +424,119 @@ TEST_F(RtfRun, DefaultsAndThePublishedPageSetup) {
   EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
 }
 
-TEST_F(RtfRun, RowDefinitionAddsUpTheColumnWidths) {
-  Use({"a", "b", "c"}, {});
-  X.SetOptions(TKzOptions{});
-  X.SetExportIfEmpty(true);
+TEST_F(RtfRun, EveryRowCarriesTheDefinitionOfItsCells) {
+  Use({"a", "b", "c"}, kztest::TMemoryDataEngine::NumberedRows(2));
+  X.SetAddTitle(true);
+  X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("a", 10);
   AddColumn("b", 5);
   AddColumn("c", 0);
   const std::string doc = Run();
-  EXPECT_NE(doc.find("\\cellx2646\r\n\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth "
-                     "\\clbrdrb\\brdrth \\cellx3956\r\n\\clbrdrl\\brdrth \\clbrdrr\\brdrth "
-                     "\\clbrdrt\\brdrth \\clbrdrb\\brdrth \\cellx3966\r\n\\pard\r\n"),
-            std::string::npos)
-      << doc;
-  EXPECT_EQ(Count(doc, "\\cellx"), 3);
-  EXPECT_EQ(X.ColumnWidths(), (std::vector<int>{130, 65, 0, 0}));
+  // 10 characters of 260 twips and 10 more; then 5; a column without a
+  // width takes the narrowest width, 576.
+  EXPECT_EQ(Definitions(doc), std::vector<std::string>(4, Definition({2646, 3956, 4532})));
+  EXPECT_EQ(X.ColumnWidths(), (std::vector<int>{2610, 1310, 576, 0}));
+  EXPECT_EQ(Count(doc, "\\row\r\n"), 4) << "caption row, blank row and two records";
+  EXPECT_EQ(Count(doc, "\\cell"), 4 * 3 + 4 * 3) << "as many cells as edges in every row";
+}
+
+TEST_F(RtfRun, BordersFollowTheLineOptions) {
+  const std::string top = "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrb\\brdrs\\brdrw10\\brdrcf1";
+  const std::string sides = "\\clbrdrl\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1";
+  const struct {
+    TKzOptions Options;
+    std::string Borders;
+  } cases[] = {
+      {TKzOptions{}, ""},
+      {TKzOptions{soRowLines}, top},
+      {TKzOptions{soColLines}, sides},
+      {TKzOptions{soColLines, soRowLines}, top + sides},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Borders);
+    X.Columns()->Clear();
+    Use({"a"}, {{rtl::Variant(1)}});
+    X.SetOptions(c.Options);
+    AddColumn("a", 10);
+    const std::string doc = Run();
+    EXPECT_EQ(Definitions(doc), std::vector<std::string>{Definition({2646}, c.Borders)});
+    EXPECT_NE(doc.find(c.Borders.empty() ? "{\\colortbl;}" : "{\\colortbl;\\red0\\green0\\blue0;}"),
+              std::string::npos)
+        << "black lines, from the colour table";
+  }
+}
+
+TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
+  const struct {
+    int Columns;
+    const char* Locale;
+    TKzEOrientation Orientation;
+    int Characters;  // of every column
+    int Width;       // of every column on the page
+  } cases[] = {
+      // Letter less 2 x 1134 twips of margins less the row's indent of 36:
+      // 9936 twips, for 6 columns 1656 each.
+      {6, "en_US", emDefault, 40, 1656},
+      {6, "de_DE", emDefault, 40, (11907 - 2268 - 36) / 6},    // A4
+      {6, "de_DE", emLandscape, 40, (16840 - 2268 - 36) / 6},  // A4 on its side
+      {2, "de_DE", emDefault, 10, 10 * 260 + 10},              // fits: as it is
+      {30, "en_US", emDefault, 40, 576},                       // at the minimum, wider than the page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Columns) + " " + c.Locale);
+    X.Columns()->Clear();
+    std::vector<std::string> names;
+    for (int i = 0; i < c.Columns; ++i) names.push_back("c" + std::to_string(i));
+    Use(names, {});
+    X.SetExportIfEmpty(true);
+    X.SetAddTitle(true);
+    X.SetOptions(TKzOptions{});
+    X.PaperLocale = c.Locale;
+    TKzEPageSetup page;
+    page.SetOrientation(c.Orientation);
+    X.SetPageSetup(page);
+    std::vector<int> edges;
+    for (int i = 0; i < c.Columns; ++i) {
+      AddColumn(names[static_cast<std::size_t>(i)], c.Characters);
+      edges.push_back(36 + (i + 1) * c.Width);
+    }
+    EXPECT_EQ(Definitions(Run()), std::vector<std::string>{Definition(edges)});
+  }
 }
 
 TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
-  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")),
-                         rtl::Variant(std::string("Caf\xE9\r\nBar")), rtl::Variant(12)}});
+  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")), rtl::Variant(std::string(" Caf\xE9\r\nBar")),
+                         rtl::Variant(12)}});
   X.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("b")->SetAlignment(vcl::taCenter);
   AddColumn("c")->SetAlignment(vcl::taRightJustify);
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ a\\{b\\}\\\\c}\\cell"
-                         "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
-                         "\\pard\\intbl\\li30\\ri30\\qr{ 12}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(Run()),
+            "\\pard\\intbl\\li30\\ri30{a\\{b\\}\\\\c}\\cell"
+            "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
+            "\\pard\\intbl\\li30\\ri30\\qr{12}\\cell\\row\r\n")
+      << "no blank in front of a value; the value's own blank stays";
+}
+
+TEST_F(RtfRun, Utf8TextAsUnicodeCharacters) {
+  Env.Set("KZ_ANSI_CP", "65001");
+  Use({"a"}, {{rtl::Variant(std::string("\xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD \xF0\x9F\x98\x80"))}});
+  X.SetOptions(TKzOptions{soColorsFonts});
+  AddColumn("a")->Font()->SetName("\xE5\xAE\x8B\xE4\xBD\x93");  // SimSun's own name
+  X.Header()->Add(
+      "{\\b \xC3\x9C"
+      "bersicht}");
+  const std::string doc = Run();
+  EXPECT_EQ(
+      doc.rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n{\\fonttbl{\\f0 \\u23435\\'3f\\u20307\\'3f}}\r\n", 0),
+      0u)
+      << doc;
+  EXPECT_NE(doc.find("{\\b \\u220\\'3fbersicht} \\par\r\n"), std::string::npos) << doc;
+  EXPECT_NE(
+      doc.find(" \\u1052\\'3f\\u1080\\'3f\\u1088\\'3f \\u20013\\'3f \\u-10179\\'3f\\u-8704\\'3f}\\cell"),
+      std::string::npos)
+      << doc;
+  for (const char ch : doc) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "the document is ASCII";
 }
 
 TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
@@ -346,10 +564,11 @@ TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
   d->Font()->SetColor(0x563412);
   d->SetColor(vcl::clBlack);
   const std::string doc = Run();
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(doc),
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
   EXPECT_NE(doc.find("\r\n{\\fonttbl{\\f0 Arial}{\\f1 Courier New}}\r\n"
                      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;"
                      "\\red18\\green52\\blue86;}\r\n{\\*\\generator "),
@@ -362,7 +581,7 @@ TEST_F(RtfRun, WithoutColoursAndFontsNoCodesAndEmptyTables) {
   X.SetOptions(TKzOptions{});
   AddColumn("a")->SetColor(vcl::clRed);
   const std::string doc = Run();
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{ 1}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{1}\\cell\\row\r\n");
   EXPECT_NE(doc.find("\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"), std::string::npos);
 }
 
@@ -392,6 +611,7 @@ TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
   Use({"a"}, {});
   X.SetExportIfEmpty(true);
   X.SetOptions(TKzOptions{});
+  X.PaperLocale = "de_DE.UTF-8";
   TKzEPageSetup page;
   page.SetUseDefault(false);
   page.SetMeasure(emCentimeters);
@@ -402,16 +622,17 @@ TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
   page.SetOrientation(emLandscape);
   X.SetPageSetup(page);
   EXPECT_NE(Run().find("{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
-                       "\\margl1418\\margr1418\\margt1418\\margb1418\r\n"
-                       "\\paperw16840\\paperh11907\r\n\\par\r\n\\trowd"),
+                       "\\paperw16840\\paperh11907\\margl1418\\margr1418\\margt1418\\margb1418"
+                       "\\landscape\r\n\\par\r\n"),
             std::string::npos);
 
   page.SetUseDefault(true);
   page.SetOrientation(emPortrait);
   X.SetPageSetup(page);
-  const std::string doc = Run();
-  EXPECT_NE(doc.find("\\par }}\r\n\\paperw11907\\paperh16840\r\n\\par\r\n"), std::string::npos);
-  EXPECT_EQ(doc.find("\\margl"), std::string::npos) << "default margins are not written";
+  EXPECT_NE(
+      Run().find("\\par }}\r\n\\paperw11907\\paperh16840\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
+                 "\\par\r\n"),
+      std::string::npos);
 }
 
 TEST_F(RtfRun, MidnightCreationTimeAndOwnGenerator) {
@@ -435,10 +656,9 @@ TEST_F(RtfRun, HeaderAndFooterLinesAreParagraphsWrittenUnchanged) {
   X.Footer()->Add("End \xE9");
   AddColumn("a", 4);
   const std::string doc = Run();
-  EXPECT_NE(doc.find("\\par }}\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos)
-      << doc;
-  EXPECT_NE(doc.find("{ \\{x\\}}\\cell\\row\r\n\\pard\r\nEnd \xE9 \\par\r\n\\par}"),
-            std::string::npos)
+  EXPECT_NE(doc.find("\\margb1134\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("{\\{x\\}}\\cell\\row\r\n\\pard\r\nEnd \\'e9 \\par\r\n\\par}"), std::string::npos)
+      << "only the characters outside ASCII are encoded\n"
       << doc;
 }
 
@@ -456,13 +676,13 @@ TEST_F(RtfRun, EveryFileOfASplitRunIsACompleteDocument) {
     EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl{\\f0 Arial}}\r\n", 0), 0u);
     EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
     EXPECT_EQ(Count(doc, "{\\creatim"), 1);
-    EXPECT_EQ(Count(doc, "\\trowd"), 1);
+    EXPECT_EQ(Count(doc, "\\trowd"), records[i]);
     EXPECT_EQ(Count(doc, "\\row\r\n"), records[i]);
   }
   EXPECT_FALSE(std::filesystem::exists(Dir / "doc003.rtf"));
 }
 
-TEST_F(RtfRun, BandCaptionIsOneOrdinaryCell) {
+TEST_F(RtfRun, BandCaptionIsOneCellAsWideAsItsColumns) {
   Use({"a", "b", "c"}, {});
   X.SetExportIfEmpty(true);
   X.SetAddTitle(true);
@@ -470,10 +690,14 @@ TEST_F(RtfRun, BandCaptionIsOneOrdinaryCell) {
   X.Bands()->Add()->SetCaption("Band");
   for (const char* name : {"a", "b", "c"}) AddColumn(name)->SetBandIndex(0);
   X.Columns()->Items(2)->SetBandIndex(-1);
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ Band}\\cell"
-                         "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n"
-                         "\\pard\\intbl\\li30\\ri30{ a}\\cell\\pard\\intbl\\li30\\ri30{ b}\\cell"
-                         "\\pard\\intbl\\li30\\ri30{ c}\\cell\\row\r\n");
+  const std::string doc = Run();
+  EXPECT_EQ(Definitions(doc), (std::vector<std::string>{Definition({36 + 2 * 576, 36 + 3 * 576}),
+                                                        Definition({612, 1188, 1764})}));
+  EXPECT_EQ(Rows(doc),
+            "\\pard\\intbl\\li30\\ri30{Band}\\cell"
+            "\\pard\\intbl\\li30\\ri30{}\\cell\\row\r\n"
+            "\\pard\\intbl\\li30\\ri30{a}\\cell\\pard\\intbl\\li30\\ri30{b}\\cell"
+            "\\pard\\intbl\\li30\\ri30{c}\\cell\\row\r\n");
 }
 
 TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndTheDocumentIsStillEnded) {
@@ -486,21 +710,23 @@ TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndTheDocumentIsStillEnded) {
   const std::string doc = Run(erFailed);
   EXPECT_NE(X.LastErrorMessage().find("Picture"), std::string::npos) << X.LastErrorMessage();
   EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n", 0), 0u);
-  EXPECT_NE(doc.find("{ first}\\cell"), std::string::npos) << "the body up to the error";
+  EXPECT_NE(doc.find("{first}\\cell"), std::string::npos) << "the body up to the error";
   EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
 }
 
-TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPicture) {
-  const std::string bmp = kztest::MakeBmp(3, 2, 8);
+TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
+  const std::string bmp = kztest::MakeBmp(100, 20, 8);
   Use({"a"}, {{rtl::Variant(1)}});
   X.SetOptions(TKzOptions{});
-  TKzEColumn* column = AddColumn("pic");
+  TKzEColumn* column = AddColumn("pic", 10);
   column->SetColumnKind(ckConstant);
   column->SetFieldName(bmp);
   column->SetDataType(ctGraphic);
   vcl::TBitmap bitmap;
   bitmap.LoadFromBytes(bmp);
-  EXPECT_EQ(Rows(Run()), PictureGroup(bitmap) + "\\cell\\row\r\n");
+  // 1500 twips wide at 96 pixels an inch; the cell has 2610 less 60 of indents.
+  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30" + PictureGroup(bitmap, 2550) + "\\cell\\row\r\n");
+  EXPECT_NE(PictureGroup(bitmap, 2550).find("\\picwgoal1500\\pichgoal300 "), std::string::npos);
 }
 
 TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {
@@ -518,7 +744,7 @@ TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {
 // ---- A run over a table with a graphic field ----
 
 TEST_F(RtfRun, PictureCellsFromAGraphicField) {
-  const std::string bmp = kztest::MakeBmp(4, 3, 24);
+  const std::string bmp = kztest::MakeBmp(400, 300, 24);
   using V = kztest::TableValue;
   {
     kztest::ParadoxWriter writer(Dir / "pics.db", {{"Name", 'A', 10}, {"Photo", 'G', 10}});
@@ -536,11 +762,15 @@ TEST_F(RtfRun, PictureCellsFromAGraphicField) {
   X.SetOptions(TKzOptions{});
   vcl::TBitmap bitmap;
   bitmap.LoadFromBytes(bmp);
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ one}\\cell" + PictureGroup(bitmap) +
-                             "\\cell\\row\r\n"
-                             "\\pard\\intbl\\li30\\ri30{ two}\\cell"
-                             "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n")
+  const std::string doc = Run();
+  const int cell = X.FittedWidths().at(1);
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{one}\\cell\\pard\\intbl\\li30\\ri30" +
+                           PictureGroup(bitmap, cell - 60) +
+                           "\\cell\\row\r\n"
+                           "\\pard\\intbl\\li30\\ri30{two}\\cell"
+                           "\\pard\\intbl\\li30\\ri30{}\\cell\\row\r\n")
       << "an empty graphic field gives an empty cell";
+  EXPECT_LT(cell, 400 * 15) << "the picture is made smaller to fit";
   X.SetDataSet(nullptr);
   table.Close();
 }

@@ -11,16 +11,17 @@ READER says who reads the table:
            no-break spaces, which keep runs of blanks, read as blanks);
            LibreOffice shows a tab inside a value as a blank, so expected
            tabs are compared as blanks
-  pandoc   DOCUMENT is the .rtf; pandoc turns it into HTML and its cells are
-           taken in order, DOCCONV's single row definition making them one
-           long row; they are cut into rows of the caption row's width.
-           pandoc keeps no runs of blanks and no blanks or line breaks at the
-           ends of a value, so both its cells and the expected values are
-           compared with their blanks collapsed that way
+  unrtf    DOCUMENT is the .rtf; unrtf turns it into HTML (in a scratch
+           folder, for the picture files it writes), whose rows end at each
+           </tr> (it leaves out some <tr>); a picture cell reads "<picture>"
+  pandoc   DOCUMENT is the .rtf; pandoc turns it into HTML, whose table rows
+           are taken as they stand. pandoc keeps no runs of blanks and no
+           blanks or line breaks at the ends of a value, so both its cells
+           and the expected values are compared with their blanks collapsed
+           that way
 
 Every reader gives rows of cells: the caption row, the blank row after the
-captions (dropped), then one row per record. One leading blank of each cell
-text is dropped (the cells are written "{ text}").
+captions (dropped), then one row per record.
 
 With EXPECTED.csv the rows are laid out as an HTML table (pictures saved as
 .bmp files beside it) and compared by the rules of the PAGECONV comparison
@@ -51,13 +52,46 @@ class Picture:
         self.dib = dib
 
 
+def codec_of(data):
+    """The codec of the document's \\ansicpg (1252 when it has none)."""
+    m = re.search(rb"\\ansicpg(\d+)", data[:200])
+    page = int(m.group(1)) if m else 1252
+    return "cp1252_windows" if page == 1252 else "utf-8" if page == 65001 else f"cp{page}"
+
+
+class Text:
+    """The text of a cell: bytes in the document's code page and \\uN characters."""
+
+    def __init__(self, codec):
+        self.codec, self.parts, self.raw = codec, [], bytearray()
+
+    def byte(self, b):
+        self.raw.append(b)
+
+    def char(self, c):
+        self.flush()
+        self.parts.append(c)
+
+    def flush(self):
+        if self.raw:
+            self.parts.append(self.raw.decode(self.codec, errors="replace"))
+            self.raw = bytearray()
+
+    def value(self):
+        self.flush()
+        # UTF-16 surrogate pairs written as two \\uN become one character.
+        return "".join(self.parts).encode("utf-16", "surrogatepass").decode("utf-16")
+
+
 def read_rtf(data):
     """Rows of cells (str or Picture) of the RTF table in data (bytes)."""
-    rows, row, text = [], [], bytearray()
+    codec = codec_of(data)
+    rows, row, text = [], [], Text(codec)
     pict = None  # (depth of the \pict group, its hex digits) while inside it
     picture = None  # the picture of the cell being read
     stack = [False]  # per group: its text is skipped
     star = False
+    skip = 0  # fallback characters of a \uN still to skip
     i, n = 0, len(data)
     while i < n:
         c = data[i]
@@ -77,12 +111,16 @@ def read_rtf(data):
                 break
             c = data[i]
             if c in b"\\{}":
-                if not stack[-1]:
-                    text.append(c)
+                if skip:
+                    skip -= 1
+                elif not stack[-1]:
+                    text.byte(c)
                 i += 1
             elif c == 0x27:  # \'hh
-                if not stack[-1]:
-                    text.append(int(data[i + 1:i + 3], 16))
+                if skip:
+                    skip -= 1
+                elif not stack[-1]:
+                    text.byte(int(data[i + 1:i + 3], 16))
                 i += 3
             elif chr(c).isalpha():
                 m = CONTROL_WORD.match(data, i)
@@ -95,16 +133,19 @@ def read_rtf(data):
                     pict = (len(stack), bytearray())
                 elif stack[-1]:
                     pass
+                elif word == b"u":
+                    text.char(chr(int(m.group(2)) & 0xFFFF))
+                    skip = 1
                 elif word == b"line":
-                    text += b"\n"
+                    text.char("\n")
                 elif word == b"pard":
-                    text = bytearray()
+                    text = Text(codec)
                 elif word == b"cell":
-                    row.append(picture if picture is not None else cell_text(bytes(text)))
-                    text, picture = bytearray(), None
+                    row.append(picture if picture is not None else text.value())
+                    text, picture = Text(codec), None
                 elif word == b"row":
                     rows.append(row)
-                    row, text = [], bytearray()
+                    row, text = [], Text(codec)
                 star = False
             else:
                 star = c == 0x2A  # \*: the group is a destination
@@ -116,15 +157,12 @@ def read_rtf(data):
         else:
             if pict is not None:
                 pict[1].append(c)
+            elif skip:
+                skip -= 1
             elif not stack[-1]:
-                text.append(c)
+                text.byte(c)
             i += 1
     return rows
-
-
-def cell_text(raw):
-    text = raw.decode("cp1252_windows")
-    return text[1:] if text.startswith(" ") else text
 
 
 TR = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
@@ -134,8 +172,7 @@ BR = re.compile(r"<br\s*/?>\n?")
 
 
 def html_cells(markup):
-    text = html.unescape(TAG.sub("", BR.sub("\n", markup)))
-    return text[1:] if text.startswith(" ") else text
+    return html.unescape(TAG.sub("", BR.sub("\n", markup)))
 
 
 def blanks_of_lo(markup):
@@ -149,8 +186,14 @@ def blanks_of_lo(markup):
     return "".join(out)
 
 
+def lo_cell(td):
+    """A cell of LibreOffice's XHTML; an empty cell is a paragraph holding a
+    lone no-break space."""
+    return "" if html_cells(td) == "\xa0" else html_cells(blanks_of_lo(td))
+
+
 def read_lohtml(page):
-    return [[html_cells(blanks_of_lo(td)) for td in TD.findall(tr)] for tr in TR.findall(page)]
+    return [[lo_cell(td) for td in TD.findall(tr)] for tr in TR.findall(page)]
 
 
 def read_pandoc(path):
@@ -159,13 +202,27 @@ def read_pandoc(path):
     if result.returncode != 0:
         raise OSError(result.stderr.decode(errors="replace"))
     page = result.stdout.decode("utf-8")
-    cells = []
-    for tr in TR.findall(page):
-        cells += [html_cells(TD_P.sub(r"\1", td)) for td in TD.findall(tr)]
-    return cells
+    return [[html_cells(TD_P.sub(r"\1", td)) for td in TD_OR_TH.findall(tr)]
+            for tr in TR.findall(page)]
+
+
+def read_unrtf(path):
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run(["unrtf", "--html", os.path.abspath(path)], capture_output=True,
+                                cwd=folder)
+    if result.returncode != 0:
+        raise OSError(result.stderr.decode(errors="replace"))
+    page = result.stdout.decode("utf-8", errors="replace")
+    page = page[page.find("<table"):page.rfind("</table>")]
+    rows = []
+    for chunk in page.split("</tr>")[:-1]:
+        rows.append(["<picture>" if "<img" in td else html_cells(td).strip("\n")
+                     for td in TD.findall(chunk)])
+    return rows
 
 
 TD_P = re.compile(r"<p>(.*?)</p>", re.S)
+TD_OR_TH = re.compile(r"<t[dh][^>]*>(.*?)</t[dh]>", re.S)
 
 
 def collapse_blanks(text):
@@ -188,13 +245,6 @@ def transformed_csv(csv_path, folder, transform):
     with open(path, "w", newline="", encoding="utf-8") as f:
         csv.writer(f).writerows([rows[0]] + [[transform(v) for v in r] for r in rows[1:]])
     return path
-
-
-def rows_of(cells, width):
-    """A single long row cut into rows of width cells (the caption row first)."""
-    if width == 0:
-        return []
-    return [cells[k:k + width] for k in range(0, len(cells), width)]
 
 
 def dib_size(dib):
@@ -239,15 +289,8 @@ def write_page(rows, folder):
     return path
 
 
-def caption_count(csv_path):
-    import csv
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        header = next(csv.reader(f), [])
-    return 0 if header == [""] else len(header)
-
-
 def main(argv):
-    if len(argv) not in (3, 4) or argv[1] not in ("rtf", "lohtml", "pandoc"):
+    if len(argv) not in (3, 4) or argv[1] not in ("rtf", "lohtml", "pandoc", "unrtf"):
         print(__doc__)
         return 2
     sys.stdout.reconfigure(encoding="utf-8")
@@ -258,10 +301,10 @@ def main(argv):
             rows = read_rtf(open(document, "rb").read())
         elif reader == "lohtml":
             rows = read_lohtml(open(document, "rb").read().decode("utf-8"))
+        elif reader == "unrtf":
+            rows = read_unrtf(document)
         else:
-            cells = read_pandoc(document)
-            width = caption_count(expected) if expected else len(cells)
-            rows = rows_of(cells, width)
+            rows = read_pandoc(document)
     except (OSError, ValueError) as e:
         print(f"cannot read {document}: {e}")
         return 2

@@ -1,0 +1,101 @@
+// DOCCONV over the sample corpus as LibreOffice puts it on paper: every value
+// of the first records of every narrow table is on the PDF's pages, and the
+// widest table converts and opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/support/Corpus.h"
+
+namespace kztest::docconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kNarrow = 8;                       // columns of a table that must fit the page
+constexpr std::size_t kRecords = 20;                     // records checked on the page
+const char* const kWidest = "infused-dbf/dbase_30.dbf";  // 145 columns
+
+class DocconvPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (TestDataDir().empty() || !HaveProgram("soffice") || !HaveProgram("pdftotext") ||
+        !HaveProgram("/usr/bin/python3"))
+      return;
+    Folder = std::make_unique<TempDir>();
+    std::vector<fs::path> documents;
+    for (const CorpusTable& table : CorpusTables()) {
+      if (CorpusRefusals().count(table.Rel) != 0) continue;
+      std::string name = table.Rel.substr(0, table.Rel.rfind('.'));
+      std::replace(name.begin(), name.end(), '/', '_');
+      const fs::path document = Folder->Path() / (name + ".rtf");
+      std::vector<std::string> args = {table.Source.string(), document.string()};
+      if (const auto p = CorpusPasswords().find(table.Rel); p != CorpusPasswords().end())
+        args.push_back("/p:" + p->second);
+      if (Docconv(args, Folder->Path()).ExitCode != 0) continue;
+      const auto rows = ReadCells("rtf", document);
+      if (table.Rel != kWidest && (rows.empty() || rows[0].empty() || rows[0].size() > kNarrow)) continue;
+      Documents[table.Rel] = document;
+      documents.push_back(document);
+    }
+    Converted = LibreOffice("pdf", Folder->Path(), documents, 60 * (5 + static_cast<int>(documents.size())));
+  }
+  static void TearDownTestSuite() { Folder.reset(); }
+
+  void SetUp() override {
+    KZ_REQUIRE_TESTDATA();
+    if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-writer)";
+    if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing (apt-get install poppler-utils)";
+    if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+    ASSERT_EQ(Converted.ExitCode, 0) << Converted.Out << Converted.Err;
+  }
+  static std::string PdfText(const fs::path& document, const std::string& pages = "") {
+    fs::path pdf = document;
+    pdf.replace_extension(".pdf");
+    std::vector<std::string> args = {"pdftotext", "-enc", "UTF-8"};
+    if (!pages.empty()) args.insert(args.end(), {"-l", pages});
+    args.insert(args.end(), {pdf.string(), "-"});
+    const RunResult r = kztest::Run(args);
+    EXPECT_EQ(r.ExitCode, 0) << pdf << r.Err;
+    return r.Out;
+  }
+
+  static inline std::unique_ptr<TempDir> Folder;
+  static inline std::map<std::string, fs::path> Documents;
+  static inline RunResult Converted;
+};
+
+TEST_F(DocconvPages, EveryValueOfTheFirstRecordsOfANarrowTableIsOnThePage) {
+  ASSERT_GE(Documents.size(), 30u);
+  for (const auto& [rel, document] : Documents) {
+    if (rel == kWidest) continue;
+    SCOPED_TRACE(rel);
+    const std::string text = Squeezed(PdfText(document));
+    const auto rows = ReadCells("rtf", document);
+    for (std::size_t row = 0; row < rows.size() && row <= kRecords; ++row) {
+      for (const std::string& value : rows[row]) {
+        if (value.rfind("<picture", 0) == 0) continue;
+        EXPECT_NE(text.find(Squeezed(value)), std::string::npos) << "row " << row << ": " << value;
+      }
+    }
+  }
+}
+
+TEST_F(DocconvPages, TheWidestTableConvertsAndOpens) {
+  const auto found = Documents.find(kWidest);
+  ASSERT_NE(found, Documents.end());
+  const auto rows = ReadCells("rtf", found->second);
+  ASSERT_EQ(rows.at(0).size(), 145u);
+  const std::string text = Squeezed(PdfText(found->second, "1"));
+  // Every column takes the narrowest width, so the first of them are on the page.
+  for (std::size_t cell = 0; cell < 5; ++cell)
+    EXPECT_NE(text.find(Squeezed(rows[0][cell])), std::string::npos) << rows[0][cell];
+}
+
+}  // namespace
+}  // namespace kztest::docconv
