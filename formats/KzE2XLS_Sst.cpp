@@ -1,0 +1,122 @@
+#include "formats/KzE2XLS_Sst.h"
+
+namespace kz::xls {
+
+namespace {
+
+// Strings up to this length are looked up before they are added again.
+constexpr std::size_t kShareableLength = 64;
+// Memory allowed for the lookup of shared strings.
+constexpr std::size_t kShareableMemory = 2u << 20;
+// Buckets EXTSST may hold.
+constexpr std::size_t kMaxBuckets = 128;
+
+void PutWord(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+void PutDword(std::string& out, uint32_t v) {
+  PutWord(out, static_cast<uint16_t>(v & 0xFFFF));
+  PutWord(out, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+TXlsSst::TXlsSst() {
+  body_.reserve(kMaxRecordBody);
+  body_.append(8, '\0');  // total and unique counts, filled in at the end
+}
+
+void TXlsSst::EndRecord() {
+  std::string header;
+  PutWord(header, inFirst_ ? kRecSst : kRecContinue);
+  PutWord(header, static_cast<uint16_t>(body_.size()));
+  if (inFirst_) {
+    first_ = header + body_;
+    inFirst_ = false;
+  } else {
+    spool_.Append(header);
+    spool_.Append(body_);
+  }
+  recordStart_ += 4 + body_.size();
+  body_.clear();
+}
+
+uint32_t TXlsSst::Add(const TXlsText& text) {
+  ++total_;
+  const bool shareable = text.Units.size() <= kShareableLength;
+  if (shareable) {
+    const auto it = known_.find(text.Units);
+    if (it != known_.end()) return it->second;
+  }
+  const uint32_t index = unique_++;
+  if (shareable && knownBytes_ < kShareableMemory) {
+    known_.emplace(text.Units, index);
+    knownBytes_ += 2 * text.Units.size() + 64;
+  }
+
+  // The string's header (count and option byte) never splits.
+  if (Room() < 4) EndRecord();
+  if (index % stride_ == 0) {
+    if (buckets_.size() == kMaxBuckets) {
+      // Twice as many strings per bucket: keep every other one.
+      for (std::size_t i = 0; i < buckets_.size() / 2; ++i) buckets_[i] = buckets_[2 * i];
+      buckets_.resize(buckets_.size() / 2);
+      stride_ *= 2;
+    }
+    if (index % stride_ == 0)
+      buckets_.push_back({static_cast<uint32_t>(recordStart_), static_cast<uint16_t>(4 + body_.size())});
+  }
+  const bool compressed = text.Compressed();
+  const std::size_t unitSize = compressed ? 1 : 2;
+  PutWord(body_, static_cast<uint16_t>(text.Units.size()));
+  body_.push_back(compressed ? 0x00 : 0x01);
+  std::size_t done = 0;
+  while (done < text.Units.size()) {
+    if (Room() < unitSize) {
+      // Characters go on in a CONTINUE record that repeats the option byte.
+      EndRecord();
+      body_.push_back(compressed ? 0x00 : 0x01);
+    }
+    const std::size_t n = std::min(text.Units.size() - done, Room() / unitSize);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char16_t u = text.Units[done + i];
+      body_.push_back(static_cast<char>(u & 0xFF));
+      if (!compressed) body_.push_back(static_cast<char>(u >> 8));
+    }
+    done += n;
+  }
+  return index;
+}
+
+std::string TXlsSst::ExtSst(uint64_t streamPosition) const {
+  std::string body;
+  PutWord(body, static_cast<uint16_t>(stride_));
+  for (const TBucket& b : buckets_) {
+    PutDword(body, static_cast<uint32_t>(streamPosition + b.RecordOffset));
+    PutWord(body, b.InRecord);
+    PutWord(body, 0);
+  }
+  std::string out;
+  AppendRecord(out, kRecExtSst, body);
+  return out;
+}
+
+uint64_t TXlsSst::Size() const {
+  const uint64_t sst = inFirst_ ? 4 + body_.size() : first_.size() + spool_.Size() + (body_.empty() ? 0 : 4 + body_.size());
+  return sst + 4 + 2 + 8 * buckets_.size();
+}
+
+void TXlsSst::Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink) {
+  if (inFirst_ || !body_.empty()) EndRecord();
+  std::string counts;
+  PutDword(counts, total_);
+  PutDword(counts, unique_);
+  first_.replace(4, 8, counts);
+  sink(first_);
+  spool_.CopyTo(sink);
+  sink(ExtSst(streamPosition));
+}
+
+}  // namespace kz::xls
