@@ -24,7 +24,7 @@ std::string ExcelDateCode(const std::string& Format) {
   const rtl::TFormatSettings& fs = rtl::FormatSettings();
   std::string out;
   char quote = 0;
-  for (char c : AmPmFormat(Format)) {
+  for (char c : Format) {
     if (quote != 0) {
       if (c == quote) quote = 0;
       out += c;
@@ -46,7 +46,7 @@ std::string ExcelDateCode(const std::string& Format) {
   // A quoted part opened with ' is closed with ".
   for (char& c : out)
     if (c == '\'') c = '"';
-  return out;
+  return AmPmFormat(out);
 }
 
 }  // namespace
