@@ -8,7 +8,8 @@ per record from row 2 on, one column per field. The CSV carries no types, so
 the kind of cell xlrd reads decides how an expected value is compared:
 
   no cell, blank, ""      the expected value is empty (null)
-  text                    the whole text (true/false in any case); not compared
+  text                    the text up to 32,767 characters, the most a cell
+                          holds (true/false in any case); not compared
                           when the text has no code page 1252 form; a date
                           before 1900 as its text in the run's short date
                           format (M/d/yyyy)
@@ -78,7 +79,8 @@ def check(book, cell, expected):
         if early and int(early.group(1)) < 1900:
             want = f"{int(early.group(2))}/{int(early.group(3))}/{early.group(1)}"
             return None if value.split(" ")[0] == want else f"got {value!r} for a date before 1900"
-        return None if value == expected else f"got {value[:60]!r}"
+        want = expected[:32767]  # a cell holds at most 32,767 characters
+        return None if value == want else f"got {value[:60]!r}"
     if kind == xlrd.XL_CELL_NUMBER:
         if not NUMBER.fullmatch(expected):
             return f"got number {value!r}"
