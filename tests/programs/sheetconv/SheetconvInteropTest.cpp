@@ -173,6 +173,60 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 12, 24 and 12 characters";
 }
 
+TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
+  if (!HaveProgram("soffice") || !HaveProgram("pdfimages")) {
+    GTEST_SKIP() << "LibreOffice or pdfimages missing (apt-get install libreoffice-calc-nogui poppler-utils)";
+  }
+  const std::string profile = "file://" + (Dir / "profile").string();
+  for (const char* file : {"types.xls", "types.xlsx"}) {
+    SCOPED_TRACE(file);
+    if (std::string(file) == "types.xlsx") ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
+    const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                     "--outdir", (Dir / "pdf").string(), File(file)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const auto pdf = (Dir / "pdf" / file).replace_extension(".pdf");
+    const RunResult images = kztest::Run({"pdfimages", "-list", pdf.string()});
+    ASSERT_EQ(images.ExitCode, 0) << images.Err;
+    // A header, a rule, then one line per image: the 60 x 60 picture.
+    const auto lines = Lines(images.Out);
+    ASSERT_EQ(lines.size(), 3u) << images.Out;
+    std::istringstream row(lines[2]);
+    std::string page, num, type;
+    int width = 0, height = 0;
+    row >> page >> num >> type >> width >> height;
+    EXPECT_EQ(width, 60);
+    EXPECT_EQ(height, 60);
+  }
+}
+
+TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
+  ASSERT_EQ(Sheetconv({"types.db", "types.xlsx"}, Dir.Path()).ExitCode, 0);
+  if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) {
+    GTEST_SKIP() << "openpyxl missing (apt-get install python3-openpyxl)";
+  }
+  const RunResult r = kztest::Run(
+      {kPython, "-c",
+       "import sys,openpyxl; s=openpyxl.load_workbook(sys.argv[1]).active; "
+       "print(s.max_row, s['A3'].value, s['B3'].value, s['B3'].number_format, s['F3'].value.date(), "
+       "s['F3'].number_format, s['H3'].value, s['F3'].alignment.horizontal, s['B3'].alignment.horizontal, "
+       "round(s.column_dimensions['A'].width))",
+       File("types.xlsx")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
+  const std::string profile = "file://" + (Dir / "profile").string();
+  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                                    "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
+                                    (Dir / "lo").string(), File("types.xlsx")});
+  ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
+  const std::string csv = ReadFile(Dir / "lo" / "types.csv");
+  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+            std::string::npos)
+      << csv;
+}
+
 // A sheet of 65,536 rows (captions, blank row, 65,534 records) whose first
 // record holds a 20,000-character memo and 1900-02-28, the second 1850-01-01.
 class SheetconvFullSheet : public ::testing::Test {
