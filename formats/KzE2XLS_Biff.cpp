@@ -109,7 +109,7 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }
-  workbook_.Write(parts, [&Writer](std::string_view bytes) { Writer.WriteString(std::string(bytes)); });
+  workbook_.Write(parts, Writer.OutputStream()->Handle());
 }
 
 }  // namespace

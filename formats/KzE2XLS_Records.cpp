@@ -1,7 +1,10 @@
 #include "formats/KzE2XLS_Records.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/winapi/CodePages.h"
@@ -111,6 +114,49 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
+using TByteTable = std::array<char32_t, 256>;
+
+// The characters of the bytes of a single-byte code page, from the code
+// page conversion, made once per code page; none for a multi-byte page.
+const TByteTable* ByteTable(int codePage) {
+  struct TEntry {
+    int CodePage;
+    std::optional<TByteTable> Table;
+  };
+  static std::mutex lock;
+  static std::deque<TEntry> tables;  // entries stay where they are
+  const std::lock_guard<std::mutex> guard(lock);
+  for (const TEntry& e : tables)
+    if (e.CodePage == codePage) return e.Table ? &*e.Table : nullptr;
+  // Each byte on a line of its own, so one byte that does not convert
+  // cannot move the others.
+  std::string lines;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n') continue;
+    lines += static_cast<char>(b);
+    lines += '\n';
+  }
+  const std::u16string units = Utf8ToUtf16(winapi::ToUtf8(lines, codePage));
+  TByteTable table{};
+  std::size_t pos = 0;
+  bool single = true;
+  for (int b = 1; b < 256 && single; ++b) {
+    if (b == '\n') {
+      table['\n'] = u'\n';
+      continue;
+    }
+    const std::size_t end = units.find(u'\n', pos);
+    if (end == std::u16string::npos || end != pos + 1) {
+      single = false;
+      break;
+    }
+    table[static_cast<std::size_t>(b)] = units[pos];
+    pos = end + 1;
+  }
+  tables.push_back({codePage, single ? std::optional<TByteTable>(table) : std::nullopt});
+  return tables.back().Table ? &*tables.back().Table : nullptr;
+}
+
 void LimitLength(std::u16string& units) {
   if (units.size() <= kMaxCellText) return;
   std::size_t keep = kMaxCellText;
@@ -144,6 +190,9 @@ TXlsText ToXlsText(std::string_view ansi, int codePage) {
   }
   if (codePage == 65001) {
     text.Units = Utf8ToUtf16(ansi);
+  } else if (const TByteTable* table = ByteTable(codePage)) {
+    text.Units.reserve(ansi.size());
+    for (char c : ansi) PutUnit(text.Units, (*table)[static_cast<unsigned char>(c)]);
   } else {
     text.Units = Utf8ToUtf16(winapi::ToUtf8(std::string(ansi), codePage));
   }

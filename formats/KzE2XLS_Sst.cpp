@@ -5,9 +5,9 @@ namespace kz::xls {
 namespace {
 
 // Strings up to this length are looked up before they are added again.
-constexpr std::size_t kShareableLength = 64;
-// Memory allowed for the lookup of shared strings.
-constexpr std::size_t kShareableMemory = 2u << 20;
+constexpr std::size_t kShareableLength = 32;
+// Slots of the cache of recent strings (a power of two).
+constexpr std::size_t kRecentSlots = 4096;
 // Buckets EXTSST may hold.
 constexpr std::size_t kMaxBuckets = 128;
 
@@ -21,12 +21,27 @@ void PutDword(std::string& out, uint32_t v) {
   PutWord(out, static_cast<uint16_t>(v >> 16));
 }
 
+uint32_t Hash(const std::u16string& units) {
+  uint32_t h = 2166136261u;
+  for (char16_t u : units) h = (h ^ u) * 16777619u;
+  return h;
+}
+
 }  // namespace
 
-TXlsSst::TXlsSst() {
+// One slot of the cache: a string and its index in the table.
+struct TXlsSst::TRecent {
+  uint32_t Index = 0;
+  uint8_t Length = 0xFF;  // 0xFF: empty
+  char16_t Units[kShareableLength];
+};
+
+TXlsSst::TXlsSst() : recent_(new TRecent[kRecentSlots]) {
   body_.reserve(kMaxRecordBody);
   body_.append(8, '\0');  // total and unique counts, filled in at the end
 }
+
+TXlsSst::~TXlsSst() = default;
 
 void TXlsSst::EndRecord() {
   std::string header;
@@ -45,15 +60,18 @@ void TXlsSst::EndRecord() {
 
 uint32_t TXlsSst::Add(const TXlsText& text) {
   ++total_;
-  const bool shareable = text.Units.size() <= kShareableLength;
-  if (shareable) {
-    const auto it = known_.find(text.Units);
-    if (it != known_.end()) return it->second;
+  const std::size_t length = text.Units.size();
+  TRecent* slot = nullptr;
+  if (length <= kShareableLength) {
+    slot = &recent_[Hash(text.Units) & (kRecentSlots - 1)];
+    if (slot->Length == length && std::char_traits<char16_t>::compare(slot->Units, text.Units.data(), length) == 0)
+      return slot->Index;
   }
   const uint32_t index = unique_++;
-  if (shareable && knownBytes_ < kShareableMemory) {
-    known_.emplace(text.Units, index);
-    knownBytes_ += 2 * text.Units.size() + 64;
+  if (slot != nullptr) {
+    slot->Index = index;
+    slot->Length = static_cast<uint8_t>(length);
+    std::char_traits<char16_t>::copy(slot->Units, text.Units.data(), length);
   }
 
   // The string's header (count and option byte) never splits.
@@ -80,10 +98,13 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
       body_.push_back(compressed ? 0x00 : 0x01);
     }
     const std::size_t n = std::min(text.Units.size() - done, Room() / unitSize);
+    const std::size_t at = body_.size();
+    body_.resize(at + n * unitSize);
+    char* out = body_.data() + at;
     for (std::size_t i = 0; i < n; ++i) {
       const char16_t u = text.Units[done + i];
-      body_.push_back(static_cast<char>(u & 0xFF));
-      if (!compressed) body_.push_back(static_cast<char>(u >> 8));
+      *out++ = static_cast<char>(u & 0xFF);
+      if (!compressed) *out++ = static_cast<char>(u >> 8);
     }
     done += n;
   }

@@ -5,8 +5,8 @@
 // stored once.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/KzE2XLS_Records.h"
@@ -17,6 +17,7 @@ namespace kz::xls {
 class TXlsSst {
 public:
   TXlsSst();
+  ~TXlsSst();
 
   // Index of the text in the table (added when new).
   uint32_t Add(const TXlsText& text);
@@ -51,8 +52,8 @@ private:
   uint32_t unique_ = 0;
   std::vector<TBucket> buckets_;  // one per `stride_` strings
   uint32_t stride_ = 8;
-  std::unordered_map<std::u16string, uint32_t> known_;
-  std::size_t knownBytes_ = 0;
+  struct TRecent;
+  std::unique_ptr<TRecent[]> recent_;
 };
 
 }  // namespace kz::xls

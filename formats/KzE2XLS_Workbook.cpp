@@ -6,15 +6,14 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-utils.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "platform/rtl/Exception.h"
-#include "platform/winapi/FileSystem.h"
 
 namespace kz::xls {
 
@@ -109,46 +108,36 @@ void TXlsWorkbook::WriteStream(const TWorkbookParts& parts, const std::function<
   sink(sheetTail);
 }
 
-void TXlsWorkbook::Write(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink) {
+void TXlsWorkbook::Write(const TWorkbookParts& parts, int fd) {
   static std::once_flag gsfReady;
   std::call_once(gsfReady, [] { gsf_init(); });
 
-  // The container is built in an unnamed temporary file, then handed on.
-  const std::string name = winapi::TempFileName("", "KzX");
-  std::FILE* file = std::fopen(name.c_str(), "w+b");
-  std::error_code ignored;
-  std::filesystem::remove(name, ignored);
-  if (file == nullptr) Fail(std::string("temporary file: ") + std::strerror(errno));
+  // The container writes through a stream of its own on the same file.
+  const int own = dup(fd);
+  std::FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
+  if (file == nullptr) {
+    if (own >= 0) close(own);
+    Fail(std::string("cannot write the file: ") + std::strerror(errno));
+  }
   struct TCloser {
     std::FILE* f;
     ~TCloser() { std::fclose(f); }
   } closer{file};
 
-  {
-    TGRef<GsfOutput> output(gsf_output_stdio_new_FILE(name.c_str(), file, TRUE));
-    if (output.Get() == nullptr) Fail("cannot write the container");
-    TGRef<GsfOutfile> ole(gsf_outfile_msole_new(output.Get()));
-    TGRef<GsfOutput> stream(gsf_outfile_new_child(ole.Get(), "Workbook", FALSE));
-    bool written = true;
-    WriteStream(parts, [&](std::string_view bytes) {
-      if (written && !bytes.empty())
-        written = gsf_output_write(stream.Get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
-    });
-    const bool closed = gsf_output_close(stream.Get()) && gsf_output_close(GSF_OUTPUT(ole.Get()));
-    if (!written || !closed) {
-      const GError* e = gsf_output_error(GSF_OUTPUT(ole.Get()));
-      Fail(std::string("cannot write the container") + (e != nullptr ? std::string(": ") + e->message : ""));
-    }
+  TGRef<GsfOutput> output(gsf_output_stdio_new_FILE("", file, TRUE));
+  if (output.Get() == nullptr) Fail("cannot write the container");
+  TGRef<GsfOutfile> ole(gsf_outfile_msole_new(output.Get()));
+  TGRef<GsfOutput> stream(gsf_outfile_new_child(ole.Get(), "Workbook", FALSE));
+  bool written = true;
+  WriteStream(parts, [&](std::string_view bytes) {
+    if (written && !bytes.empty())
+      written = gsf_output_write(stream.Get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+  });
+  const bool closed = gsf_output_close(stream.Get()) && gsf_output_close(GSF_OUTPUT(ole.Get()));
+  if (!written || !closed || std::fflush(file) != 0) {
+    const GError* e = gsf_output_error(GSF_OUTPUT(ole.Get()));
+    Fail(std::string("cannot write the container") + (e != nullptr ? std::string(": ") + e->message : ""));
   }
-
-  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) Fail("temporary file unreadable");
-  std::string chunk(1 << 16, '\0');
-  while (true) {
-    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (n > 0) sink(std::string_view(chunk.data(), n));
-    if (n < chunk.size()) break;
-  }
-  if (std::ferror(file)) Fail("temporary file unreadable");
 }
 
 }  // namespace kz::xls

@@ -39,8 +39,9 @@ public:
   // joins the string table.
   void Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi);
 
-  // The whole compound document, handed to `sink` in pieces.
-  void Write(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink);
+  // The whole compound document into the empty file open on `fd` (which
+  // stays open).
+  void Write(const TWorkbookParts& parts, int fd);
 
   // The BIFF8 stream alone (for tests and the container).
   void WriteStream(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink);
