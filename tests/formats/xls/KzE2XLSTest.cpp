@@ -371,6 +371,30 @@ TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
   }
 }
 
+TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
+  rtl::FormatSettings().ShortDateFormat = "dd.MM.yy";
+  rtl::FormatSettings().DateSeparator = '.';
+  const rtl::TDateTime day = rtl::EncodeDate(1959, 1, 3);
+  Use({"D", "N"}, {{rtl::Variant::FromDateTime(day), rtl::Variant(2.5)},
+                   {rtl::Variant::FromDateTime(day), rtl::Variant(1.0 / 3)}});
+  const std::pair<const char*, TCellType> columns[] = {{"D", ctDate}, {"N", ctDouble}};
+  for (const auto& [name, type] : columns) {
+    TKzEColumn* column = X.Columns()->Add();
+    column->SetFieldName(name);
+    column->SetDataType(type);
+  }
+  X.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*,
+                         vcl::TAlignment&, vcl::TColor&, TCellType&) {
+    if (Text == "2.5") Text = "7.25";
+  };
+  X.Execute();
+  ASSERT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+  const Book book = ReadBook(Path());
+  EXPECT_EQ(book.At(0, 0)->Number, day) << "03.01.59 read back would be 2059";
+  EXPECT_EQ(book.At(0, 1)->Number, 7.25) << "the event's text";
+  EXPECT_EQ(book.At(1, 1)->Number, 1.0 / 3) << "the value, not its 15-digit text";
+}
+
 TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(65537));
   X.Execute();
