@@ -145,6 +145,11 @@ void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
                   FCurrentCell.Background, FCurrentCell.CellType);
 }
 
+const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& Text) const {
+  if (&Text != &FCurrentCell.Text || FCurrentCell.Value.IsNullOrEmpty()) return nullptr;
+  return &FCurrentCell.Value;
+}
+
 bool IsGraphicValue(bde::TField* Field) {
   if (Field == nullptr || !Field->IsBlob() || Field->IsNull()) return false;
   const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);

@@ -32,6 +32,10 @@ struct TKzECellBuffer {
   vcl::TAlignment Alignment = vcl::taLeftJustify;
   vcl::TColor Background = vcl::clWhite;
   TCellType CellType = ctString;
+  // The typed value of a number, date or time cell beside its text, so that
+  // writers need not read it back from the text; empty for other cells and
+  // when OnGetCellParams changed the text.
+  rtl::Variant Value;
 };
 
 // Name of output file FileNumber of a split run: FileName itself for 0 or
@@ -106,6 +110,10 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   int TitleRowCount() const { return FTitleRowCount; }
   int RecordsToExport() const { return FRecordsToExport; }
   TKzECellBuffer& CurrentCell() { return FCurrentCell; }
+  // The typed value of the cell being written when Text is the cell buffer's
+  // own text (the writer got it from the record loop) and a value goes with
+  // it; otherwise none, and the writer reads the text.
+  const rtl::Variant* CellValue(const std::string& Text) const;
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return FFlushCount; }
 

@@ -114,6 +114,7 @@ void TKzExportToCellFile::WriteLine(const std::string& Line, int ARow, bool Styl
   FCurrentCell.Alignment = vcl::taLeftJustify;
   FCurrentCell.Text = Line;
   FCurrentCell.Field = nullptr;
+  FCurrentCell.Value = rtl::Variant();
   if (StyleColor) GetRowColor(ColorRow, FCurrentCell.Background);
   FCurrentCell.CellType = ctString;
   DoGetCellParams(nullptr);

@@ -18,6 +18,19 @@ std::string ValueText(const rtl::Variant& Value) {
   return Value.IsNullOrEmpty() ? std::string() : Value.AsString();
 }
 
+// Cells whose writers want the value: numbers, dates and times.
+bool IsTypedCell(TCellType CellType) {
+  switch (CellType) {
+    case ctInteger:
+    case ctDouble:
+    case ctCurrency:
+    case ctDate:
+    case ctTime:
+    case ctDateTime: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns) {
@@ -47,6 +60,7 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
         // A visible column of band b starts the run, so the span is at least 1.
         const int span = std::max(AColumns->GetBandSpan(b, i), 1);
         FCurrentCell.Field = nullptr;
+        FCurrentCell.Value = rtl::Variant();
         FCurrentCell.Background = band->Color();
         FCurrentCell.Font->Assign(*band->Font());
         FCurrentCell.Alignment = band->Alignment();
@@ -82,6 +96,7 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
     if (!column->Visible()) continue;
     TKzEColumnTitle* title = column->Title();
     FCurrentCell.Field = nullptr;
+    FCurrentCell.Value = rtl::Variant();
     FCurrentCell.Background = title->Color();
     FCurrentCell.Font->Assign(*title->Font());
     FCurrentCell.Alignment = title->Alignment();
@@ -115,12 +130,15 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
 
 void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column, int RecordNumber) {
   FCurrentCell.Field = nullptr;
+  FCurrentCell.Value = rtl::Variant();
   if (Column->ColumnKind() == ckField && AEngine->IsDataRecord(RecordNumber - 1))
     FCurrentCell.Field = AEngine->FindField(Column);
 
   if (FCurrentCell.Field != nullptr) {
     GetFieldStr(FCurrentCell.Field, FCurrentCell.Text);
     FCurrentCell.CellType = FieldCellType(FCurrentCell.Field, BlankIfZero());
+    if (IsTypedCell(FCurrentCell.CellType) && !FCurrentCell.Field->IsNull())
+      FCurrentCell.Value = FCurrentCell.Field->Value();
     return;
   }
   switch (Column->ColumnKind()) {
@@ -133,6 +151,8 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColu
       SystemVariableValue(Column->FieldName(), value);
       FCurrentCell.Text = ValueText(value);
       FCurrentCell.CellType = Column->DataType();
+      if (IsTypedCell(FCurrentCell.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
+        FCurrentCell.Value = value;
       break;
     }
     default: {
@@ -141,6 +161,8 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColu
       FCurrentCell.Text = ValueText(value);
       FCurrentCell.CellType =
           ValueCellType(AEngine->GetColumnDataType(Column), rtl::Variant(FCurrentCell.Text), BlankIfZero());
+      if (IsTypedCell(FCurrentCell.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
+        FCurrentCell.Value = value;
       break;
     }
   }
@@ -173,7 +195,10 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns
     GetRowColor(colorRow, FCurrentCell.Background);
     if (OnGetCellParams) {
       Statistic()->SetCurrentColumn(i);
+      // A text the event changes is the user's: its value goes with it.
+      const std::string before = FCurrentCell.Value.IsNullOrEmpty() ? std::string() : FCurrentCell.Text;
       DoGetCellParams(FCurrentCell.Field);
+      if (!FCurrentCell.Value.IsNullOrEmpty() && FCurrentCell.Text != before) FCurrentCell.Value = rtl::Variant();
     }
     ConvertCurrentText();
 

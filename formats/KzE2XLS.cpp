@@ -1,22 +1,59 @@
-// The worksheet writer: file sequence (BOF, number formats, dimensions,
-// column widths, ... XF, FONT, drawing group, EOF) and the per-file lists.
+// The workbook writer: file sequence, number formats and the per-file lists.
 #include "formats/KzE2XLS.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/winapi/CodePages.h"
 
 namespace kz {
 
-std::string AmPmFormat(const std::string& Text) {
-  std::string upper = Text;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
+namespace {
+
+std::string UpperCase(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return Text;
+}
+
+// A date or time format of the run in the notation of spreadsheet format
+// codes: "n" (minutes) becomes "m", "/" the run's date separator, AMPM AM/PM.
+std::string ExcelDateCode(const std::string& Format) {
+  const rtl::TFormatSettings& fs = rtl::FormatSettings();
+  std::string out;
+  char quote = 0;
+  for (char c : Format) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      out += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      out += '"';
+      continue;
+    }
+    if (c == 'n' || c == 'N') {
+      out += 'm';
+    } else if (c == '/' && fs.DateSeparator != '\0' && fs.DateSeparator != '/') {
+      out += fs.DateSeparator;
+    } else {
+      out += c;
+    }
+  }
+  // A quoted part opened with ' is closed with ".
+  for (char& c : out)
+    if (c == '\'') c = '"';
+  return AmPmFormat(out);
+}
+
+}  // namespace
+
+std::string AmPmFormat(const std::string& Text) {
   std::string result = Text;
-  const auto pos = upper.find("AMPM");
+  const auto pos = UpperCase(Text).find("AMPM");
   if (pos != std::string::npos) result.insert(pos + 2, "/");
   return result;
 }
@@ -30,18 +67,87 @@ std::string CurrencyFormatText(const std::string& CurrencyString, int CurrencyFo
   }
 }
 
-TKzExportToXLS::TKzExportToXLS(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) {
-  SetTableType(etXLS);
+const std::vector<int>& BuiltInFormatIndexes() {
+  static const std::vector<int> indexes = [] {
+    std::vector<int> v;
+    for (int i = 0; i <= 22; ++i) v.push_back(i);
+    for (int i = 37; i <= 49; ++i) v.push_back(i);
+    return v;
+  }();
+  return indexes;
 }
+
+std::string NumberFormatCode(int Index) {
+  const rtl::TFormatSettings& fs = rtl::FormatSettings();
+  switch (Index) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "($#,##0_);($#,##0)";
+    case 6: return "($#,##0_);[Red]($#,##0)";
+    case 7: {
+      // The currency string is text inside the format code.
+      const std::string symbol = fs.CurrencyString.empty() ? std::string() : "\"" + fs.CurrencyString + "\"";
+      return CurrencyFormatText(symbol, fs.CurrencyFormat);
+    }
+    case 8: return "$#,##0.00_);[Red]($#,##0.00)";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?\?/?\?";  // escaped: "??/" would read as a trigraph
+    case 14: return ExcelDateCode(fs.ShortDateFormat);
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return ExcelDateCode(fs.ShortTimeFormat);
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    // Date and time, so that date-time cells keep their time.
+    case 22: return ExcelDateCode(fs.ShortDateFormat) + " " + ExcelDateCode(fs.ShortTimeFormat);
+    case 37: return "(#,##0_);(#,##0)";
+    case 38: return "(#,##0_);[Red](#,##0)";
+    case 39: return "(#,##0.00_);(#,##0.00)";
+    case 40: return "(#,##0.00_);[Red](#,##0.00)";
+    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42: return "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)";
+    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44: return "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: return std::string();
+  }
+}
+
+bool ExcelSerial(double Value, double& Serial) {
+  // TDateTime 2 is 1900-01-01, day 1 of the 1900 system; from 1900-03-01
+  // (61 in both) the numbers agree.
+  if (Value < 2.0) return false;
+  Serial = Value < 61.0 ? Value - 1.0 : Value;
+  return true;
+}
+
+bool IsXlsxFileName(const std::string& FileName) {
+  const auto delimiter = FileName.find_last_of("/\\:");
+  const std::string base = delimiter == std::string::npos ? FileName : FileName.substr(delimiter + 1);
+  return base.size() > 5 && UpperCase(base.substr(base.size() - 5)) == ".XLSX";
+}
+
+TKzExportToXLS::TKzExportToXLS(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) { SetTableType(etXLS); }
 
 TKzExportToXLS::~TKzExportToXLS() = default;
 
 const vcl::TPropertyTable& TKzExportToXLS::ClassProperties() {
   using C = TKzExportToXLS;
   // Chained to the nearest base class that publishes.
-  static const vcl::TPropertyTable table(
-      &TKzExportToCellFile::ClassProperties(),
-      {vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle)});
+  static const vcl::TPropertyTable table(&TKzExportToCellFile::ClassProperties(),
+                                         {vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle)});
   return table;
 }
 
@@ -58,126 +164,60 @@ void TKzExportToXLS::FinishExport() {
   FFonts.clear();
   FFormats.clear();
   FPictures.clear();
-  FDrawingBuffer.clear();
-  FDrawingBuffer.shrink_to_fit();
+  FBook.reset();
+  std::string().swap(FFormatRecords);
+  std::string().swap(FFontRecords);
   TKzExportToCellFile::FinishExport();
 }
 
-void TKzExportToXLS::FlushRecord() {
-  WriteString(FRecord);
-  FRecord.clear();
+void TKzExportToXLS::CreateFileStream(const std::string& FileName) {
+  FBook.reset();
+  TKzExportToCellFile::CreateFileStream(FileName);
+  FXlsx = IsXlsxFileName(FileName);
 }
 
 void TKzExportToXLS::WriteFileBegin() {
   TKzExportToCellFile::WriteFileBegin();
-  xls::AppendBof(FRecord);
-  // The code page of the labels: without it readers that honour the record
-  // (xlrd) take the text as ASCII and refuse any accented label.
-  xls::AppendCodePage(FRecord, static_cast<uint16_t>(winapi::AnsiCodePage()));
-  FlushRecord();
-
-  const rtl::TFormatSettings& fs = rtl::FormatSettings();
-  const std::string shortTime = AmPmFormat(fs.ShortTimeFormat);
-  const struct {
-    int Index;
-    std::string Text;
-  } formats[] = {
-      {0, "General"},
-      {1, "0"},
-      {2, "0.00"},
-      {3, "#,##0"},
-      {4, "#,##0.00"},
-      {5, "($#,##0_);($#,##0)"},
-      {6, "($#,##0_);[Red]($#,##0)"},
-      {7, CurrencyFormatText(fs.CurrencyString, fs.CurrencyFormat)},
-      {8, "$#,##0.00_);[Red]($#,##0.00)"},
-      {9, "0%"},
-      {10, "0.00%"},
-      {11, "0.00E+00"},
-      {12, "# ?/?"},
-      {13, "# ?\?/?\?"},  // escaped: "??/" would read as a trigraph
-      {14, fs.ShortDateFormat},
-      {15, "d-mmm-yy"},
-      {16, "d-mmm"},
-      {17, "mmm-yy"},
-      {18, shortTime},
-      {19, "h:mm:ss AM/PM"},
-      {20, "h:mm"},
-      {21, "h:mm:ss"},
-      // Date and time, so that date-time cells keep their time where the
-      // format is applied.
-      {22, fs.ShortDateFormat + " " + shortTime},
-      {37, "(#,##0_);(#,##0)"},
-      {38, "(#,##0_);[Red](#,##0)"},
-      {39, "(#,##0.00_);(#,##0.00)"},
-      {40, "(#,##0.00_);[Red](#,##0.00)"},
-      {41, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
-      {42, "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"},
-      {43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"},
-      {44, "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)"},
-      {45, "mm:ss"},
-      {46, "[h]:mm:ss"},
-      {47, "mm:ss.0"},
-      {48, "##0.0E+0"},
-      {49, "@"},
-  };
-  for (const auto& f : formats) WriteFormat(f.Index, f.Text, true);
+  FFormatRecords.clear();
+  FFontRecords.clear();
+  if (OutputStream() != nullptr) {
+    // Reversed columns write the rows out of order: that sheet is kept whole.
+    FBook = FXlsx ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook();
+  }
+  for (int index : BuiltInFormatIndexes()) WriteFormat(index, NumberFormatCode(index), true);
 }
 
 void TKzExportToXLS::WriteFormat(int Index, const std::string& FormatText, bool /*IsFormat*/) {
-  xls::AppendFormat(FRecord, static_cast<uint16_t>(Index), FormatText);
-  FlushRecord();
+  xls::AppendFormat(FFormatRecords, static_cast<uint16_t>(Index), FormatText);
 }
 
 void TKzExportToXLS::WriteDimension(int ARowCount, int AColCount) {
+  // The workbook's DIMENSIONS record covers the cells actually written.
   TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
-  AColCount = std::min(AColCount, MaxColumn);
-  xls::AppendDimensions(FRecord, static_cast<uint16_t>(ARowCount),
-                        static_cast<uint16_t>(AColCount - 1));
-  FlushRecord();
 }
 
 void TKzExportToXLS::WriteColWidth(int AIndex, int AWidth) {
   if (AWidth < 1 || AIndex > MaxColumn || AIndex < 0) return;
   if (AWidth == 10) AWidth = 12;
-  xls::AppendColWidth(FRecord, static_cast<uint8_t>(AIndex), static_cast<uint16_t>(AWidth * 256));
-  FlushRecord();
+  if (FBook) FBook->ColumnWidth(AIndex, std::min(AWidth * 256, 0xFFFF));
 }
 
 void TKzExportToXLS::WriteRowBegin() {
   TKzExportToCellFile::WriteRowBegin();
-  if (Statistic()->CurrentRow() >= MaxRows) throw EKzExcelRowLimit(ExcelRowLimitMessage);
+  if (Statistic()->CurrentRow() >= RowLimit())
+    throw EKzExcelRowLimit(FXlsx ? XlsxRowLimitMessage : ExcelRowLimitMessage);
 }
 
 void TKzExportToXLS::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
-  WriteXFRecords();
-  WriteFontRecords();
-  WriteDrawingGroup();
-  if (!FDrawingBuffer.empty()) {
-    WriteString(FDrawingBuffer);
-    FDrawingBuffer.clear();
-  }
-  xls::AppendEof(FRecord);
-  FlushRecord();
-}
-
-void TKzExportToXLS::WriteXFRecords() {
-  for (std::size_t i = 0; i < FFormats.size(); ++i) {
-    const TXLSFormat& f = *FFormats[i];
-    const int palette = PaletteIndex(f.Color());
-    const bool plain = palette == 0 || palette == 8;
-    xls::AppendXF(FRecord, static_cast<uint16_t>(f.FontIndex()),
-                  static_cast<uint16_t>(i + 59), plain ? 0x0000 : 0x200C,
-                  plain ? 0x0000 : 0x0001);
-    FlushRecord();
+  if (FBook) {
+    for (const auto& font : FFonts) WriteFont(*font);
+    std::unique_ptr<TKzXLSBook> book = std::move(FBook);
+    book->Finish(*this);
   }
   FFormats.clear();
-}
-
-void TKzExportToXLS::WriteFontRecords() {
-  for (const auto& font : FFonts) WriteFont(*font);
   FFonts.clear();
+  FPictures.clear();
 }
 
 void TKzExportToXLS::WriteFont(const vcl::TFont& Font) {
@@ -188,24 +228,7 @@ void TKzExportToXLS::WriteFont(const vcl::TFont& Font) {
   if (Font.Style().Contains(vcl::fsStrikeOut)) style |= 0x0008;
   const int palette = PaletteIndex(Font.Color());
   const uint16_t color = (palette == 0 || palette == 8) ? 0x7FFF : static_cast<uint16_t>(palette);
-  xls::AppendFont(FDrawingBuffer, static_cast<uint16_t>(Font.Size() * 20), style, color,
-                  Font.Name());
-}
-
-void TKzExportToXLS::WriteDrawingGroup() {
-  if (FPictures.empty()) return;
-  std::vector<xls::TDrawingBlip> blips;
-  blips.reserve(FPictures.size());
-  for (const auto& p : FPictures) {
-    const vcl::TBitmap* bitmap = p->Picture()->Graphic();
-    if (bitmap == nullptr || bitmap->Empty()) {
-      blips.push_back({xls::kBlipEmpty, {}});
-    } else {
-      blips.push_back({xls::kBlipDib, bitmap->Dib()});
-    }
-  }
-  xls::AppendDrawingGroup(FDrawingBuffer, blips);
-  FPictures.clear();
+  xls::AppendFont(FFontRecords, static_cast<uint16_t>(Font.Size() * 20), style, color, Font.Name());
 }
 
 }  // namespace kz

@@ -1,15 +1,18 @@
 #pragma once
-// KzE2XLS: the Excel worksheet writer.
+// KzE2XLS: the Excel workbook writer.
 //
-// TKzExportToXLS writes the cells of the cell-file exporter into one
-// worksheet, a plain stream of BIFF records with no container: BOF, CODEPAGE,
-// the built-in number formats, DIMENSIONS, COLWIDTH, the cells (BLANK,
-// INTEGER, NUMBER, LABEL, each with three attribute bytes), then the XF
-// records, the FONT records and the drawing group of the collected pictures,
-// and EOF. Cells carry their row and column, so they may come in any order.
+// TKzExportToXLS writes the cells of the cell-file exporter into a workbook
+// of one worksheet: an Excel 97-2003 file (BIFF8 records in a compound
+// document) or, when the target's extension is .xlsx, an Office Open XML
+// workbook. Cells carry their row and column, so they may come in any order.
+// Numbers, dates and times are taken from the cell's typed value when the
+// text is the record loop's own; a text given by OnGetCellParams is read.
 //
-// Files: KzE2XLS.cpp (the class and its file sequence), KzE2XLS_Cells.cpp
-// (cell records, fonts, formats, palette), KzE2XLS_Records.cpp (encoding).
+// Files: KzE2XLS.cpp (the class, its file sequence and number formats),
+// KzE2XLS_Cells.cpp (cell values, fonts, formats, palette), KzE2XLS_Biff.cpp
+// (the .xls book), KzE2XLSX.cpp (the .xlsx book), KzE2XLS_Records.cpp,
+// KzE2XLS_Sst.cpp, KzE2XLS_Spool.cpp, KzE2XLS_Workbook.cpp (BIFF8 encoding
+// and the container), KzE2XLS_Drawing.cpp (pictures).
 
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@
 
 namespace kz {
 
-// Raised when a file would get more than 65536 rows.
+// Raised when a file would get more rows than its sheet holds.
 class EKzExcelRowLimit : public rtl::Exception {
 public:
   using rtl::Exception::Exception;
@@ -31,6 +34,23 @@ public:
 
 inline constexpr const char* ExcelRowLimitMessage =
     "MS Excel spreadsheet can not contain more than 65536 rows";
+inline constexpr const char* XlsxRowLimitMessage =
+    "MS Excel spreadsheet can not contain more than 1048576 rows";
+
+// The text of number format Index as this run writes it (the built-in texts,
+// the run's currency, date and time formats at 7, 14, 18 and 22), in the
+// notation of spreadsheet format codes; empty for an index not written.
+std::string NumberFormatCode(int Index);
+// The indexes of the number formats every workbook carries, in order.
+const std::vector<int>& BuiltInFormatIndexes();
+
+// Day number of a date in the spreadsheet's 1900 date system, or none for a
+// date before 1900-01-01 that it cannot show. Days up to 1900-02-28 are one
+// lower than TDateTime's, as the system counts a 29 February 1900.
+bool ExcelSerial(double Value, double& Serial);
+
+// True for a file name whose extension is .xlsx (any case).
+bool IsXlsxFileName(const std::string& FileName);
 
 // A copy of Text; when its upper-case form contains "AMPM", a "/" is put after
 // the first two letters of that marker ("h:mm AMPM" -> "h:mm AM/PM").
@@ -54,6 +74,13 @@ public:
 class TXLSPicture : public TXLSObject {
 public:
   VCL_CLASS_NAME(TXLSPicture)
+  // The cell the picture is anchored in.
+  int Row() const { return FRow; }
+  int Col() const { return FCol; }
+  void SetCell(int ARow, int ACol) {
+    FRow = ARow;
+    FCol = ACol;
+  }
   vcl::TPicture* Picture() { return &FPicture; }
   const vcl::TPicture* Picture() const { return &FPicture; }
   int DataSize() const { return FDataSize; }
@@ -62,6 +89,8 @@ public:
 private:
   vcl::TPicture FPicture;
   int FDataSize = 0;
+  int FRow = 0;
+  int FCol = 0;
 };
 
 // A cell format: background colour and font (index into the font list, or -1).
@@ -77,10 +106,39 @@ private:
   int FFontIndex;
 };
 
+// How a cell looks: the number format by cell type (1, 2, 7, 14, 18, 22 or
+// 0), the horizontal alignment (1 left, 2 centre, 3 right) and the format
+// from FindFormat (-1 without soColorsFonts).
+struct TXLSCellLook {
+  uint8_t NumberFormat = 0;
+  uint8_t Alignment = 1;
+  int Format = -1;
+};
+
+class TKzExportToXLS;
+
+// One workbook being written: the .xls or .xlsx form behind the writer.
+class TKzXLSBook {
+public:
+  virtual ~TKzXLSBook() = default;
+  virtual void ColumnWidth(int Col, int Width256) = 0;
+  virtual void Blank(int Row, int Col, const TXLSCellLook& Look) = 0;
+  virtual void Number(int Row, int Col, const TXLSCellLook& Look, double Value) = 0;
+  virtual void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) = 0;
+  // Ends the workbook: fonts, formats and pictures from Writer, the bytes
+  // through Writer.WriteString.
+  virtual void Finish(TKzExportToXLS& Writer) = 0;
+};
+
+std::unique_ptr<TKzXLSBook> NewBiffBook();
+// Rows must come in order when InOrder is true (the memory stays flat).
+std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder);
+
 class TKzExportToXLS : public TKzExportToCellFile {
 public:
   static constexpr int MaxFonts = 4;
   static constexpr int MaxRows = 65536;
+  static constexpr int MaxXlsxRows = 1048576;
   static constexpr int MaxColumn = 255;
 
   explicit TKzExportToXLS(vcl::TComponent* AOwner = nullptr);
@@ -93,6 +151,7 @@ public:
   void PrepareExport() override;
   void FinishExport() override;
 
+  void CreateFileStream(const std::string& FileName) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
   void WriteDimension(int ARowCount, int AColCount) override;
@@ -103,9 +162,9 @@ public:
                  vcl::TColor Background) override;
 
   // ---- Added operations, in this order ----
-  // One FONT record into the drawing buffer.
+  // One FONT record into the font records of an .xls workbook.
   virtual void WriteFont(const vcl::TFont& Font);
-  // One FORMAT record (IsFormat is always True).
+  // One FORMAT record into the format records (IsFormat is always True).
   virtual void WriteFormat(int Index, const std::string& FormatText, bool IsFormat);
 
   // Index of the font in the font list (the default Arial 8 is entry 0), added
@@ -118,26 +177,34 @@ public:
   const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return FFonts; }
   const std::vector<std::unique_ptr<TXLSFormat>>& Formats() const { return FFormats; }
   const std::vector<std::unique_ptr<TXLSPicture>>& Pictures() const { return FPictures; }
+  // True while the current file is an .xlsx workbook.
+  bool WritesXlsx() const { return FXlsx; }
+  // FORMAT and FONT records written so far for the current file.
+  std::string& FormatRecords() { return FFormatRecords; }
+  std::string& FontRecords() { return FFontRecords; }
+  // The rows a file may hold.
+  int RowLimit() const { return FXlsx ? MaxXlsxRows : MaxRows; }
 
 private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType CellType);
   // A graphic cell: its picture joins the list; an image that cannot be
   // loaded drops the cell.
-  void CollectPicture(bde::TField* Field, const std::string& Text);
+  void CollectPicture(bde::TField* Field, const std::string& Text, int ARow, int ACol);
   void WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
-  void WriteXFRecords();
-  void WriteFontRecords();
-  void WriteDrawingGroup();
-  // Writes FRecord to the output and empties it.
-  void FlushRecord();
+  // A date, date-time or time cell: its serial number, or its text when the
+  // spreadsheet cannot show it.
+  void WriteDateCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
+                     const TXLSCellLook& Look);
 
   std::vector<std::unique_ptr<vcl::TFont>> FFonts;
   std::vector<std::unique_ptr<TXLSFormat>> FFormats;
   std::vector<std::unique_ptr<TXLSPicture>> FPictures;
-  std::string FDrawingBuffer;
-  std::string FRecord;  // the record being built
+  std::string FFormatRecords;
+  std::string FFontRecords;
+  std::unique_ptr<TKzXLSBook> FBook;
+  bool FXlsx = false;
 };
 
 }  // namespace kz

@@ -1,10 +1,10 @@
-// The worksheet writer's cells: record type by cell type, the attribute
-// bytes, fonts and formats of coloured cells, and pictures of graphic cells.
+// The workbook writer's cells: the value by cell type (from the typed value
+// or the text), the look of a cell, fonts and formats of coloured cells, and
+// pictures of graphic cells.
 #include <cmath>
-#include <limits>
 
 #include "formats/KzE2XLS.h"
-#include "formats/KzE2XLS_Records.h"
+#include "platform/bde/DB.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumberFormat.h"
 
@@ -12,12 +12,26 @@ namespace kz {
 
 namespace {
 
-// Largest day number an INTEGER record holds.
-constexpr double kMaxIntegerDay = 65535.0;
+// The number of a number cell: its typed value, else its text read as a
+// number (0 when it is none).
+double NumberOf(const rtl::Variant* Value, const std::string& Text) {
+  if (Value != nullptr && (Value->IsNumeric() || Value->Kind() == rtl::vtDateTime)) return Value->AsDouble();
+  double number = 0.0;
+  return rtl::TryStrToFloat(Text, number) ? number : 0.0;
+}
 
-double ReadFloat(const std::string& Text) {
-  double value = 0.0;
-  return rtl::TryStrToFloat(Text, value) ? value : 0.0;
+// The date, date-time or time of a cell: its typed value, else its text read
+// by the cell type; false when the text is none.
+bool DateOf(const rtl::Variant* Value, TCellType CellType, const std::string& Text, rtl::TDateTime& Result) {
+  if (Value != nullptr && (Value->IsNumeric() || Value->Kind() == rtl::vtDateTime)) {
+    Result = Value->AsDateTime();
+    return true;
+  }
+  switch (CellType) {
+    case ctDate: return rtl::TryStrToDate(Text, Result);
+    case ctTime: return rtl::TryStrToTime(Text, Result);
+    default: return rtl::TryStrToDateTime(Text, Result);
+  }
 }
 
 uint8_t AlignmentByte(vcl::TAlignment Alignment) {
@@ -98,18 +112,18 @@ int TKzExportToXLS::FindFormat(const vcl::TFont* Font, vcl::TColor Background) {
 }
 
 void TKzExportToXLS::WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                               const std::string& Text, vcl::TAlignment Alignment,
-                               vcl::TFont* Font, vcl::TColor Background) {
+                               const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                               vcl::TColor Background) {
   if (ACol > MaxColumn) return;
   TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
   if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    CollectPicture(Field, Text);
+    CollectPicture(Field, Text, ARow, ACol);
     return;
   }
   WriteCell(CellType, ARow, ACol, Text, Alignment, Font, Background);
 }
 
-void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text) {
+void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text, int ARow, int ACol) {
   auto picture = std::make_unique<TXLSPicture>();
   try {
     if (Field != nullptr) {
@@ -121,79 +135,66 @@ void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text)
     return;  // an image that cannot be loaded drops the cell
   }
   picture->SetDataSize(static_cast<int>(Text.size()));
+  picture->SetCell(ARow, ACol);
   FPictures.push_back(std::move(picture));
 }
 
 void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
-                               vcl::TAlignment Alignment, vcl::TFont* Font,
-                               vcl::TColor Background) {
-  TCellType recordType = CellType;
-  int smallInteger = 0;  // the value of an INTEGER record, read once
+                               vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) {
+  TCellType kind = CellType;
   if (Options().Contains(soFieldMask)) {
-    recordType = ctString;
+    kind = ctString;
   } else if (Text.empty()) {
-    recordType = ctBlank;
-  } else if (recordType == ctInteger) {
-    if (!rtl::TryStrToInt(Text, smallInteger)) smallInteger = std::numeric_limits<int>::max();
-    if (smallInteger < 0 || smallInteger > 255) recordType = ctDouble;
+    kind = ctBlank;
   }
-  if (recordType == ctBlank && !Options().Contains(soExportBlankValues)) return;
+  if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
-  xls::TCellAttributes attr;
-  attr.Byte1 = NumberFormatIndex(CellType);
-  if (Options().Contains(soColorsFonts)) {
-    const int e = FindFormat(Font, Background);
-    if (e > 0) attr.Byte1 = static_cast<uint8_t>(attr.Byte1 + e * 64);
-  }
-  attr.Byte2 = AlignmentByte(Alignment);
-  const auto row = static_cast<uint16_t>(ARow);
-  const auto col = static_cast<uint16_t>(ACol);
+  TXLSCellLook look;
+  look.NumberFormat = NumberFormatIndex(CellType);
+  if (Options().Contains(soColorsFonts)) look.Format = FindFormat(Font, Background);
+  look.Alignment = AlignmentByte(Alignment);
+  if (!FBook) return;
 
-  switch (recordType) {
+  switch (kind) {
     case ctBlank:
-      xls::AppendBlank(FRecord, row, col, attr);
+      FBook->Blank(ARow, ACol, look);
       break;
     case ctInteger:
-      xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(smallInteger));
-      break;
-    case ctDate: {
-      rtl::TDateTime value = 0.0;
-      if (!rtl::TryStrToDate(Text, value)) {
-        // A date no calendar shows (e.g. before the year 1) keeps its text
-        // instead of ending the whole run.
-        xls::AppendLabel(FRecord, row, col, attr, Text);
-        break;
-      }
-      const double day = std::trunc(value);
-      if (day >= 0.0 && day <= kMaxIntegerDay) {
-        xls::AppendInteger(FRecord, row, col, attr, static_cast<uint16_t>(day));
-      } else {
-        // Out of the INTEGER range: a NUMBER keeps the date instead of wrapping.
-        xls::AppendNumber(FRecord, row, col, attr, day);
-      }
-      break;
-    }
     case ctDouble:
     case ctCurrency:
-      xls::AppendNumber(FRecord, row, col, attr, ReadFloat(Text));
+      FBook->Number(ARow, ACol, look, NumberOf(CellValue(Text), Text));
       break;
-    case ctDateTime: {
-      rtl::TDateTime value = 0.0;
-      if (!rtl::TryStrToDateTime(Text, value)) value = 0.0;
-      xls::AppendNumber(FRecord, row, col, attr, value);
+    case ctDate:
+    case ctDateTime:
+    case ctTime:
+      WriteDateCell(kind, ARow, ACol, Text, look);
       break;
-    }
-    case ctTime: {
-      rtl::TDateTime value = 0.0;
-      if (!rtl::TryStrToTime(Text, value)) value = 0.0;
-      xls::AppendNumber(FRecord, row, col, attr, value);
-      break;
-    }
     default:
-      xls::AppendLabel(FRecord, row, col, attr, Text);
+      FBook->Text(ARow, ACol, look, Text);
       break;
   }
-  FlushRecord();
+}
+
+void TKzExportToXLS::WriteDateCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
+                                   const TXLSCellLook& Look) {
+  rtl::TDateTime value = 0.0;
+  if (!DateOf(CellValue(Text), CellType, Text, value)) {
+    // A text no calendar reads keeps its text.
+    FBook->Text(ARow, ACol, Look, Text);
+    return;
+  }
+  if (CellType == ctTime) {
+    FBook->Number(ARow, ACol, Look, value - std::floor(value));
+    return;
+  }
+  if (CellType == ctDate) value = std::trunc(value);
+  double serial = 0.0;
+  if (!ExcelSerial(value, serial)) {
+    // Before 1900 the spreadsheet has no date: the run's text of it.
+    FBook->Text(ARow, ACol, Look, CellType == ctDate ? rtl::DateToStr(value) : rtl::DateTimeToStr(value));
+    return;
+  }
+  FBook->Number(ARow, ACol, Look, serial);
 }
 
 }  // namespace kz

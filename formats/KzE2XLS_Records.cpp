@@ -1,8 +1,13 @@
 #include "formats/KzE2XLS_Records.h"
 
+#include <array>
 #include <bit>
-#include <cstring>
+#include <cmath>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+
+#include "platform/winapi/CodePages.h"
 
 namespace kz::xls {
 
@@ -11,8 +16,8 @@ namespace {
 void PutByte(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
 
 void PutWord(std::string& out, uint16_t v) {
-  PutByte(out, static_cast<uint8_t>(v & 0xFF));
-  PutByte(out, static_cast<uint8_t>(v >> 8));
+  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  out.append(bytes, 2);
 }
 
 void PutDword(std::string& out, uint32_t v) {
@@ -25,60 +30,227 @@ void PutHeader(std::string& out, uint16_t id, std::size_t length) {
   PutWord(out, static_cast<uint16_t>(length));
 }
 
-// A record's header and fixed fields gathered on the stack and appended at
-// once: cell records are written once per cell, so this is the hot path.
+// A cell record's header and fixed fields gathered on the stack and appended
+// at once: cells are written once each, so this is the hot path.
 class TFixedBytes {
 public:
-  void Byte(uint8_t v) { FBytes[FCount++] = static_cast<char>(v); }
   void Word(uint16_t v) {
-    Byte(static_cast<uint8_t>(v & 0xFF));
-    Byte(static_cast<uint8_t>(v >> 8));
+    bytes_[count_++] = static_cast<char>(v & 0xFF);
+    bytes_[count_++] = static_cast<char>(v >> 8);
   }
   void Dword(uint32_t v) {
     Word(static_cast<uint16_t>(v & 0xFFFF));
     Word(static_cast<uint16_t>(v >> 16));
   }
-  void AppendTo(std::string& out) const { out.append(FBytes, FCount); }
+  void AppendTo(std::string& out) const { out.append(bytes_, count_); }
 
 private:
-  char FBytes[24];
-  std::size_t FCount = 0;
+  char bytes_[24];
+  std::size_t count_ = 0;
 };
 
-// Header and the row, column and attribute fields of a cell record.
-TFixedBytes CellStart(uint16_t id, std::size_t length, uint16_t row, uint16_t col,
-                      TCellAttributes attr) {
+TFixedBytes CellStart(uint16_t id, std::size_t length, uint16_t row, uint16_t col, uint16_t xf) {
   TFixedBytes f;
   f.Word(id);
   f.Word(static_cast<uint16_t>(length));
   f.Word(row);
   f.Word(col);
-  f.Byte(attr.Byte0);
-  f.Byte(attr.Byte1);
-  f.Byte(attr.Byte2);
+  f.Word(xf);
   return f;
 }
 
-std::string_view ShortText(std::string_view text) { return text.substr(0, kMaxShortText); }
-
-// Header of an OfficeArt drawing record: version (4 bits) and instance
-// (12 bits) in one word, the record type, the body length.
-void PutDrawingHeader(std::string& out, uint16_t version, uint16_t instance, uint16_t type,
-                      std::size_t length) {
-  PutWord(out, static_cast<uint16_t>((version & 0x000F) | (instance << 4)));
-  PutWord(out, type);
-  PutDword(out, static_cast<uint32_t>(length));
+// Appends the code point as UTF-16.
+void PutUnit(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+    return;
+  }
+  c -= 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
 }
 
-constexpr std::size_t kDrawingHeaderSize = 8;
-constexpr std::size_t kBlipEntryDataSize = 36;
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+      len = 1;
+      c = b;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      c = b & 0x07;
+    }
+    bool valid = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; valid && k < len; ++k) {
+      const auto cont = static_cast<unsigned char>(s[i + k]);
+      if ((cont & 0xC0) != 0x80) valid = false;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (valid && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+                  (len == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
+      valid = false;
+    }
+    if (!valid) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    PutUnit(out, c);
+    i += len;
+  }
+  return out;
+}
+
+using TByteTable = std::array<char32_t, 256>;
+
+// The characters of the bytes of a single-byte code page, from the code
+// page conversion, made once per code page; none for a multi-byte page.
+const TByteTable* ByteTable(int codePage) {
+  struct TEntry {
+    int CodePage;
+    std::optional<TByteTable> Table;
+  };
+  static std::mutex lock;
+  static std::deque<TEntry> tables;  // entries stay where they are
+  const std::lock_guard<std::mutex> guard(lock);
+  for (const TEntry& e : tables)
+    if (e.CodePage == codePage) return e.Table ? &*e.Table : nullptr;
+  // Each byte on a line of its own, so one byte that does not convert
+  // cannot move the others.
+  std::string lines;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n') continue;
+    lines += static_cast<char>(b);
+    lines += '\n';
+  }
+  const std::u16string units = Utf8ToUtf16(winapi::ToUtf8(lines, codePage));
+  TByteTable table{};
+  std::size_t pos = 0;
+  bool single = true;
+  for (int b = 1; b < 256 && single; ++b) {
+    if (b == '\n') {
+      table['\n'] = u'\n';
+      continue;
+    }
+    const std::size_t end = units.find(u'\n', pos);
+    if (end == std::u16string::npos || end != pos + 1) {
+      single = false;
+      break;
+    }
+    table[static_cast<std::size_t>(b)] = units[pos];
+    pos = end + 1;
+  }
+  tables.push_back({codePage, single ? std::optional<TByteTable>(table) : std::nullopt});
+  return tables.back().Table ? &*tables.back().Table : nullptr;
+}
+
+void LimitLength(std::u16string& units) {
+  if (units.size() <= kMaxCellText) return;
+  std::size_t keep = kMaxCellText;
+  // Never keep the first half of a surrogate pair alone.
+  if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
+  units.resize(keep);
+}
 
 }  // namespace
 
+bool TXlsText::Compressed() const {
+  for (char16_t u : Units)
+    if (u >= 0x100) return false;
+  return true;
+}
+
+TXlsText ToXlsText(std::string_view ansi, int codePage) {
+  TXlsText text;
+  bool ascii = true;
+  for (char c : ansi) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    // Only the characters kept are copied.
+    const std::string_view kept = ansi.substr(0, kMaxCellText);
+    text.Units.assign(kept.begin(), kept.end());
+    return text;
+  }
+  if (codePage == 65001) {
+    text.Units = Utf8ToUtf16(ansi);
+  } else if (const TByteTable* table = ByteTable(codePage)) {
+    text.Units.reserve(ansi.size());
+    for (char c : ansi) PutUnit(text.Units, (*table)[static_cast<unsigned char>(c)]);
+  } else {
+    text.Units = Utf8ToUtf16(winapi::ToUtf8(std::string(ansi), codePage));
+  }
+  LimitLength(text.Units);
+  return text;
+}
+
+std::string ToUtf8(const TXlsText& text) {
+  std::string out;
+  out.reserve(text.Units.size());
+  for (std::size_t i = 0; i < text.Units.size(); ++i) {
+    char32_t c = text.Units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.Units.size() && text.Units[i + 1] >= 0xDC00 &&
+        text.Units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text.Units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // half a pair
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+void AppendXlsString(std::string& out, const TXlsText& text, bool shortCount) {
+  const bool compressed = text.Compressed();
+  if (shortCount) {
+    PutByte(out, static_cast<uint8_t>(text.Units.size()));
+  } else {
+    PutWord(out, static_cast<uint16_t>(text.Units.size()));
+  }
+  PutByte(out, compressed ? 0x00 : 0x01);
+  for (char16_t u : text.Units) {
+    if (compressed) {
+      PutByte(out, static_cast<uint8_t>(u));
+    } else {
+      PutWord(out, static_cast<uint16_t>(u));
+    }
+  }
+}
+
 void AppendRecord(std::string& out, uint16_t id, std::string_view body) {
   if (body.size() > kMaxRecordBody) {
-    throw std::length_error("BIFF record body of " + std::to_string(body.size()) +
-                            " bytes exceeds " + std::to_string(kMaxRecordBody));
+    throw std::length_error("BIFF record body of " + std::to_string(body.size()) + " bytes exceeds " +
+                            std::to_string(kMaxRecordBody));
   }
   PutHeader(out, id, body.size());
   out.append(body);
@@ -91,11 +263,14 @@ void AppendContinuedRecord(std::string& out, uint16_t id, std::string_view body)
   }
 }
 
-void AppendBof(std::string& out) {
-  PutHeader(out, kRecBof, 6);
-  PutWord(out, 0x0000);
-  PutWord(out, 0x0010);
-  PutWord(out, 0x0DBB);
+void AppendBof(std::string& out, uint16_t type) {
+  PutHeader(out, kRecBof, 16);
+  PutWord(out, 0x0600);  // BIFF8
+  PutWord(out, type);
+  PutWord(out, 0x0DBB);  // build
+  PutWord(out, 0x07CC);  // build year
+  PutDword(out, 0x00000000);  // file history flags
+  PutDword(out, 0x00000006);  // lowest version that can read all records: BIFF8
 }
 
 void AppendCodePage(std::string& out, uint16_t codePage) {
@@ -103,145 +278,174 @@ void AppendCodePage(std::string& out, uint16_t codePage) {
   PutWord(out, codePage);
 }
 
-void AppendFormat(std::string& out, uint16_t index, std::string_view text) {
-  const std::string_view t = ShortText(text);
-  PutHeader(out, kRecFormat, 3 + t.size());
-  PutWord(out, index);
-  PutByte(out, static_cast<uint8_t>(t.size()));
-  out.append(t);
+void AppendWindow1(std::string& out) {
+  PutHeader(out, kRecWindow1, 18);
+  PutWord(out, 0x0000);  // horizontal position, twips
+  PutWord(out, 0x0000);  // vertical position
+  PutWord(out, 0x3A5C);  // width
+  PutWord(out, 0x23BE);  // height
+  PutWord(out, 0x0038);  // horizontal and vertical scroll bars, sheet tabs
+  PutWord(out, 0x0000);  // active sheet
+  PutWord(out, 0x0000);  // first visible tab
+  PutWord(out, 0x0001);  // selected sheets
+  PutWord(out, 0x0258);  // width of the tab bar, 1/1000 of the window
 }
 
-void AppendDimensions(std::string& out, uint16_t rowCount, uint16_t colCount) {
-  PutHeader(out, kRecDimensions, 10);
-  PutWord(out, 0);
-  PutWord(out, rowCount);
-  PutWord(out, 0);
-  PutWord(out, colCount);
+void AppendDateMode(std::string& out) {
+  PutHeader(out, kRecDateMode, 2);
   PutWord(out, 0);
 }
 
-void AppendColWidth(std::string& out, uint8_t column, uint16_t width) {
-  PutHeader(out, kRecColWidth, 4);
-  PutByte(out, column);
-  PutByte(out, column);
+void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color,
+                std::string_view name) {
+  TXlsText text;
+  text.Units.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(name.size(), 255)));
+  std::string body;
+  PutWord(body, height);
+  // Only italic and strikeout live in the option word; bold is the weight,
+  // underline a byte of its own.
+  PutWord(body, static_cast<uint16_t>(style & 0x000A));
+  PutWord(body, color);
+  PutWord(body, (style & 0x0001) ? 700 : 400);
+  PutWord(body, 0x0000);  // no super- or subscript
+  PutByte(body, (style & 0x0004) ? 0x01 : 0x00);
+  PutByte(body, 0x00);  // family
+  PutByte(body, 0x00);  // character set
+  PutByte(body, 0x00);
+  AppendXlsString(body, text, true);
+  AppendRecord(out, kRecFont, body);
+}
+
+void AppendFormat(std::string& out, uint16_t index, std::string_view code) {
+  TXlsText text;
+  text.Units = Utf8ToUtf16(code.substr(0, 255));
+  std::string body;
+  PutWord(body, index);
+  AppendXlsString(body, text, false);
+  AppendRecord(out, kRecFormat, body);
+}
+
+void AppendXF(std::string& out, const TXfRecord& xf) {
+  PutHeader(out, kRecXF, 20);
+  PutWord(out, xf.Font);
+  PutWord(out, xf.NumberFormat);
+  // Cell protection word: locked; a style XF sets the style bit and its
+  // parent field 0xFFF.
+  PutWord(out, xf.Cell ? 0x0001 : 0xFFF5);
+  PutByte(out, static_cast<uint8_t>(xf.Horizontal | 0x20));  // no wrap, bottom aligned
+  PutByte(out, 0x00);  // rotation
+  PutByte(out, 0x00);  // indent, shrink, text direction
+  // Used-attribute flags: a cell XF sets number format, font, alignment and
+  // fill itself (the bits say "differs from the parent style"); a style XF
+  // clears them.
+  PutByte(out, xf.Cell ? 0x7C : 0x00);
+  PutDword(out, 0x00000000);  // no borders
+  // Fill pattern (bits 26-31) in the second border dword.
+  PutDword(out, xf.FillColor != 0 ? 0x04000000 : 0x00000000);
+  // Pattern colours: foreground in bits 0-6, background (64, system window
+  // background) in bits 7-13.
+  const uint16_t fore = xf.FillColor != 0 ? xf.FillColor : 64;
+  PutWord(out, static_cast<uint16_t>((fore & 0x7F) | (65 << 7)));
+}
+
+void AppendNormalStyle(std::string& out) {
+  PutHeader(out, kRecStyle, 4);
+  PutWord(out, 0x8000);  // built-in style over XF 0
+  PutByte(out, 0x00);  // Normal
+  PutByte(out, 0xFF);  // no outline level
+}
+
+void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name) {
+  TXlsText text;
+  text.Units.assign(name.begin(), name.end());
+  std::string body;
+  PutDword(body, bofPosition);
+  PutByte(body, 0x00);  // visible
+  PutByte(body, 0x00);  // worksheet
+  AppendXlsString(body, text, true);
+  AppendRecord(out, kRecBoundSheet, body);
+}
+
+void AppendDimensions(std::string& out, uint32_t rowEnd, uint16_t colEnd) {
+  PutHeader(out, kRecDimensions, 14);
+  PutDword(out, 0);
+  PutDword(out, rowEnd);
+  PutWord(out, 0);
+  PutWord(out, colEnd);
+  PutWord(out, 0);
+}
+
+void AppendColInfo(std::string& out, uint16_t column, uint16_t width) {
+  PutHeader(out, kRecColInfo, 12);
+  PutWord(out, column);
+  PutWord(out, column);
   PutWord(out, width);
+  PutWord(out, kFirstCellXF);
+  PutWord(out, 0x0000);  // visible, no outline
+  PutWord(out, 0x0000);
 }
 
-void AppendBlank(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr) {
-  CellStart(kRecBlank, 7, row, col, attr).AppendTo(out);
+void AppendWindow2(std::string& out) {
+  PutHeader(out, kRecWindow2, 18);
+  // Grid lines, headers, zero values, automatic grid colour, outline symbols,
+  // sheet selected and shown.
+  PutWord(out, 0x06B6);
+  PutWord(out, 0);  // first visible row
+  PutWord(out, 0);  // first visible column
+  PutWord(out, 64);  // grid colour index
+  PutWord(out, 0);
+  PutWord(out, 0);  // page-break preview zoom: default
+  PutWord(out, 0);  // normal zoom: default
+  PutDword(out, 0);
 }
 
-void AppendInteger(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                   uint16_t value) {
-  TFixedBytes f = CellStart(kRecInteger, 9, row, col, attr);
-  f.Word(value);
-  f.AppendTo(out);
+void AppendEof(std::string& out) { PutHeader(out, kRecEof, 0); }
+
+void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf) {
+  CellStart(kRecBlank, 6, row, col, xf).AppendTo(out);
 }
 
-void AppendNumber(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                  double value) {
-  TFixedBytes f = CellStart(kRecNumber, 15, row, col, attr);
+std::optional<uint32_t> RkValue(double value) {
+  // Integers in 30 bits, signed.
+  for (int times100 = 0; times100 < 2; ++times100) {
+    const double v = times100 ? value * 100.0 : value;
+    if (std::isfinite(v) && v == std::nearbyint(v) && v >= -536870912.0 && v <= 536870911.0) {
+      // The scaled value must give the same double back when divided.
+      if (times100 && v / 100.0 != value) continue;
+      const auto i = static_cast<int32_t>(v);
+      return (static_cast<uint32_t>(i) << 2) | 0x2u | static_cast<uint32_t>(times100);
+    }
+  }
+  // Doubles whose low 34 bits are zero keep their upper 30 bits.
+  for (int times100 = 0; times100 < 2; ++times100) {
+    const double v = times100 ? value * 100.0 : value;
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    if ((bits & 0x3FFFFFFFFull) != 0) continue;
+    const auto rk = static_cast<uint32_t>(bits >> 32) | static_cast<uint32_t>(times100);
+    if (times100 && std::bit_cast<double>(uint64_t{rk & ~3u} << 32) / 100.0 != value) continue;
+    return rk;
+  }
+  return std::nullopt;
+}
+
+void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value) {
+  if (const auto rk = RkValue(value)) {
+    TFixedBytes f = CellStart(kRecRk, 10, row, col, xf);
+    f.Dword(*rk);
+    f.AppendTo(out);
+    return;
+  }
+  TFixedBytes f = CellStart(kRecNumber, 14, row, col, xf);
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   f.Dword(static_cast<uint32_t>(bits & 0xFFFFFFFFu));
   f.Dword(static_cast<uint32_t>(bits >> 32));
   f.AppendTo(out);
 }
 
-void AppendLabel(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                 std::string_view text) {
-  const std::string_view t = ShortText(text);
-  TFixedBytes f = CellStart(kRecLabel, 8 + t.size(), row, col, attr);
-  f.Byte(static_cast<uint8_t>(t.size()));
+void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex) {
+  TFixedBytes f = CellStart(kRecLabelSst, 10, row, col, xf);
+  f.Dword(sstIndex);
   f.AppendTo(out);
-  out.append(t);
-}
-
-void AppendXF(std::string& out, uint16_t fontIndex, uint16_t formatIndex, uint16_t fill1,
-              uint16_t fill2) {
-  PutHeader(out, kRecXF, 16);
-  PutWord(out, fontIndex);
-  PutWord(out, formatIndex);
-  PutWord(out, 0x0001);
-  PutWord(out, 0x8020);
-  PutWord(out, fill1);
-  PutWord(out, fill2);
-  PutWord(out, 0x0000);
-  PutWord(out, 0x0000);
-}
-
-void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color,
-                std::string_view name) {
-  const std::string_view n = ShortText(name);
-  PutHeader(out, kRecFont, 7 + n.size());
-  PutWord(out, height);
-  PutWord(out, style);
-  PutWord(out, color);
-  PutByte(out, static_cast<uint8_t>(n.size()));
-  out.append(n);
-}
-
-void AppendEof(std::string& out) { PutHeader(out, kRecEof, 0); }
-
-std::string DrawingGroupData(const std::vector<TDrawingBlip>& blips) {
-  const auto count = static_cast<uint32_t>(blips.size());
-  std::size_t storeLength = 0;
-  for (const TDrawingBlip& b : blips) {
-    storeLength += kDrawingHeaderSize + kBlipEntryDataSize + kDrawingHeaderSize + b.Data.size();
-  }
-
-  std::string out;
-  out.reserve(4 * kDrawingHeaderSize + 24 + storeLength + 18 + 16);
-
-  // Drawing-group header: largest shape id, id clusters, shapes and drawings
-  // saved, then one cluster (drawing 1, next shape id).
-  PutDrawingHeader(out, 0, 0, 0xF006, 24);
-  PutDword(out, 1025 + count);
-  PutDword(out, 2);
-  PutDword(out, count + 1);
-  PutDword(out, 1);
-  PutDword(out, 1);
-  PutDword(out, count + 1);
-
-  // Blip store: one entry per picture, each followed by its blip record.
-  PutDrawingHeader(out, 0xF, static_cast<uint16_t>(count), 0xF001, storeLength);
-  for (const TDrawingBlip& b : blips) {
-    const std::size_t blipRecordSize = kDrawingHeaderSize + b.Data.size();
-    PutDrawingHeader(out, 2, b.BlipType, 0xF007, kBlipEntryDataSize + blipRecordSize);
-    PutByte(out, b.BlipType);
-    PutByte(out, b.BlipType);
-    out.append(16, '\0');
-    PutWord(out, 0x00FF);
-    PutDword(out, static_cast<uint32_t>(blipRecordSize));
-    PutDword(out, 1);
-    PutDword(out, 0);
-    PutByte(out, 0);
-    PutByte(out, 0);
-    PutByte(out, 0x3E);
-    PutByte(out, 0x02);
-    PutDrawingHeader(out, 0, 0, static_cast<uint16_t>(0xF018 + b.BlipType), b.Data.size());
-    out.append(b.Data);
-  }
-
-  // Default shape properties.
-  PutDrawingHeader(out, 3, 3, 0xF00B, 18);
-  PutWord(out, 0x00BF);
-  PutDword(out, 0x00080008);
-  PutWord(out, 0x0181);
-  PutDword(out, 0x08000009);
-  PutWord(out, 0x01C0);
-  PutDword(out, 0x08000040);
-
-  // Split-menu colours.
-  PutDrawingHeader(out, 0, 4, 0xF11E, 16);
-  PutDword(out, 0x0800000D);
-  PutDword(out, 0x0800000C);
-  PutDword(out, 0x08000017);
-  PutDword(out, 0x100000F7);
-  return out;
-}
-
-void AppendDrawingGroup(std::string& out, const std::vector<TDrawingBlip>& blips) {
-  AppendContinuedRecord(out, kRecDrawingGroup, DrawingGroupData(blips));
 }
 
 }  // namespace kz::xls

@@ -1,14 +1,15 @@
 #pragma once
-// KzE2XLS_Records: encoding of the BIFF records the worksheet writer emits.
+// KzE2XLS_Records: encoding of the BIFF8 records of an Excel 97-2003
+// workbook stream.
 //
 // Every record is a 4-byte header (record id word, body length word) and its
-// body; all numbers are little-endian. Each function appends one complete
-// record to `out`. The cell records are the BIFF2 kind with three attribute
-// bytes; FORMAT, XF and FONT come from later generations, as readers of plain
-// worksheet streams accept them.
+// body; all numbers are little-endian. Each Append function adds one complete
+// record to `out`. Text is carried as a TXlsText: UTF-16 code units, written
+// in the compressed one-byte form when every unit is below 0x100.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,93 +17,116 @@
 namespace kz::xls {
 
 // Record ids.
-inline constexpr uint16_t kRecBlank = 0x0001;
-inline constexpr uint16_t kRecInteger = 0x0002;
-inline constexpr uint16_t kRecNumber = 0x0003;
-inline constexpr uint16_t kRecLabel = 0x0004;
-inline constexpr uint16_t kRecEof = 0x000A;
-inline constexpr uint16_t kRecColWidth = 0x0024;
-inline constexpr uint16_t kRecContinue = 0x003C;
-inline constexpr uint16_t kRecCodePage = 0x0042;
-inline constexpr uint16_t kRecXF = 0x00E0;
-inline constexpr uint16_t kRecDrawingGroup = 0x00EC;
 inline constexpr uint16_t kRecDimensions = 0x0200;
-inline constexpr uint16_t kRecFont = 0x0231;
+inline constexpr uint16_t kRecBlank = 0x0201;
+inline constexpr uint16_t kRecNumber = 0x0203;
+inline constexpr uint16_t kRecRk = 0x027E;
+inline constexpr uint16_t kRecLabelSst = 0x00FD;
+inline constexpr uint16_t kRecEof = 0x000A;
+inline constexpr uint16_t kRecCodePage = 0x0042;
+inline constexpr uint16_t kRecWindow1 = 0x003D;
+inline constexpr uint16_t kRecDateMode = 0x0022;
+inline constexpr uint16_t kRecContinue = 0x003C;
+inline constexpr uint16_t kRecFont = 0x0031;
 inline constexpr uint16_t kRecFormat = 0x041E;
+inline constexpr uint16_t kRecXF = 0x00E0;
+inline constexpr uint16_t kRecStyle = 0x0293;
+inline constexpr uint16_t kRecPalette = 0x0092;
+inline constexpr uint16_t kRecBoundSheet = 0x0085;
+inline constexpr uint16_t kRecSst = 0x00FC;
+inline constexpr uint16_t kRecExtSst = 0x00FF;
+inline constexpr uint16_t kRecColInfo = 0x007D;
+inline constexpr uint16_t kRecWindow2 = 0x023E;
+inline constexpr uint16_t kRecDrawingGroup = 0x00EB;
+inline constexpr uint16_t kRecDrawing = 0x00EC;
+inline constexpr uint16_t kRecObj = 0x005D;
 inline constexpr uint16_t kRecBof = 0x0809;
 
 // Largest record body readers accept; longer data goes on in CONTINUE records.
 inline constexpr std::size_t kMaxRecordBody = 8224;
-// Longest text a one-byte length prefix can carry.
-inline constexpr std::size_t kMaxShortText = 255;
+// Longest cell text in characters (UTF-16 code units).
+inline constexpr std::size_t kMaxCellText = 32767;
+// Index of the first cell XF: XF 0 to 14 are style XFs, 15 the default cell XF.
+inline constexpr uint16_t kFirstCellXF = 15;
+// Index of the first FONT record after the four default ones: readers skip
+// index 4, so the fifth FONT record is font 5.
+inline constexpr uint16_t kFirstUserFont = 5;
 
-// The three attribute bytes of a cell record: byte 0 is always 0; byte 1
-// holds the number format (bits 0-5) and the cell's format number (bits 6-7);
-// byte 2 the horizontal alignment (1 left, 2 centre, 3 right).
-struct TCellAttributes {
-  uint8_t Byte0 = 0;
-  uint8_t Byte1 = 0;
-  uint8_t Byte2 = 0;
+// Text as UTF-16 code units, at most kMaxCellText of them.
+struct TXlsText {
+  std::u16string Units;
+  // True when every unit is below 0x100: written one byte per character.
+  bool Compressed() const;
 };
 
-// One record with the given body. The body must not exceed kMaxRecordBody
-// (std::length_error otherwise): a writer never produces a record that
-// readers reject.
+// Text in the given ANSI code page as UTF-16. ASCII is taken as it is; other
+// text goes through the code-page conversion (65001 is UTF-8). At most
+// kMaxCellText units are kept, never half a surrogate pair.
+TXlsText ToXlsText(std::string_view ansi, int codePage);
+
+// The text as UTF-8.
+std::string ToUtf8(const TXlsText& text);
+
+// The string form of BIFF8 (character count, option byte, characters) with a
+// 16-bit count (`shortCount` false) or an 8-bit count (`shortCount` true).
+void AppendXlsString(std::string& out, const TXlsText& text, bool shortCount);
+
+// One record with the given body (std::length_error when it exceeds
+// kMaxRecordBody: a writer never produces a record that readers reject).
 void AppendRecord(std::string& out, uint16_t id, std::string_view body);
 // A record whose body may be long: the first kMaxRecordBody bytes under `id`,
-// the rest in CONTINUE records of at most kMaxRecordBody bytes each.
+// the rest in CONTINUE records.
 void AppendContinuedRecord(std::string& out, uint16_t id, std::string_view body);
 
-// BOF of a worksheet: version 0, type 0x0010, build 0x0DBB.
-void AppendBof(std::string& out);
-// CODEPAGE: the code page of the text in the stream (1252 for Western Windows).
+// BOF of BIFF8: version 0x0600, `type` 0x0005 (workbook globals) or 0x0010
+// (worksheet).
+inline constexpr uint16_t kBofGlobals = 0x0005;
+inline constexpr uint16_t kBofWorksheet = 0x0010;
+void AppendBof(std::string& out, uint16_t type);
 void AppendCodePage(std::string& out, uint16_t codePage);
-// FORMAT: index word, length byte, text (at most 255 bytes are kept).
-void AppendFormat(std::string& out, uint16_t index, std::string_view text);
-// DIMENSIONS: first row 0, row count, first column 0, column count, reserved 0.
-void AppendDimensions(std::string& out, uint16_t rowCount, uint16_t colCount);
-// COLWIDTH: first and last column `column`, width in 1/256 of a character.
-void AppendColWidth(std::string& out, uint8_t column, uint16_t width);
+void AppendWindow1(std::string& out);
+// DATEMODE 0: the 1900 date system.
+void AppendDateMode(std::string& out);
 
-void AppendBlank(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr);
-void AppendInteger(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                   uint16_t value);
-void AppendNumber(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                  double value);
-// LABEL with at most the first 255 bytes of text.
-void AppendLabel(std::string& out, uint16_t row, uint16_t col, TCellAttributes attr,
-                 std::string_view text);
-
-// XF: font index, format index, 0x0001, 0x8020, the two fill words, 0, 0.
-void AppendXF(std::string& out, uint16_t fontIndex, uint16_t formatIndex, uint16_t fill1,
-              uint16_t fill2);
-// FONT: height in twentieths of a point, style bits (bold, italic, underline,
-// strikeout), colour index, name (at most 255 bytes).
+// FONT: height in twentieths of a point, style bits (0 bold, 1 italic,
+// 2 underline, 3 strikeout), colour index (0x7FFF automatic), name.
 void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color,
                 std::string_view name);
+// FORMAT: number format index and its format code.
+void AppendFormat(std::string& out, uint16_t index, std::string_view code);
 
+// One XF. A style XF (cell false) leaves every attribute to the cell; a cell
+// XF has parent style 0 and names the attributes it sets. `horizontal` is 0
+// general, 1 left, 2 centre, 3 right; `fillColor` 0 means no fill, otherwise
+// a solid fill of that palette index.
+struct TXfRecord {
+  uint16_t Font = 0;
+  uint16_t NumberFormat = 0;
+  uint8_t Horizontal = 0;
+  uint16_t FillColor = 0;
+  bool Cell = true;
+};
+void AppendXF(std::string& out, const TXfRecord& xf);
+// STYLE of the built-in Normal style over style XF 0.
+void AppendNormalStyle(std::string& out);
+// BOUNDSHEET: stream position of the sheet's BOF, a visible worksheet, name.
+void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name);
+
+// DIMENSIONS: the used range, last row and column exclusive.
+void AppendDimensions(std::string& out, uint32_t rowEnd, uint16_t colEnd);
+// COLINFO of one column: width in 1/256 of a character, default cell XF.
+void AppendColInfo(std::string& out, uint16_t column, uint16_t width);
+// WINDOW2 of the (only and active) worksheet.
+void AppendWindow2(std::string& out);
 void AppendEof(std::string& out);
 
-// ---- Drawing group ----
+// Cells.
+void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf);
+// NUMBER, or the shorter RK when the value has an exact RK form.
+void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value);
+void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex);
 
-// Blip types of a picture in the blip store.
-inline constexpr uint8_t kBlipEmpty = 0;
-inline constexpr uint8_t kBlipDib = 7;
-
-// One picture of the blip store: its blip type and its image data (for a DIB,
-// the bitmap without its 14-byte file header; empty for an empty picture).
-struct TDrawingBlip {
-  uint8_t BlipType = kBlipEmpty;
-  std::string_view Data;
-};
-
-// The drawing records of the group, in order: the drawing-group header
-// (0xF006), the blip store (0xF001) with one entry (0xF007 + blip) per
-// picture, the default properties (0xF00B) and the split-menu colours
-// (0xF11E). Every length covers exactly the body that follows it.
-std::string DrawingGroupData(const std::vector<TDrawingBlip>& blips);
-// The drawing group as record 0x00EC, continued in CONTINUE records when it
-// is longer than kMaxRecordBody.
-void AppendDrawingGroup(std::string& out, const std::vector<TDrawingBlip>& blips);
+// The RK form of a value, when one holds it exactly.
+std::optional<uint32_t> RkValue(double value);
 
 }  // namespace kz::xls

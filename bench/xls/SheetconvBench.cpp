@@ -4,11 +4,13 @@
 // prints records per second and the converter's peak memory, for several
 // table sizes so that a growing memory shows.
 //
-// usage: bench_xls [SHEETCONV] [--records N,N,...] [--keep DIR] [--compare]
+// usage: bench_xls [SHEETCONV] [--records N,N,...] [--keep DIR] [--compare] [--xlsx]
 //   SHEETCONV  path of the converter (default: programs/sheetconv/sheetconv
 //              next to this benchmark's build tree)
 //   --compare  also time Gnumeric's "ssconvert table.dbf out.xls" on the
 //              largest dBase table, when ssconvert is on PATH
+//   --xlsx     also convert the largest dBase table to .xlsx, beside
+//              "ssconvert -T Gnumeric_Excel:xlsx2" when ssconvert is on PATH
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,11 +85,13 @@ int main(int argc, char** argv) {
   std::vector<int> sizes{1000, 10000, 60000};
   fs::path keep;
   bool compare = false;
+  bool xlsx = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else if (a == "--compare") compare = true;
+    else if (a == "--xlsx") xlsx = true;
     else sheetconv = a;
   }
   if (!fs::exists(sheetconv)) {
@@ -121,6 +125,18 @@ int main(int argc, char** argv) {
       Report("ssconvert", sizes.back(), g, out);
       std::printf("sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
                   g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
+    }
+  }
+  if (xlsx && !largestDbf.empty()) {
+    const fs::path out = dir / "sheetconv.xlsx";
+    const Measure a = RunMeasured({sheetconv.string(), largestDbf.string(), out.string()});
+    Report("dBase .xlsx", sizes.back(), a, out);
+    const fs::path gOut = dir / "ssconvert.xlsx";
+    const Measure g = RunMeasured({"ssconvert", "-T", "Gnumeric_Excel:xlsx2", largestDbf.string(), gOut.string()});
+    if (g.ExitCode == 127) {
+      std::printf("ssconvert not found (apt-get install gnumeric)\n");
+    } else {
+      Report("ssconvert .xlsx", sizes.back(), g, gOut);
     }
   }
   if (keep.empty()) fs::remove_all(dir);

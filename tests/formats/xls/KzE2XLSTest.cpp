@@ -1,6 +1,6 @@
-// The worksheet writer driven through its operations: the file sequence,
-// cell records by cell type, widths and dimensions, fonts and formats,
-// pictures; and through whole runs: split files and the row limit.
+// The workbook writer driven through its operations: number formats, cells
+// by cell type and typed value, text, widths, fonts and formats, pictures;
+// and through whole runs: split files and the row limit.
 #include "formats/KzE2XLS.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,10 @@
 #include <memory>
 
 #include "formats/KzE2XLS_Records.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
-#include "tests/formats/xls/XlsBytes.h"
+#include "tests/formats/xls/XlsBook.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/platform/vcl/Fonts.h"
 #include "tests/support/TestEnv.h"
@@ -22,11 +23,10 @@ namespace kz {
 namespace {
 
 using kztest::MakeFont;
-using kztest::xls::Hex;
+using kztest::xls::Book;
+using kztest::xls::ReadBook;
 using kztest::xls::Record;
-using kztest::xls::Records;
 using kztest::xls::ToHex;
-using kztest::xls::Word;
 
 // US-English settings for every test, restored afterwards.
 class XlsTest : public ::testing::Test {
@@ -34,70 +34,62 @@ protected:
   XlsTest() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
 
   // Opens the output file and writes the file start, as BeginFile does.
-  void Begin() {
-    X.SetFileName(Path());
-    X.CreateFileStream(Path());
+  void Begin(const std::string& name = "out.xls") {
+    File = Dir / name;
+    X.SetFileName(File.string());
+    X.CreateFileStream(File.string());
     X.WriteFileBegin();
   }
-  // Ends the file (XF, FONT, drawing group, EOF) and returns its records.
-  std::vector<Record> End() {
+  // Ends the file and reads it back.
+  Book End() {
     X.EndFile();
-    return Records(kztest::ReadFile(Path()));
-  }
-  // The records after the 36 FORMAT records, without the final EOF.
-  std::vector<Record> Body() {
-    auto all = End();
-    EXPECT_EQ(all.back().Id, xls::kRecEof);
-    return {all.begin() + 38, all.end() - 1};
+    return ReadBook(File);
   }
   void Cell(TCellType type, const std::string& text, int row = 0, int col = 0,
             vcl::TAlignment align = vcl::taLeftJustify, vcl::TFont* font = nullptr,
             vcl::TColor bg = vcl::clWhite) {
     X.WriteData(nullptr, type, row, col, text, align, font, bg);
   }
-  std::string Path() const { return (Dir / "out.xls").string(); }
+  // A record cell: its text and typed value in the cell buffer, as the
+  // record loop hands them on.
+  void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0, int col = 0) {
+    X.CurrentCell().Text = text;
+    X.CurrentCell().Value = value;
+    X.WriteData(nullptr, type, row, col, X.CurrentCell().Text, vcl::taLeftJustify, nullptr, vcl::clWhite);
+  }
 
   rtl::TFormatSettingsSaver Saver;
   kztest::TempDir Dir;
+  std::string Path() const { return (Dir / "out.xls").string(); }
+  std::filesystem::path File;
   TKzExportToXLS X;
 };
 
-TEST_F(XlsTest, FileStartsWithBofCodePageAndTheBuiltInFormats) {
+TEST_F(XlsTest, WorkbookCarriesTheBuiltInFormatsWithTheRunsSettings) {
   rtl::FormatSettings().CurrencyString = "EUR";
   rtl::FormatSettings().CurrencyFormat = 3;
-  rtl::FormatSettings().ShortDateFormat = "dd.MM.yyyy";
-  rtl::FormatSettings().ShortTimeFormat = "h:mm AMPM";
+  rtl::FormatSettings().ShortDateFormat = "dd/MM/yyyy";
+  rtl::FormatSettings().DateSeparator = '.';
+  rtl::FormatSettings().ShortTimeFormat = "hh:nn AMPM";
   Begin();
-  const auto recs = End();
-  ASSERT_EQ(recs.size(), 2u + 36u + 1u);
-  EXPECT_EQ(ToHex(recs[0].Body), "00 00 10 00 BB 0D");
-  EXPECT_EQ(recs[1].Id, xls::kRecCodePage);
-  EXPECT_EQ(ToHex(recs[1].Body), "E4 04");
-
-  std::vector<int> indexes;
-  std::map<int, std::string> texts;
-  for (int i = 2; i < 38; ++i) {
-    ASSERT_EQ(recs[i].Id, xls::kRecFormat);
-    const int index = Word(recs[i].Body, 0);
-    indexes.push_back(index);
-    EXPECT_EQ(static_cast<unsigned char>(recs[i].Body[2]), recs[i].Body.size() - 3);
-    texts[index] = recs[i].Body.substr(3);
-  }
-  std::vector<int> expected;
-  for (int i = 0; i <= 22; ++i) expected.push_back(i);
-  for (int i = 37; i <= 49; ++i) expected.push_back(i);
-  EXPECT_EQ(indexes, expected);
-  EXPECT_EQ(texts[0], "General");
-  EXPECT_EQ(texts[7], "00.00 EUR");
-  EXPECT_EQ(texts[14], "dd.MM.yyyy");
-  EXPECT_EQ(texts[18], "h:mm AM/PM");
-  EXPECT_EQ(texts[22], "dd.MM.yyyy h:mm AM/PM");
-  EXPECT_EQ(texts[42], "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
-  EXPECT_EQ(texts[49], "@");
-  EXPECT_EQ(recs.back().Id, xls::kRecEof);
+  Cell(ctCurrency, "1.5", 0, 0);
+  Cell(ctDate, "05.03.2002", 0, 1);
+  Cell(ctTime, "06:00 AM", 0, 2);
+  Cell(ctDateTime, "05.03.2002 06:00 PM", 0, 3);
+  const Book book = End();
+  EXPECT_EQ(book.Globals.front().Id, xls::kRecBof);
+  EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 36 + 4);
+  for (int index : BuiltInFormatIndexes()) EXPECT_EQ(book.Formats.count(index), 1u) << index;
+  EXPECT_EQ(book.Formats.at(42), "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
+  // The cells use formats of their own carrying the run's settings.
+  EXPECT_EQ(book.FormatOf(*book.At(0, 0)), "00.00 \"EUR\"");
+  EXPECT_EQ(book.FormatOf(*book.At(0, 1)), "dd.MM.yyyy");
+  EXPECT_EQ(book.FormatOf(*book.At(0, 2)), "hh:mm AM/PM");
+  EXPECT_EQ(book.FormatOf(*book.At(0, 3)), "dd.MM.yyyy hh:mm AM/PM");
+  EXPECT_GE(book.At(0, 0)->Xf, 16) << "cell XFs follow the 15 style XFs and the default";
 }
 
-TEST(XlsFormats, CurrencyAndAmPm) {
+TEST(XlsFormats, CurrencyAmPmAndFileNames) {
   EXPECT_EQ(CurrencyFormatText("$", 0), "$00.00");
   EXPECT_EQ(CurrencyFormatText("$", 1), "00.00$");
   EXPECT_EQ(CurrencyFormatText("kr", 2), "kr 00.00");
@@ -105,110 +97,148 @@ TEST(XlsFormats, CurrencyAndAmPm) {
   EXPECT_EQ(CurrencyFormatText("$", 9), "00.00$");
   EXPECT_EQ(AmPmFormat("h:mm ampm"), "h:mm am/pm");
   EXPECT_EQ(AmPmFormat("HH:mm"), "HH:mm");
-  EXPECT_EQ(AmPmFormat("h:mm AM/PM"), "h:mm AM/PM");
+  EXPECT_TRUE(IsXlsxFileName("a/b.XlSx"));
+  EXPECT_FALSE(IsXlsxFileName("a.xlsx/b"));
+  EXPECT_FALSE(IsXlsxFileName(".xlsx.xls"));
+}
+
+TEST(XlsFormats, DaysOfThe1900DateSystem) {
+  struct {
+    int Year, Month, Day;
+    bool Shown;
+    double Serial;
+  } cases[] = {{1850, 1, 1, false, 0},  {1899, 12, 31, false, 0}, {1900, 1, 1, true, 1},
+               {1900, 2, 28, true, 59}, {1900, 3, 1, true, 61},   {2005, 12, 31, true, 38717}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Year * 10000 + c.Month * 100 + c.Day);
+    double serial = -1;
+    EXPECT_EQ(ExcelSerial(rtl::EncodeDate(c.Year, c.Month, c.Day), serial), c.Shown);
+    if (c.Shown) EXPECT_EQ(serial, c.Serial);
+  }
 }
 
 struct CellCase {
   const char* Name;
   TCellType Type;
   std::string Text;
-  const char* Bytes;  // the cell record, or "" for no record
+  uint16_t Id;  // 0: no cell
+  double Number = 0;
+  const char* Shown = "";  // the text of a text cell
   TKzOptions Options{};
 };
 
 class XlsCells : public XlsTest, public ::testing::WithParamInterface<CellCase> {};
 
-TEST_P(XlsCells, RecordByCellType) {
-  X.SetOptions(GetParam().Options);
+TEST_P(XlsCells, CellByCellType) {
+  const CellCase& c = GetParam();
+  X.SetOptions(c.Options);
   Begin();
-  Cell(GetParam().Type, GetParam().Text, 2, 1, vcl::taRightJustify);
-  const auto body = Body();
-  std::string got;
-  for (const Record& r : body) {
-    got += std::string(1, static_cast<char>(r.Id & 0xFF)) + static_cast<char>(r.Id >> 8);
-    got += std::string(1, static_cast<char>(r.Body.size() & 0xFF)) +
-           static_cast<char>(r.Body.size() >> 8) + r.Body;
+  Cell(c.Type, c.Text, 2, 1, vcl::taRightJustify);
+  const Book book = End();
+  const auto* cell = book.At(2, 1);
+  if (c.Id == 0) {
+    EXPECT_EQ(cell, nullptr);
+    return;
   }
-  EXPECT_EQ(ToHex(got), ToHex(Hex(GetParam().Bytes)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Id == xls::kRecRk ? xls::kRecNumber : cell->Id, c.Id);
+  EXPECT_EQ(cell->Number, c.Number);
+  EXPECT_EQ(cell->Text, c.Shown);
+  EXPECT_EQ(book.Xfs.at(cell->Xf).Horizontal, 3);
 }
+
+constexpr uint16_t kNum = xls::kRecNumber;
+constexpr uint16_t kSst = xls::kRecLabelSst;
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, XlsCells,
     ::testing::Values(
-        CellCase{"IntegerInByteRange", ctInteger, "200", "02 00 09 00 02 00 01 00 00 01 03 C8 00"},
-        CellCase{"IntegerAboveByteRangeIsNumber", ctInteger, "300",
-                 "03 00 0F 00 02 00 01 00 00 01 03 00 00 00 00 00 C0 72 40"},
-        CellCase{"NegativeIntegerIsNumber", ctInteger, "-5",
-                 "03 00 0F 00 02 00 01 00 00 01 03 00 00 00 00 00 00 14 C0"},
-        CellCase{"IntegerTextThatIsNoNumberGivesZero", ctInteger, "x1",
-                 "03 00 0F 00 02 00 01 00 00 01 03 00 00 00 00 00 00 00 00"},
-        CellCase{"DoubleWithFormat2", ctDouble, "1.5",
-                 "03 00 0F 00 02 00 01 00 00 02 03 00 00 00 00 00 00 F8 3F"},
-        CellCase{"CurrencyWithFormat7", ctCurrency, "-2.25",
-                 "03 00 0F 00 02 00 01 00 00 07 03 00 00 00 00 00 00 02 C0"},
-        // 31 December 2005 is day 38717 (0x973D).
-        CellCase{"DateAsDayNumber", ctDate, "12/31/2005", "02 00 09 00 02 00 01 00 00 0E 03 3D 97"},
-        // 1 January 2100 is day 73051: beyond a 16-bit INTEGER, kept as NUMBER.
-        CellCase{"DateBeyondIntegerRangeIsNumber", ctDate, "1/1/2100",
-                 "03 00 0F 00 02 00 01 00 00 0E 03 00 00 00 00 B0 D5 F1 40"},
-        CellCase{"DateBeforeTheEpochIsNumber", ctDate, "12/29/1899",
-                 "03 00 0F 00 02 00 01 00 00 0E 03 00 00 00 00 00 00 F0 BF"},
-        // 2 January 1900 18:00 = 3.75.
-        CellCase{"DateTimeWithFormat22", ctDateTime, "1/2/1900 6:00:00 PM",
-                 "03 00 0F 00 02 00 01 00 00 16 03 00 00 00 00 00 00 0E 40"},
-        CellCase{"TimeWithFormat18", ctTime, "6:00:00 AM",
-                 "03 00 0F 00 02 00 01 00 00 12 03 00 00 00 00 00 00 D0 3F"},
-        // A date no calendar shows keeps its text; the run goes on.
-        CellCase{"UnreadableDateIsLabel", ctDate, "0/0/0000",
-                 "04 00 10 00 02 00 01 00 00 0E 03 08 30 2F 30 2F 30 30 30 30"},
-        CellCase{"UnreadableTimeIsZero", ctTime, "soon",
-                 "03 00 0F 00 02 00 01 00 00 12 03 00 00 00 00 00 00 00 00"},
-        CellCase{"StringLabel", ctString, "Ab", "04 00 0A 00 02 00 01 00 00 00 03 02 41 62"},
-        CellCase{"BooleanLabel", ctBoolean, "True",
-                 "04 00 0C 00 02 00 01 00 00 00 03 04 54 72 75 65"},
-        CellCase{"EmptyDoubleGivesNothing", ctDouble, "", ""},
-        CellCase{"EmptyDoubleWithBlankValues", ctDouble, "", "01 00 07 00 02 00 01 00 00 02 03",
-                 TKzOptions{soExportBlankValues}},
-        CellCase{"FieldMaskWritesLabelsWithTheFormat", ctDouble, "1.5",
-                 "04 00 0B 00 02 00 01 00 00 02 03 03 31 2E 35", TKzOptions{soFieldMask}}),
+        CellCase{"Integer", ctInteger, "200", kNum, 200},
+        CellCase{"LargeInteger", ctInteger, "70000", kNum, 70000},
+        CellCase{"NegativeInteger", ctInteger, "-5", kNum, -5},
+        CellCase{"IntegerTextThatIsNoNumberGivesZero", ctInteger, "x1", kNum, 0},
+        CellCase{"Double", ctDouble, "1.5", kNum, 1.5},
+        CellCase{"Currency", ctCurrency, "-2.25", kNum, -2.25},
+        CellCase{"Date", ctDate, "12/31/2005", kNum, 38717},
+        CellCase{"DateFar", ctDate, "1/1/2100", kNum, 73051},
+        CellCase{"DateOf1900BeforeMarchIsOneLower", ctDate, "2/28/1900", kNum, 59},
+        CellCase{"DateBefore1900IsText", ctDate, "1/1/1850", kSst, 0, "1/1/1850"},
+        CellCase{"DateTime", ctDateTime, "1/2/2002 6:00:00 PM", kNum, 37258.75},
+        CellCase{"Time", ctTime, "6:00:00 AM", kNum, 0.25},
+        CellCase{"UnreadableDateKeepsItsText", ctDate, "0/0/0000", kSst, 0, "0/0/0000"},
+        CellCase{"UnreadableTimeKeepsItsText", ctTime, "soon", kSst, 0, "soon"},
+        CellCase{"String", ctString, "Ab", kSst, 0, "Ab"},
+        CellCase{"Boolean", ctBoolean, "True", kSst, 0, "True"},
+        CellCase{"EmptyDoubleGivesNothing", ctDouble, "", 0},
+        CellCase{"EmptyDoubleWithBlankValues", ctDouble, "", xls::kRecBlank, 0, "", TKzOptions{soExportBlankValues}},
+        CellCase{"FieldMaskWritesText", ctDouble, "1.5", kSst, 0, "1.5", TKzOptions{soFieldMask}}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.Name); });
 
-TEST_F(XlsTest, LongLabelKeeps255CharactersAndColumnsBeyond255AreDropped) {
+TEST_F(XlsTest, TypedValuesAreTakenAndChangedTextsAreRead) {
+  rtl::FormatSettings().ShortDateFormat = "dd.MM.yy";
+  rtl::FormatSettings().DateSeparator = '.';
   Begin();
-  Cell(ctString, std::string(300, 'L'), 0, 0);
+  // 1959-01-03 shown with a two-digit year would read back as 2059.
+  ValueCell(ctDate, "03.01.59", rtl::Variant::FromDateTime(rtl::EncodeDate(1959, 1, 3)), 0, 0);
+  ValueCell(ctDouble, "1,234.57", rtl::Variant(1234.5678), 0, 1);
+  ValueCell(ctDateTime, "x", rtl::Variant::FromDateTime(rtl::EncodeDate(1900, 1, 10) + 0.5), 0, 2);
+  ValueCell(ctDate, "x", rtl::Variant::FromDateTime(rtl::EncodeDate(1800, 7, 4)), 0, 3);
+  // A text that is not the cell buffer's (an event's or a caption's) is read.
+  Cell(ctDouble, "2.5", 0, 4);
+  ValueCell(ctInteger, "", rtl::Variant(7), 0, 5);
+  const Book book = End();
+  EXPECT_EQ(book.At(0, 0)->Number, rtl::EncodeDate(1959, 1, 3));
+  EXPECT_EQ(book.At(0, 1)->Number, 1234.5678);
+  EXPECT_EQ(book.At(0, 2)->Number, 10.5) << "day 11 of TDateTime is day 10 of 1900";
+  EXPECT_EQ(book.At(0, 3)->Text, "04.07.00") << "before 1900: the run's short date text";
+  EXPECT_EQ(book.At(0, 4)->Number, 2.5);
+  EXPECT_EQ(book.At(0, 5), nullptr) << "an empty text is a blank cell, whatever the value";
+}
+
+TEST_F(XlsTest, LongAndUnicodeTextIsCompleteAndColumnsBeyond255AreDropped) {
+  const std::string memo = std::string(20000, 'L') + "end";
+  Begin();
+  Cell(ctMEMO, memo, 0, 0);
+  Cell(ctString, "M\xFCller \x80", 1, 0);
+  Cell(ctString, std::string(40000, 'x'), 2, 0);
   Cell(ctString, "kept", 0, 255);
   Cell(ctString, "dropped", 0, 256);
-  const auto body = Body();
-  ASSERT_EQ(body.size(), 2u);
-  EXPECT_EQ(body[0].Body.substr(8), std::string(255, 'L'));
-  EXPECT_EQ(Word(body[1].Body, 2), 255);
+  const Book book = End();
+  EXPECT_EQ(book.At(0, 0)->Text, memo);
+  EXPECT_EQ(book.At(1, 0)->Text, "M\xC3\xBCller \xE2\x82\xAC") << "code page 1252 to Unicode";
+  EXPECT_EQ(book.At(2, 0)->Text.size(), 32767u);
+  EXPECT_EQ(book.At(0, 255)->Text, "kept");
+  EXPECT_EQ(book.At(0, 256), nullptr);
   EXPECT_EQ(X.Statistic()->CurrentColumn(), 255) << "a dropped cell does not move the column";
 }
 
-TEST_F(XlsTest, AlignmentByte) {
+TEST_F(XlsTest, AlignmentAndNumberFormatMakeTheXf) {
   Begin();
   Cell(ctString, "l", 0, 0, vcl::taLeftJustify);
   Cell(ctString, "c", 0, 1, vcl::taCenter);
   Cell(ctString, "r", 0, 2, vcl::taRightJustify);
-  const auto body = Body();
-  ASSERT_EQ(body.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(body[i].Body[6], i + 1);
+  Cell(ctString, "r again", 1, 2, vcl::taRightJustify);
+  Cell(ctInteger, "1", 1, 0, vcl::taRightJustify);
+  const Book book = End();
+  for (int col = 0; col < 3; ++col) EXPECT_EQ(book.Xfs.at(book.At(0, col)->Xf).Horizontal, col + 1);
+  EXPECT_EQ(book.At(0, 2)->Xf, book.At(1, 2)->Xf) << "the same look shares its XF";
+  EXPECT_NE(book.At(1, 0)->Xf, book.At(0, 2)->Xf);
+  EXPECT_EQ(book.FormatOf(*book.At(1, 0)), "0");
 }
 
-TEST_F(XlsTest, DimensionsAndColumnWidths) {
+TEST_F(XlsTest, ColumnWidthsAndDimensions) {
   Begin();
-  X.WriteDimension(120, 5);
-  X.WriteDimension(70000, 300);
   X.WriteColWidth(0, 10);
   X.WriteColWidth(1, 0);
   X.WriteColWidth(2, 30);
   X.WriteColWidth(256, 8);
-  const auto body = Body();
-  ASSERT_EQ(body.size(), 4u);
-  EXPECT_EQ(ToHex(body[0].Body), "00 00 78 00 00 00 04 00 00 00");
-  EXPECT_EQ(ToHex(body[1].Body), "00 00 70 11 00 00 FE 00 00 00");  // 70000 kept to 16 bits
-  EXPECT_EQ(ToHex(body[2].Body), "00 00 00 0C");                     // width 10 written as 12
-  EXPECT_EQ(ToHex(body[3].Body), "02 02 00 1E");
+  Cell(ctString, "x", 4, 2);
+  const Book book = End();
+  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}})) << "width 10 written as 12; 0 gives none";
+  const auto dims = std::find_if(book.Sheet.begin(), book.Sheet.end(),
+                                 [](const Record& r) { return r.Id == xls::kRecDimensions; });
+  ASSERT_NE(dims, book.Sheet.end());
+  EXPECT_EQ(ToHex(dims->Body), "00 00 00 00 05 00 00 00 00 00 03 00 00 00") << "the cells written";
 }
 
 TEST_F(XlsTest, PaletteOfTheStandardColours) {
@@ -238,25 +268,24 @@ TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
   EXPECT_EQ(X.Formats()[4]->FontIndex(), -1);
   EXPECT_EQ(X.Formats()[5]->FontIndex(), -1);
 
-  const auto body = Body();
-  // 7 cells, 6 XF, 4 FONT: XF right after the cells, fonts after them.
-  ASSERT_EQ(body.size(), 7u + 6u + 4u);
-  // Attribute byte 1: format number e * 64 for e = 0..3 shows, 4 adds nothing,
-  // 5 wraps to 1; the repeated format is e = 1.
-  const int bits[] = {0x00, 0x40, 0x80, 0xC0, 0x00, 0x40, 0x40};
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(body[i].Id, xls::kRecLabel);
-    EXPECT_EQ(static_cast<unsigned char>(body[i].Body[5]), bits[i]) << "cell " << i;
-  }
-  // XF: font index, format index i + 59, fill by the background's palette.
-  EXPECT_EQ(ToHex(body[7].Body), "00 00 3B 00 01 00 20 80 0C 20 01 00 00 00 00 00");
-  EXPECT_EQ(ToHex(body[11].Body), "FF FF 3F 00 01 00 20 80 0C 20 01 00 00 00 00 00");
-  EXPECT_EQ(ToHex(body[12].Body), "FF FF 40 00 01 00 20 80 00 00 00 00 00 00 00 00");
-  // FONT: height, style, colour (0x7FFF for none/black), name.
-  EXPECT_EQ(ToHex(body[13].Body), ToHex(Hex("A0 00 00 00 FF 7F 05") + "Arial"));
-  EXPECT_EQ(ToHex(body[14].Body), ToHex(Hex("F0 00 03 00 0A 00 0F") + "Times New Roman"));
-  EXPECT_EQ(ToHex(body[15].Body), ToHex(Hex("C8 00 04 00 0C 00 07") + "Courier"));
-  EXPECT_EQ(ToHex(body[16].Body), ToHex(Hex("B4 00 08 00 FF 7F 07") + "Verdana"));
+  const Book book = End();
+  ASSERT_EQ(book.Fonts.size(), 5u + 4u) << "four default fonts, index 4 skipped, the writer's four";
+  const auto& times = book.Fonts[6];
+  EXPECT_EQ(times.Name, "Times New Roman");
+  EXPECT_EQ(times.Height, 240);
+  EXPECT_TRUE(times.Bold && times.Italic && !times.Underline);
+  EXPECT_EQ(times.Color, 10);
+  EXPECT_TRUE(book.Fonts[7].Underline);
+  EXPECT_TRUE(book.Fonts[8].Strike);
+  EXPECT_EQ(book.Fonts[8].Color, 0x7FFF) << "a colour off the palette is automatic";
+  EXPECT_EQ(book.Fonts[5].Color, 0x7FFF) << "black is automatic";
+
+  const auto xf = [&](int row) { return book.Xfs.at(book.At(row, 0)->Xf); };
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(xf(row).Font, 5 + row) << "row " << row;
+  EXPECT_EQ(xf(4).Font, 0) << "no room: the default font";
+  EXPECT_EQ(book.At(5, 0)->Xf, book.At(1, 0)->Xf);
+  EXPECT_EQ(xf(0).Fill, 13) << "yellow";
+  EXPECT_EQ(xf(6).Fill, 0) << "a colour off the palette fills nothing";
   EXPECT_TRUE(X.Fonts().empty() && X.Formats().empty()) << "lists are emptied at the file end";
 }
 
@@ -264,34 +293,26 @@ TEST_F(XlsTest, WithoutColoursAndFontsNoFormatsAreKept) {
   Begin();
   auto font = MakeFont("Courier", 10, vcl::clBlue);
   Cell(ctString, "x", 0, 0, vcl::taLeftJustify, font.get(), vcl::clRed);
-  const auto body = Body();
-  ASSERT_EQ(body.size(), 1u);
-  EXPECT_EQ(body[0].Body[5], 0);
+  const Book book = End();
+  EXPECT_TRUE(X.Formats().empty());
+  EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Font, 0);
+  EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Fill, 0);
 }
 
-TEST_F(XlsTest, PicturesGoIntoTheDrawingGroupAndBadImagesAreDropped) {
+TEST_F(XlsTest, PicturesAreDrawnInTheirCellsAndBadImagesAreDropped) {
   Begin();
-  const std::string bmp = kztest::MakeBmp(4, 4, 24);
+  const std::string bmp = kztest::MakeBmp(100, 100, 24);  // its group needs CONTINUE records
   Cell(ctGraphic, bmp, 1, 0);
   Cell(ctGraphic, "GIF89a not a bitmap", 2, 0);
-  Cell(ctGraphic, "", 3, 0);  // no image: an empty entry
+  Cell(ctGraphic, "", 3, 0);  // no image: nothing drawn
   ASSERT_EQ(X.Pictures().size(), 2u);
   EXPECT_EQ(X.Pictures()[0]->DataSize(), static_cast<int>(bmp.size()));
-  const auto body = Body();
-  ASSERT_EQ(body.size(), 1u) << "no cell records for pictures";
-  EXPECT_EQ(body[0].Id, xls::kRecDrawingGroup);
-  EXPECT_EQ(body[0].Body,
-            xls::DrawingGroupData({{xls::kBlipDib, bmp.substr(14)}, {xls::kBlipEmpty, {}}}));
-}
-
-TEST_F(XlsTest, LargePictureContinuesInContinueRecords) {
-  Begin();
-  Cell(ctGraphic, kztest::MakeBmp(100, 100, 24));
-  const auto body = Body();
-  ASSERT_GE(body.size(), 4u);
-  EXPECT_EQ(body[0].Id, xls::kRecDrawingGroup);
-  for (std::size_t i = 1; i < body.size(); ++i) EXPECT_EQ(body[i].Id, xls::kRecContinue);
-  for (const Record& r : body) EXPECT_LE(r.Body.size(), xls::kMaxRecordBody);
+  const Book book = End();
+  EXPECT_TRUE(book.Cells.empty()) << "no cell records for pictures";
+  EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
+  EXPECT_GE(book.Count(book.Globals, xls::kRecContinue), 3);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecDrawing), 1);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 1);
 }
 
 TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
@@ -301,6 +322,15 @@ TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
   Cell(ctString, "x");
   X.EndFile();
   EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+}
+
+TEST_F(XlsTest, XlsxTargetsGetAnOfficeOpenXmlWorkbook) {
+  Begin("out.XLSX");
+  EXPECT_TRUE(X.WritesXlsx());
+  EXPECT_EQ(X.RowLimit(), 1048576);
+  Cell(ctString, "x");
+  X.EndFile();
+  EXPECT_EQ(kztest::ReadFile(File).substr(0, 2), "PK") << "a zip package";
 }
 
 // ---- Whole runs over an in-memory engine ----
@@ -325,31 +355,44 @@ TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
   X.SetRowsPerFile(2);
   X.Execute();
   ASSERT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
-  for (const char* name : {"out.xls", "out001.xls", "out002.xls"}) {
-    SCOPED_TRACE(name);
-    const auto recs = Records(kztest::ReadFile(Dir / name));
-    ASSERT_GT(recs.size(), 40u);
-    EXPECT_EQ(recs[0].Id, xls::kRecBof);
-    EXPECT_EQ(recs[1].Id, xls::kRecCodePage);
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecFormat; }),
-              36);
-    EXPECT_EQ(recs[38].Id, xls::kRecDimensions);
-    EXPECT_EQ(recs.back().Id, xls::kRecEof);
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecEof; }),
-              1);
-    // Each file has its own formats and fonts, written after its cells.
-    const auto firstXF = std::find_if(recs.begin(), recs.end(),
-                                      [](const Record& r) { return r.Id == xls::kRecXF; });
-    ASSERT_NE(firstXF, recs.end());
-    EXPECT_TRUE(std::none_of(firstXF, recs.end(), [](const Record& r) {
-      return r.Id == xls::kRecLabel || r.Id == xls::kRecInteger || r.Id == xls::kRecNumber;
-    }));
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecFont; }),
-              2);  // the default Arial and the cells' font
+  const char* names[] = {"out.xls", "out001.xls", "out002.xls"};
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(names[f]);
+    const Book book = ReadBook(Dir / names[f]);
+    EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 40);
+    EXPECT_EQ(book.Count(book.Globals, xls::kRecBoundSheet), 1);
+    EXPECT_EQ(book.Sheet.front().Id, xls::kRecBof);
+    EXPECT_EQ(book.Sheet.back().Id, xls::kRecEof);
+    EXPECT_EQ(book.Fonts.size(), 5u + 2u) << "the default Arial and the cells' font";
+    EXPECT_EQ(book.At(0, 0)->Text, "N");
+    const int records = f < 2 ? 2 : 1;
+    for (int r = 0; r < records; ++r) EXPECT_EQ(book.At(2 + r, 0)->Text, std::to_string(2 * f + r + 1));
+    EXPECT_EQ(book.At(2 + records, 0), nullptr);
   }
+}
+
+TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
+  rtl::FormatSettings().ShortDateFormat = "dd.MM.yy";
+  rtl::FormatSettings().DateSeparator = '.';
+  const rtl::TDateTime day = rtl::EncodeDate(1959, 1, 3);
+  Use({"D", "N"}, {{rtl::Variant::FromDateTime(day), rtl::Variant(2.5)},
+                   {rtl::Variant::FromDateTime(day), rtl::Variant(1.0 / 3)}});
+  const std::pair<const char*, TCellType> columns[] = {{"D", ctDate}, {"N", ctDouble}};
+  for (const auto& [name, type] : columns) {
+    TKzEColumn* column = X.Columns()->Add();
+    column->SetFieldName(name);
+    column->SetDataType(type);
+  }
+  X.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*,
+                         vcl::TAlignment&, vcl::TColor&, TCellType&) {
+    if (Text == "2.5") Text = "7.25";
+  };
+  X.Execute();
+  ASSERT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+  const Book book = ReadBook(Path());
+  EXPECT_EQ(book.At(0, 0)->Number, day) << "03.01.59 read back would be 2059";
+  EXPECT_EQ(book.At(0, 1)->Number, 7.25) << "the event's text";
+  EXPECT_EQ(book.At(1, 1)->Number, 1.0 / 3) << "the value, not its 15-digit text";
 }
 
 TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
@@ -357,12 +400,9 @@ TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
   X.Execute();
   EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_EQ(X.LastErrorMessage(), ExcelRowLimitMessage);
-  const auto recs = Records(kztest::ReadFile(Path()));
-  EXPECT_EQ(recs.back().Id, xls::kRecEof);
-  const auto cells = std::count_if(recs.begin(), recs.end(), [](const Record& r) {
-    return r.Id == xls::kRecInteger || r.Id == xls::kRecNumber || r.Id == xls::kRecLabel;
-  });
-  EXPECT_EQ(cells, 65536);
+  const Book book = ReadBook(Path());
+  EXPECT_EQ(book.Cells.size(), 65536u);
+  EXPECT_EQ(book.At(65535, 0)->Text, "65536");
 }
 
 TEST_F(XlsTest, ExportStyleIsPublishedAndCopied) {
@@ -382,6 +422,7 @@ TEST_F(XlsRunTest, DefaultExtensionAndTableType) {
   X.SetFileName((Dir / "report").string());
   X.Execute();
   EXPECT_TRUE(std::filesystem::exists(Dir / "report.XLS"));
+  EXPECT_NO_THROW(ReadBook(Dir / "report.XLS"));
 }
 
 }  // namespace

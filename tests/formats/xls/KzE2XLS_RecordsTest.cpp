@@ -1,13 +1,17 @@
-// Golden bytes of every BIFF record the worksheet writer emits.
+// The BIFF8 encoding: bytes of the small record builders, RK numbers, text
+// conversion, the string table with its CONTINUE records, the spool and the
+// drawing records.
 #include "formats/KzE2XLS_Records.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
-#include "XlsBytes.h"
+#include "formats/KzE2XLS_Drawing.h"
+#include "formats/KzE2XLS_Spool.h"
+#include "formats/KzE2XLS_Sst.h"
+#include "tests/formats/xls/XlsBook.h"
 
 namespace kz::xls {
 namespace {
@@ -30,142 +34,232 @@ TEST_P(RecordGolden, BytesAsLaidOut) {
   EXPECT_EQ(ToHex(out), ToHex(Hex(GetParam().Bytes)));
 }
 
-const TCellAttributes kAttr{0, 0x41, 3};  // number format 1, format number 1, right
-
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordGolden,
     ::testing::Values(
-        GoldenCase{"Bof", [](std::string& o) { AppendBof(o); }, "09 08 06 00 00 00 10 00 BB 0D"},
-        GoldenCase{"CodePage1252", [](std::string& o) { AppendCodePage(o, 1252); },
-                   "42 00 02 00 E4 04"},
-        GoldenCase{"Format", [](std::string& o) { AppendFormat(o, 7, "$00.00"); },
-                   "1E 04 09 00 07 00 06 24 30 30 2E 30 30"},
-        GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 120, 4); },
-                   "00 02 0A 00 00 00 78 00 00 00 04 00 00 00"},
-        GoldenCase{"ColWidth", [](std::string& o) { AppendColWidth(o, 2, 3072); },
-                   "24 00 04 00 02 02 00 0C"},
-        GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, kAttr); },
-                   "01 00 07 00 01 00 02 00 00 41 03"},
-        GoldenCase{"Integer", [](std::string& o) { AppendInteger(o, 258, 0, kAttr, 200); },
-                   "02 00 09 00 02 01 00 00 00 41 03 C8 00"},
-        GoldenCase{"Number", [](std::string& o) { AppendNumber(o, 0, 1, kAttr, -5.0); },
-                   "03 00 0F 00 00 00 01 00 00 41 03 00 00 00 00 00 00 14 C0"},
-        GoldenCase{"Label", [](std::string& o) { AppendLabel(o, 3, 4, {0, 0, 1}, "Ab\xE9"); },
-                   "04 00 0B 00 03 00 04 00 00 00 01 03 41 62 E9"},
-        GoldenCase{"XF", [](std::string& o) { AppendXF(o, 0xFFFF, 59, 0x200C, 0x0001); },
-                   "E0 00 10 00 FF FF 3B 00 01 00 20 80 0C 20 01 00 00 00 00 00"},
-        GoldenCase{"Font", [](std::string& o) { AppendFont(o, 160, 0x0003, 0x7FFF, "Arial"); },
-                   "31 02 0C 00 A0 00 03 00 FF 7F 05 41 72 69 61 6C"},
+        GoldenCase{"WorksheetBof", [](std::string& o) { AppendBof(o, kBofWorksheet); },
+                   "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
+        GoldenCase{"FormatCompressed", [](std::string& o) { AppendFormat(o, 164, "0.00"); },
+                   "1E 04 09 00 A4 00 04 00 00 30 2E 30 30"},
+        GoldenCase{"FormatUnicode", [](std::string& o) { AppendFormat(o, 7, "\xE2\x82\xAC" "0"); },
+                   "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
+        GoldenCase{"FontBoldItalicUnderlined", [](std::string& o) { AppendFont(o, 240, 0x0007, 10, "Ab"); },
+                   "31 00 12 00 F0 00 02 00 0A 00 BC 02 00 00 01 00 00 00 02 00 41 62"},
+        GoldenCase{"CellXfRightWithRedFill",
+                   [](std::string& o) { AppendXF(o, {5, 164, 3, 10, true}); },
+                   "E0 00 14 00 05 00 A4 00 01 00 23 00 00 7C 00 00 00 00 00 00 00 04 8A 20"},
+        GoldenCase{"StyleXf", [](std::string& o) { AppendXF(o, {0, 0, 0, 0, false}); },
+                   "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20"},
+        GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 70000, 4); },
+                   "00 02 0E 00 00 00 00 00 70 11 01 00 00 00 04 00 00 00"},
+        GoldenCase{"ColInfo", [](std::string& o) { AppendColInfo(o, 2, 3072); },
+                   "7D 00 0C 00 02 00 02 00 00 0C 0F 00 00 00 00 00"},
+        GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, 16); }, "01 02 06 00 01 00 02 00 10 00"},
+        GoldenCase{"IntegerAsRk", [](std::string& o) { AppendNumber(o, 258, 0, 17, -5.0); },
+                   "7E 02 0A 00 02 01 00 00 11 00 EE FF FF FF"},
+        GoldenCase{"NumberWithoutRkForm", [](std::string& o) { AppendNumber(o, 0, 1, 16, 1.0 / 3); },
+                   "03 02 0E 00 00 00 01 00 10 00 55 55 55 55 55 55 D5 3F"},
+        GoldenCase{"LabelSst", [](std::string& o) { AppendLabelSst(o, 3, 4, 16, 70000); },
+                   "FD 00 0A 00 03 00 04 00 10 00 70 11 01 00"},
         GoldenCase{"Eof", [](std::string& o) { AppendEof(o); }, "0A 00 00 00"}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.Name); });
 
-TEST(RecordText, LabelKeepsTheFirst255Bytes) {
-  std::string out;
-  AppendLabel(out, 0, 0, {}, std::string(300, 'x'));
-  const auto recs = Records(out);
-  ASSERT_EQ(recs.size(), 1u);
-  EXPECT_EQ(recs[0].Body.size(), 8u + 255u);
-  EXPECT_EQ(static_cast<unsigned char>(recs[0].Body[7]), 255);
-
-  std::string exact;
-  AppendLabel(exact, 0, 0, {}, std::string(255, 'y'));
-  EXPECT_EQ(Records(exact)[0].Body.substr(8), std::string(255, 'y'));
+TEST(RkValue, ExactFormsOnly) {
+  struct {
+    double Value;
+    bool HasRk;
+  } cases[] = {{0.0, true},     {1.0, true},          {-536870912.0, true}, {536870912.0, true},
+               {1.5, true},     {12.34, true},        {0.01, true},         {38717.75, true},
+               {0.1, true},     {1.0 / 3, false}, {1234567.891, false}, {1e300, false},       {35868.123456789, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    const auto rk = RkValue(c.Value);
+    ASSERT_EQ(rk.has_value(), c.HasRk);
+    if (!rk) continue;
+    std::string out;
+    AppendNumber(out, 0, 0, 0, c.Value);
+    const auto book = kztest::xls::ReadBookStream(Hex("0A 00 00 00") + out);
+    ASSERT_EQ(book.Cells.size(), 1u);
+    EXPECT_EQ(book.Cells.begin()->second.Number, c.Value) << "the RK gives the same double back";
+  }
 }
 
-TEST(RecordLimits, OverlongBodyIsRefused) {
-  std::string out;
-  EXPECT_NO_THROW(AppendRecord(out, 0x00EC, std::string(kMaxRecordBody, 'a')));
-  EXPECT_THROW(AppendRecord(out, 0x00EC, std::string(kMaxRecordBody + 1, 'a')),
-               std::length_error);
+TEST(XlsText, ConvertedFromTheAnsiCodePage) {
+  struct {
+    const char* Name;
+    std::string Ansi;
+    int CodePage;
+    std::u16string Units;
+  } cases[] = {
+      {"ascii", "Abc", 1252, u"Abc"},
+      {"cp1252", "M\xFCller \x80", 1252, u"M\u00FCller \u20AC"},
+      {"cp1251", "\xC4\xE0", 1251, u"\u0414\u0430"},
+      {"utf8", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", 65001, u"Gr\u00FC\u00DF \u20AC \U0001F600"},
+      {"utf8 bad byte", "a\xFF" "b", 65001, u"a\uFFFD" "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ToXlsText(c.Ansi, c.CodePage).Units, c.Units);
+  }
+  EXPECT_TRUE(ToXlsText("M\xFCller", 1252).Compressed());
+  EXPECT_FALSE(ToXlsText("\x80", 1252).Compressed());
 }
 
-TEST(RecordLimits, LongBodyGoesOnInContinueRecords) {
-  std::string body(2 * kMaxRecordBody + 100, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-  std::string out;
-  AppendContinuedRecord(out, kRecDrawingGroup, body);
-  const auto recs = Records(out);
-  ASSERT_EQ(recs.size(), 3u);
-  EXPECT_EQ(recs[0].Id, kRecDrawingGroup);
-  EXPECT_EQ(recs[1].Id, kRecContinue);
-  EXPECT_EQ(recs[2].Id, kRecContinue);
-  EXPECT_EQ(recs[0].Body.size(), kMaxRecordBody);
-  EXPECT_EQ(recs[2].Body.size(), 100u);
-  EXPECT_EQ(recs[0].Body + recs[1].Body + recs[2].Body, body);
-
-  std::string exact;
-  AppendContinuedRecord(exact, kRecDrawingGroup, std::string(kMaxRecordBody, 'b'));
-  EXPECT_EQ(Records(exact).size(), 1u) << "no empty CONTINUE after an exact fit";
+TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
+  EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Units.size(), kMaxCellText);
+  // 32766 ASCII characters and one outside the BMP: its pair does not fit.
+  std::string utf8(kMaxCellText - 1, 'x');
+  utf8 += "\xF0\x9F\x98\x80";
+  const TXlsText text = ToXlsText(utf8, 65001);
+  EXPECT_EQ(text.Units.size(), kMaxCellText - 1);
+  // Two-byte characters count once each.
+  EXPECT_EQ(ToXlsText(std::string(2 * 20000, '\xC3').replace(1, std::string::npos, "") + std::string(), 65001)
+                .Units.size(),
+            1u);
+  std::string umlauts;
+  for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xBC";
+  EXPECT_EQ(ToXlsText(umlauts, 65001).Units, std::u16string(kMaxCellText, u'\u00FC'));
 }
 
-// Walks OfficeArt records and checks that every container's length covers
-// exactly its children.
-std::size_t WalkDrawing(const std::string& d, std::size_t pos, std::size_t end, int depth,
-                        std::vector<std::string>& seen) {
-  while (pos < end) {
-    if (end - pos < 8) throw std::runtime_error("truncated drawing header");
-    const uint16_t verInst = kztest::xls::Word(d, pos);
-    const uint16_t type = kztest::xls::Word(d, pos + 2);
-    const uint32_t len = static_cast<uint32_t>(kztest::xls::Word(d, pos + 4)) |
-                         (static_cast<uint32_t>(kztest::xls::Word(d, pos + 6)) << 16);
-    if (len > end - pos - 8) throw std::runtime_error("drawing record runs past its parent");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d:%04X v%X i%u len%u", depth, type, verInst & 0xF,
-                  verInst >> 4, len);
-    seen.emplace_back(buf);
-    if (type == 0xF001) {
-      WalkDrawing(d, pos + 8, pos + 8 + len, depth + 1, seen);
-    } else if (type == 0xF007) {
-      WalkDrawing(d, pos + 8 + 36, pos + 8 + len, depth + 1, seen);
-    }
+TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
+  TXlsSst sst;
+  const std::string longAscii(20000, 'a');
+  std::string longWide;
+  for (int i = 0; i < 9000; ++i) longWide += "\xE2\x82\xAC";  // 9000 euro signs: uncompressed
+  EXPECT_EQ(sst.Add(ToXlsText("Name", 1252)), 0u);
+  EXPECT_EQ(sst.Add(ToXlsText(longAscii, 1252)), 1u);
+  EXPECT_EQ(sst.Add(ToXlsText("Name", 1252)), 0u) << "a short repeat is stored once";
+  EXPECT_EQ(sst.Add(ToXlsText(longWide, 65001)), 2u);
+  for (int i = 0; i < 40; ++i) sst.Add(ToXlsText("s" + std::to_string(i), 1252));
+  EXPECT_EQ(sst.TotalCount(), 44u);
+  EXPECT_EQ(sst.UniqueCount(), 43u);
+
+  const uint64_t start = 1000;
+  const uint64_t size = sst.Size();
+  std::string bytes;
+  sst.Write(start, [&](std::string_view b) { bytes.append(b); });
+  EXPECT_EQ(bytes.size(), size) << "Size() tells what Write writes";
+  const auto recs = Records(bytes);
+  ASSERT_GE(recs.size(), 4u);
+  for (const auto& r : recs) EXPECT_LE(r.Body.size(), kMaxRecordBody);
+  EXPECT_EQ(recs.back().Id, kRecExtSst);
+
+  const auto book = kztest::xls::ReadBookStream(bytes + Hex("0A 00 00 00"));
+  ASSERT_EQ(book.Sst.size(), 43u);
+  EXPECT_EQ(book.SstTotal, 44u);
+  EXPECT_EQ(book.Sst[0], "Name");
+  EXPECT_EQ(book.Sst[1], longAscii);
+  EXPECT_EQ(book.Sst[2], longWide);
+  EXPECT_EQ(book.Sst[42], "s39");
+
+  // EXTSST: every 8th string, found at the stream position it names.
+  const std::string& ext = recs.back().Body;
+  EXPECT_EQ(kztest::xls::Word(ext, 0), 8);
+  ASSERT_EQ(ext.size(), 2u + 8u * 6u);
+  for (std::size_t b = 0; b < 6; ++b) {
+    const uint32_t pos = kztest::xls::Dword(ext, 2 + 8 * b) - start;
+    const uint16_t inRecord = kztest::xls::Word(ext, 6 + 8 * b);
+    std::size_t at = pos + inRecord;
+    const std::string expected = b == 0 ? "Name" : "s" + std::to_string(8 * b - 3);
+    EXPECT_EQ(kztest::xls::ReadString(bytes, {}, at, false), expected) << "bucket " << b;
+  }
+}
+
+TEST(XlsSpool, SpillsToAFileAndGivesEveryByteBack) {
+  TXlsSpool spool(16);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string piece = "piece " + std::to_string(i) + ";";
+    spool.Append(piece);
+    expected += piece;
+  }
+  EXPECT_EQ(spool.Size(), expected.size());
+  for (int round = 0; round < 2; ++round) {
+    std::string got;
+    spool.CopyTo([&](std::string_view b) { got.append(b); });
+    EXPECT_EQ(got, expected);
+  }
+  spool.Append("more");
+  std::string got;
+  spool.CopyTo([&](std::string_view b) { got.append(b); });
+  EXPECT_EQ(got, expected + "more") << "appending goes on after a copy";
+}
+
+// Walks OfficeArt records: every container's length covers its children.
+struct ArtRecord {
+  uint16_t Version, Instance, Type;
+  std::string Body;
+};
+
+std::vector<ArtRecord> ArtRecords(std::string_view data) {
+  std::vector<ArtRecord> out;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    if (data.size() - pos < 8) throw std::runtime_error("truncated drawing record");
+    const uint16_t vi = kztest::xls::Word(data, pos);
+    const uint32_t len = kztest::xls::Dword(data, pos + 4);
+    if (data.size() - pos - 8 < len) throw std::runtime_error("drawing record runs past its container");
+    out.push_back({static_cast<uint16_t>(vi & 0xF), static_cast<uint16_t>(vi >> 4), kztest::xls::Word(data, pos + 2),
+                   std::string(data.substr(pos + 8, len))});
     pos += 8 + len;
   }
-  return pos;
+  return out;
 }
 
-TEST(DrawingGroup, TwoPicturesLaidOutWithExactLengths) {
-  const std::string dib(40, 'D');
-  const std::vector<TDrawingBlip> blips{{kBlipDib, dib}, {kBlipEmpty, {}}};
-  const std::string d = DrawingGroupData(blips);
+TEST(XlsDrawing, GroupAndSheetRecordsHoldEveryPicture) {
+  const std::string dib(40 + 3 * 4 * 4 + 9000, '\x11');  // big enough to continue
+  const std::vector<TPictureCell> pictures = {
+      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {dib.substr(0, 60), 100, 40, 5, 0}};
+  std::string group, sheet;
+  AppendDrawings(pictures, {0, 256 * 10}, group, sheet);
 
-  std::vector<std::string> seen;
-  EXPECT_EQ(WalkDrawing(d, 0, d.size(), 0, seen), d.size());
-  const std::vector<std::string> expected{
-      "0:F006 v0 i0 len24",
-      "0:F001 vF i2 len144",  // (8 + 36 + 8 + 40) + (8 + 36 + 8)
-      "1:F007 v2 i7 len84",   "2:F01F v0 i0 len40",
-      "1:F007 v2 i0 len44",   "2:F018 v0 i0 len0",
-      "0:F00B v3 i3 len18",   "0:F11E v0 i4 len16"};
-  EXPECT_EQ(seen, expected);
-
-  // Drawing-group header body: 1025 + P, 2, P + 1, 1, 1, P + 1.
-  EXPECT_EQ(ToHex(d.substr(8, 24)),
-            ToHex(Hex("03 04 00 00 02 00 00 00 03 00 00 00 01 00 00 00 01 00 00 00 03 00 00 00")));
-  // First store entry data: blip type twice, 16 zero bytes, 0x00FF, blip size
-  // 48, one reference, offset 0, 0, 0, 0x3E, 0x02.
-  EXPECT_EQ(ToHex(d.substr(8 + 32 + 8, 36)),
-            ToHex(Hex("07 07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 00 30 00 00 00 "
-                      "01 00 00 00 00 00 00 00 00 00 3E 02")));
-  // Properties and split-menu colours close the group.
-  EXPECT_EQ(ToHex(d.substr(d.size() - 50)),
-            ToHex(Hex("33 00 0B F0 12 00 00 00 BF 00 08 00 08 00 81 01 09 00 00 08 C0 01 40 00 "
-                      "00 08 40 00 1E F1 10 00 00 00 0D 00 00 08 0C 00 00 08 17 00 00 08 F7 00 "
-                      "00 10")));
-}
-
-TEST(DrawingGroup, LargePictureIsSplitIntoContinueRecords) {
-  const std::string dib(30000, 'P');
-  std::string out;
-  AppendDrawingGroup(out, {{kBlipDib, dib}});
-  const auto recs = Records(out);
-  ASSERT_GE(recs.size(), 4u);
-  std::string joined;
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    EXPECT_EQ(recs[i].Id, i == 0 ? kRecDrawingGroup : kRecContinue);
-    EXPECT_LE(recs[i].Body.size(), kMaxRecordBody);
-    joined += recs[i].Body;
+  const auto groupRecs = Records(group);
+  ASSERT_GE(groupRecs.size(), 2u);
+  EXPECT_EQ(groupRecs[0].Id, kRecDrawingGroup);
+  std::string groupData;
+  for (const auto& r : groupRecs) groupData += r.Body;
+  const auto dgg = ArtRecords(groupData);
+  ASSERT_EQ(dgg.size(), 1u);
+  EXPECT_EQ(dgg[0].Type, 0xF000);
+  const auto parts = ArtRecords(dgg[0].Body);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[1].Type, 0xF001);
+  EXPECT_EQ(parts[1].Instance, 2) << "two pictures with an image";
+  const auto entries = ArtRecords(parts[1].Body);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& e : entries) {
+    EXPECT_EQ(e.Type, 0xF007);
+    EXPECT_EQ(e.Instance, 7);
+    const auto blip = ArtRecords(std::string_view(e.Body).substr(36));
+    ASSERT_EQ(blip.size(), 1u);
+    EXPECT_EQ(blip[0].Type, 0xF01F);
+    EXPECT_EQ(kztest::xls::Dword(e.Body, 20), 8 + blip[0].Body.size()) << "size of the blip record";
   }
-  EXPECT_EQ(joined, DrawingGroupData({{kBlipDib, dib}}));
+  EXPECT_EQ(ArtRecords(entries[0].Body.substr(36))[0].Body.substr(17), dib);
+
+  // The sheet: MSODRAWING + OBJ per picture; the drawing's length covers
+  // the shapes of every MSODRAWING.
+  const auto sheetRecs = Records(sheet);
+  ASSERT_EQ(sheetRecs.size(), 4u);
+  EXPECT_EQ(sheetRecs[0].Id, kRecDrawing);
+  EXPECT_EQ(sheetRecs[1].Id, kRecObj);
+  EXPECT_EQ(sheetRecs[2].Id, kRecDrawing);
+  EXPECT_EQ(sheetRecs[3].Id, kRecObj);
+  const auto dg = ArtRecords(sheetRecs[0].Body + sheetRecs[2].Body);
+  ASSERT_EQ(dg.size(), 1u);
+  EXPECT_EQ(dg[0].Type, 0xF002);
+  const auto dgParts = ArtRecords(dg[0].Body);
+  ASSERT_EQ(dgParts.size(), 2u);
+  const auto shapes = ArtRecords(dgParts[1].Body);
+  ASSERT_EQ(shapes.size(), 3u) << "the group shape and two pictures";
+  // Anchors: the second picture (100 x 40 px) starts at A6; column A is 64
+  // px, column B 75 px, rows 17 px.
+  const auto anchor = ArtRecords(shapes[2].Body)[2];
+  ASSERT_EQ(anchor.Type, 0xF010);
+  EXPECT_EQ(kztest::xls::Word(anchor.Body, 2), 0);
+  EXPECT_EQ(kztest::xls::Word(anchor.Body, 6), 5);
+  EXPECT_EQ(kztest::xls::Word(anchor.Body, 10), 1) << "ends in column B";
+  EXPECT_EQ(kztest::xls::Word(anchor.Body, 14), 7) << "ends in row 8";
 }
 
 }  // namespace

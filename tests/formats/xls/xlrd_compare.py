@@ -8,8 +8,11 @@ per record from row 2 on, one column per field. The CSV carries no types, so
 the kind of cell xlrd reads decides how an expected value is compared:
 
   no cell, blank, ""      the expected value is empty (null)
-  text                    the first 255 characters (true/false in any case); not
-                          compared when the text has no code page 1252 form
+  text                    the text up to 32,767 characters, the most a cell
+                          holds (true/false in any case); not compared
+                          when the text has no code page 1252 form; a date
+                          before 1900 as its text in the run's short date
+                          format (M/d/yyyy)
   number                  within 1e-9 relative (a field's text carries 15 digits)
   date                    the date (YYYY-MM-DD), the date and time to the second,
                           or the time of day (HH:MM:SS)
@@ -17,8 +20,6 @@ the kind of cell xlrd reads decides how an expected value is compared:
 
 A column whose field name repeats an earlier one once written in code page
 1252 is skipped: fields are found by name, so it shows the earlier field.
-Labels are decoded as code page 1252 the way Windows reads it (the five
-undefined bytes as C1 controls), so raw bytes in memo labels do not stop xlrd.
 
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when xlrd cannot open the file.
@@ -36,6 +37,7 @@ DATE = re.compile(r"-?\d{4}-\d{2}-\d{2}")
 STAMP = re.compile(r"(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2})(\.\d+)?")
 TIME = re.compile(r"(\d{2}:\d{2}:\d{2})(\.\d+)?")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
+EARLY = re.compile(r"(\d{4})-(\d{2})-(\d{2})( .*)?")
 
 
 def _cp1252_windows(name):
@@ -73,7 +75,11 @@ def check(book, cell, expected):
             expected.encode("cp1252_windows")
         except UnicodeEncodeError:
             return None  # not representable in the worksheet's code page
-        want = expected[:255]  # a label holds at most 255 bytes
+        early = EARLY.fullmatch(expected)
+        if early and int(early.group(1)) < 1900:
+            want = f"{int(early.group(2))}/{int(early.group(3))}/{early.group(1)}"
+            return None if value.split(" ")[0] == want else f"got {value!r} for a date before 1900"
+        want = expected[:32767]  # a cell holds at most 32,767 characters
         return None if value == want else f"got {value[:60]!r}"
     if kind == xlrd.XL_CELL_NUMBER:
         if not NUMBER.fullmatch(expected):
@@ -89,8 +95,6 @@ def check(book, cell, expected):
             return None if got == time.group(1) else f"got {got}"
         if not (DATE.fullmatch(expected) or stamp):
             return f"got date {value!r}"
-        if value < 61:  # before 1900-03-01 readers count Excel's phantom 29 Feb 1900
-            return None
         got = xlrd.xldate.xldate_as_datetime(value, book.datemode)
         if stamp:
             return None if got.strftime("%Y-%m-%d %H:%M:%S") == f"{stamp.group(1)} {stamp.group(2)}" else f"got {got}"
@@ -101,7 +105,7 @@ def check(book, cell, expected):
 def main(xls_path, csv_path):
     sys.stdout.reconfigure(encoding="utf-8")
     try:
-        book = xlrd.open_workbook(xls_path, formatting_info=True, encoding_override="cp1252_windows")
+        book = xlrd.open_workbook(xls_path, formatting_info=True)
     except Exception as e:  # noqa: BLE001
         print(f"open failed: {type(e).__name__}: {e}")
         return 2
@@ -129,7 +133,7 @@ def main(xls_path, csv_path):
             name.encode("cp1252_windows")
         except UnicodeEncodeError:
             continue
-        if got is None or got.value.upper() != name.upper()[:255]:
+        if got is None or got.value.upper() != name.upper():
             problems.append(f"caption {c}: expected {name!r}, got {got.value if got else None!r}")
     compared = 0
     for i, record in enumerate(records):

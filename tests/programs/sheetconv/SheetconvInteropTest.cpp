@@ -1,13 +1,16 @@
-// SHEETCONV's worksheets read back by readers nobody on the team wrote:
-// xlrd (values, date cells, widths, alignment), SheetJS (values), Apache POI
-// (no over-long record), Gnumeric and LibreOffice (values). Each test skips
-// with a message when its reader is missing.
+// SHEETCONV's workbooks read back by readers nobody on the team wrote:
+// xlrd (values, date cells, widths, alignment, a 65,536-row sheet), SheetJS
+// (values), Apache POI's HSSF (the whole workbook, strictly), Gnumeric (text
+// and numbers, no complaint), LibreOffice (values as shown, widths, the
+// picture) and, for .xlsx, openpyxl and LibreOffice. Each test skips with a
+// message when its reader is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "tests/programs/sheetconv/SheetconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
 
 namespace kztest::sheetconv {
 namespace {
@@ -102,51 +105,193 @@ TEST_F(SheetconvInterop, SheetJSReadsTheValues) {
   }
 }
 
-// Apache POI's extractor for old worksheets; it refuses any record over 8224 bytes.
+// Apache POI's HSSF text extractor: it reads the workbook through HSSFWorkbook.
 RunResult RunPoi(const std::string& file) {
   const std::string j = "/usr/share/java/";
   const std::string cp = j + "poi.jar:" + j + "commons-collections4.jar:" + j + "commons-math3.jar:" +
                          j + "commons-codec.jar:" + j + "commons-compress.jar:" + j +
                          "commons-logging.jar";
-  return Run({"java", "-cp", cp, "org.apache.poi.hssf.extractor.OldExcelExtractor", file});
+  return Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "java", "-Dfile.encoding=UTF-8", "-cp", cp,
+              "org.apache.poi.hssf.extractor.ExcelExtractor", "-i", file});
 }
 
-TEST_F(SheetconvInterop, PoiAcceptsEveryRecordLength) {
+TEST_F(SheetconvInterop, PoiHssfReadsTheWholeWorkbook) {
   if (!HaveProgram("java") || !std::filesystem::exists("/usr/share/java/poi.jar")) {
     GTEST_SKIP() << "Apache POI missing (apt-get install libapache-poi-java)";
   }
-  // The reader does reject an over-long record, so its acceptance means something.
-  std::string overlong("\x09\x08\x06\x00\x00\x00\x10\x00\xBB\x0D\xEC\x00\x28\x23", 14);
-  overlong += std::string(9000, '\0') + std::string("\x0A\x00\x00\x00", 4);
-  WriteFile(Dir / "overlong.xls", overlong);
-  EXPECT_NE(RunPoi(File("overlong.xls")).ExitCode, 0);
-
   const RunResult r = RunPoi(File("types.xls"));  // its picture needs CONTINUE records
-  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err, "");
   EXPECT_NE(r.Out.find("Paid"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("M\xC3\xBCller & S\xC3\xB6hne\t1234.5"), std::string::npos) << r.Out;
 }
 
-TEST_F(SheetconvInterop, GnumericReadsTheNumbersToTheEnd) {
+TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"ssconvert", "-T", "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
+  const RunResult r =
+      kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T", "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Err.find("hit end without EOF"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err, "") << "no warning";
   const std::string csv = ReadFile(Dir / "g.csv");
-  EXPECT_NE(csv.find("1234.5,19.98999"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("-0.25,-5,-5,300,73051"), std::string::npos) << csv;
+  EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
+  EXPECT_NE(csv.find("\"M\xC3\xBCller & S\xC3\xB6hne\",1234.5,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("-0.25,-5,-5,300,"), std::string::npos) << csv;
 }
 
-TEST_F(SheetconvInterop, LibreOfficeReadsTheValues) {
+TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir / "profile").string();
-  const RunResult r = kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
-                           "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                           "--outdir", (Dir / "lo").string(), File("types.xls")});
+  auto convert = [&](const std::string& filter, const char* file) {
+    return kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                        "-env:UserInstallation=" + profile, "--headless", "--convert-to", filter, "--outdir",
+                        (Dir / "lo").string(), File(file)});
+  };
+  // Cell content "as shown": the number formats are applied.
+  RunResult r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "types.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string csv = ReadFile(Dir / "lo" / "types.csv");
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
-  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.5,19.99,200,70000,37320,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-5,-5,300,73051,0,,False"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,False"), std::string::npos)
+      << csv;
+  r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "customers.xls");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_NE(ReadFile(Dir / "lo" / "customers.csv").find(",3/14/1998,"), std::string::npos);
+
+  // Widths survive a conversion to .xlsx: column A of the sample is 20 characters.
+  r = convert("xlsx", "customers.xls");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) GTEST_SKIP() << "openpyxl missing";
+  const RunResult w = kztest::Run({kPython, "-c",
+                           "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
+                           "w={c: s.column_dimensions[c].width for c in 'ABE'}; "
+                           "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (12, 24, 12))) else w)",
+                           (Dir / "lo" / "customers.xlsx").string()});
+  ASSERT_EQ(w.ExitCode, 0) << w.Err;
+  EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 12, 24 and 12 characters";
+}
+
+TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
+  if (!HaveProgram("soffice") || !HaveProgram("pdfimages")) {
+    GTEST_SKIP() << "LibreOffice or pdfimages missing (apt-get install libreoffice-calc-nogui poppler-utils)";
+  }
+  const std::string profile = "file://" + (Dir / "profile").string();
+  for (const char* file : {"types.xls", "types.xlsx"}) {
+    SCOPED_TRACE(file);
+    if (std::string(file) == "types.xlsx") ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
+    const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                     "--outdir", (Dir / "pdf").string(), File(file)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const auto pdf = (Dir / "pdf" / file).replace_extension(".pdf");
+    const RunResult images = kztest::Run({"pdfimages", "-list", pdf.string()});
+    ASSERT_EQ(images.ExitCode, 0) << images.Err;
+    // A header, a rule, then one line per image: the 60 x 60 picture.
+    const auto lines = Lines(images.Out);
+    ASSERT_EQ(lines.size(), 3u) << images.Out;
+    std::istringstream row(lines[2]);
+    std::string page, num, type;
+    int width = 0, height = 0;
+    row >> page >> num >> type >> width >> height;
+    EXPECT_EQ(width, 60);
+    EXPECT_EQ(height, 60);
+  }
+}
+
+TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
+  ASSERT_EQ(Sheetconv({"types.db", "types.xlsx"}, Dir.Path()).ExitCode, 0);
+  if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) {
+    GTEST_SKIP() << "openpyxl missing (apt-get install python3-openpyxl)";
+  }
+  const RunResult r = kztest::Run(
+      {kPython, "-c",
+       "import sys,openpyxl; s=openpyxl.load_workbook(sys.argv[1]).active; "
+       "print(s.max_row, s['A3'].value, s['B3'].value, s['B3'].number_format, s['F3'].value.date(), "
+       "s['F3'].number_format, s['H3'].value, s['F3'].alignment.horizontal, s['B3'].alignment.horizontal, "
+       "round(s.column_dimensions['A'].width))",
+       File("types.xlsx")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
+  const std::string profile = "file://" + (Dir / "profile").string();
+  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                                    "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
+                                    (Dir / "lo").string(), File("types.xlsx")});
+  ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
+  const std::string csv = ReadFile(Dir / "lo" / "types.csv");
+  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+            std::string::npos)
+      << csv;
+}
+
+// A sheet of 65,536 rows (captions, blank row, 65,534 records) whose first
+// record holds a 20,000-character memo and 1900-02-28, the second 1850-01-01.
+class SheetconvFullSheet : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = new TempDir;
+    DBaseWriter w(Dir->Path() / "full.dbf", {{"DAY", 'D', 8}, {"NOTE", 'M', 10}},
+                  DBaseWriterOptions{.Version = 0x83});
+    using V = TableValue;
+    w.Add({V::DateOf(1900, 2, 28), V::Str(std::string(19997, 'm') + "end")});
+    w.Add({V::DateOf(1850, 1, 1), V::Str("early")});
+    for (int i = 2; i < 65534; ++i) w.Add({V::DateOf(2000, 1, 1 + i % 28), V::Str("r" + std::to_string(i))});
+    w.Close();
+    Converted = Sheetconv({"full.dbf", "full.xls"}, Dir->Path()).ExitCode;
+  }
+  static void TearDownTestSuite() { delete Dir; }
+  void SetUp() override { ASSERT_EQ(Converted, 0); }
+  static std::string File() { return (Dir->Path() / "full.xls").string(); }
+  static TempDir* Dir;
+  static int Converted;
+};
+TempDir* SheetconvFullSheet::Dir = nullptr;
+int SheetconvFullSheet::Converted = -1;
+
+TEST_F(SheetconvFullSheet, XlrdReadsEveryRowTheMemoAndTheEarlyDates) {
+  if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
+  const RunResult r = kztest::Run(
+      {kPython, "-c",
+       "import sys,xlrd; b=xlrd.open_workbook(sys.argv[1], formatting_info=True); s=b.sheet_by_index(0); "
+       "print(s.nrows, len(s.cell_value(2,1)), s.cell_value(2,1)[-3:], s.cell_type(2,0) == xlrd.XL_CELL_DATE, "
+       "s.cell_value(2,0), repr(s.cell_value(3,0)), s.cell_value(65535,1))",
+       File()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "65536 20000 end True 59.0 '1/1/1850' r65533\n");
+}
+
+TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
+  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T", "Gnumeric_stf:stf_csv",
+                                   File(), (Dir->Path() / "g.csv").string()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "") << "no warning";
+  const auto lines = Lines(ReadFile(Dir->Path() / "g.csv"));
+  ASSERT_EQ(lines.size(), 65536u);
+  EXPECT_TRUE(lines[2] == "1900/02/28," + std::string(19997, 'm') + "end") << lines[2].substr(0, 40);
+  EXPECT_EQ(lines.back(), "2000/01/14,r65533");
+}
+
+TEST_F(SheetconvFullSheet, LibreOfficeReadsEveryRow) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
+  const std::string profile = "file://" + (Dir->Path() / "profile").string();
+  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                                   "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
+                                   (Dir->Path() / "lo").string(), File()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto lines = Lines(ReadFile(Dir->Path() / "lo" / "full.csv"));
+  ASSERT_EQ(lines.size(), 65536u);
+  // LibreOffice counts no 29 February 1900, so it shows the days before
+  // March 1900 of the 1900 date system one day early (2/27/1900 here).
+  const std::string memo = "," + std::string(19997, 'm') + "end";
+  EXPECT_TRUE(lines[2].size() > memo.size() && lines[2].substr(lines[2].size() - memo.size()) == memo)
+      << lines[2].substr(0, 40);
+  EXPECT_EQ(lines[3], "1/1/1850,early");
+  EXPECT_EQ(lines[4], "1/3/2000,r2");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "formats/KzE2XLS_Records.h"
-#include "tests/formats/xls/XlsBytes.h"
+#include "tests/formats/xls/XlsBook.h"
 #include "tests/programs/sheetconv/SheetconvFixtures.h"
 #include "tests/support/Corpus.h"
 
@@ -57,9 +57,8 @@ TEST(SheetconvRealdata, EveryCorpusTableConvertsAndXlrdReadsItsValues) {
     }
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     ++converted;
-    const auto recs = kztest::xls::Records(ReadFile(dir / "out.xls"));
-    EXPECT_EQ(recs.back().Id, kz::xls::kRecEof);
-    for (const auto& rec : recs) EXPECT_LE(rec.Body.size(), kz::xls::kMaxRecordBody);
+    const auto book = kztest::xls::ReadBook(dir / "out.xls");
+    EXPECT_EQ(book.Sheet.back().Id, kz::xls::kRecEof);
 
     if (CorpusNotCompared().count(source.Rel) != 0 || !ComparedHere(source.Rel) ||
         !fs::exists(source.ExpectedCsv)) {

@@ -1,24 +1,22 @@
 // SHEETCONV run as a user runs it: usage text, the README's sample, target
-// names, the error report, and the bytes of a table with every field kind.
+// names, the error report, the cells of a table with every field kind, and
+// dates whatever the run's date format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "formats/KzE2XLS_Records.h"
-#include "tests/formats/xls/XlsBytes.h"
+#include "tests/formats/xls/XlsBook.h"
 #include "tests/programs/sheetconv/SheetconvFixtures.h"
+#include "tests/support/ParadoxWriter.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::sheetconv {
 namespace {
 
-using kztest::xls::Record;
-using kztest::xls::Records;
+using kztest::xls::Book;
+using kztest::xls::ReadBook;
 namespace xls = kz::xls;
-
-bool HasLabel(const std::vector<Record>& recs, const std::string& text) {
-  return std::any_of(recs.begin(), recs.end(),
-                     [&](const Record& r) { return r.Id == xls::kRecLabel && r.Body.substr(8) == text; });
-}
 
 TEST(Sheetconv, UsageWithTooFewArguments) {
   const std::string usage =
@@ -43,12 +41,11 @@ TEST(Sheetconv, ConvertsTheReadmeSample) {
   const RunResult r = Sheetconv({SampleTable().string(), "customers.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
-  const auto recs = Records(ReadFile(dir / "customers.xls"));
-  ASSERT_GT(recs.size(), 40u);
-  EXPECT_EQ(recs.front().Id, xls::kRecBof);
-  EXPECT_EQ(recs.back().Id, xls::kRecEof);
-  EXPECT_TRUE(HasLabel(recs, "NAME"));
-  EXPECT_TRUE(HasLabel(recs, "M\xFCller & S\xF6hne")) << "labels in code page 1252";
+  const Book book = ReadBook(dir / "customers.xls");
+  EXPECT_EQ(book.At(0, 1)->Text, "NAME");
+  EXPECT_EQ(book.At(2, 1)->Text, "M\xC3\xBCller & S\xC3\xB6hne") << "text from code page 1252";
+  EXPECT_EQ(book.At(2, 4)->Number, 35868) << "1998-03-14";
+  EXPECT_EQ(book.FormatOf(*book.At(2, 4)), "M/d/yyyy");
 }
 
 TEST(Sheetconv, TargetNamesAndDirectories) {
@@ -106,50 +103,53 @@ TEST(Sheetconv, EveryFieldKindOfAParadoxTable) {
   WriteTypesTable(dir.Path(), bmp);
   const RunResult r = Sheetconv({"types.db", "types.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const auto recs = Records(ReadFile(dir / "types.xls"));
+  const Book book = ReadBook(dir / "types.xls");
 
-  // Cells by position: rows 0 (captions) and 1 (blank row) come first.
-  auto cell = [&](int row, int col) -> const Record* {
-    for (const Record& rec : recs) {
-      if ((rec.Id == xls::kRecInteger || rec.Id == xls::kRecNumber || rec.Id == xls::kRecLabel ||
-           rec.Id == xls::kRecBlank) &&
-          kztest::xls::Word(rec.Body, 0) == row && kztest::xls::Word(rec.Body, 2) == col) {
-        return &rec;
-      }
-    }
-    return nullptr;
-  };
-  auto format = [&](int row, int col) { return static_cast<int>(cell(row, col)->Body[5] & 0x3F); };
-  ASSERT_NE(cell(2, 0), nullptr);
-  EXPECT_EQ(cell(2, 0)->Body.substr(8), "M\xFCller & S\xF6hne");
-  EXPECT_EQ(cell(2, 3)->Id, xls::kRecInteger) << "short 200";
-  EXPECT_EQ(cell(3, 3)->Id, xls::kRecNumber) << "short -5";
-  EXPECT_EQ(cell(2, 4)->Id, xls::kRecNumber) << "long 70000";
-  EXPECT_EQ(format(2, 4), 1);
-  EXPECT_EQ(cell(2, 5)->Id, xls::kRecInteger) << "date 2002-03-05";
-  EXPECT_EQ(kztest::xls::Word(cell(2, 5)->Body, 7), 37320);
-  EXPECT_EQ(cell(3, 5)->Id, xls::kRecNumber) << "date 2100-01-01 beyond a 16-bit day";
-  EXPECT_EQ(format(3, 5), 14);
-  EXPECT_EQ(format(2, 6), 18);
-  EXPECT_EQ(format(2, 7), 22);
-  EXPECT_EQ(cell(2, 8)->Id, xls::kRecLabel);
-  EXPECT_EQ(cell(2, 10), nullptr) << "a picture gives no cell";
-  for (int col = 0; col < 11; ++col) EXPECT_EQ(cell(4, col), nullptr) << "null row, column " << col;
+  // Rows 0 (captions) and 1 (blank row) come first.
+  ASSERT_NE(book.At(2, 0), nullptr);
+  EXPECT_EQ(book.At(2, 0)->Text, "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(book.At(2, 3)->Number, 200);
+  EXPECT_EQ(book.At(3, 3)->Number, -5);
+  EXPECT_EQ(book.At(2, 4)->Number, 70000);
+  EXPECT_EQ(book.FormatOf(*book.At(2, 4)), "0");
+  EXPECT_EQ(book.At(2, 5)->Number, 37320) << "date 2002-03-05";
+  EXPECT_EQ(book.At(3, 5)->Number, 73051) << "date 2100-01-01";
+  EXPECT_EQ(book.FormatOf(*book.At(3, 5)), "M/d/yyyy");
+  EXPECT_NEAR(book.At(2, 6)->Number, (14 * 3600 + 7 * 60 + 30) / 86400.0, 1e-9);
+  EXPECT_EQ(book.FormatOf(*book.At(2, 6)), "h:mm AM/PM");
+  EXPECT_EQ(book.FormatOf(*book.At(2, 7)), "M/d/yyyy h:mm AM/PM");
+  EXPECT_EQ(book.At(2, 9)->Text, "First line\r\nsecond line");
+  EXPECT_EQ(book.At(2, 10), nullptr) << "a picture gives no cell";
+  for (int col = 0; col < 11; ++col) EXPECT_EQ(book.At(4, col), nullptr) << "null row, column " << col;
+  EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 1) << "the one picture with an image";
+}
 
-  // The picture is in the drawing group (continued), as the DIB of the BMP.
-  std::string group;
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    EXPECT_LE(recs[i].Body.size(), xls::kMaxRecordBody);
-    if (recs[i].Id == xls::kRecDrawingGroup) {
-      group = recs[i].Body;
-      for (std::size_t j = i + 1; j < recs.size() && recs[j].Id == xls::kRecContinue; ++j) {
-        group += recs[j].Body;
-      }
-    }
-  }
-  // Two pictures: the image of row 1 and the empty one of the null rows.
-  EXPECT_EQ(group, xls::DrawingGroupData(
-                       {{xls::kBlipDib, bmp.substr(14)}, {xls::kBlipEmpty, {}}, {xls::kBlipEmpty, {}}}));
+TEST(Sheetconv, DatesAreTheirValuesWhateverTheDateFormat) {
+  TempDir dir;
+  ParadoxWriter w(dir / "days.db", {{"Day", 'D'}});
+  for (const auto& d : {TableValue::DateOf(1959, 1, 3), TableValue::DateOf(1900, 2, 28),
+                        TableValue::DateOf(1900, 3, 1), TableValue::DateOf(1850, 1, 1)})
+    w.Add({d});
+  w.Close();
+  ScopedEnv env;
+  env.Set("KZ_FORMAT_SETTINGS", "ShortDateFormat=dd.MM.yy");
+  const RunResult r = Sheetconv({"days.db", "days.xls"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const Book book = ReadBook(dir / "days.xls");
+  EXPECT_EQ(book.At(2, 0)->Number, 21553) << "1959-01-03, not 2059";
+  EXPECT_EQ(book.FormatOf(*book.At(2, 0)), "dd.MM.yy");
+  EXPECT_EQ(book.At(3, 0)->Number, 59) << "1900-02-28 in the 1900 date system";
+  EXPECT_EQ(book.At(4, 0)->Number, 61) << "1900-03-01";
+  EXPECT_EQ(book.At(5, 0)->Text, "01.01.50") << "before 1900: the short date text";
+}
+
+TEST(Sheetconv, XlsxTargetsAndTheDefaultExtension) {
+  TempDir dir;
+  ASSERT_EQ(Sheetconv({SampleTable().string(), "c.xlsx"}, dir.Path()).ExitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "c.xlsx").substr(0, 2), "PK");
+  ASSERT_EQ(Sheetconv({SampleTable().string(), "c"}, dir.Path()).ExitCode, 0);
+  EXPECT_NO_THROW(ReadBook(dir / "c.XLS")) << "no extension still gives .XLS";
 }
 
 TEST(Sheetconv, GraphicTableOfTheCorpus) {
@@ -158,11 +158,9 @@ TEST(Sheetconv, GraphicTableOfTheCorpus) {
   const auto table = TestDataDir() / "tables" / "paradoxdriver" / "fields" / "graphic240.db";
   const RunResult r = Sheetconv({table.string(), "g.xls"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const auto recs = Records(ReadFile(dir / "g.xls"));
-  const auto groups = std::count_if(recs.begin(), recs.end(),
-                                    [](const Record& rec) { return rec.Id == xls::kRecDrawingGroup; });
-  EXPECT_EQ(groups, 1);
-  for (const Record& rec : recs) EXPECT_LE(rec.Body.size(), xls::kMaxRecordBody);
+  const Book book = ReadBook(dir / "g.xls");
+  EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
+  EXPECT_GE(book.Count(book.Sheet, xls::kRecDrawing), 1);
 }
 
 }  // namespace

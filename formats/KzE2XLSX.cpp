@@ -1,0 +1,157 @@
+// The .xlsx book: cells into an Office Open XML workbook through
+// libxlsxwriter, in its constant-memory mode when the rows come in order.
+// The workbook is made in a temporary file and then written to the output.
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <tuple>
+
+#include "formats/KzE2XLS.h"
+#include "formats/KzE2XLS_Records.h"
+#include "platform/rtl/Exception.h"
+#include "platform/winapi/CodePages.h"
+#include "platform/winapi/FileSystem.h"
+
+namespace kz {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw rtl::EInOutError("Excel workbook (.xlsx): " + what); }
+
+// A colour as libxlsxwriter takes it, 0xRRGGBB.
+lxw_color_t RgbOf(vcl::TColor Color) {
+  const auto bgr = static_cast<uint32_t>(vcl::ColorToRGB(Color));
+  return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+class TXlsxBook : public TKzXLSBook {
+public:
+  TXlsxBook(TKzExportToXLS& Writer, bool InOrder);
+  ~TXlsxBook() override;
+
+  void ColumnWidth(int Col, int Width256) override {
+    worksheet_set_column(sheet_, static_cast<lxw_col_t>(Col), static_cast<lxw_col_t>(Col), Width256 / 256.0, nullptr);
+  }
+  void Blank(int Row, int Col, const TXLSCellLook& Look) override {
+    // A blank cell without a format is no cell at all to the writer.
+    worksheet_write_blank(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Format(Look));
+  }
+  void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
+    worksheet_write_number(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Value, Format(Look));
+  }
+  void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override;
+  void Finish(TKzExportToXLS& Writer) override;
+
+private:
+  lxw_format* Format(const TXLSCellLook& Look);
+
+  TKzExportToXLS& writer_;
+  std::string name_;  // the temporary file
+  lxw_workbook* book_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  std::map<std::tuple<int, int, int>, lxw_format*> formats_;
+  int codePage_;
+};
+
+TXlsxBook::TXlsxBook(TKzExportToXLS& Writer, bool InOrder)
+    : writer_(Writer), codePage_(winapi::AnsiCodePage()) {
+  name_ = winapi::TempFileName("", "KzX");
+  lxw_workbook_options options{};
+  options.constant_memory = InOrder ? LXW_TRUE : LXW_FALSE;
+  options.use_zip64 = LXW_TRUE;
+  book_ = workbook_new_opt(name_.c_str(), &options);
+  if (book_ != nullptr) sheet_ = workbook_add_worksheet(book_, nullptr);
+  if (sheet_ == nullptr) {
+    std::error_code ignored;
+    std::filesystem::remove(name_, ignored);
+    Fail("cannot start the workbook");
+  }
+}
+
+TXlsxBook::~TXlsxBook() {
+  if (book_ != nullptr) {
+    // Ended by an error before Finish: the half-made workbook is let go.
+    workbook_close(book_);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(name_, ignored);
+}
+
+lxw_format* TXlsxBook::Format(const TXLSCellLook& Look) {
+  const auto key = std::make_tuple(static_cast<int>(Look.NumberFormat), static_cast<int>(Look.Alignment), Look.Format);
+  const auto it = formats_.find(key);
+  if (it != formats_.end()) return it->second;
+  lxw_format* format = workbook_add_format(book_);
+  if (Look.NumberFormat != 0) format_set_num_format(format, NumberFormatCode(Look.NumberFormat).c_str());
+  format_set_align(format, Look.Alignment == 2 ? LXW_ALIGN_CENTER : Look.Alignment == 3 ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
+  const auto& formats = writer_.Formats();
+  if (Look.Format >= 0 && static_cast<std::size_t>(Look.Format) < formats.size()) {
+    const TXLSFormat& f = *formats[static_cast<std::size_t>(Look.Format)];
+    const int palette = PaletteIndex(f.Color());
+    if (palette != 0 && palette != 8) {
+      format_set_pattern(format, LXW_PATTERN_SOLID);
+      format_set_bg_color(format, RgbOf(f.Color()));
+    }
+    if (f.FontIndex() >= 0 && static_cast<std::size_t>(f.FontIndex()) < writer_.Fonts().size()) {
+      const vcl::TFont& font = *writer_.Fonts()[static_cast<std::size_t>(f.FontIndex())];
+      format_set_font_name(format, winapi::ToUtf8(font.Name(), codePage_).c_str());
+      format_set_font_size(format, font.Size());
+      if (font.Style().Contains(vcl::fsBold)) format_set_bold(format);
+      if (font.Style().Contains(vcl::fsItalic)) format_set_italic(format);
+      if (font.Style().Contains(vcl::fsUnderline)) format_set_underline(format, LXW_UNDERLINE_SINGLE);
+      if (font.Style().Contains(vcl::fsStrikeOut)) format_set_font_strikeout(format);
+      const int fontPalette = PaletteIndex(font.Color());
+      if (fontPalette != 0 && fontPalette != 8) format_set_font_color(format, RgbOf(font.Color()));
+    }
+  }
+  formats_.emplace(key, format);
+  return format;
+}
+
+void TXlsxBook::Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) {
+  bool ascii = Text.size() <= xls::kMaxCellText;
+  for (std::size_t i = 0; ascii && i < Text.size(); ++i)
+    if (static_cast<unsigned char>(Text[i]) >= 0x80) ascii = false;
+  const std::string utf8 = ascii ? Text : xls::ToUtf8(xls::ToXlsText(Text, codePage_));
+  worksheet_write_string(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), utf8.c_str(), Format(Look));
+}
+
+void TXlsxBook::Finish(TKzExportToXLS& Writer) {
+  std::vector<std::string> images;  // alive until the workbook is closed
+  images.reserve(Writer.Pictures().size());
+  for (const auto& p : Writer.Pictures()) {
+    const vcl::TBitmap* bitmap = p->Picture()->Graphic();
+    if (bitmap == nullptr || bitmap->Empty()) continue;
+    images.push_back(bitmap->SaveToBytes());
+    worksheet_insert_image_buffer(sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
+                                  reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
+  }
+  const lxw_error error = workbook_close(book_);
+  book_ = nullptr;
+  if (error != LXW_NO_ERROR) Fail(lxw_strerror(error));
+
+  std::FILE* file = std::fopen(name_.c_str(), "rb");
+  if (file == nullptr) Fail(std::string("cannot read the workbook: ") + std::strerror(errno));
+  std::string chunk(1 << 16, '\0');
+  while (true) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+    if (n > 0) Writer.WriteString(chunk.substr(0, n));
+    if (n < chunk.size()) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) Fail("cannot read the workbook");
+}
+
+}  // namespace
+
+std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder) {
+  return std::make_unique<TXlsxBook>(Writer, InOrder);
+}
+
+}  // namespace kz

@@ -1,0 +1,119 @@
+// The .xls book: cells into a BIFF8 workbook, each distinct look of a cell
+// one XF record, written with the fonts, number formats and pictures of the
+// file when it ends.
+#include <unordered_map>
+
+#include "formats/KzE2XLS.h"
+#include "formats/KzE2XLS_Drawing.h"
+#include "formats/KzE2XLS_Workbook.h"
+#include "platform/winapi/CodePages.h"
+
+namespace kz {
+
+namespace {
+
+// Number formats that carry the run's settings get indexes of their own, so
+// that every reader shows them as written (built-in indexes may be taken as
+// the reader's own formats).
+constexpr int kRunFormats[] = {7, 14, 18, 22};
+constexpr uint16_t kFirstOwnFormat = 164;
+// XF records a workbook may hold; later looks share the plain XF of their
+// number format and alignment.
+constexpr std::size_t kMaxXFs = 4000;
+
+uint16_t XfNumberFormat(int Index) {
+  for (std::size_t i = 0; i < std::size(kRunFormats); ++i)
+    if (kRunFormats[i] == Index) return static_cast<uint16_t>(kFirstOwnFormat + i);
+  return static_cast<uint16_t>(Index);
+}
+
+class TBiffBook : public TKzXLSBook {
+public:
+  TBiffBook() : workbook_(winapi::AnsiCodePage()) {}
+
+  void ColumnWidth(int Col, int Width256) override {
+    if (widths_.size() <= static_cast<std::size_t>(Col)) widths_.resize(static_cast<std::size_t>(Col) + 1);
+    widths_[static_cast<std::size_t>(Col)] = static_cast<uint16_t>(Width256);
+    workbook_.ColumnWidth(static_cast<uint16_t>(Col), static_cast<uint16_t>(Width256));
+  }
+  void Blank(int Row, int Col, const TXLSCellLook& Look) override {
+    workbook_.Blank(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look));
+  }
+  void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
+    workbook_.Number(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look), Value);
+  }
+  void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override {
+    workbook_.Text(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look), Text);
+  }
+  void Finish(TKzExportToXLS& Writer) override;
+
+private:
+  uint16_t Xf(const TXLSCellLook& Look);
+
+  xls::TXlsWorkbook workbook_;
+  std::vector<TXLSCellLook> looks_;  // of the cell XFs from index 16 on
+  std::unordered_map<uint32_t, uint16_t> xfs_;
+  std::vector<uint16_t> widths_;
+};
+
+uint16_t TBiffBook::Xf(const TXLSCellLook& Look) {
+  const auto key = static_cast<uint32_t>(Look.NumberFormat) | (static_cast<uint32_t>(Look.Alignment) << 8) |
+                   (static_cast<uint32_t>(Look.Format + 1) << 10);
+  const auto it = xfs_.find(key);
+  if (it != xfs_.end()) return it->second;
+  if (looks_.size() >= kMaxXFs && Look.Format >= 0) {
+    TXLSCellLook plain = Look;
+    plain.Format = -1;
+    return Xf(plain);
+  }
+  const auto index = static_cast<uint16_t>(xls::kFirstCellXF + 1 + looks_.size());
+  looks_.push_back(Look);
+  xfs_.emplace(key, index);
+  return index;
+}
+
+void TBiffBook::Finish(TKzExportToXLS& Writer) {
+  xls::TWorkbookParts parts;
+  std::string& styles = parts.Styles;
+  // Fonts 0 to 3: the default font; the writer's fonts follow from index 5.
+  for (int i = 0; i < 4; ++i) xls::AppendFont(styles, 200, 0, 0x7FFF, "Arial");
+  styles += Writer.FontRecords();
+  styles += Writer.FormatRecords();
+  for (std::size_t i = 0; i < std::size(kRunFormats); ++i)
+    xls::AppendFormat(styles, static_cast<uint16_t>(kFirstOwnFormat + i), NumberFormatCode(kRunFormats[i]));
+
+  for (int i = 0; i < xls::kFirstCellXF; ++i) xls::AppendXF(styles, {0, 0, 0, 0, false});
+  xls::AppendXF(styles, {0, 0, 0, 0, true});  // the default cell XF
+  const auto& formats = Writer.Formats();
+  for (const TXLSCellLook& look : looks_) {
+    xls::TXfRecord xf;
+    xf.NumberFormat = XfNumberFormat(look.NumberFormat);
+    xf.Horizontal = look.Alignment;
+    if (look.Format >= 0 && static_cast<std::size_t>(look.Format) < formats.size()) {
+      const TXLSFormat& format = *formats[static_cast<std::size_t>(look.Format)];
+      if (format.FontIndex() >= 0) xf.Font = static_cast<uint16_t>(xls::kFirstUserFont + format.FontIndex());
+      const int palette = PaletteIndex(format.Color());
+      if (palette != 0 && palette != 8) xf.FillColor = static_cast<uint16_t>(palette);
+    }
+    xls::AppendXF(styles, xf);
+  }
+  xls::AppendNormalStyle(styles);
+
+  if (!Writer.Pictures().empty()) {
+    std::vector<xls::TPictureCell> pictures;
+    pictures.reserve(Writer.Pictures().size());
+    for (const auto& p : Writer.Pictures()) {
+      const vcl::TBitmap* bitmap = p->Picture()->Graphic();
+      if (bitmap == nullptr || bitmap->Empty()) continue;
+      pictures.push_back({bitmap->Dib(), bitmap->Width(), bitmap->Height(), p->Row(), p->Col()});
+    }
+    xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
+  }
+  workbook_.Write(parts, Writer.OutputStream()->Handle());
+}
+
+}  // namespace
+
+std::unique_ptr<TKzXLSBook> NewBiffBook() { return std::make_unique<TBiffBook>(); }
+
+}  // namespace kz

@@ -1,0 +1,59 @@
+#pragma once
+// KzE2XLS_Sst: the shared string table of a workbook, built while the cells
+// are written. Strings go to a spool as finished SST and CONTINUE records, so
+// memo texts of any number keep memory flat; short strings that repeat are
+// stored once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/KzE2XLS_Records.h"
+#include "formats/KzE2XLS_Spool.h"
+
+namespace kz::xls {
+
+class TXlsSst {
+public:
+  TXlsSst();
+  ~TXlsSst();
+
+  // Index of the text in the table (added when new).
+  uint32_t Add(const TXlsText& text);
+
+  uint32_t TotalCount() const { return total_; }
+  uint32_t UniqueCount() const { return unique_; }
+  // Size in bytes of the SST and EXTSST records as Write writes them.
+  uint64_t Size() const;
+  // The SST record (with its CONTINUE records) and EXTSST; `streamPosition`
+  // is where the SST record starts in the workbook stream.
+  void Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink);
+
+private:
+  // Ends the record being built: the first stays in memory (its counts are
+  // known only at the end), later ones go to the spool.
+  void EndRecord();
+  // Room left in the record being built.
+  std::size_t Room() const { return kMaxRecordBody - body_.size(); }
+  std::string ExtSst(uint64_t streamPosition) const;
+
+  struct TBucket {
+    uint32_t RecordOffset;  // from the start of the SST record
+    uint16_t InRecord;  // from the start of the record holding the string
+  };
+
+  std::string first_;  // the SST record, header included
+  std::string body_;  // body of the record being built
+  uint64_t recordStart_ = 0;  // offset of the record being built from the SST start
+  bool inFirst_ = true;
+  TXlsSpool spool_;
+  uint32_t total_ = 0;
+  uint32_t unique_ = 0;
+  std::vector<TBucket> buckets_;  // one per `stride_` strings
+  uint32_t stride_ = 8;
+  struct TRecent;
+  std::unique_ptr<TRecent[]> recent_;
+};
+
+}  // namespace kz::xls
