@@ -6,17 +6,15 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
 namespace bde {
 
 std::string CharsetName(int codePage) {
   switch (codePage) {
-    case CpUtf8: return "UTF-8";
-    case CpHpRoman8: return "HP-ROMAN8";
     case CpMazovia: return "CP437";  // as a target: the nearest page iconv knows
-    case 10000: return "MACINTOSH";
-    default: return "CP" + std::to_string(codePage);
+    default: return rtl::CodePageCharset(codePage);
   }
 }
 
@@ -49,9 +47,7 @@ bool Known(int codePage) {
   return codePage == CpMazovia || rtl::IconvAvailable(CharsetName(codePage), "UTF-8");
 }
 
-bool IsMultiByte(int codePage) {
-  return codePage == CpUtf8 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
-}
+bool IsMultiByte(int codePage) { return rtl::IsMultiByteCodePage(codePage); }
 
 // One source byte in the target code page.
 std::string ConvertByte(unsigned char b, int from, int to) {
