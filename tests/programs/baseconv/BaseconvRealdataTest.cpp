@@ -10,6 +10,8 @@
 #include <map>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::baseconv {
 namespace {
@@ -27,26 +29,10 @@ const std::map<std::string, std::string> kRefused{
     {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
     // Two fields named Point_ID: a table cannot hold both.
     {"infused-dbf/dbase_03.dbf", "more than once"},
-    // Field names without a code page 1252 form become equal ("???").
-    {"javadbf/gbk.dbf", "more than once"},
-    {"rparadox/of.db", "more than once"},
-    {"rparadox/of_cp866.db", "more than once"},
     {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
     // A date of the year 1 BC: an Access date starts at the year 100.
     {"rparadox/TypSammlung.DB", "conversion error"},
     {"rparadox/TypSammlung_encrypted.DB", "conversion error"},
-};
-
-// Encrypted tables whose password is known: converted with the switch.
-const std::map<std::string, std::string> kPasswords{
-    {"rparadox/TypSammlung_encrypted.DB", "rparadox"},
-    {"rparadox/country_encrypted.db", "rparadox"},
-    {"rparadox/empty_encrypted.db", "rparadox"},
-};
-
-// Tables whose values differ from the CSV for a reason outside the writer.
-const std::map<std::string, std::string> kNotCompared{
-    {"dbase-rs/cp850.dbf", "its header claims code page 1252, the bytes are code page 850"},
 };
 
 std::string Lower(std::string s) {
@@ -70,6 +56,10 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   std::sort(sources.begin(), sources.end());
   ASSERT_GT(sources.size(), 60u);
 
+  // A UTF-8 locale: text of every script is stored and compared.
+  ScopedEnv env;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
+  env.Set("LANG", "C.UTF-8");
   const bool readable = HaveMdbReader();
   if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
@@ -78,7 +68,7 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
     SCOPED_TRACE(rel);
     TempDir dir;
     std::vector<std::string> args = {source.string(), "out.mdb", "Data"};
-    if (const auto p = kPasswords.find(rel); p != kPasswords.end()) args.push_back("/p:" + p->second);
+    for (const std::string& s : CorpusSwitches({source, rel, {}})) args.push_back(s);
     const RunResult r = Baseconv(args, dir.Path());
     if (const auto refused = kRefused.find(rel); refused != kRefused.end()) {
       EXPECT_EQ(r.ExitCode, 1);
@@ -87,17 +77,17 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
     }
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     ++converted;
-    if (kNotCompared.count(rel) != 0) continue;
     fs::path csv = tables / "expected" / fs::relative(source, tables);
     csv.replace_extension(".csv");
     ASSERT_TRUE(fs::exists(csv)) << csv;
-    const RunResult cmp =
-        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data", csv.string()});
+    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(),
+                                       (dir / "out.mdb").string(), "Data", csv.string(), "65001"});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     ++compared;
     if (readable) {
       // mdb-reader reads every table and value of the file without an error.
-      const RunResult read = kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+      const RunResult read =
+          kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
       EXPECT_EQ(read.ExitCode, 0) << read.Err;
       EXPECT_NE(read.Out.find("\"Data\":{\"rowCount\":"), std::string::npos) << read.Out.substr(0, 300);
     }
