@@ -40,6 +40,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The environment of a user whose locale is `lang` (nothing else set).
+void UseLocale(ScopedEnv& env, const char* lang) {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
+  env.Set("LANG", lang);
+}
+
+CorpusTable Table(const std::string& rel) {
+  return {CorpusDir() / rel, rel, (CorpusDir() / "expected" / rel).replace_extension(".csv")};
+}
+
+RunResult ConvertCorpusTable(const CorpusTable& table, const fs::path& dir) {
+  std::vector<std::string> args = {table.Source.string(), "out.mdb", "Data"};
+  for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
+  return Baseconv(args, dir);
+}
+
 TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
@@ -58,8 +74,7 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
 
   // A UTF-8 locale: text of every script is stored and compared.
   ScopedEnv env;
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
-  env.Set("LANG", "C.UTF-8");
+  UseLocale(env, "C.UTF-8");
   const bool readable = HaveMdbReader();
   if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
@@ -94,6 +109,73 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   }
   EXPECT_EQ(converted + static_cast<int>(kRefused.size()), static_cast<int>(sources.size()));
   EXPECT_GE(compared, 60);
+}
+
+// Under a UTF-8 locale mdb-reader reads the Cyrillic and Chinese field
+// names and texts as the tables hold them.
+TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader missing (cd tests/node && npm install)";
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  UseLocale(env, "C.UTF-8");
+  for (const char* rel :
+       {"javadbf/gbk.dbf", "dbase-rs/cp936.dbf", "rparadox/of.db", "rparadox/of_cp866.db",
+        "infused-dbf/dbase_03_cyrillic.dbf", "infused-dbf/cp1251.dbf", "dbffile/dbase_not_latin1.dbf"}) {
+    SCOPED_TRACE(rel);
+    const CorpusTable table = Table(rel);
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(table, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const RunResult read =
+        kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    WriteFile(dir / "read.json", read.Out);
+    const RunResult cmp = kztest::Run(
+        {"/usr/bin/python3", (fs::path(KZ_SOURCE_DIR) / "tests/programs/baseconv/mdbreader_text.py").string(),
+         (dir / "read.json").string(), "Data", table.ExpectedCsv.string()});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+}
+
+// Under the C locale the run's code page is 1252: text it cannot hold becomes
+// '?' and one warning line at the end says how much and what to do. Field
+// names that all become "???" cannot be told apart, so that run fails, and
+// the warning explains why.
+TEST(BaseconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
+  ScopedEnv env;
+  UseLocale(env, "C");
+  // The warning is the last line on standard error, and the only one.
+  auto expectWarning = [](const std::string& err) {
+    const size_t start = err.rfind("Warning: ");
+    ASSERT_NE(start, std::string::npos) << err;
+    EXPECT_EQ(err.find("Warning: "), start) << err;
+    const std::string line = err.substr(start);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << err;
+    for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+      EXPECT_NE(line.find(word), std::string::npos) << err;
+  };
+  {
+    const CorpusTable table = Table("infused-dbf/dbase_03_cyrillic.dbf");
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(table, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    expectWarning(r.Err);
+    const RunResult cmp =
+        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data",
+                     table.ExpectedCsv.string(), "1252"});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+  {
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(Table("javadbf/gbk.dbf"), dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("more than once"), std::string::npos) << r.Err;
+    expectWarning(r.Err);
+  }
 }
 
 }  // namespace
