@@ -136,5 +136,6 @@ std::string TextConverter::Convert(std::string_view bytes) const {
 
 int64_t ReplacedCharacters() { return replacedCharacters.load(); }
 void ResetReplacedCharacters() { replacedCharacters = 0; }
+void ForgetReplacedCharacters(int64_t count) { replacedCharacters -= count; }
 
 }  // namespace bde

@@ -51,5 +51,7 @@ class TextConverter {
 // source page leaves undefined are not counted).
 int64_t ReplacedCharacters();
 void ResetReplacedCharacters();
+// Takes back a count for text that was converted, and counted, before.
+void ForgetReplacedCharacters(int64_t count);
 
 }  // namespace bde

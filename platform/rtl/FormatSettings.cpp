@@ -20,7 +20,9 @@ namespace {
 class AnsiConverter {
  public:
   AnsiConverter(const std::string& codeset, int ansiCodePage)
-      : codeset_(codeset), target_(CodePageCharset(ansiCodePage)), singleByte_(!IsMultiByteCodePage(ansiCodePage)) {}
+      : codeset_(codeset),
+        target_(CodePageCharset(ansiCodePage)),
+        singleByte_(!IsMultiByteCodePage(ansiCodePage)) {}
 
   // The no-break space as a one-byte separator: byte 0xA0 of a single-byte
   // page; a plain space where no one byte holds it (UTF-8).
