@@ -2,6 +2,7 @@
 
 #include "cellfile/CharacterSets.h"
 
+#include "engine/ExportDS.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/winapi/CodePages.h"
 
@@ -76,6 +77,17 @@ std::string ConvertToEbcdic(const std::string& Text) {
   for (const char32_t c : winapi::Characters(Text, winapi::AnsiCodePage()))
     result += static_cast<char>(c < 0x80 ? EbcdicTable[c] : 0x4B);
   return result;
+}
+
+std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet) {
+  switch (CharacterSet) {
+    case csASCII_MSDOS:
+      return ConvertToOem(Text);
+    case csEBCDIC:
+      return ConvertToEbcdic(Text);
+    default:
+      return Text;
+  }
 }
 
 }  // namespace kz
