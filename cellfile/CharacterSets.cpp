@@ -3,6 +3,7 @@
 #include "cellfile/CharacterSets.h"
 
 #include "engine/ExportDS.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -41,19 +42,40 @@ constexpr std::array<std::uint8_t, 256> BuildEbcdicTable() {
 
 const std::array<std::uint8_t, 256> EbcdicTable = BuildEbcdicTable();
 
+namespace {
+
+bool IsAscii(const std::string& Text) {
+  for (const char c : Text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether the ANSI page may give a character several bytes (UTF-8, 936, ...).
+bool MultiByteAnsi() { return rtl::IsMultiByteCodePage(winapi::AnsiCodePage()); }
+
+}  // namespace
+
 std::string ConvertToOem(const std::string& Text) {
   if (Text.empty()) return {};
-  std::string result = winapi::CharToOem(Text);
-  // CharToOemA writes exactly one byte per character; hold to that even if
-  // the platform conversion ever answered with another length.
-  result.resize(Text.size(), '?');
+  const int ansi = winapi::AnsiCodePage();
+  const int oem = winapi::OemCodePage();
+  std::string result = winapi::CharToOem(Text, ansi, oem);
+  // CharToOemA writes exactly one byte per character of a single-byte page;
+  // hold to that even if the platform conversion ever answered otherwise.
+  if (!rtl::IsMultiByteCodePage(ansi) && !rtl::IsMultiByteCodePage(oem)) result.resize(Text.size(), '?');
   return result;
 }
 
 std::string ConvertToEbcdic(const std::string& Text) {
-  std::string result(Text.size(), '\0');
-  for (std::size_t k = 0; k < Text.size(); ++k)
-    result[k] = static_cast<char>(EbcdicTable[static_cast<unsigned char>(Text[k])]);
+  if (IsAscii(Text) || !MultiByteAnsi()) {
+    std::string result(Text.size(), '\0');
+    for (std::size_t k = 0; k < Text.size(); ++k)
+      result[k] = static_cast<char>(EbcdicTable[static_cast<unsigned char>(Text[k])]);
+    return result;
+  }
+  std::string result;
+  for (const char32_t c : winapi::Characters(Text, winapi::AnsiCodePage()))
+    result += static_cast<char>(c < 0x80 ? EbcdicTable[c] : 0x4B);
   return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Character-set conversion of cell text: the MS-DOS (OEM) code page and the
-// system's own EBCDIC table. Both keep the length of the text: one output byte
-// per input byte.
+// system's own EBCDIC table. Both give one output byte per character of the
+// ANSI code page: one per byte in a single-byte page, one per character in
+// UTF-8 or a double-byte page.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,8 @@ extern const std::array<std::uint8_t, 256> EbcdicTable;
 // Text from the ANSI code page to the OEM code page (CharToOemA).
 std::string ConvertToOem(const std::string& Text);
 
-// Text byte by byte through EbcdicTable.
+// Text character by character through EbcdicTable (a character beyond ASCII
+// becomes the full stop).
 std::string ConvertToEbcdic(const std::string& Text);
 
 // Text converted to the given character set (csANSI_WINDOWS leaves it).

@@ -22,18 +22,25 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Picture.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/winapi/CodePages.h"
 
 namespace kz {
 
 // ---- Markup pieces (KzE2HTML_Markup.cpp) ----
 
-// Text with the characters that mean something in HTML replaced: " & ' < >
-// and the symbols 153 (trade), 169 (copy), 176 (deg), 177 (plusmn) and
-// 182 (para) of the ANSI page become entities; a line break (CR LF, a lone
-// CR or a lone LF) becomes "<br>". Every other byte is copied.
-std::string HTMLEscape(const std::string& Text);
-// HTMLEscape(Text) appended to Out.
-void AppendHTMLEscaped(std::string& Out, const std::string& Text);
+// Text (in code page CodePage, the ANSI page by default) with the characters
+// that mean something in HTML replaced: " & ' < > and the characters trade
+// mark, copyright, degree, plus-minus and pilcrow (bytes 153 169 176 177 182
+// in 1252, two- and three-byte sequences in UTF-8) become entities; a line
+// break (CR LF, a lone CR or a lone LF) becomes "<br>". Everything else is
+// copied; no byte inside a multi-byte character is ever replaced.
+std::string HTMLEscape(const std::string& Text, int CodePage = winapi::AnsiCodePage());
+// HTMLEscape(Text, CodePage) appended to Out.
+void AppendHTMLEscaped(std::string& Out, const std::string& Text, int CodePage = winapi::AnsiCodePage());
+
+// The charset label a browser knows for a Windows code page: "utf-8" for
+// 65001, "gbk" for 936, "big5" for 950, "windows-1252" for 1252, ...
+std::string HTMLCharsetName(int CodePage);
 
 // The <font size=...> code of a size in points: "1" (6-7), "2" (8-9),
 // "4" (14-17), "5" (18-23), "6" (24-35); "-1" (no size attribute) otherwise.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/bde/TableDriver.h"
+#include "platform/bde/TextConverter.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Picture.h"
@@ -385,8 +386,11 @@ const FieldData& TDataSet::CurrentData(int index) const {
   if (!hasRecord_ || index < 0 || static_cast<size_t>(index) >= values_.size()) return NullData();
   const auto i = static_cast<size_t>(index);
   if (!decoded_[i]) {
+    const int64_t replacedBefore = ReplacedCharacters();
     driver_->ReadField(i, values_[i]);
     decoded_[i] = true;
+    if (const int64_t replaced = ReplacedCharacters() - replacedBefore; replaced > 0)
+      if (!lossyCells_.insert({driver_->Position(), i}).second) ForgetReplacedCharacters(replaced);
   }
   return values_[i];
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bde/DBErrors.h"
@@ -414,6 +416,9 @@ private:
   // Values of the current record, decoded on first use.
   mutable std::vector<FieldData> values_;
   mutable std::vector<bool> decoded_;
+  // Cells (record position, field) whose text lost characters to the code
+  // page: a cell read again is not counted again.
+  mutable std::set<std::pair<uint64_t, size_t>> lossyCells_;
 };
 
 // Links a data-aware control to a dataset.

@@ -1,22 +1,24 @@
 #include "platform/bde/TextConverter.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
 namespace bde {
 
 std::string CharsetName(int codePage) {
   switch (codePage) {
-    case CpUtf8: return "UTF-8";
-    case CpHpRoman8: return "HP-ROMAN8";
-    case CpMazovia: return "CP437";  // as a target: the nearest page iconv knows
-    case 10000: return "MACINTOSH";
-    default: return "CP" + std::to_string(codePage);
+    case CpMazovia:
+      return "CP437";  // as a target: the nearest page iconv knows
+    default:
+      return rtl::CodePageCharset(codePage);
   }
 }
 
@@ -49,17 +51,43 @@ bool Known(int codePage) {
   return codePage == CpMazovia || rtl::IconvAvailable(CharsetName(codePage), "UTF-8");
 }
 
-bool IsMultiByte(int codePage) {
-  return codePage == CpUtf8 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+bool IsMultiByte(int codePage) { return rtl::IsMultiByteCodePage(codePage); }
+
+std::atomic<int64_t> replacedCharacters{0};
+
+size_t CountQuestionMarks(std::string_view text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '?'));
+}
+
+// UTF-8 text in code page `to`; `replaced` counts the characters `to` lacks.
+std::string FromUtf8(const std::string& utf8, int to, int64_t& replaced) {
+  if (to == CpUtf8) return utf8;
+  bool lossless = true;
+  std::string out = rtl::IconvConvert(utf8, "UTF-8", CharsetName(to), "?", &lossless);
+  if (!lossless) {
+    const size_t before = CountQuestionMarks(utf8);
+    const size_t after = CountQuestionMarks(out);
+    replaced += after > before ? static_cast<int64_t>(after - before) : 1;
+  }
+  return out;
+}
+
+// Text of a source page as UTF-8; bytes the page leaves undefined become '?'.
+std::string ToUtf8(std::string_view bytes, int from) {
+  if (from == CpUtf8) return rtl::IconvConvert(bytes, "UTF-8", "UTF-8");
+  return rtl::IconvConvert(bytes, CharsetName(from), "UTF-8");
 }
 
 // One source byte in the target code page.
-std::string ConvertByte(unsigned char b, int from, int to) {
-  if (from == CpMazovia) {
-    const std::string& utf8 = MazoviaHighHalf()[b - 0x80];
-    return to == CpUtf8 ? utf8 : rtl::IconvConvert(utf8, "UTF-8", CharsetName(to));
-  }
-  return rtl::IconvConvert(std::string(1, static_cast<char>(b)), CharsetName(from), CharsetName(to));
+TextConverter::HighByte ConvertByte(unsigned char b, int from, int to) {
+  const std::string utf8 = from == CpMazovia
+                               ? MazoviaHighHalf()[b - 0x80]
+                               : ToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), from);
+  int64_t replaced = 0;
+  TextConverter::HighByte out;
+  out.Text = FromUtf8(utf8, to, replaced);
+  out.Replaced = replaced > 0;
+  return out;
 }
 
 }  // namespace
@@ -69,12 +97,13 @@ TextConverter::TextConverter(int fromCodePage, int toCodePage)
   if (from_ == to_ || IsMultiByte(from_)) return;
   // Tables are built once per pair of code pages and shared.
   static std::mutex mutex;
-  static std::map<std::pair<int, int>, std::shared_ptr<const std::array<std::string, 128>>> tables;
+  static std::map<std::pair<int, int>, std::shared_ptr<const std::array<HighByte, 128>>> tables;
   const std::lock_guard<std::mutex> lock(mutex);
   auto& shared = tables[{from_, to_}];
   if (!shared) {
-    auto table = std::make_shared<std::array<std::string, 128>>();
-    for (int b = 0x80; b < 0x100; ++b) (*table)[b - 0x80] = ConvertByte(static_cast<unsigned char>(b), from_, to_);
+    auto table = std::make_shared<std::array<HighByte, 128>>();
+    for (int b = 0x80; b < 0x100; ++b)
+      (*table)[b - 0x80] = ConvertByte(static_cast<unsigned char>(b), from_, to_);
     shared = std::move(table);
   }
   highHalf_ = shared;
@@ -85,16 +114,28 @@ std::string TextConverter::Convert(std::string_view bytes) const {
   if (highHalf_) {
     std::string out;
     out.reserve(bytes.size());
+    int64_t replaced = 0;
     for (const char c : bytes) {
       const auto b = static_cast<unsigned char>(c);
-      if (b < 0x80)
+      if (b < 0x80) {
         out += c;
-      else
-        out += (*highHalf_)[b - 0x80];
+      } else {
+        const HighByte& high = (*highHalf_)[b - 0x80];
+        out += high.Text;
+        replaced += high.Replaced ? 1 : 0;
+      }
     }
+    if (replaced > 0) replacedCharacters += replaced;
     return out;
   }
-  return rtl::IconvConvert(std::string(bytes), CharsetName(from_), CharsetName(to_));
+  int64_t replaced = 0;
+  std::string out = FromUtf8(ToUtf8(bytes, from_), to_, replaced);
+  if (replaced > 0) replacedCharacters += replaced;
+  return out;
 }
+
+int64_t ReplacedCharacters() { return replacedCharacters.load(); }
+void ResetReplacedCharacters() { replacedCharacters = 0; }
+void ForgetReplacedCharacters(int64_t count) { replacedCharacters -= count; }
 
 }  // namespace bde

@@ -3,6 +3,7 @@
 // table's code page into the code page the dataset delivers text in.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ inline constexpr int CpMazovia = 620;    // Polish DOS code page (437 with Polis
 std::string CharsetName(int codePage);
 
 class TextConverter {
-public:
+ public:
   // A code page iconv does not know is read as code page 437.
   TextConverter(int fromCodePage, int toCodePage);
   // Passes text through unchanged.
@@ -28,14 +29,29 @@ public:
   int ToCodePage() const { return to_; }
 
   // Unmappable characters become '?'; plain ASCII text is passed through.
+  // Characters the target page cannot hold are counted (ReplacedCharacters).
   std::string Convert(std::string_view bytes) const;
 
-private:
+  // What one byte 0x80..0xFF of a single-byte source page becomes.
+  struct HighByte {
+    std::string Text;
+    bool Replaced = false;  // the target page has no such character
+  };
+
+ private:
   int from_;
   int to_;
   // For single-byte source pages: what each byte 0x80..0xFF becomes
   // (built once; converting is then a table lookup per byte).
-  std::shared_ptr<const std::array<std::string, 128>> highHalf_;
+  std::shared_ptr<const std::array<HighByte, 128>> highHalf_;
 };
+
+// Characters of table text that every TextConverter of the process replaced
+// by '?' because the target code page has no such character (bytes the
+// source page leaves undefined are not counted).
+int64_t ReplacedCharacters();
+void ResetReplacedCharacters();
+// Takes back a count for text that was converted, and counted, before.
+void ForgetReplacedCharacters(int64_t count);
 
 }  // namespace bde

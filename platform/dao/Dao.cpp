@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dao/FieldValues.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
 namespace dao {
@@ -65,7 +66,7 @@ jet::Database& OpenDb(DatabaseState& state, const char* source) {
 }
 
 std::string Utf8ToAnsi(const jet::Database& db, const std::string& utf8) {
-  return rtl::IconvConvert(utf8, "UTF-8", "CP" + std::to_string(db.CodePage()));
+  return rtl::IconvConvert(utf8, "UTF-8", rtl::CodePageCharset(db.CodePage()));
 }
 
 // The database password of a connect string (";PWD=..." or ";Password=...").

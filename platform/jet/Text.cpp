@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Iconv.h"
 
@@ -91,7 +92,7 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 
 namespace {
 
-std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+std::string IconvName(int codePage) { return rtl::CodePageCharset(codePage); }
 
 // Converts through rtl's iconv wrapper; a code page iconv does not know is
 // the caller's mistake.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Iconv.h"
 #include "platform/rtl/Locale.h"
@@ -19,7 +20,13 @@ namespace {
 class AnsiConverter {
  public:
   AnsiConverter(const std::string& codeset, int ansiCodePage)
-      : codeset_(codeset), target_("CP" + std::to_string(ansiCodePage)) {}
+      : codeset_(codeset),
+        target_(CodePageCharset(ansiCodePage)),
+        singleByte_(!IsMultiByteCodePage(ansiCodePage)) {}
+
+  // The no-break space as a one-byte separator: byte 0xA0 of a single-byte
+  // page; a plain space where no one byte holds it (UTF-8).
+  char SpaceSeparator() const { return singleByte_ ? '\xA0' : ' '; }
 
   // The converted text, or nothing when a character is not representable.
   bool Convert(const std::string& text, std::string& out) const {
@@ -56,6 +63,7 @@ class AnsiConverter {
 
   std::string codeset_;
   std::string target_;
+  bool singleByte_;
 };
 
 bool IsUSCategory(const std::string& categoryName, const TLocaleFacts& facts) {
@@ -75,7 +83,7 @@ void DeriveNumeric(const TLocaleFacts& f, const AnsiConverter& conv, TFormatSett
   } else if (conv.Convert(f.ThousandsSep, th) && th.size() == 1) {
     s.ThousandSeparator = th[0];
   } else {
-    s.ThousandSeparator = IsSpaceLike(f.ThousandsSep) ? '\xA0' : 0;
+    s.ThousandSeparator = IsSpaceLike(f.ThousandsSep) ? conv.SpaceSeparator() : 0;
   }
   if (s.ThousandSeparator == s.DecimalSeparator) s.ThousandSeparator = 0;
 }

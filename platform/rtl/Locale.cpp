@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -105,15 +106,30 @@ TCodePagePair CodePagesForLocaleName(const std::string& name) {
     return {936, 936};
   }
   if (l == "en" && (p.Territory == "US" || p.Territory.empty())) return {1252, 437};
-  if (OneOf(l, {"af", "br", "ca", "cy", "da", "de", "en", "es", "eu", "fi", "fo", "fr", "fy",
-                "ga", "gd", "gl", "id", "is", "it", "lb", "ms", "nb", "nl", "nn", "no", "oc",
-                "pt", "rm", "sv", "sw", "wa"}))
+  if (OneOf(l,
+            {"af", "br", "ca", "cy", "da", "de", "en", "es", "eu", "fi", "fo", "fr", "fy", "ga", "gd", "gl",
+             "id", "is", "it", "lb", "ms", "nb", "nl", "nn", "no", "oc", "pt", "rm", "sv", "sw", "wa"}))
     return {1252, 850};
   return {1252, 437};
 }
 
+bool IsUtf8LocaleName(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  std::string codeset;
+  for (const char c : std::string_view(name).substr(dot + 1, name.find('@', dot) - dot - 1))
+    if (c != '-' && c != '_') codeset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf8";
+}
+
+TCodePagePair CodePagesForLocale(const std::string& name) {
+  TCodePagePair pair = CodePagesForLocaleName(name);
+  if (IsUtf8LocaleName(name)) pair.Ansi = 65001;
+  return pair;
+}
+
 TCodePagePair LocaleCodePages() {
-  TCodePagePair pair = CodePagesForLocaleName(EnvLocaleName("LC_CTYPE"));
+  TCodePagePair pair = CodePagesForLocale(EnvLocaleName("LC_CTYPE"));
   if (const int a = EnvCodePage("KZ_ANSI_CP")) pair.Ansi = a;
   if (const int o = EnvCodePage("KZ_OEM_CP")) pair.Oem = o;
   return pair;

@@ -10,11 +10,11 @@ namespace rtl {
 // Raw values as glibc reports them (texts in Codeset; CHAR_MAX = 127 for
 // "not available" in the numeric members, as localeconv() gives them).
 struct TLocaleFacts {
-  std::string Name = "C";         // setlocale(LC_ALL/LC_CTYPE) result, e.g. "de_DE.UTF-8"
+  std::string Name = "C";                  // setlocale(LC_ALL/LC_CTYPE) result, e.g. "de_DE.UTF-8"
   std::string Codeset = "ANSI_X3.4-1968";  // nl_langinfo(CODESET)
-  std::string NumericName;        // LC_NUMERIC locale name (empty = Name)
-  std::string MonetaryName;       // LC_MONETARY locale name (empty = Name)
-  std::string TimeName;           // LC_TIME locale name (empty = Name)
+  std::string NumericName;                 // LC_NUMERIC locale name (empty = Name)
+  std::string MonetaryName;                // LC_MONETARY locale name (empty = Name)
+  std::string TimeName;                    // LC_TIME locale name (empty = Name)
   // LC_NUMERIC
   std::string DecimalPoint = ".";
   std::string ThousandsSep;
@@ -54,8 +54,18 @@ struct TCodePagePair {
 // C/POSIX/en_US/unknown -> 1252/437.
 TCodePagePair CodePagesForLocaleName(const std::string& name);
 
-// The process-wide pair: from the LC_CTYPE locale, overridden by the
-// environment variables KZ_ANSI_CP and KZ_OEM_CP when they hold a number.
+// True when the locale name's character set is UTF-8 ("C.UTF-8",
+// "ru_RU.utf8", "de_DE.UTF-8@euro").
+bool IsUtf8LocaleName(const std::string& name);
+
+// The pair a locale uses: the ANSI page is UTF-8 (65001) when the locale's
+// character set is, otherwise CodePagesForLocaleName(name).Ansi; the OEM page
+// always follows the language.
+TCodePagePair CodePagesForLocale(const std::string& name);
+
+// The process-wide pair: CodePagesForLocale of the LC_CTYPE locale,
+// overridden by the environment variables KZ_ANSI_CP and KZ_OEM_CP when they
+// hold a number.
 TCodePagePair LocaleCodePages();
 
 }  // namespace rtl

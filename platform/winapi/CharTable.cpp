@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
 namespace winapi::detail {
@@ -19,15 +20,9 @@ std::optional<uint8_t> EncodeOne(rtl::Iconv& encoder, char32_t c) {
 
 }  // namespace
 
-std::string CharsetName(int codePage) {
-  if (codePage == 65001) return "UTF-8";
-  return "CP" + std::to_string(codePage);
-}
+std::string CharsetName(int codePage) { return rtl::CodePageCharset(codePage); }
 
-bool IsSingleByteCodePage(int codePage) {
-  return codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950 && codePage != 65001 &&
-         codePage != 1200 && codePage != 1201;
-}
+bool IsSingleByteCodePage(int codePage) { return !rtl::IsMultiByteCodePage(codePage); }
 
 std::optional<std::array<char32_t, 256>> DecodeTable(int codePage) {
   if (!IsSingleByteCodePage(codePage)) return std::nullopt;

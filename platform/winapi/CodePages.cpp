@@ -24,7 +24,7 @@ struct SingleBytePage {
 
 template <typename Key, typename Value>
 class Cache {
-public:
+ public:
   // The cached value for key, built by make() on first use (nullptr when make() fails).
   template <typename Make>
   const Value* Get(const Key& key, Make make) {
@@ -34,7 +34,7 @@ public:
     return it->second.get();
   }
 
-private:
+ private:
   std::mutex mutex_;
   std::map<Key, std::unique_ptr<const Value>> entries_;
 };
@@ -87,14 +87,19 @@ std::u32string DecodeUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                                                              : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    size_t len = b < 0x80                   ? 1
+                 : (b >= 0xC2 && b <= 0xDF) ? 2
+                 : (b >= 0xE0 && b <= 0xEF) ? 3
+                 : (b >= 0xF0 && b <= 0xF4) ? 4
+                                            : 0;
     char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
     bool ok = len > 0 && i + len <= s.size();
     for (size_t k = 1; ok && k < len; ++k) {
       const auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (cb & 0x3F);
+      if ((cb & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (cb & 0x3F);
     }
     // Reject overlong forms and surrogates.
     if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
@@ -116,8 +121,10 @@ std::string DecodeToUtf8(const std::string& bytes, const SingleBytePage& page) {
   out.reserve(bytes.size());
   for (char ch : bytes) {
     const char32_t c = page.Decode[static_cast<unsigned char>(ch)];
-    if (c == kNoChar) out += '?';
-    else AppendUtf8(out, c);
+    if (c == kNoChar)
+      out += '?';
+    else
+      AppendUtf8(out, c);
   }
   return out;
 }
@@ -185,14 +192,40 @@ std::string ConvertCodePage(const std::string& bytes, int fromCp, int toCp) {
 std::string CharToOem(const std::string& ansi) { return CharToOem(ansi, AnsiCodePage(), OemCodePage()); }
 
 std::string CharToOem(const std::string& ansi, int ansiCp, int oemCp) {
-  return MapBytes(ansi, ansiCp, oemCp);
+  if (detail::IsSingleByteCodePage(ansiCp) && detail::IsSingleByteCodePage(oemCp))
+    return MapBytes(ansi, ansiCp, oemCp);
+  const SingleBytePage* oem = detail::IsSingleByteCodePage(oemCp) ? &RequirePage(oemCp) : nullptr;
+  std::string out;
+  out.reserve(ansi.size());
+  for (const char32_t c : Characters(ansi, ansiCp)) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (oem != nullptr) {
+      const auto it = oem->Encode.find(c);
+      const char fit = detail::BestFitAscii(c);
+      out += it != oem->Encode.end() ? static_cast<char>(it->second) : fit != 0 ? fit : '?';
+    } else {
+      std::string utf8;
+      AppendUtf8(utf8, c);
+      bool lossless = false;
+      const std::string bytes = rtl::IconvConvert(utf8, "UTF-8", detail::CharsetName(oemCp), "?", &lossless);
+      out += lossless ? bytes : "?";
+    }
+  }
+  return out;
+}
+
+std::u32string Characters(const std::string& text, int cp) {
+  std::u32string chars = DecodeUtf8(detail::IsSingleByteCodePage(cp) ? DecodeToUtf8(text, RequirePage(cp))
+                                                                     : ConvertCodePage(text, cp, 65001));
+  for (char32_t& c : chars)
+    if (c == kNoChar) c = 0xFFFD;
+  return chars;
 }
 
 std::string OemToChar(const std::string& oem) { return OemToChar(oem, OemCodePage(), AnsiCodePage()); }
 
-std::string OemToChar(const std::string& oem, int oemCp, int ansiCp) {
-  return MapBytes(oem, oemCp, ansiCp);
-}
+std::string OemToChar(const std::string& oem, int oemCp, int ansiCp) { return MapBytes(oem, oemCp, ansiCp); }
 
 std::string ToUtf8(const std::string& text, int cp) { return ConvertCodePage(text, cp, 65001); }
 

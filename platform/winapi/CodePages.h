@@ -19,12 +19,19 @@ int OemCodePage();
 // Throws rtl::EConvertError when a code page is unknown to iconv.
 std::string ConvertCodePage(const std::string& bytes, int fromCp, int toCp);
 
-// CharToOemA: ANSI -> OEM, one output byte per input byte, ASCII unchanged,
-// best-fit substitutes ('À' -> 'A', '"' for typographic quotes, ...) and '?'.
+// CharToOemA: ANSI -> OEM, one output byte per input character, ASCII
+// unchanged, best-fit substitutes ('À' -> 'A', '"' for typographic quotes,
+// ...) and '?'.
 std::string CharToOem(const std::string& ansi);
 // The same with explicit code pages (tables for 1252->437 and 1252->850 are
-// built in; other pairs are computed once through iconv).
+// built in; other single-byte pairs are computed once through iconv). A
+// multi-byte ANSI page (UTF-8, 936, ...) is read character by character; a
+// multi-byte OEM page gets each character's bytes, or '?'.
 std::string CharToOem(const std::string& ansi, int ansiCp, int oemCp);
+
+// The characters (Unicode code points) of text in code page cp; a byte that
+// starts no character of the page is U+FFFD.
+std::u32string Characters(const std::string& text, int cp);
 // OemToCharA: the reverse direction, one byte per byte.
 std::string OemToChar(const std::string& oem);
 std::string OemToChar(const std::string& oem, int oemCp, int ansiCp);

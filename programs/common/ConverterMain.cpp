@@ -7,9 +7,12 @@
 #include <new>
 
 #include "platform/bde/DBTables.h"
+#include "platform/bde/TextConverter.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/winapi/CodePages.h"
 
 namespace kz {
 
@@ -40,10 +43,15 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
   table->SetDatabaseName(directory);
   table->SetTableName(fileName);
 
-  const auto switchIndex = static_cast<size_t>(spec.RequiredArguments);
-  std::string password;
-  if (args.size() > switchIndex && ParsePasswordSwitch(args[switchIndex], password))
-    bde::Session().AddPassword(password);
+  // Switches follow the required arguments, in any order.
+  for (auto i = static_cast<size_t>(spec.RequiredArguments); i < args.size(); ++i) {
+    std::string password;
+    int codePage = 0;
+    if (ParsePasswordSwitch(args[i], password))
+      bde::Session().AddPassword(password);
+    else if (ParseCodePageSwitch(args[i], codePage))
+      table->SetTableCodePage(codePage);
+  }
   table->Open();
 
   int exitCode = 0;
@@ -76,6 +84,24 @@ std::string UsageText(const ConverterSpec& spec) {
          "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine + "\n";
 }
 
+bool ParseCodePageSwitch(const std::string& argument, int& codePage) {
+  if (rtl::UpperCase(argument.substr(0, 4)) != "/CP:") return false;
+  const std::string name = argument.substr(4);
+  codePage = rtl::ParseCodePage(name);
+  if (codePage == 0)
+    throw rtl::EConvertError("Unknown code page '" + name +
+                             "' in /cp: (give a Windows code page number such as 1251 or a character set "
+                             "name such as utf-8 or big5)");
+  return true;
+}
+
+std::string ReplacedCharactersWarning(int64_t replaced, int codePage) {
+  return "Warning: " + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
+         " of the table had no place in code page " + std::to_string(codePage) +
+         " and became '?'; choose a code page that holds them with LANG (e.g. LANG=C.UTF-8) or KZ_ANSI_CP "
+         "(e.g. KZ_ANSI_CP=65001).\n";
+}
+
 bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
   if (rtl::UpperCase(argument.substr(0, 3)) != "/P:") return false;
   password = argument.substr(3);
@@ -104,6 +130,14 @@ int RunConverter(int argc, char** argv, const ConverterSpec& spec) {
   }
   const std::string module = ModuleName(argc > 0 ? argv[0] : nullptr);
   std::string report;
+  bde::ResetReplacedCharacters();
+  // Said last, after the run's own messages, also when the run failed.
+  struct WarnOnReplacedText {
+    ~WarnOnReplacedText() {
+      if (const int64_t replaced = bde::ReplacedCharacters(); replaced > 0)
+        std::fputs(ReplacedCharactersWarning(replaced, winapi::AnsiCodePage()).c_str(), stderr);
+    }
+  } warnOnReplacedText;
   try {
     return ConvertTable(args, spec);
   } catch (const rtl::Exception& error) {

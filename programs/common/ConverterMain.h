@@ -49,14 +49,24 @@ std::string UsageText(const ConverterSpec& spec);
 // not a password switch.
 bool ParsePasswordSwitch(const std::string& argument, std::string& password);
 
+// The code page of a "/CP:" switch argument ("/cp:874", "/cp:big5"; the
+// switch compared without regard to case): false when the argument is no
+// code page switch. Throws rtl::EConvertError naming the code page when the
+// switch names none that can be read.
+bool ParseCodePageSwitch(const std::string& argument, int& codePage);
+
+// The line printed on standard error after a run in which `replaced`
+// characters of the table had no place in the ANSI code page `codePage`.
+std::string ReplacedCharactersWarning(int64_t replaced, int codePage);
+
 // Splits a source path at its last "/", "\" or ":" into the directory part
 // (with that character) and the file name.
 void SplitSourcePath(const std::string& path, std::string& directory, std::string& fileName);
 
 // "Exception <type> in module <module> at <8 hex digits>." and the message
 // line (with a full stop added when it has none), each ending in a newline.
-std::string TopLevelErrorReport(const std::string& typeName, const std::string& module,
-                                uintptr_t address, const std::string& message);
+std::string TopLevelErrorReport(const std::string& typeName, const std::string& module, uintptr_t address,
+                                const std::string& message);
 
 // Runs the converter; returns the process exit code.
 int RunConverter(int argc, char** argv, const ConverterSpec& spec);

@@ -1,10 +1,10 @@
-#include "cellfile/CharacterSets.h"
-
-#include "platform/winapi/CodePages.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "cellfile/CharacterSets.h"
+#include "platform/winapi/CodePages.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -48,11 +48,31 @@ TEST(ConvertToOem, KeepsLengthAndAscii) {
   EXPECT_EQ(ConvertToOem(high).size(), high.size());
 }
 
-TEST(ConvertToOem, ConvertsAnsiLettersToTheOemCodePage) {
-  // Under the default pair 1252/437: e acute is 0xE9 in 1252 and 0x82 in 437.
-  if (winapi::AnsiCodePage() != 1252 || winapi::OemCodePage() != 437)
-    GTEST_SKIP() << "locale selects another code page pair";
-  EXPECT_EQ(ConvertToOem("caf\xE9"), "caf\x82");
+// Text in the ANSI page of the environment (KZ_ANSI_CP/KZ_OEM_CP) and what
+// each option makes of it: one output byte per character.
+TEST(CharacterSets, ConvertCharacterByCharacterThroughUnicode) {
+  const struct {
+    const char* Ansi;
+    const char* Oem;
+    std::string Text, ToOem, ToEbcdic;
+  } cases[] = {
+      // e acute is 0xE9 in 1252 and 0x82 in 437.
+      {"1252", "437", "caf\xE9", "caf\x82", "\x83\x81\x86\x4B"},
+      // UTF-8: Cyrillic letters go to their 866 bytes, e acute to its best
+      // fit, the euro sign (no place in 866) to '?'.
+      {"65001", "866", "\xD0\x9F\xD1\x8F \xC3\xA9\xE2\x82\xAC", "\x8F\xEF e?", "\x4B\x4B\x40\x4B\x4B"},
+      // GBK: one double-byte character is one output byte.
+      {"936", "437", "A\xD6\xD0", "A?", "\xC1\x4B"},
+      // A byte that starts no UTF-8 character still gives one byte.
+      {"65001", "437", "a\xFF", "a?", "\x81\x4B"},
+  };
+  for (const auto& c : cases) {
+    kztest::ScopedEnv env;
+    env.Set("KZ_ANSI_CP", c.Ansi);
+    env.Set("KZ_OEM_CP", c.Oem);
+    EXPECT_EQ(ConvertToOem(c.Text), c.ToOem) << c.Ansi << " " << c.Text;
+    EXPECT_EQ(ConvertToEbcdic(c.Text), c.ToEbcdic) << c.Ansi << " " << c.Text;
+  }
 }
 
 }  // namespace

@@ -63,10 +63,26 @@ const std::map<std::string, std::string>& CorpusPasswords() {
   return passwords;
 }
 
-const std::map<std::string, std::string>& CorpusNotCompared() {
-  static const std::map<std::string, std::string> notCompared{
-      {"dbase-rs/cp850.dbf", "its header claims code page 1252, the bytes are code page 850"},
+const std::map<std::string, std::string>& CorpusCodePages() {
+  static const std::map<std::string, std::string> codePages{
+      {"infused-dbf/dbase_03_cyrillic.dbf", "utf-8"},  // unknown language byte 0xF0
+      {"dbffile/dbase_not_latin1.dbf", "big5"},        // no language byte
+      {"dbase-rs/cp850.dbf", "850"},                   // the header claims 1252
   };
+  return codePages;
+}
+
+std::vector<std::string> CorpusSwitches(const CorpusTable& table) {
+  std::vector<std::string> switches;
+  if (const auto p = CorpusPasswords().find(table.Rel); p != CorpusPasswords().end())
+    switches.push_back("/p:" + p->second);
+  if (const auto c = CorpusCodePages().find(table.Rel); c != CorpusCodePages().end())
+    switches.push_back("/cp:" + c->second);
+  return switches;
+}
+
+const std::map<std::string, std::string>& CorpusNotCompared() {
+  static const std::map<std::string, std::string> notCompared{};
   return notCompared;
 }
 

@@ -28,6 +28,12 @@ std::vector<CorpusTable> CorpusTables();
 const std::map<std::string, std::string>& CorpusRefusals();
 // Path below tables/ -> password, for the encrypted tables whose password is known.
 const std::map<std::string, std::string>& CorpusPasswords();
+// Path below tables/ -> code page switch value, for the tables whose header
+// does not say (or says wrongly) which code page their text is in.
+const std::map<std::string, std::string>& CorpusCodePages();
+// The switches a converter needs for the table: "/p:..." for a known
+// password, "/cp:..." for a code page the header does not tell.
+std::vector<std::string> CorpusSwitches(const CorpusTable& table);
 // Path below tables/ -> reason, for the tables whose values differ from
 // their CSV for a reason outside the converters.
 const std::map<std::string, std::string>& CorpusNotCompared();

@@ -18,6 +18,7 @@
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/platform/vcl/Fonts.h"
 #include "tests/support/ParadoxWriter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
@@ -32,19 +33,39 @@ using kztest::html::TableCells;
 
 TEST(HtmlMarkup, EscapeTable) {
   const struct {
+    int CodePage;
     std::string In, Out;
   } cases[] = {
-      {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
-      {"it's", "it&#39;s"},
-      {"a|b", "a|b"},
-      {"Line1\r\nLine2", "Line1<br>Line2"},
-      {"a\rb\nc\n\rd", "a<br>b<br>c<br><br>d"},
-      {"\x99\xA9\xB0\xB1\xB6", "&trade;&copy;&deg;&plusmn;&para;"},
-      {"M\xFCller \x80 \xA6", "M\xFCller \x80 \xA6"},
-      {std::string("nul\0end", 7), std::string("nul\0end", 7)},
-      {"", ""},
+      {1252, "a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
+      {1252, "it's", "it&#39;s"},
+      {1252, "a|b", "a|b"},
+      {1252, "Line1\r\nLine2", "Line1<br>Line2"},
+      {1252, "a\rb\nc\n\rd", "a<br>b<br>c<br><br>d"},
+      {1252, "\x99\xA9\xB0\xB1\xB6", "&trade;&copy;&deg;&plusmn;&para;"},
+      {1252, "M\xFCller \x80 \xA6", "M\xFCller \x80 \xA6"},
+      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {1252, "", ""},
+      // Symbols are characters of the page, not byte values: Thai 0xB6 and
+      // 0xB0 are letters; 1251 has the symbols where 1252 has them.
+      {874, "\xB6\xB0\xA1<", "\xB6\xB0\xA1&lt;"},
+      {1251, "\xB6\x99\xB0\xC0", "&para;&trade;&deg;\xC0"},
+      // UTF-8: bytes inside a character are never touched.
+      {65001, "\xE0\xB8\xB6\xE5\x88\xB0\xC2\xB6<\xE2\x84\xA2", "\xE0\xB8\xB6\xE5\x88\xB0&para;&lt;&trade;"},
+      {65001, "\xC2", "\xC2"},  // cut off at the end
+      {65001, "\xD0\x9F\r\n\xD1\x8F", "\xD0\x9F<br>\xD1\x8F"},
+      // GBK: 0xB6 0xB0 is one character; markup around it is still escaped.
+      {936, "\xB6\xB0&\xA9\xB1", "\xB6\xB0&amp;\xA9\xB1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HTMLEscape(c.In), c.Out) << c.In;
+  for (const auto& c : cases) EXPECT_EQ(HTMLEscape(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+}
+
+TEST(HtmlMarkup, CharsetNamesBrowsersKnow) {
+  const std::pair<int, const char*> cases[] = {
+      {1252, "windows-1252"}, {65001, "utf-8"}, {936, "gbk"}, {950, "big5"}, {874, "windows-874"}};
+  for (const auto& [cp, name] : cases) {
+    EXPECT_EQ(HTMLCharsetName(cp), name);
+    EXPECT_NE(DefaultHTMLPage(cp, "t").find(std::string("charset=") + name + "\""), std::string::npos) << cp;
+  }
 }
 
 TEST(HtmlMarkup, FontSizeCodes) {
@@ -213,6 +234,8 @@ class HtmlRun : public ::testing::Test {
 };
 
 TEST_F(HtmlRun, WorkedExampleByteForByte) {
+  kztest::ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "1252");  // the page declares the ANSI code page
   Use({"Name"}, {{rtl::Variant(std::string("Smith & Co"))}});
   X.SetOptions(TKzOptions{soColLines, soColorsFonts});
   TKzEColumn* column = AddColumn("Name", 20);

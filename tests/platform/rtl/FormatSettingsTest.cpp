@@ -1,9 +1,7 @@
-#include "platform/rtl/FormatSettings.h"
-
 #include <gtest/gtest.h>
 
-
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -32,8 +30,8 @@ TLocaleFacts GermanFacts() {
   f.AmStr = "";
   f.PmStr = "";
   f.AbMon = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  f.Mon = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September",
-           "Oktober", "November", "Dezember"};
+  f.Mon = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+           "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
   f.AbDay = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
   f.Day = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
   return f;
@@ -42,7 +40,7 @@ TLocaleFacts GermanFacts() {
 TLocaleFacts RussianFacts() {
   TLocaleFacts f = GermanFacts();
   f.Name = "ru_RU.UTF-8";
-  f.ThousandsSep = "\xE2\x80\xAF";     // U+202F narrow no-break space
+  f.ThousandsSep = "\xE2\x80\xAF";    // U+202F narrow no-break space
   f.CurrencySymbol = "\xE2\x82\xBD";  // ₽, not in 1251
   f.IntCurrSymbol = "RUB ";
   f.Mon[0] = "\xD1\x8F\xD0\xBD\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8F";  // января
@@ -102,8 +100,8 @@ TEST(FormatSettingsFromLocale, GermanLocaleIsDerived) {
 
 TEST(FormatSettingsFromLocale, UnrepresentableTextFallsBack) {
   const TFormatSettings s = FormatSettingsFromLocaleFacts(RussianFacts(), 1251);
-  EXPECT_EQ(s.ThousandSeparator, '\xA0');  // NBSP, as Windows ru-RU
-  EXPECT_EQ(s.CurrencyString, "RUB");      // int_curr_symbol, trimmed
+  EXPECT_EQ(s.ThousandSeparator, '\xA0');                      // NBSP, as Windows ru-RU
+  EXPECT_EQ(s.CurrencyString, "RUB");                          // int_curr_symbol, trimmed
   EXPECT_EQ(s.LongMonthNames[0], "\xFF\xED\xE2\xE0\xF0\xFF");  // января in 1251
   // The same facts under 1252: Cyrillic names cannot be shown, English stays.
   EXPECT_EQ(FormatSettingsFromLocaleFacts(RussianFacts(), 1252).LongMonthNames[0], "January");
@@ -144,17 +142,25 @@ TEST(FormatSettingsFromLocale, PosixDateFormatTranslation) {
   struct Case {
     const char* posix;
     const char* delphi;
-  } cases[] = {{"%d.%m.%Y", "dd.mm.yyyy"}, {"%m/%d/%y", "mm/dd/yy"}, {"%Y-%m-%d", "yyyy-mm-dd"},
-               {"%e. %B %Y", "d. mmmm yyyy"}, {"%D", "mm/dd/yy"}, {"%a %b %-d", "ddd mmm d"},
-               {"%d.%m.%Y г.", "dd.mm.yyyy г."}, {"%d de %b", "dd\" de \"mmm"}, {"%Y年%m月%d日", "yyyy年mm月dd日"},
-               {"%F", "yyyy-mm-dd"}, {"%d%%", "dd%"}};
+  } cases[] = {{"%d.%m.%Y", "dd.mm.yyyy"},
+               {"%m/%d/%y", "mm/dd/yy"},
+               {"%Y-%m-%d", "yyyy-mm-dd"},
+               {"%e. %B %Y", "d. mmmm yyyy"},
+               {"%D", "mm/dd/yy"},
+               {"%a %b %-d", "ddd mmm d"},
+               {"%d.%m.%Y г.", "dd.mm.yyyy г."},
+               {"%d de %b", "dd\" de \"mmm"},
+               {"%Y年%m月%d日", "yyyy年mm月dd日"},
+               {"%F", "yyyy-mm-dd"},
+               {"%d%%", "dd%"}};
   for (const Case& c : cases) EXPECT_EQ(DelphiDateFormatFromPosix(c.posix), c.delphi) << c.posix;
 }
 
 TEST(FormatSettingsOverrides, EveryValueCanBeOverridden) {
   TFormatSettings s = TFormatSettings::USWindows();
-  ApplyFormatOverrides(s, "ShortDateFormat=M/d/yy; DecimalSeparator=,;ThousandSeparator=;"
-                          "CurrencyString=EUR;CurrencyFormat=3;NegCurrFormat=15;TimeAMString=vorm.");
+  ApplyFormatOverrides(s,
+                       "ShortDateFormat=M/d/yy; DecimalSeparator=,;ThousandSeparator=;"
+                       "CurrencyString=EUR;CurrencyFormat=3;NegCurrFormat=15;TimeAMString=vorm.");
   EXPECT_EQ(s.ShortDateFormat, "M/d/yy");
   EXPECT_EQ(s.DecimalSeparator, ',');
   EXPECT_EQ(s.ThousandSeparator, 0);
@@ -209,24 +215,61 @@ TEST(LocaleCodePages, LanguageGivesTheWindowsPair) {
   struct Case {
     const char* name;
     int ansi, oem;
-  } cases[] = {{"C", 1252, 437},           {"POSIX", 1252, 437},       {"en_US.UTF-8", 1252, 437},
-               {"de_DE.UTF-8", 1252, 850}, {"en_GB", 1252, 850},       {"pl_PL.UTF-8", 1250, 852},
-               {"ru_RU.UTF-8", 1251, 866}, {"el_GR", 1253, 737},       {"tr_TR", 1254, 857},
-               {"he_IL", 1255, 862},       {"ar_EG", 1256, 720},       {"lt_LT", 1257, 775},
-               {"th_TH", 874, 874},        {"ja_JP.UTF-8", 932, 932},  {"zh_CN", 936, 936},
-               {"zh_TW.UTF-8", 950, 950},  {"ko_KR", 949, 949},        {"sr_RS@latin", 1250, 852},
+  } cases[] = {{"C", 1252, 437},           {"POSIX", 1252, 437},      {"en_US.UTF-8", 1252, 437},
+               {"de_DE.UTF-8", 1252, 850}, {"en_GB", 1252, 850},      {"pl_PL.UTF-8", 1250, 852},
+               {"ru_RU.UTF-8", 1251, 866}, {"el_GR", 1253, 737},      {"tr_TR", 1254, 857},
+               {"he_IL", 1255, 862},       {"ar_EG", 1256, 720},      {"lt_LT", 1257, 775},
+               {"th_TH", 874, 874},        {"ja_JP.UTF-8", 932, 932}, {"zh_CN", 936, 936},
+               {"zh_TW.UTF-8", 950, 950},  {"ko_KR", 949, 949},       {"sr_RS@latin", 1250, 852},
                {"xx_YY", 1252, 437}};
   for (const Case& c : cases)
     EXPECT_EQ(CodePagesForLocaleName(c.name), (TCodePagePair{c.ansi, c.oem})) << c.name;
 
   kztest::ScopedEnv env;
   env.Set("LC_ALL", nullptr);
-  env.Set("LC_CTYPE", "ru_RU.UTF-8");
+  env.Set("LC_CTYPE", "ru_RU.CP1251");
   env.Set("KZ_ANSI_CP", nullptr);
   env.Set("KZ_OEM_CP", "855");
   EXPECT_EQ(LocaleCodePages(), (TCodePagePair{1251, 855}));
   env.Set("KZ_ANSI_CP", "12x");  // not a number: ignored
   EXPECT_EQ(LocaleCodePages().Ansi, 1251);
+}
+
+// The ANSI page follows the locale's character set: UTF-8 whatever the
+// language; a legacy charset gives the language's Windows page; the OEM page
+// always follows the language.
+TEST(LocaleCodePages, UnicodeCharsetGivesUtf8) {
+  struct Case {
+    const char* name;
+    int ansi, oem;
+  } cases[] = {{"C", 1252, 437},
+               {"POSIX", 1252, 437},
+               {"C.UTF-8", 65001, 437},
+               {"C.utf8", 65001, 437},
+               {"en_US.UTF-8", 65001, 437},
+               {"ru_RU.UTF-8", 65001, 866},
+               {"ru_RU.KOI8-R", 1251, 866},
+               {"ru_RU", 1251, 866},
+               {"de_DE.utf8@euro", 65001, 850},
+               {"de_DE@euro", 1252, 850},
+               {"zh_CN.GB18030", 936, 936},
+               {"th_TH.TIS-620", 874, 874}};
+  for (const Case& c : cases) EXPECT_EQ(CodePagesForLocale(c.name), (TCodePagePair{c.ansi, c.oem})) << c.name;
+
+  kztest::ScopedEnv env;
+  env.Set("LC_ALL", nullptr);
+  env.Set("LC_CTYPE", nullptr);
+  env.Set("KZ_OEM_CP", nullptr);
+  env.Set("KZ_ANSI_CP", nullptr);
+  env.Set("LANG", "C.UTF-8");
+  EXPECT_EQ(LocaleCodePages().Ansi, 65001);
+  env.Set("LC_ALL", "C");  // LC_ALL wins over LANG
+  EXPECT_EQ(LocaleCodePages().Ansi, 1252);
+  env.Set("LC_ALL", nullptr);
+  env.Set("LANG", nullptr);
+  EXPECT_EQ(LocaleCodePages().Ansi, 1252) << "nothing set is the C locale";
+  env.Set("KZ_ANSI_CP", "65001");
+  EXPECT_EQ(LocaleCodePages().Ansi, 65001);
 }
 
 }  // namespace

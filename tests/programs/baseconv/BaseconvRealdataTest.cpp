@@ -10,6 +10,8 @@
 #include <map>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::baseconv {
 namespace {
@@ -27,31 +29,31 @@ const std::map<std::string, std::string> kRefused{
     {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
     // Two fields named Point_ID: a table cannot hold both.
     {"infused-dbf/dbase_03.dbf", "more than once"},
-    // Field names without a code page 1252 form become equal ("???").
-    {"javadbf/gbk.dbf", "more than once"},
-    {"rparadox/of.db", "more than once"},
-    {"rparadox/of_cp866.db", "more than once"},
     {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
     // A date of the year 1 BC: an Access date starts at the year 100.
     {"rparadox/TypSammlung.DB", "conversion error"},
     {"rparadox/TypSammlung_encrypted.DB", "conversion error"},
 };
 
-// Encrypted tables whose password is known: converted with the switch.
-const std::map<std::string, std::string> kPasswords{
-    {"rparadox/TypSammlung_encrypted.DB", "rparadox"},
-    {"rparadox/country_encrypted.db", "rparadox"},
-    {"rparadox/empty_encrypted.db", "rparadox"},
-};
-
-// Tables whose values differ from the CSV for a reason outside the writer.
-const std::map<std::string, std::string> kNotCompared{
-    {"dbase-rs/cp850.dbf", "its header claims code page 1252, the bytes are code page 850"},
-};
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
+}
+
+// The environment of a user whose locale is `lang` (nothing else set).
+void UseLocale(ScopedEnv& env, const char* lang) {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
+  env.Set("LANG", lang);
+}
+
+CorpusTable Table(const std::string& rel) {
+  return {CorpusDir() / rel, rel, (CorpusDir() / "expected" / rel).replace_extension(".csv")};
+}
+
+RunResult ConvertCorpusTable(const CorpusTable& table, const fs::path& dir) {
+  std::vector<std::string> args = {table.Source.string(), "out.mdb", "Data"};
+  for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
+  return Baseconv(args, dir);
 }
 
 TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
@@ -70,6 +72,9 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   std::sort(sources.begin(), sources.end());
   ASSERT_GT(sources.size(), 60u);
 
+  // A UTF-8 locale: text of every script is stored and compared.
+  ScopedEnv env;
+  UseLocale(env, "C.UTF-8");
   const bool readable = HaveMdbReader();
   if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
@@ -78,7 +83,7 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
     SCOPED_TRACE(rel);
     TempDir dir;
     std::vector<std::string> args = {source.string(), "out.mdb", "Data"};
-    if (const auto p = kPasswords.find(rel); p != kPasswords.end()) args.push_back("/p:" + p->second);
+    for (const std::string& s : CorpusSwitches({source, rel, {}})) args.push_back(s);
     const RunResult r = Baseconv(args, dir.Path());
     if (const auto refused = kRefused.find(rel); refused != kRefused.end()) {
       EXPECT_EQ(r.ExitCode, 1);
@@ -87,23 +92,90 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
     }
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     ++converted;
-    if (kNotCompared.count(rel) != 0) continue;
     fs::path csv = tables / "expected" / fs::relative(source, tables);
     csv.replace_extension(".csv");
     ASSERT_TRUE(fs::exists(csv)) << csv;
-    const RunResult cmp =
-        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data", csv.string()});
+    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(),
+                                       (dir / "out.mdb").string(), "Data", csv.string(), "65001"});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     ++compared;
     if (readable) {
       // mdb-reader reads every table and value of the file without an error.
-      const RunResult read = kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+      const RunResult read =
+          kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
       EXPECT_EQ(read.ExitCode, 0) << read.Err;
       EXPECT_NE(read.Out.find("\"Data\":{\"rowCount\":"), std::string::npos) << read.Out.substr(0, 300);
     }
   }
   EXPECT_EQ(converted + static_cast<int>(kRefused.size()), static_cast<int>(sources.size()));
   EXPECT_GE(compared, 60);
+}
+
+// Under a UTF-8 locale mdb-reader reads the Cyrillic and Chinese field
+// names and texts as the tables hold them.
+TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader missing (cd tests/node && npm install)";
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  UseLocale(env, "C.UTF-8");
+  for (const char* rel :
+       {"javadbf/gbk.dbf", "dbase-rs/cp936.dbf", "rparadox/of.db", "rparadox/of_cp866.db",
+        "infused-dbf/dbase_03_cyrillic.dbf", "infused-dbf/cp1251.dbf", "dbffile/dbase_not_latin1.dbf"}) {
+    SCOPED_TRACE(rel);
+    const CorpusTable table = Table(rel);
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(table, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const RunResult read =
+        kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    WriteFile(dir / "read.json", read.Out);
+    const RunResult cmp = kztest::Run(
+        {"/usr/bin/python3", (fs::path(KZ_SOURCE_DIR) / "tests/programs/baseconv/mdbreader_text.py").string(),
+         (dir / "read.json").string(), "Data", table.ExpectedCsv.string()});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+}
+
+// Under the C locale the run's code page is 1252: text it cannot hold becomes
+// '?' and one warning line at the end says how much and what to do. Field
+// names that all become "???" cannot be told apart, so that run fails, and
+// the warning explains why.
+TEST(BaseconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
+  ScopedEnv env;
+  UseLocale(env, "C");
+  // The warning is the last line on standard error, and the only one.
+  auto expectWarning = [](const std::string& err) {
+    const size_t start = err.rfind("Warning: ");
+    ASSERT_NE(start, std::string::npos) << err;
+    EXPECT_EQ(err.find("Warning: "), start) << err;
+    const std::string line = err.substr(start);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << err;
+    for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+      EXPECT_NE(line.find(word), std::string::npos) << err;
+  };
+  {
+    const CorpusTable table = Table("infused-dbf/dbase_03_cyrillic.dbf");
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(table, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    expectWarning(r.Err);
+    const RunResult cmp =
+        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data",
+                     table.ExpectedCsv.string(), "1252"});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+  {
+    TempDir dir;
+    const RunResult r = ConvertCorpusTable(Table("javadbf/gbk.dbf"), dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("more than once"), std::string::npos) << r.Err;
+    expectWarning(r.Err);
+  }
 }
 
 }  // namespace

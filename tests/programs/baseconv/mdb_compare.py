@@ -2,7 +2,7 @@
 """Compares one table of an Access database, as mdb-export reads it, with a
 table's expected CSV.
 
-usage: mdb_compare.py FILE.mdb TABLE EXPECTED.csv
+usage: mdb_compare.py FILE.mdb TABLE EXPECTED.csv [CODEPAGE]
 
 Fields are compared by position (the database table has one field per source
 field, in order). mdb-export prints the values; mdb-schema gives the field
@@ -21,7 +21,8 @@ types. The CSV carries no types, so an expected value is compared by its shape:
                              (mdbtools prints dates it cannot show, such as
                              those before 1900, as "1900-01-00": not compared)
   a number                   within 1e-9 relative or 5e-5 (BCD)
-  text without a code page 1252 form is not compared.
+  text without a form in CODEPAGE (the converter's ANSI code page, 1252 when
+  not given; 65001 is UTF-8) is not compared.
 
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 value differs, 2 when the table cannot be read.
@@ -97,6 +98,8 @@ def same(e, g, kind):
 def main():
     csv.field_size_limit(sys.maxsize)
     mdb, table, expected_csv = sys.argv[1:4]
+    code_page = sys.argv[4] if len(sys.argv) > 4 else "1252"
+    codec = "utf-8" if code_page == "65001" else "cp" + code_page
     try:
         schema = subprocess.run(["mdb-schema", "-T", table, mdb, "access"], check=True,
                                 capture_output=True, text=True).stdout
@@ -127,7 +130,7 @@ def main():
             continue
         for c, (e, g) in enumerate(zip(wrow, grow)):
             try:
-                e.encode("cp1252")
+                e.encode(codec)
             except UnicodeEncodeError:
                 continue
             if g.startswith("1900-01-00"):

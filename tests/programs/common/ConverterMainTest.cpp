@@ -1,15 +1,15 @@
 // The converters' shared body: usage text, argument handling, the run and
 // its exit codes, the top-level error report. The probe programs link the
 // body with a small text exporter and run as subprocesses.
-#include "programs/common/ConverterMain.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "programs/common/ConverterMain.h"
 #include "tests/support/DBaseWriter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 namespace kz {
@@ -35,7 +35,7 @@ std::string Probe(bool tableArgument = false) {
 }
 
 class Converter : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     kztest::DBaseWriter writer(temp / "orders.dbf", {{"ID", 'N', 5, 0}, {"NAME", 'C', 10}});
     writer.Add({TableValue::Int64(1), TableValue::Str("first")});
@@ -67,8 +67,7 @@ TEST_F(Converter, ExportsTheTableSilently) {
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(kztest::ReadFile(temp / "out.txt"),
-            "passwords= table=\nID;NAME;\n1;first;\n2;second;\n");
+  EXPECT_EQ(kztest::ReadFile(temp / "out.txt"), "passwords= table=\nID;NAME;\n1;first;\n2;second;\n");
 }
 
 TEST_F(Converter, SourceWithoutDirectoryIsReadFromTheCurrentOne) {
@@ -98,6 +97,72 @@ TEST_F(Converter, PasswordSwitchAndTableNameArgument) {
   }
 }
 
+// A table whose header says 1252 but whose text is 1251: "/cp:" names the
+// right page in any spelling, next to a password switch in any order. The
+// run's own code page comes from the environment (KZ_ANSI_CP).
+TEST_F(Converter, CodePageSwitchOverridesTheTableHeader) {
+  kztest::DBaseWriter writer(temp / "cyr.dbf", {{"NAME", 'C', 10}});
+  writer.Add({TableValue::Str("\xCF\xF0\xE8\xE2\xE5\xF2")});  // "Привет" in 1251
+  writer.Close();
+  const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  struct Case {
+    std::vector<std::string> switches;
+    const char* ansi;
+    std::string firstValue;
+  } cases[] = {
+      {{}, "65001", "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2"},  // read as 1252
+      {{"/cp:1251"}, "65001", privet},
+      {{"/CP:Windows-1251", "/p:x"}, "65001", privet},
+      {{"/p:x", "/cp:cp1251"}, "65001", privet},
+      {{"/cp:1251"}, "1251", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {{"/cp:koi8-r"}, "65001", ""},  // another Cyrillic page: other letters
+  };
+  for (const Case& c : cases) {
+    kztest::ScopedEnv env;
+    env.Set("KZ_ANSI_CP", c.ansi);
+    std::vector<std::string> args = {"cyr.dbf", "out.txt"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    RunResult r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::string out = kztest::ReadFile(temp / "out.txt");
+    const std::string value =
+        out.substr(out.rfind("NAME;\n") + 6, out.rfind(";\n") - out.rfind("NAME;\n") - 6);
+    if (!c.firstValue.empty())
+      EXPECT_EQ(value, c.firstValue) << c.ansi;
+    else
+      EXPECT_NE(value, privet);
+  }
+}
+
+TEST_F(Converter, UnknownCodePageIsAnErrorNamingIt) {
+  RunResult r = Run({"orders.dbf", "out.txt", "/cp:klingon-8"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_THAT(r.Out, HasSubstr("'klingon-8'"));
+  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+  r = Run({"orders.dbf", "out.txt", "/cp:99999"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_THAT(r.Out, HasSubstr("'99999'"));
+}
+
+// Text the run's code page cannot hold becomes '?', the run succeeds, and one
+// warning line at the end counts the characters.
+TEST_F(Converter, TextTheCodePageCannotHoldGivesOneWarningLine) {
+  kztest::DBaseWriter writer(temp / "cyr.dbf", {{"NAME", 'C', 10}});
+  writer.Add({TableValue::Str("\xCF\xF0\xE8 ok")});
+  writer.Add({TableValue::Str("\xE2\xE5")});
+  writer.Close();
+  kztest::ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "1252");
+  RunResult r = Run({"cyr.dbf", "out.txt", "/cp:1251"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_THAT(kztest::ReadFile(temp / "out.txt"), HasSubstr("??? ok;\n??;\n"));
+  EXPECT_THAT(r.Err,
+              MatchesRegex("Warning: 5 characters [^\n]*code page 1252[^\n]*LANG[^\n]*KZ_ANSI_CP[^\n]*\n"));
+  r = Run({"orders.dbf", "out.txt"});
+  EXPECT_EQ(r.Err, "") << "nothing replaced, nothing said";
+}
+
 TEST_F(Converter, MissingTableGivesTheTopLevelReport) {
   RunResult r = Run({"missing.dbf", "out.txt"});
   EXPECT_EQ(r.ExitCode, 1);
@@ -111,7 +176,8 @@ TEST_F(Converter, FailedExportIsReportedWithExitCodeOne) {
   RunResult r = Run({"orders.dbf", (temp / "no/such/dir/out.txt").string()});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err, "Error of data export.: Cannot create file " + (temp / "no/such/dir/out.txt").string() + "\n");
+  EXPECT_EQ(r.Err,
+            "Error of data export.: Cannot create file " + (temp / "no/such/dir/out.txt").string() + "\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,19 +1,37 @@
 // PAGECONV over every table of the sample corpus: each converts into a
 // complete page whose cells (and picture files) match its expected CSV, or
-// the table is one of those refused with a clear report (exit code 1).
+// the table is one of those refused with a clear report (exit code 1). The
+// tables in other scripts under a locale whose code page cannot hold them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/programs/pageconv/PageconvFixtures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::pageconv {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The environment of a user whose locale is `lang` (nothing else set).
+void UseLocale(ScopedEnv& env, const char* lang) {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
+  env.Set("LANG", lang);
+}
+
+RunResult ComparePage(const fs::path& page, const CorpusTable& source) {
+  return kztest::Run(
+      {"/usr/bin/python3", CompareScript().string(), page.string(), source.ExpectedCsv.string()});
+}
+
 TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  // A UTF-8 locale: every script of the corpus has its place in the page.
+  ScopedEnv env;
+  UseLocale(env, "C.UTF-8");
   const std::vector<CorpusTable> sources = CorpusTables();
   ASSERT_GT(sources.size(), 60u);
   // The tables PAGECONV refuses are those no converter reads.
@@ -24,8 +42,7 @@ TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
     SCOPED_TRACE(source.Rel);
     TempDir dir;
     std::vector<std::string> args = {source.Source.string(), "page.htm"};
-    if (const auto p = CorpusPasswords().find(source.Rel); p != CorpusPasswords().end())
-      args.push_back("/p:" + p->second);
+    for (const std::string& s : CorpusSwitches(source)) args.push_back(s);
     const RunResult r = Pageconv(args, dir.Path());
     if (const auto refused = refusals.find(source.Rel); refused != refusals.end()) {
       EXPECT_EQ(r.ExitCode, 1);
@@ -41,13 +58,53 @@ TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
 
     if (CorpusNotCompared().count(source.Rel) != 0) continue;
     ASSERT_TRUE(fs::exists(source.ExpectedCsv)) << source.ExpectedCsv;
-    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(),
-                                       (dir / "page.htm").string(), source.ExpectedCsv.string()});
+    EXPECT_NE(page.find("charset=utf-8"), std::string::npos);
+    EXPECT_EQ(r.Err.find("Warning"), std::string::npos) << r.Err;
+    const RunResult cmp = ComparePage(dir / "page.htm", source);
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     ++compared;
   }
   EXPECT_EQ(converted + static_cast<int>(refusals.size()), static_cast<int>(sources.size()));
   EXPECT_GE(compared, 60);
+}
+
+// Under the C locale the page is in code page 1252: Cyrillic and Chinese text
+// cannot be held, so it becomes '?', and the converter says so in one line
+// at the end; the text 1252 holds is still right.
+TEST(PageconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  UseLocale(env, "C");
+  const struct {
+    std::string Rel;
+    bool Lossy;
+  } cases[] = {{"javadbf/gbk.dbf", true},
+               {"rparadox/of.db", true},
+               {"infused-dbf/dbase_03_cyrillic.dbf", true},
+               {"dbffile/dbase_not_latin1.dbf", true},
+               {"dbase-rs/cp850.dbf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rel);
+    const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
+                             (CorpusDir() / "expected" / c.Rel).replace_extension(".csv")};
+    TempDir dir;
+    std::vector<std::string> args = {source.Source.string(), "page.htm"};
+    for (const std::string& s : CorpusSwitches(source)) args.push_back(s);
+    const RunResult r = Pageconv(args, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_NE(ReadFile(dir / "page.htm").find("charset=windows-1252"), std::string::npos);
+    if (c.Lossy) {
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+      EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
+      for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+        EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, "");
+    }
+    const RunResult cmp = ComparePage(dir / "page.htm", source);
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
 }
 
 }  // namespace

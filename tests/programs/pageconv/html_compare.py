@@ -5,8 +5,10 @@ usage: html_compare.py PAGE.htm EXPECTED.csv
 
 The page holds one table: the caption row, then one row per record, one cell
 per field. Cell markup is read as a browser's parser would: "<br>" is a line
-break and entities are resolved; the page is decoded as code page 1252 the
-way Windows reads it. The CSV carries no types, so an expected value is
+break and entities are resolved; the page is decoded in the charset its meta
+element declares (windows-1252 the way Windows reads it, utf-8, gbk, ...);
+bytes that are no character there (raw binary values shown as text) become
+U+FFFD, as in a browser. The CSV carries no types, so an expected value is
 compared by its shape:
 
   same text                  equal (line breaks CR LF, CR and LF alike)
@@ -20,12 +22,12 @@ compared by its shape:
                              at midnight), to the second
   HH:MM:SS[.mmm]             the cell as h:mm:ss AM/PM, to the second
   a number                   within 1e-9 relative (15 digits) or 5e-5 (BCD)
-  text without a code page 1252 form is not compared, nor a date before the
-  year 1 (the date text has no form for it).
+  text without a form in the page's charset is not compared, nor a date
+  before the year 1 (the date text has no form for it).
 
-A column whose field name repeats an earlier one once written in code page
-1252 (in any letter case) is skipped: fields are found by name, so it shows
-the earlier field.
+A column whose field name repeats an earlier one once written in the page's
+charset (in any letter case) is skipped: fields are found by name, so it
+shows the earlier field.
 
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when the page cannot be read.
@@ -48,6 +50,7 @@ NUMBER = re.compile(r"-?\d+(\.\d+)?(e-?\d+)?")
 IMG = re.compile(r'<img src="([^"]*)" width="(\d+)" height="(\d+)">')
 ROW = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
 CELL = re.compile(r"<td[^>]*>(.*?)</td>", re.S)
+CHARSET = re.compile(rb"charset=([A-Za-z0-9_-]+)")
 
 
 def _cp1252_windows(name):
@@ -83,7 +86,18 @@ def us_time(h, m, s):
     return f"{(hour + 11) % 12 + 1}:{m}:{s} {suffix}"
 
 
-def check(markup, expected, folder):
+def codec_of(page_bytes):
+    """The Python codec of the page's declared charset."""
+    m = CHARSET.search(page_bytes[:1000])
+    label = m.group(1).decode("ascii").lower() if m else "windows-1252"
+    if label == "windows-1252":
+        return "cp1252_windows"
+    if label.startswith("windows-"):
+        return "cp" + label[len("windows-"):]
+    return label
+
+
+def check(markup, expected, folder, codec):
     """None when the cell matches, else a description of the difference."""
     img = IMG.fullmatch(markup)
     if img:
@@ -130,7 +144,7 @@ def check(markup, expected, folder):
         close = math.isclose(value, want_value, rel_tol=1e-9, abs_tol=1e-12) or abs(value - want_value) <= 5e-5
         return None if close else f"got {got!r}"
     try:
-        expected.encode("cp1252_windows")
+        expected.encode(codec)
     except UnicodeEncodeError:
         return None  # not representable in the page's code page
     return f"got {got[:60]!r}"
@@ -139,8 +153,10 @@ def check(markup, expected, folder):
 def main(page_path, csv_path):
     sys.stdout.reconfigure(encoding="utf-8")
     try:
-        page = open(page_path, "rb").read().decode("cp1252_windows")
-    except OSError as e:
+        raw = open(page_path, "rb").read()
+        codec = codec_of(raw)
+        page = raw.decode(codec, errors="replace")
+    except (OSError, LookupError) as e:
         print(f"cannot read page: {e}")
         return 2
     folder = os.path.dirname(os.path.abspath(page_path))
@@ -156,7 +172,7 @@ def main(page_path, csv_path):
     problems = []
     seen, ambiguous = set(), set()
     for c, name in enumerate(header):
-        key = name.encode("cp1252_windows", errors="replace").upper()
+        key = name.encode(codec, errors="replace").upper()
         if key in seen:
             ambiguous.add(c)
         seen.add(key)
@@ -167,7 +183,7 @@ def main(page_path, csv_path):
         for c, name in enumerate(header):
             if c >= len(got_header):
                 problems.append(f"caption {c} missing")
-            elif c not in ambiguous and check(rows[0][c], name, folder) is not None:
+            elif c not in ambiguous and check(rows[0][c], name, folder, codec) is not None:
                 problems.append(f"caption {c}: expected {name!r}, got {got_header[c]!r}")
     data = rows[1:]
     if len(data) != len(records):
@@ -182,7 +198,7 @@ def main(page_path, csv_path):
             if c in ambiguous:
                 continue
             cells += 1
-            why = check(row[c], value, folder)
+            why = check(row[c], value, folder, codec)
             if why:
                 problems.append(f"row {r} field {header[c]!r}: expected {value[:60]!r}, {why}")
     for p in problems[:20]:

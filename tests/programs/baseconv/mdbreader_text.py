@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""Compares the field names and text values of one table, as mdb-reader reads
+it (the JSON of tests/node/jet_read.mjs), with a table's expected CSV.
+
+usage: mdbreader_text.py READ.json TABLE EXPECTED.csv
+
+Fields are compared by position. Text and memo values must equal the CSV's
+(line breaks CR LF, CR and LF alike; an empty CSV cell is a null or empty
+value); other kinds are left to mdb_compare.py. Prints one line per
+difference (at most 20) and a summary; exit code 1 when something differs.
+"""
+import csv
+import json
+import sys
+
+
+def lines(text):
+    return text.replace("\r\n", "\n").replace("\r", "\n")
+
+
+def main(json_path, table, csv_path):
+    sys.stdout.reconfigure(encoding="utf-8")
+    with open(json_path, encoding="utf-8") as f:
+        got = json.load(f)["tables"][table]
+    with open(csv_path, newline="", encoding="utf-8") as f:
+        want = list(csv.reader(f))
+    problems = []
+    names = [c["name"] for c in got["columns"]]
+    if names != want[0]:
+        problems.append(f"field names {names!r}, expected {want[0]!r}")
+    if len(got["rows"]) != len(want) - 1:
+        problems.append(f"{len(got['rows'])} rows, expected {len(want) - 1}")
+    compared = 0
+    for r, (row, expected) in enumerate(zip(got["rows"], want[1:]), start=1):
+        for c, column in enumerate(got["columns"]):
+            if column["type"] not in ("text", "memo") or c >= len(expected):
+                continue
+            value = row.get(column["name"]) or ""
+            compared += 1
+            if lines(value) != lines(expected[c]):
+                problems.append(f"row {r} field {column['name']!r}: expected {expected[c][:40]!r}, got {value[:40]!r}")
+    for p in problems[:20]:
+        print(p)
+    print(f"{compared} text values compared, {len(problems)} differences")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(*sys.argv[1:]))
