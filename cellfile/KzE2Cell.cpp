@@ -55,6 +55,7 @@ void TKzExportToCellFile::ExportRecords() {
 
       int recordNumber = 0;
       int fileNumber = 0;
+      CheckTargetFiles(FileName());
       BeginFile(FileName(), 0);
       int recordRow = Statistic()->CurrentRow();
       while (!IsCanceled() && !engine->Eof()) {
@@ -87,15 +88,12 @@ void TKzExportToCellFile::ExportRecords() {
       engine->RestorePosition();
     }
   } catch (...) {
-    // The open file still gets its footer and end, as part of the main table
-    // even when the error came while a detail level was written. An error
-    // while ending it must not hide the one that stopped the loop.
+    // The open file is dropped unfinished: an earlier file of its name stays
+    // as it was, and no partial file is left (files of a split run that were
+    // completed before stay).
     Statistic()->SetCurrentLevel(engine->Level());
     Statistic()->SetCurrentDataLevel(nullptr);
-    try {
-      EndFile();
-    } catch (...) {
-    }
+    AbandonFile();
     FCurrentCell.Font.reset();
     throw;
   }
@@ -150,6 +148,26 @@ void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
   if (!OnGetCellParams) return;
   OnGetCellParams(this, Field, FCurrentCell.Text, FCurrentCell.Font.get(), FCurrentCell.Alignment,
                   FCurrentCell.Background, FCurrentCell.CellType);
+}
+
+void TKzExportToCellFile::GetFieldStr(bde::TField* Field, std::string& Text) {
+  TKzExportBaseComponent::GetFieldStr(Field, Text);
+  if (Field == nullptr || Field->IsNull()) return;
+  switch (Field->DataType()) {
+    case bde::ftBytes:
+    case bde::ftVarBytes:
+    case bde::ftBlob:
+    case bde::ftParadoxOle:
+    case bde::ftDBaseOle:
+    case bde::ftTypedBinary:
+      Text = BlobPlaceholder;
+      break;
+    case bde::ftFmtMemo:
+      if (Text.find('\0') != std::string::npos) Text = BlobPlaceholder;
+      break;
+    default:
+      break;
+  }
 }
 
 bool IsGraphicValue(bde::TField* Field) {

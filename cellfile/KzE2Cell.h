@@ -20,6 +20,7 @@
 #include "engine/ExportDS_Run.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Streams.h"
+#include "platform/winapi/ReplacingFile.h"
 
 namespace kz {
 
@@ -42,11 +43,14 @@ std::string ConvertCharacterSet(const std::string& Text, TCharacterSet Character
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
 std::string NumberedFileName(const std::string& FileName, int FileNumber);
 
+// The text shown for a binary value in a cell.
+inline constexpr const char* BlobPlaceholder = "(BLOB)";
+
 // True for a graphic blob field that holds a value: its cell is a picture.
 bool IsGraphicValue(bde::TField* Field);
 
 class TKzExportToCellFile : public TKzExportBaseComponent {
-public:
+ public:
   explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToCellFile() override;
 
@@ -57,6 +61,10 @@ public:
   void CreateDataEngine() override;
   // Also releases the detail levels' engines and their filled columns.
   void FreeDataEngine() override;
+  // Binary content never goes into a text cell: a binary, bytes, OLE or
+  // typed-binary value, and a formatted memo whose text holds NUL bytes,
+  // become BlobPlaceholder. Graphic values keep their bytes for the picture.
+  void GetFieldStr(bde::TField* Field, std::string& Text) override;
 
   // ---- Virtual operations, in this order after those of the export base ----
 
@@ -66,6 +74,8 @@ public:
   virtual bool CanExportTitles();
   // Opens the output file: nothing for an empty name; appends to an existing
   // file under soMergeData when CanMergeData; otherwise creates (truncates).
+  // The stream writes a temporary file beside FileName (PendingFile), which
+  // EndFile renames over FileName; a run that fails leaves FileName as it was.
   virtual void CreateFileStream(const std::string& FileName);
   // Header lines as rows (column 1), each through OnGetCellParams.
   virtual void WriteHeader();
@@ -88,49 +98,57 @@ public:
   // Flush check, then Statistic.CurrentRow + 1.
   virtual void WriteRowEnd();
   // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := ACol.
-  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                         const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                         vcl::TColor Background);
+  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
   // A band caption over ASpan columns. Base: WriteData(none, ...) at ARow,
   // ACol; ASpan is not used.
-  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
-                                const std::string& Text, vcl::TAlignment Alignment,
-                                vcl::TFont* Font, vcl::TColor Background);
+  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+                                vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
   // Starts output file FileNumber (ends the previous one when FileNumber > 0):
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
   // column widths, WriteHeader, WriteTitles.
   virtual void BeginFile(const std::string& FileName, int FileNumber);
-  // When a file is open: WriteTableEnd, WriteFooter, close the file.
+  // When a file is open: WriteTableEnd, WriteFooter, close the file and
+  // give it its name.
   virtual void EndFile();
+  // Drops the open file unfinished: its temporary file is removed and an
+  // earlier file of its name stays as it was.
+  void AbandonFile();
 
   // ---- State the writers read ----
 
   bool TableOpen() const { return FTableOpen; }
   // The output file of the current file, or none.
   vcl::TFileStream* OutputStream() const { return FOutputStream.get(); }
+  // The temporary file behind OutputStream, or none. A writer that writes its
+  // file through a library of its own writes to PendingFile()->Path().
+  winapi::TReplacingFile* PendingFile() const { return FPendingFile.get(); }
   int TitleRowCount() const { return FTitleRowCount; }
   int RecordsToExport() const { return FRecordsToExport; }
   TKzECellBuffer& CurrentCell() { return FCurrentCell; }
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return FFlushCount; }
 
-protected:
+ protected:
   // The record loop run by ExportData.
   void ExportRecords();
 
   // Band row, caption row and blank row after captions of one table.
   void WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns);
   // One record in the current layout, then the detail levels under it.
-  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns,
-                   TKzEDataLevels* ALevels, int RecordNumber, int& RecordRow);
+  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns, TKzEDataLevels* ALevels,
+                   int RecordNumber, int& RecordRow);
 
   // CurrentCell.Text converted by CharacterSet.
   void ConvertCurrentText();
   // OnGetCellParams on CurrentCell, when assigned.
   void DoGetCellParams(bde::TField* Field);
 
-private:
+ private:
   int ComputeTitleRowCount();
+  // Refuses, before any file is made, a run whose output files (each file of
+  // a split run) include one of the source files.
+  void CheckTargetFiles(const std::string& FileName) const;
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int FileNumber) const;
   void WriteDimensionAndWidths(int RowCount);
@@ -143,6 +161,7 @@ private:
   void WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow);
 
   std::unique_ptr<vcl::TFileStream> FOutputStream;
+  std::unique_ptr<winapi::TReplacingFile> FPendingFile;
   int FFlushCounter = 0;
   int FFlushCount = 0;
   int FRecordsToExport = 0;

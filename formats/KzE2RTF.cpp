@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/bde/DB.h"
+#include "platform/rtl/Exception.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -16,18 +17,15 @@ constexpr const char* CRLF = "\r\n";
 
 }  // namespace
 
-TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) {
-  SetTableType(etRTF);
-}
+TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) { SetTableType(etRTF); }
 
 TKzExportToRTF::~TKzExportToRTF() = default;
 
 const vcl::TPropertyTable& TKzExportToRTF::ClassProperties() {
   using C = TKzExportToRTF;
   // Chained to the nearest base class that publishes.
-  static const vcl::TPropertyTable table(
-      &TKzExportToCellFile::ClassProperties(),
-      {vcl::ObjectProp<C>("PageSetup", &C::PageSetup, &C::SetPageSetup)});
+  static const vcl::TPropertyTable table(&TKzExportToCellFile::ClassProperties(),
+                                         {vcl::ObjectProp<C>("PageSetup", &C::PageSetup, &C::SetPageSetup)});
   return table;
 }
 
@@ -120,8 +118,7 @@ void TKzExportToRTF::WriteColWidth(int AIndex, int AWidth) {
 void TKzExportToRTF::WriteTableBegin() {
   TKzExportToCellFile::WriteTableBegin();
   FBuffering = true;
-  WriteString(std::string("\\par") + CRLF + "\\trowd\\irow\\trautofit1\\trql\\trgaph0\\trleft36" +
-              CRLF);
+  WriteString(std::string("\\par") + CRLF + "\\trowd\\irow\\trautofit1\\trql\\trgaph0\\trleft36" + CRLF);
   // One cell per column but the last; right edges add up from the left indent.
   int64_t x = 36;
   for (std::size_t i = 0; i + 1 < FColumnWidths.size(); ++i) {
@@ -146,8 +143,8 @@ void TKzExportToRTF::WriteRowEnd() {
 // ---- Cells ----
 
 void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARow*/, int /*ACol*/,
-                               const std::string& Text, vcl::TAlignment Alignment,
-                               vcl::TFont* Font, vcl::TColor Background) {
+                               const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                               vcl::TColor Background) {
   FBuffering = true;
   if (!TableOpen()) {
     WriteString(Text);
@@ -165,7 +162,13 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
 bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text) {
   vcl::TPicture picture;
   if (Field != nullptr) {
-    picture.LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
+    try {
+      picture.LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
+    } catch (rtl::Exception& error) {
+      // Name the field: the run ends with this message.
+      error.SetMessage("Field " + Field->FieldName() + ": " + error.Message());
+      throw;
+    }
   } else {
     picture.LoadFromBytes(Text);
   }
@@ -174,13 +177,13 @@ bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Tex
   return true;
 }
 
-void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment,
-                                   vcl::TFont* Font, vcl::TColor Background) {
+void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
+                                   vcl::TColor Background) {
   std::string line = "\\pard\\intbl\\li30\\ri30" + AlignmentCode(Alignment) + "{";
   if (Options().Contains(soColorsFonts)) {
     if (Font != nullptr) {
-      line += "\\f" + TableIndex(FFontNames, 0, Font->Name()) + "\\fs" +
-              std::to_string(2 * Font->Size()) + FontStyleCodes(Font->Style());
+      line += "\\f" + TableIndex(FFontNames, 0, Font->Name()) + "\\fs" + std::to_string(2 * Font->Size()) +
+              FontStyleCodes(Font->Style());
     }
     const int32_t background = vcl::ColorToRGB(Background);
     if (background != vcl::clWhite)

@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/winapi/SourceFiles.h"
 
 namespace kz {
 
@@ -49,6 +50,11 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
   if (args.size() > switchIndex && ParsePasswordSwitch(args[switchIndex], password))
     bde::Session().AddPassword(password);
   table->Open();
+  // No output may replace a file of the table: the target is refused before
+  // anything is made, and every file the writer makes is checked again.
+  winapi::ClearSourceFiles();
+  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
+  winapi::CheckNotSourceFile(args[1]);
 
   int exitCode = 0;
   {
@@ -77,8 +83,7 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
 std::string UsageText(const ConverterSpec& spec) {
   return spec.ProgramName + " v4.93 - part of KzExport, free software under the Apache License 2.0\n" +
-         "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine +
-         "\n";
+         "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine + "\n";
 }
 
 bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
@@ -93,8 +98,8 @@ void SplitSourcePath(const std::string& path, std::string& directory, std::strin
   fileName = pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-std::string TopLevelErrorReport(const std::string& typeName, const std::string& module,
-                                uintptr_t address, const std::string& message) {
+std::string TopLevelErrorReport(const std::string& typeName, const std::string& module, uintptr_t address,
+                                const std::string& message) {
   std::string text = message;
   if (text.empty() || text.back() != '.') text += '.';
   return "Exception " + typeName + " in module " + module + " at " +

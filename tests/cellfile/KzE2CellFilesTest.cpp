@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
+#include "platform/winapi/SourceFiles.h"
 #include "tests/cellfile/CellFileFixture.h"
 
 namespace kztest {
@@ -14,7 +15,9 @@ namespace {
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-int CountLines(const std::string& Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), '\n')); }
+int CountLines(const std::string& Text) {
+  return static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
+}
 
 TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
   struct Case {
@@ -23,11 +26,16 @@ TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
     std::string Expected;
   };
   const Case cases[] = {
-      {"data.xls", 0, "data.xls"},           {"data.xls", -1, "data.xls"},
-      {"data.xls", 1, "data001.xls"},        {"data.xls", 12, "data012.xls"},
-      {"data.xls", 123, "data123.xls"},      {"data.xls", 1234, "data1234.xls"},
-      {"data", 1, "data001"},                {"/tmp/out.d/data", 2, "/tmp/out.d/data002"},
-      {"C:\\out.d\\list", 3, "C:\\out.d\\list003"}, {"a.b.htm", 4, "a.b004.htm"},
+      {"data.xls", 0, "data.xls"},
+      {"data.xls", -1, "data.xls"},
+      {"data.xls", 1, "data001.xls"},
+      {"data.xls", 12, "data012.xls"},
+      {"data.xls", 123, "data123.xls"},
+      {"data.xls", 1234, "data1234.xls"},
+      {"data", 1, "data001"},
+      {"/tmp/out.d/data", 2, "/tmp/out.d/data002"},
+      {"C:\\out.d\\list", 3, "C:\\out.d\\list003"},
+      {"a.b.htm", 4, "a.b004.htm"},
       {"list.", 5, "list005."},
   };
   for (const Case& c : cases) EXPECT_EQ(kz::NumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
@@ -49,15 +57,36 @@ TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {
   AddLines(Exporter.Footer(), {"F"});
   Run();
 
-  const Strings expected = {
-      "BeginFile(data.xls,0)", "CreateFileStream(data.xls)", "FileBegin", "Dimension(3,3)",
-      "ColWidth(0,0)", "ColWidth(1,0)",
-      "Header", "RowBegin", "Data(0,1,'H',ctString)", "RowEnd",
-      "TableBegin",
-      "RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "RowEnd",
-      "RowBegin", "Data(2,0,'a1',ctString)", "Data(2,1,'b1',ctString)", "RowEnd",
-      "RowBegin", "Data(3,0,'a2',ctString)", "Data(3,1,'b2',ctString)", "RowEnd",
-      "EndFile", "TableEnd", "Footer", "RowBegin", "Data(4,1,'F',ctString)", "RowEnd", "FileEnd"};
+  const Strings expected = {"BeginFile(data.xls,0)",
+                            "CreateFileStream(data.xls)",
+                            "FileBegin",
+                            "Dimension(3,3)",
+                            "ColWidth(0,0)",
+                            "ColWidth(1,0)",
+                            "Header",
+                            "RowBegin",
+                            "Data(0,1,'H',ctString)",
+                            "RowEnd",
+                            "TableBegin",
+                            "RowBegin",
+                            "Data(1,0,'A',ctString)",
+                            "Data(1,1,'B',ctString)",
+                            "RowEnd",
+                            "RowBegin",
+                            "Data(2,0,'a1',ctString)",
+                            "Data(2,1,'b1',ctString)",
+                            "RowEnd",
+                            "RowBegin",
+                            "Data(3,0,'a2',ctString)",
+                            "Data(3,1,'b2',ctString)",
+                            "RowEnd",
+                            "EndFile",
+                            "TableEnd",
+                            "Footer",
+                            "RowBegin",
+                            "Data(4,1,'F',ctString)",
+                            "RowEnd",
+                            "FileEnd"};
   EXPECT_EQ(Exporter.Log, expected);
   EXPECT_EQ(ReadFile(OutputPath()), "0,1:H\n1,0:A\n1,1:B\n2,0:a1\n2,1:b1\n3,0:a2\n3,1:b2\n4,1:F\n");
   EXPECT_FALSE(Exporter.TableOpen());
@@ -79,9 +108,11 @@ TEST_F(CellFileRun, SplitsFilesAfterRowsPerFileAcceptedRecords) {
   Run();
 
   EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
-            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)", "CreateFileStream(data002.xls)"}));
+            (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)",
+                     "CreateFileStream(data002.xls)"}));
   // Title rows plus the records each file holds.
-  EXPECT_EQ(Exporter.Calls({"Dimension"}), (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
+  EXPECT_EQ(Exporter.Calls({"Dimension"}),
+            (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
   const std::pair<std::string, int> files[] = {{"data.xls", 100}, {"data001.xls", 100}, {"data002.xls", 50}};
   int first = 1;
   for (const auto& [name, records] : files) {
@@ -253,19 +284,42 @@ TEST_F(CellFileRun, EmptyFileNameWritesNothing) {
   EXPECT_TRUE(fs::is_empty(Dir.Path()));
 }
 
-TEST_F(CellFileRun, AWriterErrorStillEndsTheFile) {
+TEST_F(CellFileRun, AWriterErrorLeavesTheEarlierFileAndNoPartialOne) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
   AddLines(Exporter.Footer(), {"F"});
+  WriteFile(OutputPath(), "earlier file");
   Exporter.FailAtCell = 2;  // the third record
   Run(kz::erFailed);
   EXPECT_EQ(Exporter.LastErrorMessage(), "writer failed at cell 2");
-  // The third record's row never ended, so the footer takes its row.
-  const Strings tail(Exporter.Log.end() - 7, Exporter.Log.end());
-  EXPECT_EQ(tail, (Strings{"EndFile", "TableEnd", "Footer", "RowBegin", "Data(2,1,'F',ctString)", "RowEnd",
-                           "FileEnd"}));
-  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n2,1:F\n");
+  EXPECT_EQ(ReadFile(OutputPath()), "earlier file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1)
+      << "no temporary file left";
   EXPECT_EQ(Exporter.OutputStream(), nullptr);
   EXPECT_EQ(Engine->RestorePositionCalls, 0);
+}
+
+TEST_F(CellFileRun, ASplitRunThatFailsKeepsTheFilesItCompleted) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(5));
+  Exporter.SetRowsPerFile(2);
+  Exporter.FailAtCell = 2;  // the first record of the second file
+  Run(kz::erFailed);
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n");
+  EXPECT_FALSE(fs::exists(OutputPath("data001.xls")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CellFileRun, ARunThatWouldWriteASourceFileWritesNothing) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(5));
+  Exporter.SetRowsPerFile(2);
+  WriteFile(OutputPath("data001.xls"), "source");
+  winapi::ClearSourceFiles();
+  winapi::AddSourceFile(OutputPath("data001.xls"));
+  Run(kz::erFailed);
+  winapi::ClearSourceFiles();
+  EXPECT_NE(Exporter.LastErrorMessage().find("data001.xls: it is the source table's file"), std::string::npos)
+      << Exporter.LastErrorMessage();
+  EXPECT_FALSE(fs::exists(OutputPath())) << "the second file's clash stops the run before the first file";
+  EXPECT_EQ(ReadFile(OutputPath("data001.xls")), "source");
 }
 
 TEST_F(CellFileRun, CharacterSetConvertsHeaderTitleAndRecordText) {

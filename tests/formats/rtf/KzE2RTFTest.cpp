@@ -2,8 +2,6 @@
 // numbers and lines, margins, pictures, the body buffer), and whole runs (the
 // worked example byte for byte, colours and fonts, page setup, header lines,
 // pictures from a graphic field, split runs, failures).
-#include "formats/KzE2RTF.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/KzE2RTF.h"
 #include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
@@ -55,8 +54,7 @@ TEST(RtfCodes, CreationTimes) {
   const double day = 37320;  // 5 March 2002
   EXPECT_EQ(CreationTimeText(day + (14 * 60 + 7.5) / 1440.0), "yr2002\\mo3\\dy5\\hr14\\min7");
   EXPECT_EQ(CreationTimeText(day), "yr2002\\mo3\\dy5") << "midnight: no hours and minutes";
-  EXPECT_EQ(CreationTimeText(day + 30.0 / 86400), "yr2002\\mo3\\dy5\\hr0\\min0")
-      << "not exactly midnight";
+  EXPECT_EQ(CreationTimeText(day + 30.0 / 86400), "yr2002\\mo3\\dy5\\hr0\\min0") << "not exactly midnight";
   EXPECT_EQ(CreationTimeText(day + 23.0 / 24 + 59.0 / 1440), "yr2002\\mo3\\dy5\\hr23\\min59");
 }
 
@@ -89,10 +87,18 @@ TEST(RtfCodes, MarginsConvertFirstAndRoundAfter) {
     TKzEMeasure Unit;
     int Twips;
   } cases[] = {
-      {1.5f, emInch, 2160},        {0.4f, emInch, 576},      {1.0f, emInch, 1440},
-      {2.5f, emCentimeters, 1418}, {2.0f, emCentimeters, 1134},
-      {36.0f, emPoint, 720},       {0.5f, emPoint, 10},      {0.125f, emPoint, 2},    {0.375f, emPoint, 8},
-      {3.0f, emPicas, 720},        {0.0f, emInch, 0},        {-1.0f, emInch, -1440},
+      {1.5f, emInch, 2160},
+      {0.4f, emInch, 576},
+      {1.0f, emInch, 1440},
+      {2.5f, emCentimeters, 1418},
+      {2.0f, emCentimeters, 1134},
+      {36.0f, emPoint, 720},
+      {0.5f, emPoint, 10},
+      {0.125f, emPoint, 2},
+      {0.375f, emPoint, 8},
+      {3.0f, emPicas, 720},
+      {0.0f, emInch, 0},
+      {-1.0f, emInch, -1440},
       {1e30f, emInch, std::numeric_limits<int>::max()},
       {-1e30f, emInch, std::numeric_limits<int>::min()},
       {std::numeric_limits<float>::quiet_NaN(), emInch, 0},
@@ -134,11 +140,12 @@ TEST(RtfCodes, TableLinesBreakBetweenEntriesBelow255Characters) {
     }
     joined += line;
   }
-  EXPECT_EQ(joined, "{\\fonttbl" + [&] {
-    std::string all;
-    for (const auto& e : entries) all += e;
-    return all;
-  }() + "}");
+  EXPECT_EQ(
+      joined, "{\\fonttbl" + [&] {
+        std::string all;
+        for (const auto& e : entries) all += e;
+        return all;
+      }() + "}");
   // Each line is as full as the rule allows: the next entry would not fit.
   std::size_t entry = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -206,7 +213,7 @@ TEST(RtfBody, TheTemporaryFileHasNoName) {
 // ---- Whole runs over an in-memory engine ----
 
 class RtfRun : public ::testing::Test {
-protected:
+ protected:
   RtfRun() {
     rtl::FormatSettings() = rtl::TFormatSettings::USWindows();
     X.Clock = [] { return 37320 + (14 * 60 + 7) / 1440.0 + 20.0 / 86400; };  // 5 Mar 2002 14:07:20
@@ -310,15 +317,16 @@ TEST_F(RtfRun, RowDefinitionAddsUpTheColumnWidths) {
 }
 
 TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
-  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")),
-                         rtl::Variant(std::string("Caf\xE9\r\nBar")), rtl::Variant(12)}});
+  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")), rtl::Variant(std::string("Caf\xE9\r\nBar")),
+                         rtl::Variant(12)}});
   X.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("b")->SetAlignment(vcl::taCenter);
   AddColumn("c")->SetAlignment(vcl::taRightJustify);
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ a\\{b\\}\\\\c}\\cell"
-                         "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
-                         "\\pard\\intbl\\li30\\ri30\\qr{ 12}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(Run()),
+            "\\pard\\intbl\\li30\\ri30{ a\\{b\\}\\\\c}\\cell"
+            "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
+            "\\pard\\intbl\\li30\\ri30\\qr{ 12}\\cell\\row\r\n");
 }
 
 TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
@@ -346,10 +354,11 @@ TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
   d->Font()->SetColor(0x563412);
   d->SetColor(vcl::clBlack);
   const std::string doc = Run();
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
-                       "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(doc),
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
+            "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
   EXPECT_NE(doc.find("\r\n{\\fonttbl{\\f0 Arial}{\\f1 Courier New}}\r\n"
                      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;"
                      "\\red18\\green52\\blue86;}\r\n{\\*\\generator "),
@@ -435,10 +444,8 @@ TEST_F(RtfRun, HeaderAndFooterLinesAreParagraphsWrittenUnchanged) {
   X.Footer()->Add("End \xE9");
   AddColumn("a", 4);
   const std::string doc = Run();
-  EXPECT_NE(doc.find("\\par }}\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos)
-      << doc;
-  EXPECT_NE(doc.find("{ \\{x\\}}\\cell\\row\r\n\\pard\r\nEnd \xE9 \\par\r\n\\par}"),
-            std::string::npos)
+  EXPECT_NE(doc.find("\\par }}\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("{ \\{x\\}}\\cell\\row\r\n\\pard\r\nEnd \xE9 \\par\r\n\\par}"), std::string::npos)
       << doc;
 }
 
@@ -470,24 +477,24 @@ TEST_F(RtfRun, BandCaptionIsOneOrdinaryCell) {
   X.Bands()->Add()->SetCaption("Band");
   for (const char* name : {"a", "b", "c"}) AddColumn(name)->SetBandIndex(0);
   X.Columns()->Items(2)->SetBandIndex(-1);
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30{ Band}\\cell"
-                         "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n"
-                         "\\pard\\intbl\\li30\\ri30{ a}\\cell\\pard\\intbl\\li30\\ri30{ b}\\cell"
-                         "\\pard\\intbl\\li30\\ri30{ c}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(Run()),
+            "\\pard\\intbl\\li30\\ri30{ Band}\\cell"
+            "\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n"
+            "\\pard\\intbl\\li30\\ri30{ a}\\cell\\pard\\intbl\\li30\\ri30{ b}\\cell"
+            "\\pard\\intbl\\li30\\ri30{ c}\\cell\\row\r\n");
 }
 
-TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndTheDocumentIsStillEnded) {
+TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndLeavesNoDocument) {
   Use({"a", "p"}, {{rtl::Variant(std::string("first")), rtl::Variant(std::string("BMx"))}});
   X.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("p")->SetColumnKind(ckConstant);
   X.Columns()->Items(1)->SetFieldName("not a bitmap");
   X.Columns()->Items(1)->SetDataType(ctGraphic);
-  const std::string doc = Run(erFailed);
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_NE(X.LastErrorMessage().find("Picture"), std::string::npos) << X.LastErrorMessage();
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n", 0), 0u);
-  EXPECT_NE(doc.find("{ first}\\cell"), std::string::npos) << "the body up to the error";
-  EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path())) << "no unfinished document";
 }
 
 TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPicture) {

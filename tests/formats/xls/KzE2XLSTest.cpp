@@ -1,8 +1,6 @@
 // The worksheet writer driven through its operations: the file sequence,
 // cell records by cell type, widths and dimensions, fonts and formats,
 // pictures; and through whole runs: split files and the row limit.
-#include "formats/KzE2XLS.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "formats/KzE2XLS.h"
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
@@ -30,7 +29,7 @@ using kztest::xls::Word;
 
 // US-English settings for every test, restored afterwards.
 class XlsTest : public ::testing::Test {
-protected:
+ protected:
   XlsTest() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
 
   // Opens the output file and writes the file start, as BeginFile does.
@@ -126,8 +125,8 @@ TEST_P(XlsCells, RecordByCellType) {
   std::string got;
   for (const Record& r : body) {
     got += std::string(1, static_cast<char>(r.Id & 0xFF)) + static_cast<char>(r.Id >> 8);
-    got += std::string(1, static_cast<char>(r.Body.size() & 0xFF)) +
-           static_cast<char>(r.Body.size() >> 8) + r.Body;
+    got += std::string(1, static_cast<char>(r.Body.size() & 0xFF)) + static_cast<char>(r.Body.size() >> 8) +
+           r.Body;
   }
   EXPECT_EQ(ToHex(got), ToHex(Hex(GetParam().Bytes)));
 }
@@ -164,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"UnreadableTimeIsZero", ctTime, "soon",
                  "03 00 0F 00 02 00 01 00 00 12 03 00 00 00 00 00 00 00 00"},
         CellCase{"StringLabel", ctString, "Ab", "04 00 0A 00 02 00 01 00 00 00 03 02 41 62"},
-        CellCase{"BooleanLabel", ctBoolean, "True",
-                 "04 00 0C 00 02 00 01 00 00 00 03 04 54 72 75 65"},
+        CellCase{"BooleanLabel", ctBoolean, "True", "04 00 0C 00 02 00 01 00 00 00 03 04 54 72 75 65"},
         CellCase{"EmptyDoubleGivesNothing", ctDouble, "", ""},
         CellCase{"EmptyDoubleWithBlankValues", ctDouble, "", "01 00 07 00 02 00 01 00 00 02 03",
                  TKzOptions{soExportBlankValues}},
@@ -207,7 +205,7 @@ TEST_F(XlsTest, DimensionsAndColumnWidths) {
   ASSERT_EQ(body.size(), 4u);
   EXPECT_EQ(ToHex(body[0].Body), "00 00 78 00 00 00 04 00 00 00");
   EXPECT_EQ(ToHex(body[1].Body), "00 00 70 11 00 00 FE 00 00 00");  // 70000 kept to 16 bits
-  EXPECT_EQ(ToHex(body[2].Body), "00 00 00 0C");                     // width 10 written as 12
+  EXPECT_EQ(ToHex(body[2].Body), "00 00 00 0C");                    // width 10 written as 12
   EXPECT_EQ(ToHex(body[3].Body), "02 02 00 1E");
 }
 
@@ -280,8 +278,7 @@ TEST_F(XlsTest, PicturesGoIntoTheDrawingGroupAndBadImagesAreDropped) {
   const auto body = Body();
   ASSERT_EQ(body.size(), 1u) << "no cell records for pictures";
   EXPECT_EQ(body[0].Id, xls::kRecDrawingGroup);
-  EXPECT_EQ(body[0].Body,
-            xls::DrawingGroupData({{xls::kBlipDib, bmp.substr(14)}, {xls::kBlipEmpty, {}}}));
+  EXPECT_EQ(body[0].Body, xls::DrawingGroupData({{xls::kBlipDib, bmp.substr(14)}, {xls::kBlipEmpty, {}}}));
 }
 
 TEST_F(XlsTest, LargePictureContinuesInContinueRecords) {
@@ -306,7 +303,7 @@ TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
 // ---- Whole runs over an in-memory engine ----
 
 class XlsRunTest : public XlsTest {
-protected:
+ protected:
   void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
     Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
     X.SetDataEngine(Engine.get());
@@ -331,38 +328,35 @@ TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
     ASSERT_GT(recs.size(), 40u);
     EXPECT_EQ(recs[0].Id, xls::kRecBof);
     EXPECT_EQ(recs[1].Id, xls::kRecCodePage);
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecFormat; }),
-              36);
+    EXPECT_EQ(
+        std::count_if(recs.begin(), recs.end(), [](const Record& r) { return r.Id == xls::kRecFormat; }), 36);
     EXPECT_EQ(recs[38].Id, xls::kRecDimensions);
     EXPECT_EQ(recs.back().Id, xls::kRecEof);
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecEof; }),
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Record& r) { return r.Id == xls::kRecEof; }),
               1);
     // Each file has its own formats and fonts, written after its cells.
-    const auto firstXF = std::find_if(recs.begin(), recs.end(),
-                                      [](const Record& r) { return r.Id == xls::kRecXF; });
+    const auto firstXF =
+        std::find_if(recs.begin(), recs.end(), [](const Record& r) { return r.Id == xls::kRecXF; });
     ASSERT_NE(firstXF, recs.end());
     EXPECT_TRUE(std::none_of(firstXF, recs.end(), [](const Record& r) {
       return r.Id == xls::kRecLabel || r.Id == xls::kRecInteger || r.Id == xls::kRecNumber;
     }));
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
-                            [](const Record& r) { return r.Id == xls::kRecFont; }),
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Record& r) { return r.Id == xls::kRecFont; }),
               2);  // the default Arial and the cells' font
   }
 }
 
-TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
+TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndLeavesTheEarlierFile) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(65537));
+  kztest::WriteFile(Path(), "earlier worksheet");
   X.Execute();
   EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_EQ(X.LastErrorMessage(), ExcelRowLimitMessage);
-  const auto recs = Records(kztest::ReadFile(Path()));
-  EXPECT_EQ(recs.back().Id, xls::kRecEof);
-  const auto cells = std::count_if(recs.begin(), recs.end(), [](const Record& r) {
-    return r.Id == xls::kRecInteger || r.Id == xls::kRecNumber || r.Id == xls::kRecLabel;
-  });
-  EXPECT_EQ(cells, 65536);
+  EXPECT_EQ(kztest::ReadFile(Path()), "earlier worksheet");
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
+      1)
+      << "no temporary file left";
 }
 
 TEST_F(XlsTest, ExportStyleIsPublishedAndCopied) {
