@@ -35,9 +35,6 @@ struct TKzECellBuffer {
   TCellType CellType = ctString;
 };
 
-// Text converted to the given character set (csANSI_WINDOWS leaves it).
-std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet);
-
 // Name of output file FileNumber of a split run: FileName itself for 0 or
 // less, else the number padded to three digits in front of the extension
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).

@@ -64,10 +64,6 @@ std::string::size_type FindBodyEnd(const std::string& Line);
 // it can stand as a relative URL.
 std::string UrlEscape(const std::string& Text);
 
-// Folder part of a path: up to and including the last "/", "\" or ":";
-// empty when there is none.
-std::string FolderOf(const std::string& Path);
-
 // Events of the writer.
 using TKzEGetExtHTMLCellParamsEvent =
     std::function<void(vcl::TObject* Sender, TKzEColumn* Column, std::string& ExtTDText)>;

@@ -4,6 +4,7 @@
 
 #include "formats/KzE2HTML.h"
 #include "platform/bde/DB.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/winapi/FileSystem.h"
 
 namespace kz {
@@ -27,27 +28,18 @@ std::string UrlEscape(const std::string& Text) {
   return result;
 }
 
-std::string FolderOf(const std::string& Path) {
-  const auto pos = Path.find_last_of("/\\:");
-  return pos == std::string::npos ? std::string() : Path.substr(0, pos + 1);
-}
-
 std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Number,
                                            const vcl::TPicture& /*Picture*/) {
   std::string name;
   if (!PageName.empty()) {
     // Named after the page, so pages in one folder never share a picture.
-    const std::string page = PageName.substr(FolderOf(PageName).size());
-    const auto dot = page.find_last_of('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? page : page.substr(0, dot);
-    name = FolderOf(PageName) + stem + "_img" + std::to_string(Number);
+    name = rtl::ChangeFileExtDos(PageName, "") + "_img" + std::to_string(Number);
   } else {
     // A fresh name in the temporary folder: the file reserves it and goes again.
     name = winapi::TempFileName("", "KzE");
     std::error_code ignored;
     std::filesystem::remove(name, ignored);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > FolderOf(name).size()) name.erase(dot);
+    name = rtl::ChangeFileExtDos(name, "");
   }
   // Pictures are bitmaps: they are saved as they were read.
   return name + ".bmp";
@@ -67,7 +59,7 @@ void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
     throw;
   }
   // The image lies in the page's folder: its own name is the relative URL.
-  const std::string src = UrlEscape(name.substr(FolderOf(name).size()));
+  const std::string src = UrlEscape(rtl::ExtractFileNameDos(name));
   Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +
           std::to_string(picture.Height()) + "\"></td>\r\n";
   WriteString(Line);

@@ -17,11 +17,7 @@ namespace kz {
 namespace {
 
 // The executable's file name, as the error report names the module.
-std::string ModuleName(const char* argv0) {
-  const std::string path = argv0 != nullptr ? argv0 : "";
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string ModuleName(const char* argv0) { return rtl::ExtractFileName(argv0 != nullptr ? argv0 : ""); }
 
 // A code address for the error report: where the converter body lives, as an
 // offset into the program loaded at the customary image base $00400000, so
@@ -93,9 +89,8 @@ bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
 }
 
 void SplitSourcePath(const std::string& path, std::string& directory, std::string& fileName) {
-  const auto pos = path.find_last_of("/\\:");
-  directory = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-  fileName = pos == std::string::npos ? path : path.substr(pos + 1);
+  directory = rtl::ExtractFilePathDos(path);
+  fileName = rtl::ExtractFileNameDos(path);
 }
 
 std::string TopLevelErrorReport(const std::string& typeName, const std::string& module, uintptr_t address,

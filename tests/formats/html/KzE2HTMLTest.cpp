@@ -12,6 +12,7 @@
 #include "formats/KzE2HTML.h"
 #include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
@@ -78,13 +79,9 @@ TEST(HtmlMarkup, FontTags) {
   EXPECT_EQ(FontTag("x", nullptr), "x");
 }
 
-TEST(HtmlMarkup, UrlEscapeAndFolders) {
+TEST(HtmlMarkup, UrlEscape) {
   EXPECT_EQ(UrlEscape("img1.bmp"), "img1.bmp");
   EXPECT_EQ(UrlEscape("a b#c%41\xE9"), "a%20b%23c%2541%E9");
-  EXPECT_EQ(FolderOf("/tmp/x/page.htm"), "/tmp/x/");
-  EXPECT_EQ(FolderOf("C:page.htm"), "C:");
-  EXPECT_EQ(FolderOf("C:\\Export\\page.htm"), "C:\\Export\\");
-  EXPECT_EQ(FolderOf("page.htm"), "");
 }
 
 TEST(HtmlMarkup, ImageFileNames) {
@@ -94,7 +91,7 @@ TEST(HtmlMarkup, ImageFileNames) {
   EXPECT_EQ(TKzExportToHTML::ImageFileName("a.b/list", 2, picture), "a.b/list_img2.bmp");
   EXPECT_EQ(TKzExportToHTML::ImageFileName("fish.x.htm", 1, picture), "fish.x_img1.bmp");
   const std::string temp = TKzExportToHTML::ImageFileName("", 1, picture);
-  const std::string base = temp.substr(FolderOf(temp).size());
+  const std::string base = rtl::ExtractFileNameDos(temp);
   EXPECT_EQ(base.rfind("KzE", 0), 0u) << temp;
   EXPECT_EQ(base.substr(base.size() - 4), ".bmp");
   EXPECT_FALSE(std::filesystem::exists(temp)) << "the reserved name is released again";
