@@ -48,6 +48,7 @@ void TKzExportToCellFile::ExportRecords() {
 
       int recordNumber = 0;
       int fileNumber = 0;
+      CheckTargetFiles(FileName());
       BeginFile(FileName(), 0);
       int recordRow = Statistic()->CurrentRow();
       while (!IsCanceled() && !engine->Eof()) {
@@ -80,15 +81,12 @@ void TKzExportToCellFile::ExportRecords() {
       engine->RestorePosition();
     }
   } catch (...) {
-    // The open file still gets its footer and end, as part of the main table
-    // even when the error came while a detail level was written. An error
-    // while ending it must not hide the one that stopped the loop.
+    // The open file is dropped unfinished: an earlier file of its name stays
+    // as it was, and no partial file is left (files of a split run that were
+    // completed before stay).
     Statistic()->SetCurrentLevel(engine->Level());
     Statistic()->SetCurrentDataLevel(nullptr);
-    try {
-      EndFile();
-    } catch (...) {
-    }
+    AbandonFile();
     FCurrentCell.Font.reset();
     throw;
   }
@@ -148,6 +146,26 @@ void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
 const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& Text) const {
   if (&Text != &FCurrentCell.Text || FCurrentCell.Value.IsNullOrEmpty()) return nullptr;
   return &FCurrentCell.Value;
+}
+
+void TKzExportToCellFile::GetFieldStr(bde::TField* Field, std::string& Text) {
+  TKzExportBaseComponent::GetFieldStr(Field, Text);
+  if (Field == nullptr || Field->IsNull()) return;
+  switch (Field->DataType()) {
+    case bde::ftBytes:
+    case bde::ftVarBytes:
+    case bde::ftBlob:
+    case bde::ftParadoxOle:
+    case bde::ftDBaseOle:
+    case bde::ftTypedBinary:
+      Text = BlobPlaceholder;
+      break;
+    case bde::ftFmtMemo:
+      if (Text.find('\0') != std::string::npos) Text = BlobPlaceholder;
+      break;
+    default:
+      break;
+  }
 }
 
 bool IsGraphicValue(bde::TField* Field) {

@@ -20,6 +20,7 @@
 #include "engine/ExportDS_Run.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Streams.h"
+#include "platform/winapi/ReplacingFile.h"
 
 namespace kz {
 
@@ -43,6 +44,9 @@ struct TKzECellBuffer {
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
 std::string NumberedFileName(const std::string& FileName, int FileNumber);
 
+// The text shown for a binary value in a cell.
+inline constexpr const char* BlobPlaceholder = "(BLOB)";
+
 // True for a graphic blob field that holds a value: its cell is a picture.
 bool IsGraphicValue(bde::TField* Field);
 
@@ -58,6 +62,10 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void CreateDataEngine() override;
   // Also releases the detail levels' engines and their filled columns.
   void FreeDataEngine() override;
+  // Binary content never goes into a text cell: a binary, bytes, OLE or
+  // typed-binary value, and a formatted memo whose text holds NUL bytes,
+  // become BlobPlaceholder. Graphic values keep their bytes for the picture.
+  void GetFieldStr(bde::TField* Field, std::string& Text) override;
 
   // ---- Virtual operations, in this order after those of the export base ----
 
@@ -67,6 +75,8 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   virtual bool CanExportTitles();
   // Opens the output file: nothing for an empty name; appends to an existing
   // file under soMergeData when CanMergeData; otherwise creates (truncates).
+  // The stream writes a temporary file beside FileName (PendingFile), which
+  // EndFile renames over FileName; a run that fails leaves FileName as it was.
   virtual void CreateFileStream(const std::string& FileName);
   // Header lines as rows (column 1), each through OnGetCellParams.
   virtual void WriteHeader();
@@ -99,14 +109,21 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
   // column widths, WriteHeader, WriteTitles.
   virtual void BeginFile(const std::string& FileName, int FileNumber);
-  // When a file is open: WriteTableEnd, WriteFooter, close the file.
+  // When a file is open: WriteTableEnd, WriteFooter, close the file and
+  // give it its name.
   virtual void EndFile();
+  // Drops the open file unfinished: its temporary file is removed and an
+  // earlier file of its name stays as it was.
+  void AbandonFile();
 
   // ---- State the writers read ----
 
   bool TableOpen() const { return FTableOpen; }
   // The output file of the current file, or none.
   vcl::TFileStream* OutputStream() const { return FOutputStream.get(); }
+  // The temporary file behind OutputStream, or none. A writer that writes its
+  // file through a library of its own writes to PendingFile()->Path().
+  winapi::TReplacingFile* PendingFile() const { return FPendingFile.get(); }
   int TitleRowCount() const { return FTitleRowCount; }
   int RecordsToExport() const { return FRecordsToExport; }
   TKzECellBuffer& CurrentCell() { return FCurrentCell; }
@@ -134,6 +151,9 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
 
  private:
   int ComputeTitleRowCount();
+  // Refuses, before any file is made, a run whose output files (each file of
+  // a split run) include one of the source files.
+  void CheckTargetFiles(const std::string& FileName) const;
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int FileNumber) const;
   void WriteDimensionAndWidths(int RowCount);
@@ -146,6 +166,7 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow);
 
   std::unique_ptr<vcl::TFileStream> FOutputStream;
+  std::unique_ptr<winapi::TReplacingFile> FPendingFile;
   int FFlushCounter = 0;
   int FFlushCount = 0;
   int FRecordsToExport = 0;

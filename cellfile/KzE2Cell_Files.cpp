@@ -9,6 +9,8 @@
 #include "cellfile/KzE2Cell.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/FileSystem.h"
+#include "platform/winapi/ReplacingFile.h"
+#include "platform/winapi/SourceFiles.h"
 
 namespace kz {
 
@@ -82,16 +84,27 @@ void TKzExportToCellFile::BeginFile(const std::string& FileName, int FileNumber)
 
 void TKzExportToCellFile::CreateFileStream(const std::string& FileName) {
   FOutputStream.reset();
+  FPendingFile.reset();
   if (FileName.empty()) return;
+  // The content goes to a temporary file beside the target, which takes the
+  // target's name only once the file is complete (EndFile).
   std::error_code error;
-  if (Options().Contains(soMergeData) && std::filesystem::is_regular_file(FileName, error) &&
-      CanMergeData()) {
-    FOutputStream = std::make_unique<vcl::TFileStream>(FileName, vcl::fmOpenReadWrite);
-    FOutputStream->Seek(0, vcl::soEnd);
-    return;
-  }
-  EnsureFileDirectory(FileName);
-  FOutputStream = std::make_unique<vcl::TFileStream>(FileName, vcl::fmCreate);
+  const bool merge =
+      Options().Contains(soMergeData) && std::filesystem::is_regular_file(FileName, error) && CanMergeData();
+  if (!merge) EnsureFileDirectory(FileName);
+  auto pending = std::make_unique<winapi::TReplacingFile>(FileName);
+  if (merge) pending->CopyTarget();
+  FOutputStream = std::make_unique<vcl::TFileStream>(pending->Path(), vcl::fmOpenReadWrite, FileName);
+  if (merge) FOutputStream->Seek(0, vcl::soEnd);
+  FPendingFile = std::move(pending);
+}
+
+void TKzExportToCellFile::CheckTargetFiles(const std::string& FileName) const {
+  if (FileName.empty()) return;
+  const int records = std::max(FRecordsToExport, 0);
+  const int files = RowsPerFile() > 0 ? std::max((records + RowsPerFile() - 1) / RowsPerFile(), 1) : 1;
+  for (int number = 0; number < files; ++number)
+    winapi::CheckNotSourceFile(NumberedFileName(FileName, number));
 }
 
 void TKzExportToCellFile::EndFile() {
@@ -101,11 +114,17 @@ void TKzExportToCellFile::EndFile() {
     WriteFooter();
     FOutputStream->Flush();
   } catch (...) {
-    // The file ends where the error came; it is closed either way.
-    FOutputStream.reset();
+    AbandonFile();
     throw;
   }
   FOutputStream.reset();
+  if (FPendingFile) FPendingFile->Commit();
+  FPendingFile.reset();
+}
+
+void TKzExportToCellFile::AbandonFile() {
+  FOutputStream.reset();
+  FPendingFile.reset();
 }
 
 void TKzExportToCellFile::WriteLine(const std::string& Line, int ARow, bool StyleColor, int ColorRow) {

@@ -69,6 +69,7 @@ void TKzEColumn::Assign(const vcl::TPersistent& source) {
     alignment_ = other->alignment_;
     color_ = other->color_;
     fieldName_ = other->fieldName_;
+    fieldIndex_ = other->fieldIndex_;
     font_->Assign(*other->font_);
     width_ = other->width_;
     precision_ = other->precision_;

@@ -16,7 +16,7 @@ namespace kz {
 
 // Caption settings of a column.
 class TKzEColumnTitle : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzEColumnTitle)
   VCL_PUBLISHED_PROPERTIES
   TKzEColumnTitle();
@@ -33,7 +33,7 @@ public:
   vcl::TColor Color() const { return color_; }
   void SetColor(vcl::TColor v) { color_ = v; }
 
-private:
+ private:
   std::string caption_;
   vcl::TColor color_ = vcl::clSilver;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
@@ -42,7 +42,7 @@ private:
 
 // One exported column.
 class TKzEColumn : public vcl::TCollectionItem {
-public:
+ public:
   VCL_CLASS_NAME(TKzEColumn)
   VCL_PUBLISHED_PROPERTIES
   explicit TKzEColumn(vcl::TCollection* collection);
@@ -56,7 +56,15 @@ public:
   vcl::TColor Color() const { return color_; }
   void SetColor(vcl::TColor v) { color_ = v; }
   const std::string& FieldName() const { return fieldName_; }
-  void SetFieldName(const std::string& v) { fieldName_ = v; }
+  // Also forgets FieldIndex: the column finds its field by the new name.
+  void SetFieldName(const std::string& v) {
+    fieldName_ = v;
+    fieldIndex_ = -1;
+  }
+  // Position of the field the column was filled from, or -1. A column filled
+  // from a table keeps to its own field also where two fields share a name.
+  int FieldIndex() const { return fieldIndex_; }
+  void SetFieldIndex(int v) { fieldIndex_ = v; }
   vcl::TFont* Font() const { return font_.get(); }
   void SetFont(const vcl::TFont& v);  // copies the font
   int Width() const { return width_; }
@@ -74,8 +82,9 @@ public:
   int BandIndex() const { return bandIndex_; }
   void SetBandIndex(int v) { bandIndex_ = v; }
 
-private:
+ private:
   std::string fieldName_;
+  int fieldIndex_ = -1;
   vcl::TColor color_ = vcl::clWhite;
   int width_ = 0;
   int precision_ = 0;
@@ -90,7 +99,7 @@ private:
 
 // The column list of an exporter or detail level.
 class TKzEColumns : public vcl::TOwnedCollection<TKzEColumn> {
-public:
+ public:
   VCL_CLASS_NAME(TKzEColumns)
   explicit TKzEColumns(vcl::TPersistent* owner);
 
@@ -102,7 +111,7 @@ public:
 
 // A caption spanning the columns whose BandIndex names it.
 class TKzEColumnBand : public vcl::TCollectionItem {
-public:
+ public:
   VCL_CLASS_NAME(TKzEColumnBand)
   VCL_PUBLISHED_PROPERTIES
   explicit TKzEColumnBand(vcl::TCollection* collection);
@@ -121,7 +130,7 @@ public:
   vcl::TFont* Font() const { return font_.get(); }
   void SetFont(const vcl::TFont& v);  // copies the font
 
-private:
+ private:
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
   std::string caption_;
   bool visible_ = true;
@@ -130,14 +139,14 @@ private:
 };
 
 class TKzEColumnBands : public vcl::TOwnedCollection<TKzEColumnBand> {
-public:
+ public:
   VCL_CLASS_NAME(TKzEColumnBands)
   explicit TKzEColumnBands(vcl::TPersistent* owner);
 };
 
 // Page settings of the RTF writer.
 class TKzEPageSetup : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzEPageSetup)
   VCL_PUBLISHED_PROPERTIES
   TKzEPageSetup() = default;
@@ -161,7 +170,7 @@ public:
   TKzEOrientation Orientation() const { return orientation_; }
   void SetOrientation(TKzEOrientation v) { orientation_ = v; }
 
-private:
+ private:
   TKzEMeasure measure_ = emPoint;
   bool useDefault_ = true;
   float topMargin_ = 0;

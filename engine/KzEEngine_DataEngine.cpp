@@ -99,6 +99,7 @@ int FieldColumnPrecision(bde::TField& Field) {
 void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
   Column.SetAlignment(Field.Alignment());
   Column.SetFieldName(Field.FieldName());
+  Column.SetFieldIndex(Field.Index());
   Column.SetColor(vcl::clWhite);
   Column.SetWidth(Field.DisplayWidth());
   Column.SetVisible(Field.Visible());
@@ -115,8 +116,7 @@ void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
 // TKzECustomDBDataEngine
 // ---------------------------------------------------------------------------
 
-TKzECustomDBDataEngine::TKzECustomDBDataEngine(vcl::TComponent* AOwner)
-    : TKzECustomDataEngine(AOwner) {}
+TKzECustomDBDataEngine::TKzECustomDBDataEngine(vcl::TComponent* AOwner) : TKzECustomDataEngine(AOwner) {}
 
 TKzECustomDBDataEngine::~TKzECustomDBDataEngine() = default;
 
@@ -177,8 +177,7 @@ void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* Columns, bool Rever
   }
 }
 
-void TKzECustomDBDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
-                                         bool Reverse) {
+void TKzECustomDBDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) {
   TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
   AppendFieldColumns(Columns, Reverse);
 }
@@ -248,6 +247,11 @@ bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* Column) {
   bde::TDataSet* dataSet = GetDataset();
   if (dataSet == nullptr) return nullptr;
   const std::string& name = Column->FieldName();
+  // A column filled from the table names its field by position: a second
+  // field of the same name is not the first one.
+  const int index = Column->FieldIndex();
+  if (index >= 0 && index < dataSet->FieldCount() && dataSet->Fields(index)->FieldName() == name)
+    return dataSet->Fields(index);
   TFieldLookup& lookup = LookupOf(Column);
   // Fields live from one opening of the dataset to the next, and keep their
   // names: the same field object at the same position is still the answer.

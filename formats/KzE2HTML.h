@@ -125,9 +125,9 @@ class TKzExportToHTML : public TKzExportToCellFile {
 
   // Text in the font markup of Font when soColorsFonts is in Options.
   std::string FontMarkup(const std::string& Text, const vcl::TFont* Font) const;
-  // Path of image Number of the page PageName: the page's folder + "img" +
-  // Number + ".bmp"; for an empty PageName a fresh name "KzE..." in the
-  // temporary folder, with ".bmp".
+  // Path of image Number of the page PageName: the page's path without its
+  // extension + "_img" + Number + ".bmp" (fish.htm: fish_img1.bmp); for an empty PageName a fresh name
+  // "KzE..." in the temporary folder, with ".bmp".
   static std::string ImageFileName(const std::string& PageName, int Number, const vcl::TPicture& Picture);
 
   // Per-file state, for inspection.

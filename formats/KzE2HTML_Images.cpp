@@ -32,7 +32,8 @@ std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Numb
                                            const vcl::TPicture& /*Picture*/) {
   std::string name;
   if (!PageName.empty()) {
-    name = rtl::ExtractFilePathDos(PageName) + "img" + std::to_string(Number);
+    // Named after the page, so pages in one folder never share a picture.
+    name = rtl::ChangeFileExtDos(PageName, "") + "_img" + std::to_string(Number);
   } else {
     // A fresh name in the temporary folder: the file reserves it and goes again.
     name = winapi::TempFileName("", "KzE");
@@ -46,15 +47,17 @@ std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Numb
 
 void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
   vcl::TPicture picture;
+  std::string name;
   try {
     picture.LoadFromGraphicBlob(Field->AsString());
-  } catch (const vcl::EInvalidGraphic& error) {
+    name = ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
+    ++FImageNumber;
+    picture.SaveToFile(name);
+  } catch (rtl::Exception& error) {
     // Name the field: the run ends with this message.
-    throw vcl::EInvalidGraphic("Field " + Field->FieldName() + ": " + error.Message());
+    error.SetMessage("Field " + Field->FieldName() + ": " + error.Message());
+    throw;
   }
-  const std::string name = ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
-  ++FImageNumber;
-  picture.SaveToFile(name);
   // The image lies in the page's folder: its own name is the relative URL.
   const std::string src = UrlEscape(rtl::ExtractFileNameDos(name));
   Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +

@@ -7,6 +7,7 @@
 #include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/winapi/SourceFiles.h"
 
 namespace kz {
 
@@ -54,6 +55,8 @@ void TKzExportToADODOA::ExportData() {
   try {
     std::string name = FileName();
     if (OnGetFileName) OnGetFileName(this, 0, name);
+    winapi::CheckNotSourceFile(name);
+    EnsureFileDirectory(name);
     OpenDatabaseFile(name);
     if (!CanAppendToTable(TableName())) {
       DeleteTable(TableName());

@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "formats/KzE2OLE.h"
 #include "platform/bde/DB.h"
@@ -42,37 +44,60 @@ bool IsBinaryBlob(const bde::TField* Field) {
   return Field != nullptr && Field->IsBlob() && Field->DataType() != bde::ftMemo;
 }
 
+// Name, or Name_2, Name_3, ... when a column of that name (in any letter
+// case) is already in usedNames: a table cannot hold two columns of one name.
+// The name returned is added to usedNames.
+std::string UniqueColumnName(const std::string& Name, std::vector<std::string>& usedNames) {
+  const auto taken = [&usedNames](const std::string& candidate) {
+    for (const std::string& used : usedNames)
+      if (rtl::SameText(used, candidate)) return true;
+    return false;
+  };
+  std::string result = Name;
+  for (int n = 2; taken(result); ++n) result = Name + "_" + std::to_string(n);
+  usedNames.push_back(result);
+  return result;
+}
+
 }  // namespace
 
 int32_t DaoFieldType(bde::TFieldType FieldType) {
   switch (FieldType) {
     case bde::ftSmallint:
-    case bde::ftWord: return dao::dbInteger;
+    case bde::ftWord:
+      return dao::dbInteger;
     case bde::ftInteger:
-    case bde::ftAutoInc: return dao::dbLong;
-    case bde::ftBoolean: return dao::dbBoolean;
+    case bde::ftAutoInc:
+      return dao::dbLong;
+    case bde::ftBoolean:
+      return dao::dbBoolean;
     case bde::ftFloat:
-    case bde::ftBCD: return dao::dbDouble;
-    case bde::ftCurrency: return dao::dbCurrency;
+    case bde::ftBCD:
+      return dao::dbDouble;
+    case bde::ftCurrency:
+      return dao::dbCurrency;
     case bde::ftDate:
     case bde::ftTime:
-    case bde::ftDateTime: return dao::dbDate;
+    case bde::ftDateTime:
+      return dao::dbDate;
     case bde::ftBytes:
     case bde::ftVarBytes:
     case bde::ftBlob:
     case bde::ftGraphic:
     case bde::ftParadoxOle:
-    case bde::ftDBaseOle: return dao::dbLongBinary;
+    case bde::ftDBaseOle:
+      return dao::dbLongBinary;
     case bde::ftMemo:
-    case bde::ftFmtMemo: return dao::dbMemo;
-    case bde::ftTypedBinary: return dao::dbBinary;
-    default: return dao::dbText;  // ftUnknown, ftString, ftCursor
+    case bde::ftFmtMemo:
+      return dao::dbMemo;
+    case bde::ftTypedBinary:
+      return dao::dbBinary;
+    default:
+      return dao::dbText;  // ftUnknown, ftString, ftCursor
   }
 }
 
-std::string DaoLocale(int CodePage) {
-  return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0";
-}
+std::string DaoLocale(int CodePage) { return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0"; }
 
 TKzExportToAccess::TKzExportToAccess(vcl::TComponent* AOwner) : TKzExportToADODOA(AOwner) {
   SetTableType(etAccess);
@@ -82,7 +107,8 @@ TKzExportToAccess::~TKzExportToAccess() = default;
 
 void TKzExportToAccess::Assign(const vcl::TPersistent& Source) {
   TKzExportToADODOA::Assign(Source);
-  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source)) FMSAccessVersion = other->FMSAccessVersion;
+  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source))
+    FMSAccessVersion = other->FMSAccessVersion;
 }
 
 std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
@@ -174,9 +200,8 @@ void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
         FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
       } else {
         // The connect string carries the password: it never enters a message.
-        const std::string connect = UserName().empty()
-                                        ? ";PWD=" + Password()
-                                        : ";User ID=" + UserName() + ";Password=" + Password();
+        const std::string connect =
+            UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
         FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
       }
       return;
@@ -214,6 +239,7 @@ void TKzExportToAccess::DeleteTable(const std::string& TableName) {
 void TKzExportToAccess::CreateTable() {
   TKzExportToADODOA::CreateTable();
   const dao::OleRef<dao::TableDef> tableDef = FDaoDatabase->CreateTableDef(TableName(), 0, "", "");
+  std::vector<std::string> usedNames;
   for (int i = 0; i < Columns()->Count(); ++i) {
     TKzEColumn* column = Columns()->Items(i);
     if (!column->Visible()) continue;
@@ -226,7 +252,7 @@ void TKzExportToAccess::CreateTable() {
       vcl::TAlignment alignment = column->Title()->Alignment();
       OnGetCellParams(this, nullptr, name, CellFont(), alignment, background, cellType);
     }
-    name = ConvertText(name);
+    name = UniqueColumnName(ConvertText(name), usedNames);
     bde::TField* field = column->ColumnKind() == ckField ? Engine()->FindField(column) : nullptr;
 
     dao::OleRef<dao::Field> fieldDef;
@@ -234,8 +260,8 @@ void TKzExportToAccess::CreateTable() {
         (field != nullptr && field->IsBlob())) {
       // Text blobs become memos; every other blob an OLE object, which holds
       // any length (a binary field holds at most 510 bytes).
-      const int32_t type = field == nullptr || field->DataType() == bde::ftMemo ? dao::dbMemo
-                                                                                : dao::dbLongBinary;
+      const int32_t type =
+          field == nullptr || field->DataType() == bde::ftMemo ? dao::dbMemo : dao::dbLongBinary;
       fieldDef = tableDef->CreateField(name, type, 0);
     } else {
       int32_t type = dao::dbText;

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 TSession::~TSession() { RemoveAllPasswords(); }
 
 void TSession::AddPassword(const std::string& password) {
-  if (std::find(passwords_.begin(), passwords_.end(), password) == passwords_.end()) passwords_.push_back(password);
+  if (std::find(passwords_.begin(), passwords_.end(), password) == passwords_.end())
+    passwords_.push_back(password);
 }
 
 void TSession::RemovePassword(const std::string& password) {
@@ -45,7 +46,9 @@ TSession& Session() {
 
 namespace {
 
-bool IsExtension(const fs::path& path, const char* ext) { return rtl::SameText(path.extension().string(), ext); }
+bool IsExtension(const fs::path& path, const char* ext) {
+  return rtl::SameText(path.extension().string(), ext);
+}
 
 // The file next to `table` with the same stem and extension `ext`, letter case ignored.
 fs::path FindSibling(const fs::path& table, const std::string& ext) {
@@ -110,12 +113,24 @@ std::unique_ptr<TableDriver> TTable::CreateDriver() {
   options.TableCodePage = tableCodePage_;
   options.TextCodePage = Session().TextCodePage() != 0 ? Session().TextCodePage() : winapi::AnsiCodePage();
   options.Passwords = Session().Passwords();
-  const SiblingOpener siblings = [path](const std::string& ext) -> std::unique_ptr<IRandomAccessFile> {
+  usedFiles_.clear();
+  const SiblingOpener siblings = [this, path](const std::string& ext) -> std::unique_ptr<IRandomAccessFile> {
     const fs::path sibling = FindSibling(path, ext);
     if (sibling.empty()) return nullptr;
+    usedFiles_.push_back(sibling.string());
     return OpenRandomAccessFile(sibling.string());
   };
   auto file = OpenRandomAccessFile(path.string());
+  usedFiles_.push_back(path.string());
+  // Memo and index files belong to the table also where this run reads none.
+  static const std::vector<std::string> paradoxCompanions{".mb", ".px"};
+  static const std::vector<std::string> dbaseCompanions{".dbt", ".fpt", ".mdx", ".cdx"};
+  for (const std::string& companion : paradox ? paradoxCompanions : dbaseCompanions) {
+    const fs::path sibling = FindSibling(path, companion);
+    if (!sibling.empty() &&
+        std::find(usedFiles_.begin(), usedFiles_.end(), sibling.string()) == usedFiles_.end())
+      usedFiles_.push_back(sibling.string());
+  }
   if (paradox) return std::make_unique<paradox::ParadoxTable>(std::move(file), siblings, options);
   return std::make_unique<dbase::DbfTable>(std::move(file), siblings, options);
 }

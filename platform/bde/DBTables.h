@@ -11,7 +11,7 @@
 namespace bde {
 
 class TSession {
-public:
+ public:
   TSession() = default;
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
@@ -28,7 +28,7 @@ public:
   int TextCodePage() const { return textCodePage_; }
   void SetTextCodePage(int codePage) { textCodePage_ = codePage; }
 
-private:
+ private:
   std::vector<std::string> passwords_;
   int textCodePage_ = 0;
 };
@@ -37,7 +37,7 @@ private:
 TSession& Session();
 
 class TTable : public TDataSet {
-public:
+ public:
   explicit TTable(vcl::TComponent* owner = nullptr);
   ~TTable() override;
   VCL_CLASS_NAME(TTable)
@@ -57,16 +57,20 @@ public:
 
   // The path Open reads (DatabaseName joined with TableName).
   std::string TablePath() const;
+  // The files of the table found by the last Open: the table file, the memo
+  // file it read, and the index files beside it.
+  const std::vector<std::string>& UsedFiles() const { return usedFiles_; }
 
-protected:
+ protected:
   std::unique_ptr<TableDriver> CreateDriver() override;
 
-private:
+ private:
   void CheckInactive() const;
 
   std::string databaseName_;
   std::string tableName_;
   int tableCodePage_ = 0;
+  std::vector<std::string> usedFiles_;
 };
 
 }  // namespace bde

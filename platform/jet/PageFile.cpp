@@ -53,6 +53,7 @@ std::unique_ptr<PageFile> PageFile::OpenFile(const std::string& path, bool writa
   }
   std::unique_ptr<PageFile> f(new PageFile());
   f->fd_ = fd;
+  f->path_ = path;
   f->writable_ = writable;
   f->fileSize_ = uint64_t(st.st_size);
   return f;
@@ -104,8 +105,10 @@ void PageFile::Remember(uint32_t page, const PagePtr& p) {
   if (recent_.size() > 128) recent_.pop_front();
   if (live_.size() > 4096) {
     for (auto it = live_.begin(); it != live_.end();) {
-      if (it->second.expired()) it = live_.erase(it);
-      else ++it;
+      if (it->second.expired())
+        it = live_.erase(it);
+      else
+        ++it;
     }
   }
 }
@@ -115,7 +118,8 @@ PagePtr PageFile::Read(uint32_t page) {
   if (it != live_.end()) {
     if (PagePtr p = it->second.lock()) return p;
   }
-  if (page >= nextPage_) throw CorruptError("page " + std::to_string(page) + " lies past the end of the file");
+  if (page >= nextPage_)
+    throw CorruptError("page " + std::to_string(page) + " lies past the end of the file");
   const uint32_t ps = format_->PageSize;
   auto p = std::make_shared<Bytes>(ps, 0);
   if (page < filePages_) {
@@ -168,7 +172,7 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
     ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, off_t(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      throw IoError(std::string("write error: ") + std::strerror(errno));
+      throw IoError(SysError("cannot write", path_));
     }
     done += size_t(r);
   }
@@ -180,7 +184,7 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
 }
 
 void PageFile::Sync() {
-  if (fd_ >= 0 && writable_ && ::fsync(fd_) != 0) throw IoError(std::string("fsync failed: ") + std::strerror(errno));
+  if (fd_ >= 0 && writable_ && ::fsync(fd_) != 0) throw IoError(SysError("cannot write", path_));
 }
 
 }  // namespace jet

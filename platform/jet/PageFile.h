@@ -20,7 +20,7 @@ using PagePtr = std::shared_ptr<Bytes>;
 void Rc4Xor(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n);
 
 class PageFile {
-public:
+ public:
   // Opens a file; writable opens read-write and takes an exclusive advisory lock
   // (flock), read-only takes a shared one. A lock held elsewhere is an IoError.
   static std::unique_ptr<PageFile> OpenFile(const std::string& path, bool writable);
@@ -56,19 +56,20 @@ public:
   void FailAfterWrites(int64_t writes) { failAfter_ = writes; }
   uint64_t WriteCount() const { return writeCount_; }
 
-private:
+ private:
   PageFile() = default;
   void Remember(uint32_t page, const PagePtr& p);
 
   int fd_ = -1;
+  std::string path_;  // for messages
   bool writable_ = false;
   Bytes memory_;
   bool inMemory_ = false;
   uint64_t fileSize_ = 0;
   const JetFormat* format_ = nullptr;
   uint32_t encodingKey_ = 0;
-  uint32_t filePages_ = 0;   // pages that exist in the file
-  uint32_t nextPage_ = 0;    // next page number to allocate
+  uint32_t filePages_ = 0;  // pages that exist in the file
+  uint32_t nextPage_ = 0;   // next page number to allocate
   std::unordered_map<uint32_t, std::weak_ptr<Bytes>> live_;
   std::deque<PagePtr> recent_;
   int64_t failAfter_ = -1;

@@ -1,11 +1,12 @@
 #include "platform/vcl/Picture.h"
 
-#include "platform/vcl/Streams.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/vcl/Streams.h"
+#include "platform/winapi/ReplacingFile.h"
 
 namespace vcl {
 
@@ -41,22 +42,21 @@ void Put32(std::string& out, uint32_t v) {
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw rtl::EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno),
-                           errno);
+    throw rtl::EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno), errno);
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    throw rtl::EInOutError(
-        "Cannot create file \"" + path.string() + "\". " + std::strerror(errno), errno);
+  // The picture takes its name only when complete: TFileStream names the
+  // file and the reason of a failure, and the temporary file goes with it.
+  winapi::TReplacingFile file(path.string());
+  {
+    TFileStream out(file.Path(), fmOpenWrite, path.string());
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out.Flush();
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    throw rtl::EInOutError("Cannot write file \"" + path.string() + "\".", errno);
-  }
+  file.Commit();
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ void TBitmap::LoadFromBytes(std::string_view b) {
   const uint32_t offBits = U32(b, 10);
   const uint32_t headerSize = U32(b, kFileHeaderSize);
   const bool core = headerSize == kCoreHeaderSize;
-  if (!core && headerSize != kInfoHeaderSize && headerSize != 52 && headerSize != 56 &&
-      headerSize != 108 && headerSize != 124) {
+  if (!core && headerSize != kInfoHeaderSize && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+      headerSize != 124) {
     Fail("unknown bitmap header of " + std::to_string(headerSize) + " bytes");
   }
   if (b.size() < kFileHeaderSize + headerSize) Fail("bitmap header is cut short");
@@ -174,9 +174,7 @@ std::string TBitmap::SaveToBytes() const {
   return out;
 }
 
-void TBitmap::SaveToFile(const std::filesystem::path& path) const {
-  WriteWholeFile(path, SaveToBytes());
-}
+void TBitmap::SaveToFile(const std::filesystem::path& path) const { WriteWholeFile(path, SaveToBytes()); }
 
 void TPicture::Assign(const TPersistent& source) {
   if (const auto* other = dynamic_cast<const TPicture*>(&source)) {
@@ -212,9 +210,7 @@ void TPicture::LoadFromBytes(std::string_view bytes) {
   FBitmap = std::move(bitmap);
 }
 
-void TPicture::LoadFromGraphicBlob(std::string_view bytes) {
-  LoadFromBytes(StripGraphicHeader(bytes));
-}
+void TPicture::LoadFromGraphicBlob(std::string_view bytes) { LoadFromBytes(StripGraphicHeader(bytes)); }
 
 void TPicture::LoadFromFile(const std::filesystem::path& path) {
   auto bitmap = std::make_unique<TBitmap>();

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/winapi/ReplacingFile.h"
+
 namespace vcl {
 
 namespace {
@@ -48,10 +50,11 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // ---- TFileStream -------------------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode, const std::string& shownName)
+    : fileName_(shownName.empty() ? fileName : shownName) {
   if ((mode & fmCreate) == fmCreate) {
     fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + Reason(errno));
+    if (fd_ < 0) throw EFCreateError("Cannot create file " + Quoted(fileName_) + ". " + Reason(errno));
   } else {
     int flags = O_RDONLY;
     if ((mode & 0x3) == fmOpenWrite) flags = O_WRONLY;
@@ -66,7 +69,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
         errno = EISDIR;
       }
     }
-    if (fd_ < 0) throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + Reason(errno));
+    if (fd_ < 0) throw EFOpenError("Cannot open file " + Quoted(fileName_) + ". " + Reason(errno));
   }
   writeBuffer_.reserve(static_cast<size_t>(BufferSize));
 }
@@ -165,7 +168,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (!writable_) throw EWriteError("Cannot write to file " + Quoted(fileName_) + ". It is open for reading only");
+  if (!writable_)
+    throw EWriteError("Cannot write to file " + Quoted(fileName_) + ". It is open for reading only");
   DropReadBuffer();
   if (!writeBuffer_.empty() && writeStart_ + static_cast<int64_t>(writeBuffer_.size()) != position_) Flush();
   if (writeBuffer_.empty()) writeStart_ = position_;
@@ -276,14 +280,16 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToStream(TStream& stream) const {
-  stream.WriteBuffer(data_.data(), Size());
-}
+void TMemoryStream::SaveToStream(TStream& stream) const { stream.WriteBuffer(data_.data(), Size()); }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
-  file.Flush();
+  winapi::TReplacingFile target(fileName);
+  {
+    TFileStream file(target.Path(), fmOpenWrite, fileName);
+    SaveToStream(file);
+    file.Flush();
+  }
+  target.Commit();
 }
 
 TStringStream::TStringStream(std::string_view data) {

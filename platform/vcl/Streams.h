@@ -43,7 +43,7 @@ constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
 class TStream : public TObject {
-public:
+ public:
   VCL_CLASS_NAME(TStream)
 
   // Reads up to count bytes; returns how many were read (0 at the end).
@@ -75,11 +75,13 @@ public:
 // may therefore surface at a later Write or at Flush: call Flush() before
 // destroying a stream you wrote, since the destructor cannot report one.
 class TFileStream : public TStream {
-public:
+ public:
   static constexpr int64_t BufferSize = 64 * 1024;
 
   // EFCreateError (fmCreate) or EFOpenError naming the file and the reason.
-  TFileStream(const std::string& fileName, uint16_t mode);
+  // Messages name `shownName` instead of fileName when one is given (a
+  // temporary file is reported under the name it will get).
+  TFileStream(const std::string& fileName, uint16_t mode, const std::string& shownName = {});
   ~TFileStream() override;  // flushes (errors lost: see above) and closes
   VCL_CLASS_NAME(TFileStream)
 
@@ -97,7 +99,7 @@ public:
   int Handle();
   const std::string& FileName() const { return fileName_; }
 
-private:
+ private:
   void WriteAt(const char* data, size_t count, int64_t offset);
   void FillReadBuffer();
   void DropReadBuffer();
@@ -118,7 +120,7 @@ private:
 
 // A stream in memory.
 class TMemoryStream : public TStream {
-public:
+ public:
   TMemoryStream() = default;
   VCL_CLASS_NAME(TMemoryStream)
 
@@ -142,14 +144,14 @@ public:
   void SaveToStream(TStream& stream) const;
   void SaveToFile(const std::string& fileName) const;
 
-private:
+ private:
   std::string data_;
   int64_t position_ = 0;
 };
 
 // A memory stream over a string of bytes.
 class TStringStream : public TMemoryStream {
-public:
+ public:
   explicit TStringStream(std::string_view data = {});
   VCL_CLASS_NAME(TStringStream)
   const std::string& DataString() const { return Bytes(); }

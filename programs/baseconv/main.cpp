@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "formats/KzE2OLE.h"
+#include "programs/common/ArgumentText.h"
 #include "programs/common/ConverterMain.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
   spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToAccess>(); };
   spec.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>& args) {
-    exporter.SetTableName(args[2]);
+    // The name is typed in the terminal's character set.
+    exporter.SetTableName(kz::ArgumentText(args[2]));
   };
   return kz::RunConverter(argc, argv, spec);
 }

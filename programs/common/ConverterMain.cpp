@@ -13,6 +13,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/CodePages.h"
+#include "platform/winapi/SourceFiles.h"
 
 namespace kz {
 
@@ -53,6 +54,11 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
       table->SetTableCodePage(codePage);
   }
   table->Open();
+  // No output may replace a file of the table: the target is refused before
+  // anything is made, and every file the writer makes is checked again.
+  winapi::ClearSourceFiles();
+  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
+  winapi::CheckNotSourceFile(args[1]);
 
   int exitCode = 0;
   {

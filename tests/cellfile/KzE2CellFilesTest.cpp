@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
+#include "platform/winapi/SourceFiles.h"
 #include "tests/cellfile/CellFileFixture.h"
 
 namespace kztest {
@@ -284,19 +285,42 @@ TEST_F(CellFileRun, EmptyFileNameWritesNothing) {
   EXPECT_TRUE(fs::is_empty(Dir.Path()));
 }
 
-TEST_F(CellFileRun, AWriterErrorStillEndsTheFile) {
+TEST_F(CellFileRun, AWriterErrorLeavesTheEarlierFileAndNoPartialOne) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
   AddLines(Exporter.Footer(), {"F"});
+  WriteFile(OutputPath(), "earlier file");
   Exporter.FailAtCell = 2;  // the third record
   Run(kz::erFailed);
   EXPECT_EQ(Exporter.LastErrorMessage(), "writer failed at cell 2");
-  // The third record's row never ended, so the footer takes its row.
-  const Strings tail(Exporter.Log.end() - 7, Exporter.Log.end());
-  EXPECT_EQ(tail, (Strings{"EndFile", "TableEnd", "Footer", "RowBegin", "Data(2,1,'F',ctString)", "RowEnd",
-                           "FileEnd"}));
-  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n2,1:F\n");
+  EXPECT_EQ(ReadFile(OutputPath()), "earlier file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1)
+      << "no temporary file left";
   EXPECT_EQ(Exporter.OutputStream(), nullptr);
   EXPECT_EQ(Engine->RestorePositionCalls, 0);
+}
+
+TEST_F(CellFileRun, ASplitRunThatFailsKeepsTheFilesItCompleted) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(5));
+  Exporter.SetRowsPerFile(2);
+  Exporter.FailAtCell = 2;  // the first record of the second file
+  Run(kz::erFailed);
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n");
+  EXPECT_FALSE(fs::exists(OutputPath("data001.xls")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CellFileRun, ARunThatWouldWriteASourceFileWritesNothing) {
+  Use({"N"}, TMemoryDataEngine::NumberedRows(5));
+  Exporter.SetRowsPerFile(2);
+  WriteFile(OutputPath("data001.xls"), "source");
+  winapi::ClearSourceFiles();
+  winapi::AddSourceFile(OutputPath("data001.xls"));
+  Run(kz::erFailed);
+  winapi::ClearSourceFiles();
+  EXPECT_NE(Exporter.LastErrorMessage().find("data001.xls: it is the source table's file"), std::string::npos)
+      << Exporter.LastErrorMessage();
+  EXPECT_FALSE(fs::exists(OutputPath())) << "the second file's clash stops the run before the first file";
+  EXPECT_EQ(ReadFile(OutputPath("data001.xls")), "source");
 }
 
 TEST_F(CellFileRun, CharacterSetConvertsHeaderTitleAndRecordText) {

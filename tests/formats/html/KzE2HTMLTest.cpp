@@ -107,8 +107,10 @@ TEST(HtmlMarkup, UrlEscape) {
 
 TEST(HtmlMarkup, ImageFileNames) {
   vcl::TPicture picture;
-  EXPECT_EQ(TKzExportToHTML::ImageFileName("/data/out/page.htm", 3, picture), "/data/out/img3.bmp");
-  EXPECT_EQ(TKzExportToHTML::ImageFileName("page.htm", 1, picture), "img1.bmp");
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("/data/out/page.htm", 3, picture), "/data/out/page_img3.bmp");
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("page.htm", 1, picture), "page_img1.bmp");
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("a.b/list", 2, picture), "a.b/list_img2.bmp");
+  EXPECT_EQ(TKzExportToHTML::ImageFileName("fish.x.htm", 1, picture), "fish.x_img1.bmp");
   const std::string temp = TKzExportToHTML::ImageFileName("", 1, picture);
   const std::string base = rtl::ExtractFileNameDos(temp);
   EXPECT_EQ(base.rfind("KzE", 0), 0u) << temp;
@@ -474,15 +476,18 @@ TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Run();
-    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[1][0], "<img src=\"img1.bmp\" width=\"1\" height=\"1\">");
-    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[2][0], "<img src=\"img2.bmp\" width=\"2\" height=\"3\">");
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[1][0],
+              "<img src=\"page_img1.bmp\" width=\"1\" height=\"1\">");
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[2][0],
+              "<img src=\"page_img2.bmp\" width=\"2\" height=\"3\">");
     const auto second = TableCells(kztest::ReadFile(Path("page001.htm")));
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[1][0], "&nbsp") << "a null picture is an empty cell";
-    EXPECT_EQ(second[2][0], "<img src=\"img3.bmp\" width=\"4\" height=\"4\">");
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(kztest::ReadFile(Dir / ("img" + std::to_string(i + 1) + ".bmp")), bmp[i]);
-    EXPECT_FALSE(std::filesystem::exists(Dir / "img4.bmp")) << "every run starts again at 1";
+    EXPECT_EQ(second[2][0], "<img src=\"page001_img3.bmp\" width=\"4\" height=\"4\">");
+    EXPECT_EQ(kztest::ReadFile(Dir / "page_img1.bmp"), bmp[0]);
+    EXPECT_EQ(kztest::ReadFile(Dir / "page_img2.bmp"), bmp[1]);
+    EXPECT_EQ(kztest::ReadFile(Dir / "page001_img3.bmp"), bmp[2]);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "page001_img4.bmp")) << "every run starts again at 1";
   }
 }
 

@@ -700,18 +700,17 @@ TEST_F(RtfRun, BandCaptionIsOneCellAsWideAsItsColumns) {
             "\\pard\\intbl\\li30\\ri30{c}\\cell\\row\r\n");
 }
 
-TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndTheDocumentIsStillEnded) {
+TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndLeavesNoDocument) {
   Use({"a", "p"}, {{rtl::Variant(std::string("first")), rtl::Variant(std::string("BMx"))}});
   X.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("p")->SetColumnKind(ckConstant);
   X.Columns()->Items(1)->SetFieldName("not a bitmap");
   X.Columns()->Items(1)->SetDataType(ctGraphic);
-  const std::string doc = Run(erFailed);
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_NE(X.LastErrorMessage().find("Picture"), std::string::npos) << X.LastErrorMessage();
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n", 0), 0u);
-  EXPECT_NE(doc.find("{first}\\cell"), std::string::npos) << "the body up to the error";
-  EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path())) << "no unfinished document";
 }
 
 TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {

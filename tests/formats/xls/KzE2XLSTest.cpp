@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "formats/KzE2XLS.h"
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
@@ -30,7 +31,7 @@ using kztest::xls::ToHex;
 
 // US-English settings for every test, restored afterwards.
 class XlsTest : public ::testing::Test {
-protected:
+ protected:
   XlsTest() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
 
   // Opens the output file and writes the file start, as BeginFile does.
@@ -336,7 +337,7 @@ TEST_F(XlsTest, XlsxTargetsGetAnOfficeOpenXmlWorkbook) {
 // ---- Whole runs over an in-memory engine ----
 
 class XlsRunTest : public XlsTest {
-protected:
+ protected:
   void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
     Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
     X.SetDataEngine(Engine.get());
@@ -395,14 +396,17 @@ TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
   EXPECT_EQ(book.At(1, 1)->Number, 1.0 / 3) << "the value, not its 15-digit text";
 }
 
-TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndTheFileIsStillEnded) {
+TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndLeavesTheEarlierFile) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(65537));
+  kztest::WriteFile(Path(), "earlier worksheet");
   X.Execute();
   EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_EQ(X.LastErrorMessage(), ExcelRowLimitMessage);
-  const Book book = ReadBook(Path());
-  EXPECT_EQ(book.Cells.size(), 65536u);
-  EXPECT_EQ(book.At(65535, 0)->Text, "65536");
+  EXPECT_EQ(kztest::ReadFile(Path()), "earlier worksheet");
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
+      1)
+      << "no temporary file left";
 }
 
 TEST_F(XlsTest, ExportStyleIsPublishedAndCopied) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::baseconv {
 namespace {
@@ -42,7 +44,7 @@ std::vector<std::string> ExportedRecords(const fs::path& file, const std::string
 }
 
 class BaseconvInterop : public ::testing::Test {
-protected:
+ protected:
   void Convert(const std::vector<std::string>& extra = {}) {
     const fs::path table = kztest::access::WriteAllTypesTable(Dir.Path());
     std::vector<std::string> args = {table.string(), "types.mdb", "Types"};
@@ -59,12 +61,12 @@ TEST_F(BaseconvInterop, MdbSchemaShowsTheTypesAndSizes) {
   Convert();
   EXPECT_EQ(MdbTool({"mdb-tables", "-1", File().string()}), "Types\n");
   const std::string schema = MdbTool({"mdb-schema", "-T", "Types", File().string(), "access"});
-  for (const char* line : {"[Name]\t\t\tText (20)", "[Amount]\t\t\tDouble", "[Price]\t\t\tCurrency",
-                           "[Qty]\t\t\tInteger", "[Id]\t\t\tLong Integer", "[Auto]\t\t\tLong Integer",
-                           "[Exact]\t\t\tDouble", "[Day]\t\t\tDateTime", "[Clock]\t\t\tDateTime",
-                           "[Stamp]\t\t\tDateTime", "[Paid]\t\t\tBoolean NOT NULL", "[Raw]\t\t\tOLE",
-                           "[Note]\t\t\tMemo/Hyperlink", "[Data]\t\t\tOLE", "[Styled]\t\t\tOLE",
-                           "[Object]\t\t\tOLE", "[Photo]\t\t\tOLE"})
+  for (const char* line :
+       {"[Name]\t\t\tText (20)", "[Amount]\t\t\tDouble", "[Price]\t\t\tCurrency", "[Qty]\t\t\tInteger",
+        "[Id]\t\t\tLong Integer", "[Auto]\t\t\tLong Integer", "[Exact]\t\t\tDouble", "[Day]\t\t\tDateTime",
+        "[Clock]\t\t\tDateTime", "[Stamp]\t\t\tDateTime", "[Paid]\t\t\tBoolean NOT NULL", "[Raw]\t\t\tOLE",
+        "[Note]\t\t\tMemo/Hyperlink", "[Data]\t\t\tOLE", "[Styled]\t\t\tOLE", "[Object]\t\t\tOLE",
+        "[Photo]\t\t\tOLE"})
     EXPECT_NE(schema.find(line), std::string::npos) << line << "\n" << schema;
 }
 
@@ -73,15 +75,37 @@ TEST_F(BaseconvInterop, MdbExportReadsTheValues) {
   Convert();
   const auto records = ExportedRecords(File(), "Types");
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[0], "Name,Amount,Price,Qty,Id,Auto,Exact,Day,Clock,Stamp,Paid,Raw,Note,Data,Styled,Object,Photo");
+  EXPECT_EQ(records[0],
+            "Name,Amount,Price,Qty,Id,Auto,Exact,Day,Clock,Stamp,Paid,Raw,Note,Data,Styled,Object,Photo");
   EXPECT_EQ(records[1],
             "\"M\xC3\xBCller & S\xC3\xB6hne\",1234.5,19.9900,200,70000,1,12.34,\"2002-03-05 00:00:00\","
             "\"1899-12-30 14:07:30\",\"2002-03-05 14:07:30\",1,\"01020304\",\"First line\r\nsecond line\","
             "\"424C4F42\",\"7B5C727466207374796C65647D\",\"4F4C45\",\"0100000106000000424D78787878\"");
-  EXPECT_EQ(records[2].rfind("\"Caf\xC3\xA9 \xE2\x82\xAC 5\",-0.25,-5.0000,-32767,-2147483647,2,-0.5,", 0), 0u)
+  EXPECT_EQ(records[2].rfind("\"Caf\xC3\xA9 \xE2\x82\xAC 5\",-0.25,-5.0000,-32767,-2147483647,2,-0.5,", 0),
+            0u)
       << records[2].substr(0, 200);
   EXPECT_EQ(records[3], ",,,,,,,,,,0,,,,,,") << "nulls (a Boolean is never Null)";
   EXPECT_EQ(records[4], "\"zeros\",0,0.0000,0,0,4,0,,,,0,,,,,,");
+}
+
+TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
+  REQUIRE_MDBTOOLS();
+  {
+    DBaseWriter writer(Dir / "points.dbf", {{"POINT_ID", 'N', 5}, {"NAME", 'C', 5}, {"POINT_ID", 'C', 5}});
+    writer.Add({TableValue::Int64(7), TableValue::Str("a"), TableValue::Str("x")});
+  }
+  ScopedEnv env;
+  env.Set("LC_ALL", "C.UTF-8");
+  const std::string name =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e";
+  const RunResult r = Baseconv({"points.dbf", "points.mdb", name}, Dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(MdbTool({"mdb-tables", "-1", (Dir / "points.mdb").string()}), name + "\n");
+  const auto records = ExportedRecords(Dir / "points.mdb", name);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], "POINT_ID,NAME,POINT_ID_2") << "the later field gets a name of its own";
+  EXPECT_EQ(records[1], "7,\"a\",\"x\"") << "each column holds its own field's value";
 }
 
 TEST_F(BaseconvInterop, MdbReaderReadsEveryValue) {

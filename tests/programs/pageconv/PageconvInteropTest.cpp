@@ -48,10 +48,15 @@ fs::path WithImageSizes(const fs::path& pagePath) {
 
 RunResult Chromium(const std::vector<std::string>& mode, const fs::path& page) {
   TempDir profile;
-  std::vector<std::string> args = {kChromium, "--headless", "--no-sandbox", "--disable-gpu",
-                                   "--disable-quic", "--no-first-run",
+  std::vector<std::string> args = {kChromium,
+                                   "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
                                    "--disable-background-networking",
-                                   "--disable-component-update", "--disable-sync",
+                                   "--disable-component-update",
+                                   "--disable-sync",
                                    "--user-data-dir=" + profile.Path().string()};
   args.insert(args.end(), mode.begin(), mode.end());
   args.push_back(FileUrl(page));
@@ -85,15 +90,15 @@ TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   EXPECT_EQ(rows[1][2], "19.99");
   EXPECT_EQ(rows[2][1], "-0.25");
   EXPECT_EQ(Count(dom.Out, "<img "), 1);
-  EXPECT_EQ(rows[1][10], "<img src=\"img1.bmp\" width=\"40\" height=\"30\" data-natural=\"40x30\">")
+  EXPECT_EQ(rows[1][10], "<img src=\"types_img1.bmp\" width=\"40\" height=\"30\" data-natural=\"40x30\">")
       << "the picture loads from the moved folder";
 
   const fs::path artefacts = fs::path(KZ_BINARY_DIR) / "test-artifacts";
   fs::create_directories(artefacts);
   const fs::path shot = artefacts / "pageconv_types.png";
   fs::remove(shot);
-  const RunResult png = Chromium(
-      {"--window-size=1400,520", "--screenshot=" + shot.string()}, moved / "types.htm");
+  const RunResult png =
+      Chromium({"--window-size=1400,520", "--screenshot=" + shot.string()}, moved / "types.htm");
   EXPECT_EQ(png.ExitCode, 0) << png.Err;
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 1000u);
@@ -122,9 +127,10 @@ TEST(PageconvInterop, CorpusPicturesAllLoad) {
       const std::string img = dom.Out.substr(p, dom.Out.find('>', p) - p);
       const auto attr = [&](const std::string& name) {
         const auto at = img.find(name + "=\"");
-        return at == std::string::npos ? std::string()
-                                       : img.substr(at + name.size() + 2,
-                                                    img.find('"', at + name.size() + 2) - at - name.size() - 2);
+        return at == std::string::npos
+                   ? std::string()
+                   : img.substr(at + name.size() + 2,
+                                img.find('"', at + name.size() + 2) - at - name.size() - 2);
       };
       EXPECT_EQ(attr("data-natural"), attr("width") + "x" + attr("height")) << img;
       EXPECT_NE(attr("width"), "0") << img;

@@ -1,5 +1,6 @@
 // PAGECONV run as a user runs it: usage text, the README's sample, a table
 // with every field kind and a picture, target names, the error reports.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 using kztest::html::Count;
 using kztest::html::TableCells;
 using kztest::html::Unmark;
+using ::testing::HasSubstr;
 
 TEST(Pageconv, UsageWithTooFewArguments) {
   const std::string usage =
@@ -77,9 +79,9 @@ TEST(Pageconv, EveryFieldKindAndAPicture) {
   EXPECT_EQ(Count(page, "bgcolor=\"#" + odd + "\""), 11 * 2) << "caption row and record 2";
 
   // The picture: a file next to the page, named relative to it.
-  EXPECT_EQ(rows[1][10], "<img src=\"img1.bmp\" width=\"5\" height=\"3\">");
-  EXPECT_EQ(ReadFile(dir / "out" / "img1.bmp"), bmp);
-  EXPECT_FALSE(fs::exists(dir / "img1.bmp"));
+  EXPECT_EQ(rows[1][10], "<img src=\"types_img1.bmp\" width=\"5\" height=\"3\">");
+  EXPECT_EQ(ReadFile(dir / "out" / "types_img1.bmp"), bmp);
+  EXPECT_FALSE(fs::exists(dir / "types_img1.bmp"));
   EXPECT_EQ(Count(page, "<img "), 1) << "null pictures give empty cells";
 }
 
@@ -101,17 +103,17 @@ TEST(Pageconv, MissingTableGivesTheReportAndExitCode1) {
   EXPECT_FALSE(fs::exists(dir / "out.htm"));
 }
 
-TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndThePageIsStillEnded) {
+TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndLeavesTheEarlierPage) {
   TempDir dir;
   const fs::path table = WriteTypesTable(dir.Path(), kztest::MakeBmp(2, 2, 24));
-  fs::create_directory(dir / "img1.bmp");  // the image's name is taken by a folder
+  WriteFile(dir / "types.htm", "earlier page");
+  fs::create_directory(dir / "types_img1.bmp");  // the image's name is taken by a folder
   const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("img1.bmp"), std::string::npos) << r.Out << r.Err;
-  const std::string page = ReadFile(dir / "types.htm");
-  const std::string end = "</table>\r\n\r\n</body>\r\n</html>\r\n";
-  ASSERT_GE(page.size(), end.size());
-  EXPECT_EQ(page.substr(page.size() - end.size()), end);
+  EXPECT_THAT(r.Err, HasSubstr("Field Photo: Cannot write file types_img1.bmp: Is a directory")) << r.Out;
+  EXPECT_EQ(ReadFile(dir / "types.htm"), "earlier page");
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
 }
 
 TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
@@ -121,8 +123,7 @@ TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("Field Photo: Picture cannot be loaded"), std::string::npos) << r.Err;
   EXPECT_EQ(Count(r.Err, "\n"), 1) << "one line: " << r.Err;
-  const std::string page = ReadFile(dir / "types.htm");
-  EXPECT_EQ(page.substr(page.size() - 18), "</body>\r\n</html>\r\n") << "the page is still ended";
+  EXPECT_FALSE(fs::exists(dir / "types.htm")) << "no unfinished page";
 }
 
 }  // namespace
