@@ -90,7 +90,8 @@ Bytes EncodeTextKey(std::u16string_view text) {
   return out;
 }
 
-Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row, RowId rid) {
+Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row,
+                       RowId rid) {
   Bytes e;
   for (const auto& [colNum, order] : index.Columns) {
     size_t pos = def.Columns.size();
@@ -117,9 +118,15 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         e.push_back(uint8_t(u));
         break;
       }
-      case ColumnType::Byte: e.push_back(uint8_t(v.AsInt())); break;
-      case ColumnType::Text: AppendBytes(e, EncodeTextKey(v.AsText())); break;
-      default: throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) + " are not supported");
+      case ColumnType::Byte:
+        e.push_back(uint8_t(v.AsInt()));
+        break;
+      case ColumnType::Text:
+        AppendBytes(e, EncodeTextKey(v.AsText()));
+        break;
+      default:
+        throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) +
+                               " are not supported");
     }
   }
   e.push_back(uint8_t(rid.Page >> 16));
@@ -130,7 +137,8 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
 }
 
 std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
-  if (page[0] != 0x03 && page[0] != 0x04) throw CorruptError("index points at a page that is not an index page");
+  if (page[0] != kPageIndexNode && page[0] != kPageIndexLeaf)
+    throw CorruptError("index points at a page that is not an index page");
   ByteView v(page);
   uint32_t prefix = v.U16(f.IdxOffPrefixLen);
   std::vector<Bytes> out;
@@ -153,18 +161,18 @@ std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
 }
 
 std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page) {
-  if (page[0] == 0x03) throw UnsupportedError("index spans several pages (node page)");
-  if (page[0] != 0x04) throw CorruptError("index root is not an index page");
+  if (page[0] == kPageIndexNode) throw UnsupportedError("index spans several pages (node page)");
+  if (page[0] != kPageIndexLeaf) throw CorruptError("index root is not an index page");
   return ReadPageEntries(f, page);
 }
 
 namespace {
 
 // Writes entries (already sorted) into a page image from scratch.
-void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage, uint32_t prev, uint32_t next,
-                   uint32_t tail, const std::vector<Bytes>& entries, size_t from, size_t to) {
+void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage, uint32_t prev,
+                   uint32_t next, uint32_t tail, const std::vector<Bytes>& entries, size_t from, size_t to) {
   std::fill(page.begin(), page.end(), 0);
-  page[0] = leaf ? 0x04 : 0x03;
+  page[0] = leaf ? kPageIndexLeaf : kPageIndexNode;
   page[1] = 0x01;
   Put32(&page[4], tdefPage);
   Put32(&page[f.IdxOffPrev], prev);
@@ -186,7 +194,7 @@ void WalkIndex(Pager& pager, uint32_t page, int depth, std::vector<Bytes>& out, 
   PagePtr pg = pager.Read(page);
   const JetFormat& f = pager.Format();
   std::vector<Bytes> entries = ReadPageEntries(f, *pg);
-  if ((*pg)[0] == 0x04) {
+  if ((*pg)[0] == kPageIndexLeaf) {
     for (auto& e : entries) out.push_back(std::move(e));
     return;
   }
@@ -226,7 +234,8 @@ bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entrie
   return true;
 }
 
-IndexTreePlan::IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries) : f_(f), entries_(std::move(entries)) {
+IndexTreePlan::IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries)
+    : f_(f), entries_(std::move(entries)) {
   std::sort(entries_.begin(), entries_.end());
   const size_t cap = f.PageSize - f.IdxOffEntries;
   size_t first = 0, used = 0;
@@ -270,8 +279,9 @@ std::vector<Bytes> IndexTreePlan::Build(uint32_t tdefPage, const std::vector<uin
   out.push_back(std::move(root));
   for (size_t l = 0; l < leaves_.size(); ++l) {
     Bytes leaf(f_.PageSize, 0);
-    FillIndexPage(f_, leaf, true, tdefPage, l > 0 ? leafPages[l - 1] : 0, l + 1 < leaves_.size() ? leafPages[l + 1] : 0,
-                  0, entries_, leaves_[l].first, leaves_[l].second);
+    FillIndexPage(f_, leaf, true, tdefPage, l > 0 ? leafPages[l - 1] : 0,
+                  l + 1 < leaves_.size() ? leafPages[l + 1] : 0, 0, entries_, leaves_[l].first,
+                  leaves_[l].second);
     out.push_back(std::move(leaf));
   }
   return out;

@@ -41,10 +41,13 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   while (p != 0) {
     if (!seen.insert(p).second || seen.size() > 256) throw CorruptError("table definition pages form a loop");
     PagePtr pg = pager.Read(p);
-    if ((*pg)[0] != 0x02) throw CorruptError("page " + std::to_string(p) + " is not a table definition page");
+    if ((*pg)[0] != kPageTableDef)
+      throw CorruptError("page " + std::to_string(p) + " is not a table definition page");
     t.TdefPages.push_back(p);
-    if (buf.empty()) buf = *pg;
-    else buf.insert(buf.end(), pg->begin() + 8, pg->end());
+    if (buf.empty())
+      buf = *pg;
+    else
+      buf.insert(buf.end(), pg->begin() + 8, pg->end());
     p = Get32(&(*pg)[4]);
   }
   ByteView v(buf);
@@ -55,7 +58,8 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   t.ColCount = v.U16(f.TdefOffColCount);
   uint32_t logCount = v.U32(f.TdefOffLogicalIndexCount);
   uint32_t realCount = v.U32(f.TdefOffRealIndexCount);
-  if (t.ColCount > 4096 || realCount > 1024 || logCount > 1024) throw CorruptError("table definition counts out of range");
+  if (t.ColCount > 4096 || realCount > 1024 || logCount > 1024)
+    throw CorruptError("table definition counts out of range");
   t.OwnedMap = RowId::FromPacked(v.U32(f.TdefOffOwnedMap));
   t.FreeMap = RowId::FromPacked(v.U32(f.TdefOffFreeMap));
 
@@ -154,18 +158,31 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
     d.Required = n.Required;
     bool fixed = true;
     switch (n.Type) {
-      case ColumnType::Boolean: d.Length = 1; break;
-      case ColumnType::Byte: d.Length = 1; break;
-      case ColumnType::Integer: d.Length = 2; break;
-      case ColumnType::Long: d.Length = 4; break;
-      case ColumnType::Single: d.Length = 4; break;
+      case ColumnType::Boolean:
+        d.Length = 1;
+        break;
+      case ColumnType::Byte:
+        d.Length = 1;
+        break;
+      case ColumnType::Integer:
+        d.Length = 2;
+        break;
+      case ColumnType::Long:
+        d.Length = 4;
+        break;
+      case ColumnType::Single:
+        d.Length = 4;
+        break;
       case ColumnType::Currency:
       case ColumnType::Double:
-      case ColumnType::DateTime: d.Length = 8; break;
+      case ColumnType::DateTime:
+        d.Length = 8;
+        break;
       case ColumnType::Text: {
         int chars = n.Size == 0 ? 255 : n.Size;
         if (chars < 0 || chars > 255)
-          throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" + Utf16ToUtf8(n.Name) + "'");
+          throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" +
+                           Utf16ToUtf8(n.Name) + "'");
         d.Length = uint16_t(chars * 2);
         d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
         fixed = false;
@@ -174,7 +191,8 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
       case ColumnType::Binary: {
         int bytes = n.Size == 0 ? 510 : n.Size;
         if (bytes < 0 || bytes > 510)
-          throw UsageError("invalid field size " + std::to_string(n.Size) + " for binary field '" + Utf16ToUtf8(n.Name) + "'");
+          throw UsageError("invalid field size " + std::to_string(n.Size) + " for binary field '" +
+                           Utf16ToUtf8(n.Name) + "'");
         d.Length = uint16_t(bytes);
         fixed = false;
         break;
@@ -183,7 +201,9 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
         d.ExtFlags = 0x01;
         fixed = false;
         break;
-      case ColumnType::LongBinary: fixed = false; break;
+      case ColumnType::LongBinary:
+        fixed = false;
+        break;
       default:
         throw UsageError("field type " + std::to_string(int(n.Type)) + " of field '" + Utf16ToUtf8(n.Name) +
                          "' cannot be created");
@@ -204,7 +224,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
 
 Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap) {
   Bytes b(f.TdefHeaderSize, 0);
-  b[0] = 0x02;
+  b[0] = kPageTableDef;
   b[1] = 0x01;
   Put32(&b[12], 1625);
   Put32(&b[f.TdefOffRowCount], 0);
@@ -271,7 +291,7 @@ std::vector<Bytes> SplitTableDef(const JetFormat& f, const Bytes& tdef, const st
       pos = n;
       used = n;
     } else {
-      pg[0] = 0x02;
+      pg[0] = kPageTableDef;
       pg[1] = 0x01;
       size_t n = std::min<size_t>(tdef.size() - pos, f.PageSize - 8);
       std::copy(tdef.begin() + long(pos), tdef.begin() + long(pos + n), pg.begin() + 8);
