@@ -122,6 +122,7 @@ RecordsetState& OpenRecordsetState(const std::shared_ptr<RecordsetState>& state)
 
 OleRef<DBEngine> CreateOleObject(const std::string& progId) {
   if (SameText(progId, "DAO.DBEngine.36")) return OleRef<DBEngine>(std::make_shared<DBEngine>(4));
+  if (SameText(progId, "DAO.DBEngine.35")) return OleRef<DBEngine>(std::make_shared<DBEngine>(3));
   throw EOleSysError("Invalid class string", CO_E_CLASSSTRING);
 }
 
@@ -135,12 +136,19 @@ OleRef<Database> DBEngine::OpenDatabase(const std::string& name) {
 
 OleRef<Database> DBEngine::OpenDatabase(const std::string& name, bool /*exclusive*/, bool readOnly,
                                         const std::string& connect) {
-  return FileCall(name, [&] { return jet::Database::Open(name, ConnectPassword(connect), readOnly); });
+  return FileCall(name, [&] {
+    // The 3.5 engine knows Access 97 files only; the 3.6 engine opens both.
+    if (jetVersion_ == 3 && jet::Database::FileVersion(name) == 4)
+      throw jet::UnsupportedError("Unrecognized database format '" + name + "'.");
+    return jet::Database::Open(name, ConnectPassword(connect), readOnly);
+  });
 }
 
 OleRef<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale,
                                           int32_t /*options*/) {
-  return FileCall(name, [&] { return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)); });
+  return FileCall(name, [&] {
+    return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale), jetVersion_);
+  });
 }
 
 // ---- Database --------------------------------------------------------------
@@ -227,8 +235,7 @@ void TableDefs::Append(const OleRef<TableDef>& tableDef) {
 
 // ---- TableDef, Fields, Field -----------------------------------------------
 
-TableDef::TableDef(std::string name)
-    : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
+TableDef::TableDef(std::string name) : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
 
 OleRef<Field> TableDef::CreateField(const std::string& name, int32_t type, int32_t size) {
   if (type < dbBoolean || type > dbMemo) Raise("Invalid field data type.", "DAO.TableDef");
@@ -243,9 +250,11 @@ OleRef<Field> Fields::Item(int32_t index) const {
 
 void Fields::Append(const OleRef<Field>& field) {
   Field& f = *field;
-  if (f.OfRecordset() || f.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Fields");
+  if (f.OfRecordset() || f.appended_)
+    Raise("Object is already in a collection; cannot append.", "DAO.Fields");
   for (const OleRef<Field>& item : items_)
-    if (SameText(item->def_.Name, f.def_.Name)) Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
+    if (SameText(item->def_.Name, f.def_.Name))
+      Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
   f.appended_ = true;
   items_.push_back(field);
 }

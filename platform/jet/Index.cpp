@@ -20,6 +20,60 @@ struct CharCode {
 
 #include "platform/jet/IndexCodes.inc"
 
+struct General97Code {
+  uint8_t kind;   // 0 ignored, 1 simple, 2 international, 4 significant
+  uint8_t n;      // inline byte count
+  uint8_t b[2];   // inline bytes
+  uint8_t extra;  // international extra code
+};
+
+#include "platform/jet/General97Codes.inc"
+
+// The Jet 3 code of a character; characters beyond U+00FF sort as the code
+// page 1252 character they stand for, all others are ignored.
+const General97Code& Lookup97(char16_t c) {
+  if (c < 256) return kGeneral97Codes[c];
+  for (const auto& [from, to] : kGeneral97Mappings)
+    if (from == c) return kGeneral97Codes[to];
+  return kGeneral97Codes[0];
+}
+
+// Only the first 255 characters count; trailing spaces are ignored.
+std::u16string_view KeyText(std::u16string_view text) {
+  std::u16string_view s = text.substr(0, 255);
+  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+  return s;
+}
+
+// Jet 3 "General 97" key: inline codes, then either 00 or a nibble string of
+// the international characters' extra codes (02 standing for each
+// significant character before one), framed by 0 nibbles.
+Bytes EncodeTextKey97(std::u16string_view text) {
+  Bytes out;
+  std::vector<uint8_t> nibbles;
+  uint32_t significant = 0;
+  for (char16_t c : KeyText(text)) {
+    const General97Code& code = Lookup97(c);
+    out.insert(out.end(), code.b, code.b + code.n);
+    if (code.kind == 4) {
+      ++significant;
+    } else if (code.kind == 2) {
+      if (nibbles.empty()) nibbles.push_back(0);
+      nibbles.insert(nibbles.end(), significant, 0x02);
+      significant = 0;
+      nibbles.push_back(code.extra & 0x0F);
+    }
+  }
+  if (nibbles.empty()) {
+    out.push_back(0x00);
+    return out;
+  }
+  nibbles.push_back(0);
+  for (size_t i = 0; i < nibbles.size(); i += 2)
+    out.push_back(uint8_t((nibbles[i] << 4) | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
+  return out;
+}
+
 const CharCode* Lookup(char16_t c) {
   if (c < 256) return &kLatin1Codes[c];
   for (const auto& e : kCp1252ExtraCodes)
@@ -29,16 +83,16 @@ const CharCode* Lookup(char16_t c) {
 
 }  // namespace
 
-bool TextKeySupported(std::u16string_view text) {
+bool TextKeySupported(std::u16string_view text, int version) {
+  if (version == 3) return true;
   for (char16_t c : text)
     if (!Lookup(c)) return false;
   return true;
 }
 
-Bytes EncodeTextKey(std::u16string_view text) {
-  // Only the first 255 characters count; trailing spaces are ignored.
-  std::u16string_view s = text.substr(0, 255);
-  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+Bytes EncodeTextKey(std::u16string_view text, int version) {
+  if (version == 3) return EncodeTextKey97(text);
+  std::u16string_view s = KeyText(text);
   Bytes out;
   Bytes extra;
   bool haveExtra = false;
@@ -90,7 +144,8 @@ Bytes EncodeTextKey(std::u16string_view text) {
   return out;
 }
 
-Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row, RowId rid) {
+Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row,
+                       RowId rid, int version) {
   Bytes e;
   for (const auto& [colNum, order] : index.Columns) {
     size_t pos = def.Columns.size();
@@ -117,9 +172,15 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         e.push_back(uint8_t(u));
         break;
       }
-      case ColumnType::Byte: e.push_back(uint8_t(v.AsInt())); break;
-      case ColumnType::Text: AppendBytes(e, EncodeTextKey(v.AsText())); break;
-      default: throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) + " are not supported");
+      case ColumnType::Byte:
+        e.push_back(uint8_t(v.AsInt()));
+        break;
+      case ColumnType::Text:
+        AppendBytes(e, EncodeTextKey(v.AsText(), version));
+        break;
+      default:
+        throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) +
+                               " are not supported");
     }
   }
   e.push_back(uint8_t(rid.Page >> 16));
@@ -130,7 +191,8 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
 }
 
 std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
-  if (page[0] != 0x03 && page[0] != 0x04) throw CorruptError("index points at a page that is not an index page");
+  if (page[0] != kPageIndexNode && page[0] != kPageIndexLeaf)
+    throw CorruptError("index points at a page that is not an index page");
   ByteView v(page);
   uint32_t prefix = v.U16(f.IdxOffPrefixLen);
   std::vector<Bytes> out;
@@ -153,18 +215,18 @@ std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
 }
 
 std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page) {
-  if (page[0] == 0x03) throw UnsupportedError("index spans several pages (node page)");
-  if (page[0] != 0x04) throw CorruptError("index root is not an index page");
+  if (page[0] == kPageIndexNode) throw UnsupportedError("index spans several pages (node page)");
+  if (page[0] != kPageIndexLeaf) throw CorruptError("index root is not an index page");
   return ReadPageEntries(f, page);
 }
 
 namespace {
 
 // Writes entries (already sorted) into a page image from scratch.
-void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage, uint32_t prev, uint32_t next,
-                   uint32_t tail, const std::vector<Bytes>& entries, size_t from, size_t to) {
+void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage, uint32_t prev,
+                   uint32_t next, uint32_t tail, const std::vector<Bytes>& entries, size_t from, size_t to) {
   std::fill(page.begin(), page.end(), 0);
-  page[0] = leaf ? 0x04 : 0x03;
+  page[0] = leaf ? kPageIndexLeaf : kPageIndexNode;
   page[1] = 0x01;
   Put32(&page[4], tdefPage);
   Put32(&page[f.IdxOffPrev], prev);
@@ -186,7 +248,7 @@ void WalkIndex(Pager& pager, uint32_t page, int depth, std::vector<Bytes>& out, 
   PagePtr pg = pager.Read(page);
   const JetFormat& f = pager.Format();
   std::vector<Bytes> entries = ReadPageEntries(f, *pg);
-  if ((*pg)[0] == 0x04) {
+  if ((*pg)[0] == kPageIndexLeaf) {
     for (auto& e : entries) out.push_back(std::move(e));
     return;
   }
@@ -226,7 +288,8 @@ bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entrie
   return true;
 }
 
-IndexTreePlan::IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries) : f_(f), entries_(std::move(entries)) {
+IndexTreePlan::IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries)
+    : f_(f), entries_(std::move(entries)) {
   std::sort(entries_.begin(), entries_.end());
   const size_t cap = f.PageSize - f.IdxOffEntries;
   size_t first = 0, used = 0;
@@ -270,8 +333,9 @@ std::vector<Bytes> IndexTreePlan::Build(uint32_t tdefPage, const std::vector<uin
   out.push_back(std::move(root));
   for (size_t l = 0; l < leaves_.size(); ++l) {
     Bytes leaf(f_.PageSize, 0);
-    FillIndexPage(f_, leaf, true, tdefPage, l > 0 ? leafPages[l - 1] : 0, l + 1 < leaves_.size() ? leafPages[l + 1] : 0,
-                  0, entries_, leaves_[l].first, leaves_[l].second);
+    FillIndexPage(f_, leaf, true, tdefPage, l > 0 ? leafPages[l - 1] : 0,
+                  l + 1 < leaves_.size() ? leafPages[l + 1] : 0, 0, entries_, leaves_[l].first,
+                  leaves_[l].second);
     out.push_back(std::move(leaf));
   }
   return out;

@@ -51,7 +51,7 @@ uint32_t DataPageFreeSpace(const JetFormat& f, const Bytes& page) {
 
 void InitDataPage(const JetFormat& f, Bytes& page, uint32_t owner) {
   std::fill(page.begin(), page.end(), 0);
-  page[0] = 0x01;
+  page[0] = kPageData;
   page[1] = 0x01;
   Put16(&page[f.DataOffFreeSpace], f.PageSize - f.DataOffRowTable);
   Put32(&page[f.DataOffTdef], owner);
@@ -66,7 +66,8 @@ bool RowFits(const JetFormat& f, const Bytes& page, size_t size) {
 uint8_t AddRowToDataPage(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size) {
   uint16_t n = DataPageRowCount(f, page);
   uint32_t lowest = uint32_t(page.size());
-  for (uint32_t r = 0; r < n; ++r) lowest = std::min<uint32_t>(lowest, Get16(&page[f.DataOffRowTable + 2 * r]) & 0x1FFFu);
+  for (uint32_t r = 0; r < n; ++r)
+    lowest = std::min<uint32_t>(lowest, Get16(&page[f.DataOffRowTable + 2 * r]) & 0x1FFFu);
   uint32_t start = lowest - uint32_t(size);
   std::copy(row, row + size, page.begin() + start);
   Put16(&page[f.DataOffRowTable + 2 * n], start);
@@ -82,7 +83,8 @@ UsageMap::UsageMap(Pager& pager, RowId where, bool global) : pager_(pager), wher
 
 void UsageMap::ReadRow(const Bytes& holder, uint32_t& start, uint32_t& end) const {
   const JetFormat& f = pager_.Format();
-  if (holder[0] != 0x01) throw CorruptError("usage map holder page " + std::to_string(where_.Page) + " is not a data page");
+  if (holder[0] != kPageData)
+    throw CorruptError("usage map holder page " + std::to_string(where_.Page) + " is not a data page");
   RowBounds b = DataPageRow(f, holder, where_.Row);
   start = b.Start;
   end = b.End;
@@ -117,7 +119,8 @@ void UsageMap::Load() {
       if (mp == 0) continue;
       if (uint64_t(k) * ppm > kMaxPage) break;
       PagePtr m = pager_.Read(mp);
-      if ((*m)[0] != 0x05) throw CorruptError("usage map points at page " + std::to_string(mp) + " which is not a map page");
+      if ((*m)[0] != kPageUsageMap)
+        throw CorruptError("usage map points at page " + std::to_string(mp) + " which is not a map page");
       mapPages_[k] = mp;
     }
     // Bits are kept in the 0x05 pages themselves (read on demand).
@@ -219,8 +222,10 @@ void UsageMap::SetInline(uint32_t page, bool on) {
   uint32_t s, e;
   ReadRow(*holder, s, e);
   uint8_t& byte = (*holder)[s + 5 + i / 8];
-  if (on) byte |= uint8_t(1u << (i % 8));
-  else byte &= uint8_t(~(1u << (i % 8)));
+  if (on)
+    byte |= uint8_t(1u << (i % 8));
+  else
+    byte &= uint8_t(~(1u << (i % 8)));
   pager_.Write(where_.Page, *holder);
   bits_[i] = on;
 }
@@ -237,19 +242,23 @@ void UsageMap::SetReference(uint32_t page, bool on) {
     uint32_t mp;
     PagePtr m = pager_.NewPage(mp);
     Bytes& b = *m;
-    b[0] = 0x05;
+    b[0] = kPageUsageMap;
     b[1] = 0x01;
     if (global_) std::fill(b.begin() + f.UsageMapPageBitmapStart, b.end(), 0xFF);
     auto setBit = [&](uint32_t idx, bool v) {
       uint8_t& byte = b[f.UsageMapPageBitmapStart + idx / 8];
-      if (v) byte |= uint8_t(1u << (idx % 8));
-      else byte &= uint8_t(~(1u << (idx % 8)));
+      if (v)
+        byte |= uint8_t(1u << (idx % 8));
+      else
+        byte &= uint8_t(~(1u << (idx % 8)));
     };
     setBit(i, on);
     bool selfCovered = mp / ppm == k;
     if (global_ && selfCovered) setBit(mp % ppm, false);
-    if (global_) pager_.Write(mp, b);
-    else pager_.WriteNew(mp, b);
+    if (global_)
+      pager_.Write(mp, b);
+    else
+      pager_.WriteNew(mp, b);
     PagePtr holder = pager_.Read(where_.Page);
     uint32_t s, e;
     ReadRow(*holder, s, e);
@@ -263,8 +272,10 @@ void UsageMap::SetReference(uint32_t page, bool on) {
   uint8_t& byte = (*m)[f.UsageMapPageBitmapStart + i / 8];
   bool cur = (byte >> (i % 8)) & 1;
   if (cur == on) return;
-  if (on) byte |= uint8_t(1u << (i % 8));
-  else byte &= uint8_t(~(1u << (i % 8)));
+  if (on)
+    byte |= uint8_t(1u << (i % 8));
+  else
+    byte &= uint8_t(~(1u << (i % 8)));
   pager_.Write(mapPages_[k], *m);
 }
 
@@ -327,8 +338,10 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
   std::set<uint32_t> marked;
   for (size_t i = 0; i < bits_.size(); ++i)
     if (bits_[i] != global_) marked.insert(uint32_t(start_ + i));
-  if (on != global_) marked.insert(extraPage);
-  else marked.erase(extraPage);
+  if (on != global_)
+    marked.insert(extraPage);
+  else
+    marked.erase(extraPage);
   // Slots needed; allocate their pages.
   std::map<uint32_t, uint32_t> slotPage;  // slot -> new page
   auto need = [&](uint32_t p) {
@@ -360,17 +373,21 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
     PagePtr m = pager_.Read(mp);
     Bytes& b = *m;
     std::fill(b.begin(), b.end(), 0);
-    b[0] = 0x05;
+    b[0] = kPageUsageMap;
     b[1] = 0x01;
     if (global_) std::fill(b.begin() + f.UsageMapPageBitmapStart, b.end(), 0xFF);
     for (auto it = marked.lower_bound(k * ppm); it != marked.end() && *it < (k + 1) * ppm; ++it) {
       uint32_t i = *it - k * ppm;
       uint8_t& byte = b[f.UsageMapPageBitmapStart + i / 8];
-      if (global_) byte &= uint8_t(~(1u << (i % 8)));
-      else byte |= uint8_t(1u << (i % 8));
+      if (global_)
+        byte &= uint8_t(~(1u << (i % 8)));
+      else
+        byte |= uint8_t(1u << (i % 8));
     }
-    if (global_) pager_.Write(mp, b);
-    else pager_.WriteNew(mp, b);
+    if (global_)
+      pager_.Write(mp, b);
+    else
+      pager_.WriteNew(mp, b);
   }
   // Only now does the holder row point at the new pages.
   Bytes& h = *pager_.Read(where_.Page);

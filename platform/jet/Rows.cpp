@@ -17,7 +17,8 @@ bool ReadRowBytes(Pager& pager, RowId rid, Bytes& out) {
   const JetFormat& f = pager.Format();
   for (int hop = 0; hop < 2; ++hop) {
     PagePtr pg = pager.Read(rid.Page);
-    if ((*pg)[0] != 0x01) throw CorruptError("row pointer to page " + std::to_string(rid.Page) + " which is not a data page");
+    if ((*pg)[0] != kPageData)
+      throw CorruptError("row pointer to page " + std::to_string(rid.Page) + " which is not a data page");
     RowBounds b = DataPageRow(f, *pg, rid.Row);
     if (b.Deleted) return false;
     if (b.Overflow) {
@@ -29,6 +30,24 @@ bool ReadRowBytes(Pager& pager, RowId rid, Bytes& out) {
     return true;
   }
   throw CorruptError("overflow row points at another overflow row");
+}
+
+bool LiveRowCursor::Next(RowId& rid, Bytes& row) {
+  const JetFormat& f = pager_.Format();
+  while (pageIdx_ < pages_.size()) {
+    const uint32_t page = pages_[pageIdx_];
+    PagePtr pg = pager_.Read(page);
+    if ((*pg)[0] == kPageData && Get32(&(*pg)[f.DataOffTdef]) == tdefPage_) {
+      const uint16_t n = DataPageRowCount(f, *pg);
+      while (row_ < n) {
+        rid = RowId{page, uint8_t(row_++)};
+        if (ReadRowBytes(pager_, rid, row)) return true;
+      }
+    }
+    ++pageIdx_;
+    row_ = 0;
+  }
+  return false;
 }
 
 Bytes ReadLongValue(Pager& pager, ByteView field) {
@@ -44,7 +63,8 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
   RowId rid = RowId::FromPacked(field.U32(4));
   auto rowOf = [&](RowId r) {
     PagePtr pg = pager.Read(r.Page);
-    if ((*pg)[0] != 0x01) throw CorruptError("long value points at page " + std::to_string(r.Page) + " which is not a data page");
+    if ((*pg)[0] != kPageData)
+      throw CorruptError("long value points at page " + std::to_string(r.Page) + " which is not a data page");
     RowBounds b = DataPageRow(f, *pg, r.Row);
     return Bytes(pg->begin() + b.Start, pg->begin() + b.End);
   };
@@ -58,7 +78,8 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
   Bytes out;
   std::set<uint32_t> seen;
   while (out.size() < len) {
-    if (rid.Page == 0 || !seen.insert(rid.Packed()).second) throw CorruptError("long value chain broken or looping");
+    if (rid.Page == 0 || !seen.insert(rid.Packed()).second)
+      throw CorruptError("long value chain broken or looping");
     Bytes row = rowOf(rid);
     if (row.size() < 4) throw CorruptError("long value chain row too short");
     uint32_t next = Get32(row.data());
@@ -82,8 +103,9 @@ std::u16string DecodeText(const JetFormat& f, const uint8_t* p, size_t n, int co
 
 std::string FormatGuid(const uint8_t* b) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3], b[2],
-                b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
   return buf;
 }
 
@@ -109,10 +131,18 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
     if (d.Size() < n) throw CorruptError("field '" + Utf16ToUtf8(c.Name) + "' shorter than its type");
   };
   switch (c.Type) {
-    case ColumnType::Byte: need(1); return Value::Int(d.U8(0));
-    case ColumnType::Integer: need(2); return Value::Int(int16_t(d.U16(0)));
-    case ColumnType::Long: need(4); return Value::Int(int32_t(d.U32(0)));
-    case ColumnType::Currency: need(8); return Value::CurrencyScaled(int64_t(d.U64(0)));
+    case ColumnType::Byte:
+      need(1);
+      return Value::Int(d.U8(0));
+    case ColumnType::Integer:
+      need(2);
+      return Value::Int(int16_t(d.U16(0)));
+    case ColumnType::Long:
+      need(4);
+      return Value::Int(int32_t(d.U32(0)));
+    case ColumnType::Currency:
+      need(8);
+      return Value::CurrencyScaled(int64_t(d.U64(0)));
     case ColumnType::Single: {
       need(4);
       uint32_t u = d.U32(0);
@@ -120,10 +150,16 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
       std::memcpy(&fl, &u, 4);
       return Value::Double(double(fl));
     }
-    case ColumnType::Double: need(8); return Value::Double(d.F64(0));
-    case ColumnType::DateTime: need(8); return Value::Date(d.F64(0));
-    case ColumnType::Binary: return Value::Binary(std::string(d.Data(), d.Data() + d.Size()));
-    case ColumnType::Text: return Value::Text(DecodeText(f, d.Data(), d.Size(), codePage));
+    case ColumnType::Double:
+      need(8);
+      return Value::Double(d.F64(0));
+    case ColumnType::DateTime:
+      need(8);
+      return Value::Date(d.F64(0));
+    case ColumnType::Binary:
+      return Value::Binary(std::string(d.Data(), d.Data() + d.Size()));
+    case ColumnType::Text:
+      return Value::Text(DecodeText(f, d.Data(), d.Size(), codePage));
     case ColumnType::LongBinary: {
       Bytes b = ReadLongValue(pager, d);
       return Value::Binary(std::string(b.begin(), b.end()));
@@ -132,8 +168,12 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
       Bytes b = ReadLongValue(pager, d);
       return Value::Text(DecodeText(f, b.data(), b.size(), codePage));
     }
-    case ColumnType::Guid: need(16); return Value::Utf8(FormatGuid(d.Data()));
-    case ColumnType::Numeric: need(17); return Value::Utf8(FormatNumeric(d.Data(), c.Scale));
+    case ColumnType::Guid:
+      need(16);
+      return Value::Utf8(FormatGuid(d.Data()));
+    case ColumnType::Numeric:
+      need(17);
+      return Value::Utf8(FormatNumeric(d.Data(), c.Scale));
     default:
       // Unknown types (complex, attachments, ...) are returned as raw bytes.
       return Value::Binary(std::string(d.Data(), d.Data() + d.Size()));
@@ -223,15 +263,19 @@ namespace {
                    Utf16ToUtf8(c.Name) + "' (" + ColumnTypeName(c.Type) + ")");
 }
 [[noreturn]] void Overflow(const ColumnDesc& c) {
-  throw UsageError("overflow: value does not fit field '" + Utf16ToUtf8(c.Name) + "' (" + ColumnTypeName(c.Type) + ")");
+  throw UsageError("overflow: value does not fit field '" + Utf16ToUtf8(c.Name) + "' (" +
+                   ColumnTypeName(c.Type) + ")");
 }
 
 std::u16string TextOf(const Value& v, int codePage) {
   switch (v.GetKind()) {
-    case Value::Kind::Text: return v.AsText();
+    case Value::Kind::Text:
+      return v.AsText();
     case Value::Kind::AnsiText:
-    case Value::Kind::Bytes: return AnsiToUtf16(v.AsBytes(), codePage);
-    default: return Utf8ToUtf16(v.ToDisplay());
+    case Value::Kind::Bytes:
+      return AnsiToUtf16(v.AsBytes(), codePage);
+    default:
+      return Utf8ToUtf16(v.ToDisplay());
   }
 }
 
@@ -280,8 +324,10 @@ bool ParseScaled(const std::string& s0, int64_t& out) {
     }
     any = true;
     if (frac >= 4) {
-      if (roundDigit < 0) roundDigit = c - '0';
-      else if (c != '0') sticky = true;
+      if (roundDigit < 0)
+        roundDigit = c - '0';
+      else if (c != '0')
+        sticky = true;
       continue;
     }
     v = v * 10 + unsigned(c - '0');
@@ -328,11 +374,13 @@ bool ParseIsoDate(const std::string& s0, double& out) {
     }
   } else if (std::sscanf(s.c_str(), "%d:%d%n", &h, &mi, &n) == 2) {
     std::string rest = s.substr(size_t(n));
-    if (!rest.empty() && (rest[0] != ':' || std::sscanf(rest.c_str() + 1, "%lf%1s", &sec, tail) != 1)) return false;
+    if (!rest.empty() && (rest[0] != ':' || std::sscanf(rest.c_str() + 1, "%lf%1s", &sec, tail) != 1))
+      return false;
   } else {
     return false;
   }
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec >= 60) return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec >= 60)
+    return false;
   if (y < 100 || y > 9999) return false;
   out = MakeDate(y, mo, d, h, mi, sec);
   return true;
@@ -342,8 +390,12 @@ int64_t RoundHalfEven(double d) { return int64_t(std::nearbyint(d)); }  // defau
 
 bool ToInteger(const Value& v, int codePage, int64_t& out) {
   switch (v.GetKind()) {
-    case Value::Kind::Boolean: out = v.AsBool() ? -1 : 0; return true;
-    case Value::Kind::Integer: out = v.AsInt(); return true;
+    case Value::Kind::Boolean:
+      out = v.AsBool() ? -1 : 0;
+      return true;
+    case Value::Kind::Integer:
+      out = v.AsInt();
+      return true;
     case Value::Kind::Currency: {
       double d = double(v.AsInt()) / 10000.0;
       out = RoundHalfEven(d);
@@ -373,11 +425,19 @@ bool ToInteger(const Value& v, int codePage, int64_t& out) {
 
 bool ToDouble(const Value& v, int codePage, double& out) {
   switch (v.GetKind()) {
-    case Value::Kind::Boolean: out = v.AsBool() ? -1 : 0; return true;
-    case Value::Kind::Integer: out = double(v.AsInt()); return true;
-    case Value::Kind::Currency: out = double(v.AsInt()) / 10000.0; return true;
+    case Value::Kind::Boolean:
+      out = v.AsBool() ? -1 : 0;
+      return true;
+    case Value::Kind::Integer:
+      out = double(v.AsInt());
+      return true;
+    case Value::Kind::Currency:
+      out = double(v.AsInt()) / 10000.0;
+      return true;
     case Value::Kind::Double:
-    case Value::Kind::Date: out = v.AsDouble(); return std::isfinite(out);
+    case Value::Kind::Date:
+      out = v.AsDouble();
+      return std::isfinite(out);
     default: {
       std::string s = Utf16ToUtf8(TextOf(v, codePage));
       bool b;
@@ -390,7 +450,8 @@ bool ToDouble(const Value& v, int codePage, double& out) {
 
 }  // namespace
 
-StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f) {
+StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f,
+                       int fileCodePage) {
   StoredField s;
   if (c.Type == ColumnType::Boolean) {
     s.Null = false;
@@ -401,7 +462,8 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
     } else {
       double d;
       bool b;
-      if (v.GetKind() == Value::Kind::Text || v.GetKind() == Value::Kind::AnsiText || v.GetKind() == Value::Kind::Bytes) {
+      if (v.GetKind() == Value::Kind::Text || v.GetKind() == Value::Kind::AnsiText ||
+          v.GetKind() == Value::Kind::Bytes) {
         if (!ParseBool(Utf16ToUtf8(TextOf(v, codePage)), b)) Mismatch(c, "this text");
         s.BoolValue = b;
       } else if (ToDouble(v, codePage, d)) {
@@ -427,18 +489,28 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
     for (int k = 0; k < bytes; ++k) s.Data[size_t(k)] = uint8_t(uint64_t(i) >> (8 * k));
   };
   switch (c.Type) {
-    case ColumnType::Byte: fixedInt(0, 255, 1); break;
-    case ColumnType::Integer: fixedInt(-32768, 32767, 2); break;
-    case ColumnType::Long: fixedInt(INT32_MIN, INT32_MAX, 4); break;
+    case ColumnType::Byte:
+      fixedInt(0, 255, 1);
+      break;
+    case ColumnType::Integer:
+      fixedInt(-32768, 32767, 2);
+      break;
+    case ColumnType::Long:
+      fixedInt(INT32_MIN, INT32_MAX, 4);
+      break;
     case ColumnType::Currency: {
       int64_t scaled = 0;
       switch (v.GetKind()) {
-        case Value::Kind::Currency: scaled = v.AsInt(); break;
+        case Value::Kind::Currency:
+          scaled = v.AsInt();
+          break;
         case Value::Kind::Integer:
           if (v.AsInt() > 922337203685477 || v.AsInt() < -922337203685477) Overflow(c);
           scaled = v.AsInt() * 10000;
           break;
-        case Value::Kind::Boolean: scaled = v.AsBool() ? -10000 : 0; break;
+        case Value::Kind::Boolean:
+          scaled = v.AsBool() ? -10000 : 0;
+          break;
         case Value::Kind::Double:
         case Value::Kind::Date: {
           double d = v.AsDouble() * 10000.0;
@@ -474,10 +546,18 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
       double d = 0;
       switch (v.GetKind()) {
         case Value::Kind::Date:
-        case Value::Kind::Double: d = v.AsDouble(); break;
-        case Value::Kind::Integer: d = double(v.AsInt()); break;
-        case Value::Kind::Currency: d = double(v.AsInt()) / 10000.0; break;
-        case Value::Kind::Boolean: d = v.AsBool() ? -1 : 0; break;
+        case Value::Kind::Double:
+          d = v.AsDouble();
+          break;
+        case Value::Kind::Integer:
+          d = double(v.AsInt());
+          break;
+        case Value::Kind::Currency:
+          d = double(v.AsInt()) / 10000.0;
+          break;
+        case Value::Kind::Boolean:
+          d = v.AsBool() ? -1 : 0;
+          break;
         default: {
           std::string t = Utf16ToUtf8(TextOf(v, codePage));
           if (!ParseIsoDate(t, d) && !ParseDouble(t, d)) Mismatch(c, "this text");
@@ -492,11 +572,19 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
     case ColumnType::Text:
     case ColumnType::Memo: {
       std::u16string t = TextOf(v, codePage);
-      if (c.Type == ColumnType::Text && t.size() > c.Length / 2u)
-        throw UsageError("the field '" + Utf16ToUtf8(c.Name) + "' is too small to accept the amount of data (" +
-                         std::to_string(t.size()) + " characters, at most " + std::to_string(c.Length / 2) + ")");
+      const uint32_t maxChars = f.UnicodeText ? c.Length / 2u : c.Length;
+      if (c.Type == ColumnType::Text && t.size() > maxChars)
+        throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
+                         "' is too small to accept the amount of data (" + std::to_string(t.size()) +
+                         " characters, at most " + std::to_string(maxChars) + ")");
       if (t.size() > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
-      s.Data = EncodeJet4Text(t, c.Compressed(), f.TextCompressMax);
+      if (f.UnicodeText) {
+        s.Data = EncodeJet4Text(t, c.Compressed(), f.TextCompressMax);
+      } else {
+        // Jet 3 stores text in the database's code page, one byte a character.
+        std::string bytes = Utf16ToAnsi(t, fileCodePage);
+        s.Data.assign(bytes.begin(), bytes.end());
+      }
       s.LongValue = c.Type == ColumnType::Memo;
       break;
     }
@@ -505,13 +593,19 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
       if (v.GetKind() == Value::Kind::Bytes || v.GetKind() == Value::Kind::AnsiText) {
         s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
       } else if (v.GetKind() == Value::Kind::Text) {
-        s.Data = ToUcs2(v.AsText());
+        if (f.UnicodeText) {
+          s.Data = ToUcs2(v.AsText());
+        } else {
+          std::string bytes = Utf16ToAnsi(v.AsText(), fileCodePage);
+          s.Data.assign(bytes.begin(), bytes.end());
+        }
       } else {
         Mismatch(c, "a non-binary value");
       }
       if (c.Type == ColumnType::Binary && s.Data.size() > c.Length)
-        throw UsageError("the field '" + Utf16ToUtf8(c.Name) + "' is too small to accept the amount of data (" +
-                         std::to_string(s.Data.size()) + " bytes, at most " + std::to_string(c.Length) + ")");
+        throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
+                         "' is too small to accept the amount of data (" + std::to_string(s.Data.size()) +
+                         " bytes, at most " + std::to_string(c.Length) + ")");
       if (s.Data.size() > 0x3FFFFFFF) throw UsageError("OLE value too long");
       s.LongValue = c.Type == ColumnType::LongBinary;
       break;
@@ -543,10 +637,51 @@ Bytes LongValueChained(uint32_t length, RowId first) {
   return b;
 }
 
+namespace {
+
+// Jet 3 trailer after the variable data: EOD and offsets (one byte each, the
+// first variable column nearest the end), the jump table, the column count.
+// The jump table has one byte per 256 bytes of row (the last may be unused):
+// byte k names the first offset (0 = first column, count = EOD) that lies at
+// or past (k + 1) * 256.
+void AppendJet3VarTrailer(Bytes& row, const std::vector<uint32_t>& offs, size_t maskSize) {
+  const uint32_t eod = uint32_t(row.size());
+  std::vector<uint32_t> all = offs;
+  all.push_back(eod);
+  size_t jumps = 0;
+  for (;;) {
+    const size_t total = row.size() + all.size() + jumps + 1 + maskSize;
+    const size_t want = (total - 1) / 256;
+    if (want == jumps) break;
+    jumps = want;
+  }
+  if (eod / 256 > jumps || jumps > eod / 256 + 1) throw UsageError("record is too large for a Jet 3 row");
+  for (size_t i = all.size(); i-- > 0;) Append8(row, uint8_t(all[i] & 0xFF));
+  for (size_t k = jumps; k-- > 0;) {
+    uint8_t first = 0xFF;  // unused last entry
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] >= (k + 1) * 256) {
+        first = uint8_t(i);
+        break;
+      }
+    Append8(row, first);
+  }
+  Append8(row, uint32_t(offs.size()));
+}
+
+}  // namespace
+
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields) {
-  const uint32_t colCount = std::max<uint32_t>(def.MaxCols, def.Columns.empty() ? 0 : def.Columns.back().Number + 1u);
-  Bytes row(2 + def.FixedSize, 0);
-  Put16(row.data(), colCount);
+  const uint32_t colCount =
+      std::max<uint32_t>(def.MaxCols, def.Columns.empty() ? 0 : def.Columns.back().Number + 1u);
+  const size_t ccs = f.RowColCountSize;
+  Bytes row(ccs + def.FixedSize, 0);
+  if (ccs == 2) {
+    Put16(row.data(), colCount);
+  } else {
+    if (colCount > 255) throw UsageError("too many fields for a Jet 3 row");
+    row[0] = uint8_t(colCount);
+  }
   Bytes mask((colCount + 7) / 8, 0);
   // Variable columns ordered by their index.
   int maxVar = -1;
@@ -562,25 +697,28 @@ Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredF
     }
     if (!s.Null) mask[c.Number / 8] |= uint8_t(1u << (c.Number % 8));
     if (c.Fixed()) {
-      if (!s.Null) std::copy(s.Data.begin(), s.Data.begin() + std::min<size_t>(s.Data.size(), c.Length),
-                             row.begin() + 2 + c.FixedOffset);
+      if (!s.Null)
+        std::copy(s.Data.begin(), s.Data.begin() + std::min<size_t>(s.Data.size(), c.Length),
+                  row.begin() + long(ccs) + c.FixedOffset);
     } else {
       var[c.VarIndex] = &s;
     }
   }
   if (maxVar >= 0) {
-    std::vector<uint16_t> offs;
+    std::vector<uint32_t> offs;
     for (const StoredField* s : var) {
-      offs.push_back(uint16_t(row.size()));
+      offs.push_back(uint32_t(row.size()));
       if (s && !s->Null) AppendBytes(row, s->Data);
     }
-    uint32_t eod = uint32_t(row.size());
-    Append16(row, eod);
-    for (size_t i = offs.size(); i-- > 0;) Append16(row, offs[i]);
-    Append16(row, uint32_t(offs.size()));
+    if (f.RowVarOffsetSize == 1) {
+      AppendJet3VarTrailer(row, offs, mask.size());
+    } else {
+      Append16(row, uint32_t(row.size()));
+      for (size_t i = offs.size(); i-- > 0;) Append16(row, offs[i]);
+      Append16(row, uint32_t(offs.size()));
+    }
   }
   AppendBytes(row, mask);
-  (void)f;
   return row;
 }
 

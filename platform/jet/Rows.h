@@ -3,6 +3,7 @@
 // values to the stored form of a column, and packing Jet 4 rows.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/jet/Bytes.h"
@@ -15,6 +16,23 @@ namespace jet {
 // Reads the stored bytes of the row at `rid` (following one overflow pointer).
 // Returns false for deleted rows.
 bool ReadRowBytes(Pager& pager, RowId rid, Bytes& out);
+
+// Walks the live rows of one table: every row not flagged deleted on those of
+// `pages` that are data pages of the table (other pages are skipped).
+class LiveRowCursor {
+ public:
+  LiveRowCursor(Pager& pager, uint32_t tdefPage, std::vector<uint32_t> pages)
+      : pager_(pager), tdefPage_(tdefPage), pages_(std::move(pages)) {}
+  // The next live row: its place and stored bytes; false at the end.
+  bool Next(RowId& rid, Bytes& row);
+
+ private:
+  Pager& pager_;
+  uint32_t tdefPage_;
+  std::vector<uint32_t> pages_;
+  size_t pageIdx_ = 0;
+  uint32_t row_ = 0;
+};
 
 // Reads a long value (memo/OLE) from its 12-byte definition and the bytes that
 // follow it in the row.
@@ -33,14 +51,16 @@ struct StoredField {
 
 // Converts a value to the stored form of a column (Jet 4). Raises UsageError
 // when the value does not fit (type, range, length, required).
-StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f);
+// Jet 3 text is stored in fileCodePage.
+StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f,
+                       int fileCodePage = 1252);
 
 // The 12-byte long-value definition forms.
-Bytes LongValueInline(const Bytes& data);                       // data follows
-Bytes LongValueSingle(uint32_t length, RowId where);            // one LVAL row
-Bytes LongValueChained(uint32_t length, RowId first);           // chained LVAL rows
+Bytes LongValueInline(const Bytes& data);              // data follows
+Bytes LongValueSingle(uint32_t length, RowId where);   // one LVAL row
+Bytes LongValueChained(uint32_t length, RowId first);  // chained LVAL rows
 
-// Packs a Jet 4 row. fields[i] belongs to def.Columns[i]; long values must
+// Packs a row (Jet 3 or Jet 4). fields[i] belongs to def.Columns[i]; long values must
 // already hold their final bytes (definition + inline data).
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields);
 

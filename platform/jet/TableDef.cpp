@@ -41,10 +41,13 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   while (p != 0) {
     if (!seen.insert(p).second || seen.size() > 256) throw CorruptError("table definition pages form a loop");
     PagePtr pg = pager.Read(p);
-    if ((*pg)[0] != 0x02) throw CorruptError("page " + std::to_string(p) + " is not a table definition page");
+    if ((*pg)[0] != kPageTableDef)
+      throw CorruptError("page " + std::to_string(p) + " is not a table definition page");
     t.TdefPages.push_back(p);
-    if (buf.empty()) buf = *pg;
-    else buf.insert(buf.end(), pg->begin() + 8, pg->end());
+    if (buf.empty())
+      buf = *pg;
+    else
+      buf.insert(buf.end(), pg->begin() + 8, pg->end());
     p = Get32(&(*pg)[4]);
   }
   ByteView v(buf);
@@ -55,7 +58,8 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   t.ColCount = v.U16(f.TdefOffColCount);
   uint32_t logCount = v.U32(f.TdefOffLogicalIndexCount);
   uint32_t realCount = v.U32(f.TdefOffRealIndexCount);
-  if (t.ColCount > 4096 || realCount > 1024 || logCount > 1024) throw CorruptError("table definition counts out of range");
+  if (t.ColCount > 4096 || realCount > 1024 || logCount > 1024)
+    throw CorruptError("table definition counts out of range");
   t.OwnedMap = RowId::FromPacked(v.U32(f.TdefOffOwnedMap));
   t.FreeMap = RowId::FromPacked(v.U32(f.TdefOffFreeMap));
 
@@ -136,7 +140,7 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   return t;
 }
 
-std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
+std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const JetFormat& f) {
   if (cols.empty()) throw UsageError("a table needs at least one field");
   if (cols.size() > 255) throw UsageError("too many fields defined (at most 255)");
   std::vector<ColumnDesc> out;
@@ -154,36 +158,52 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
     d.Required = n.Required;
     bool fixed = true;
     switch (n.Type) {
-      case ColumnType::Boolean: d.Length = 1; break;
-      case ColumnType::Byte: d.Length = 1; break;
-      case ColumnType::Integer: d.Length = 2; break;
-      case ColumnType::Long: d.Length = 4; break;
-      case ColumnType::Single: d.Length = 4; break;
+      case ColumnType::Boolean:
+        d.Length = 1;
+        break;
+      case ColumnType::Byte:
+        d.Length = 1;
+        break;
+      case ColumnType::Integer:
+        d.Length = 2;
+        break;
+      case ColumnType::Long:
+        d.Length = 4;
+        break;
+      case ColumnType::Single:
+        d.Length = 4;
+        break;
       case ColumnType::Currency:
       case ColumnType::Double:
-      case ColumnType::DateTime: d.Length = 8; break;
+      case ColumnType::DateTime:
+        d.Length = 8;
+        break;
       case ColumnType::Text: {
         int chars = n.Size == 0 ? 255 : n.Size;
         if (chars < 0 || chars > 255)
-          throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" + Utf16ToUtf8(n.Name) + "'");
-        d.Length = uint16_t(chars * 2);
-        d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
+          throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" +
+                           Utf16ToUtf8(n.Name) + "'");
+        d.Length = uint16_t(f.UnicodeText ? chars * 2 : chars);
+        if (f.UnicodeText) d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
         fixed = false;
         break;
       }
       case ColumnType::Binary: {
         int bytes = n.Size == 0 ? 510 : n.Size;
         if (bytes < 0 || bytes > 510)
-          throw UsageError("invalid field size " + std::to_string(n.Size) + " for binary field '" + Utf16ToUtf8(n.Name) + "'");
+          throw UsageError("invalid field size " + std::to_string(n.Size) + " for binary field '" +
+                           Utf16ToUtf8(n.Name) + "'");
         d.Length = uint16_t(bytes);
         fixed = false;
         break;
       }
       case ColumnType::Memo:
-        d.ExtFlags = 0x01;
+        if (f.UnicodeText) d.ExtFlags = 0x01;
         fixed = false;
         break;
-      case ColumnType::LongBinary: fixed = false; break;
+      case ColumnType::LongBinary:
+        fixed = false;
+        break;
       default:
         throw UsageError("field type " + std::to_string(int(n.Type)) + " of field '" + Utf16ToUtf8(n.Name) +
                          "' cannot be created");
@@ -202,13 +222,17 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
   return out;
 }
 
-Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap) {
+Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap,
+                    int codePage) {
+  const bool jet4 = f.Version >= 4;
   Bytes b(f.TdefHeaderSize, 0);
-  b[0] = 0x02;
+  b[0] = kPageTableDef;
   b[1] = 0x01;
-  Put32(&b[12], 1625);
+  if (jet4) {
+    Put32(&b[12], 1625);
+    b[24] = 1;
+  }
   Put32(&b[f.TdefOffRowCount], 0);
-  b[24] = 1;
   b[f.TdefOffTableType] = 0x4E;
   uint16_t varCols = 0;
   for (const auto& c : cols)
@@ -225,21 +249,36 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
     b.resize(at + f.ColDescSize, 0);
     uint8_t* d = &b[at];
     d[f.ColOffType] = c.RawType;
-    Put32(d + 1, 1625);
     Put16(d + f.ColOffNumber, c.Number);
     Put16(d + f.ColOffVarIndex, c.VarIndex);
-    Put16(d + 9, c.Number);
-    d[11] = 0x09;  // sort order: General (LCID 0x0409), as Access writes for every type
-    d[12] = 0x04;
+    if (jet4) {
+      Put32(d + 1, 1625);
+      Put16(d + 9, c.Number);
+      d[11] = 0x09;  // sort order: General (LCID 0x0409), as Access writes for every type
+      d[12] = 0x04;
+      d[size_t(f.ColOffExtFlags)] = c.ExtFlags;
+    } else {
+      // As Access 97 writes every column: number again, 1, the General sort
+      // order (LCID 0x0409) and the database's code page.
+      Put16(d + 5, c.Number);
+      Put16(d + 7, 1);
+      Put16(d + 9, 0x0409);
+      Put16(d + 11, uint32_t(codePage));
+    }
     d[f.ColOffFlags] = c.Flags;
-    d[size_t(f.ColOffExtFlags)] = c.ExtFlags;
     Put16(d + f.ColOffFixedOffset, c.Fixed() ? c.FixedOffset : 0);
     Put16(d + f.ColOffLength, c.Length);
   }
   for (const auto& c : cols) {
-    Bytes name = ToUcs2(c.Name);
-    Append16(b, uint32_t(name.size()));
-    AppendBytes(b, name);
+    if (jet4) {
+      Bytes name = ToUcs2(c.Name);
+      Append16(b, uint32_t(name.size()));
+      AppendBytes(b, name);
+    } else {
+      std::string name = Utf16ToAnsi(c.Name, codePage);
+      Append8(b, uint32_t(name.size()));
+      b.insert(b.end(), name.begin(), name.end());
+    }
   }
   for (const auto& c : cols) {
     if (!c.HasLvMaps) continue;
@@ -271,7 +310,7 @@ std::vector<Bytes> SplitTableDef(const JetFormat& f, const Bytes& tdef, const st
       pos = n;
       used = n;
     } else {
-      pg[0] = 0x02;
+      pg[0] = kPageTableDef;
       pg[1] = 0x01;
       size_t n = std::min<size_t>(tdef.size() - pos, f.PageSize - 8);
       std::copy(tdef.begin() + long(pos), tdef.begin() + long(pos + n), pg.begin() + 8);
