@@ -47,32 +47,40 @@ bool IsBinaryBlob(const bde::TField* Field) {
 int32_t DaoFieldType(bde::TFieldType FieldType) {
   switch (FieldType) {
     case bde::ftSmallint:
-    case bde::ftWord: return dao::dbInteger;
+    case bde::ftWord:
+      return dao::dbInteger;
     case bde::ftInteger:
-    case bde::ftAutoInc: return dao::dbLong;
-    case bde::ftBoolean: return dao::dbBoolean;
+    case bde::ftAutoInc:
+      return dao::dbLong;
+    case bde::ftBoolean:
+      return dao::dbBoolean;
     case bde::ftFloat:
-    case bde::ftBCD: return dao::dbDouble;
-    case bde::ftCurrency: return dao::dbCurrency;
+    case bde::ftBCD:
+      return dao::dbDouble;
+    case bde::ftCurrency:
+      return dao::dbCurrency;
     case bde::ftDate:
     case bde::ftTime:
-    case bde::ftDateTime: return dao::dbDate;
+    case bde::ftDateTime:
+      return dao::dbDate;
     case bde::ftBytes:
     case bde::ftVarBytes:
     case bde::ftBlob:
     case bde::ftGraphic:
     case bde::ftParadoxOle:
-    case bde::ftDBaseOle: return dao::dbLongBinary;
+    case bde::ftDBaseOle:
+      return dao::dbLongBinary;
     case bde::ftMemo:
-    case bde::ftFmtMemo: return dao::dbMemo;
-    case bde::ftTypedBinary: return dao::dbBinary;
-    default: return dao::dbText;  // ftUnknown, ftString, ftCursor
+    case bde::ftFmtMemo:
+      return dao::dbMemo;
+    case bde::ftTypedBinary:
+      return dao::dbBinary;
+    default:
+      return dao::dbText;  // ftUnknown, ftString, ftCursor
   }
 }
 
-std::string DaoLocale(int CodePage) {
-  return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0";
-}
+std::string DaoLocale(int CodePage) { return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0"; }
 
 TKzExportToAccess::TKzExportToAccess(vcl::TComponent* AOwner) : TKzExportToADODOA(AOwner) {
   SetTableType(etAccess);
@@ -82,7 +90,8 @@ TKzExportToAccess::~TKzExportToAccess() = default;
 
 void TKzExportToAccess::Assign(const vcl::TPersistent& Source) {
   TKzExportToADODOA::Assign(Source);
-  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source)) FMSAccessVersion = other->FMSAccessVersion;
+  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source))
+    FMSAccessVersion = other->FMSAccessVersion;
 }
 
 std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
@@ -161,36 +170,34 @@ void TKzExportToAccess::DisconnectEngine() {
     if (!failure) failure = std::current_exception();
   }
   FDaoEngine.Clear();
+  // A database this run created holds nothing of a run that did not commit.
+  if (!FCreatedFile.empty() && !FCommitted) {
+    std::error_code ec;
+    std::filesystem::remove(FCreatedFile, ec);
+  }
+  FCreatedFile.clear();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
   TKzExportToADODOA::OpenDatabaseFile(FileName);
-  std::string openError;
+  FCreatedFile.clear();
+  FCommitted = false;
   std::error_code ec;
   if (std::filesystem::exists(FileName, ec)) {
-    try {
-      if (Password().empty()) {
-        FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
-      } else {
-        // The connect string carries the password: it never enters a message.
-        const std::string connect = UserName().empty()
-                                        ? ";PWD=" + Password()
-                                        : ";User ID=" + UserName() + ";Password=" + Password();
-        FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
-      }
-      return;
-    } catch (const rtl::Exception& e) {
-      openError = e.Message();
+    if (Password().empty()) {
+      FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
+    } else {
+      // The connect string carries the password: it never enters a message.
+      const std::string connect =
+          UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
+      FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
     }
-  }
-  try {
+  } else {
     FDaoDatabase = FDaoEngine->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
-  } catch (dao::EOleException& e) {
-    // The file exists but did not open: say why it did not.
-    if (!openError.empty()) e.SetMessage(e.Message() + " (opening it failed: " + openError + ")");
-    throw;
+    FCreatedFile = FileName;
   }
+  FDaoDatabase->BeginTrans();
 }
 
 int TKzExportToAccess::FindTable(const std::string& TableName) {
@@ -234,8 +241,8 @@ void TKzExportToAccess::CreateTable() {
         (field != nullptr && field->IsBlob())) {
       // Text blobs become memos; every other blob an OLE object, which holds
       // any length (a binary field holds at most 510 bytes).
-      const int32_t type = field == nullptr || field->DataType() == bde::ftMemo ? dao::dbMemo
-                                                                                : dao::dbLongBinary;
+      const int32_t type =
+          field == nullptr || field->DataType() == bde::ftMemo ? dao::dbMemo : dao::dbLongBinary;
       fieldDef = tableDef->CreateField(name, type, 0);
     } else {
       int32_t type = dao::dbText;
@@ -276,6 +283,12 @@ void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::
 void TKzExportToAccess::PostRecord() {
   TKzExportToADODOA::PostRecord();
   FDaoRecordset->Update(dao::dbUpdateRegular, false);
+}
+
+void TKzExportToAccess::CommitData() {
+  TKzExportToADODOA::CommitData();
+  FDaoDatabase->CommitTrans();
+  FCommitted = true;
 }
 
 }  // namespace kz

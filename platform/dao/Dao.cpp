@@ -139,7 +139,8 @@ OleRef<Database> DBEngine::OpenDatabase(const std::string& name, bool /*exclusiv
 
 OleRef<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale,
                                           int32_t /*options*/) {
-  return FileCall(name, [&] { return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)); });
+  return FileCall(name,
+                  [&] { return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)); });
 }
 
 // ---- Database --------------------------------------------------------------
@@ -171,6 +172,21 @@ OleRef<Recordset> Database::OpenRecordset(const std::string& name, int32_t type,
   rs->Writer = Guard("DAO.Database", [&] { return db.OpenTable(db.AnsiToUtf8(name)); });
   state_->Recordsets.push_back(rs);
   return OleRef<Recordset>(std::make_shared<Recordset>(std::move(rs)));
+}
+
+void Database::BeginTrans() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.BeginTransaction(); });
+}
+
+void Database::CommitTrans() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.CommitTransaction(); });
+}
+
+void Database::Rollback() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.Rollback(); });
 }
 
 void Database::Close() {
@@ -226,8 +242,7 @@ void TableDefs::Append(const OleRef<TableDef>& tableDef) {
 
 // ---- TableDef, Fields, Field -----------------------------------------------
 
-TableDef::TableDef(std::string name)
-    : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
+TableDef::TableDef(std::string name) : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
 
 OleRef<Field> TableDef::CreateField(const std::string& name, int32_t type, int32_t size) {
   if (type < dbBoolean || type > dbMemo) Raise("Invalid field data type.", "DAO.TableDef");
@@ -242,9 +257,11 @@ OleRef<Field> Fields::Item(int32_t index) const {
 
 void Fields::Append(const OleRef<Field>& field) {
   Field& f = *field;
-  if (f.OfRecordset() || f.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Fields");
+  if (f.OfRecordset() || f.appended_)
+    Raise("Object is already in a collection; cannot append.", "DAO.Fields");
   for (const OleRef<Field>& item : items_)
-    if (SameText(item->def_.Name, f.def_.Name)) Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
+    if (SameText(item->def_.Name, f.def_.Name))
+      Raise("Cannot define field more than once. (field '" + f.def_.Name + "')", "DAO.Fields");
   f.appended_ = true;
   items_.push_back(field);
 }
