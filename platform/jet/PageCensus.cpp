@@ -25,10 +25,12 @@ void AddMap(Pager& pager, RowId where, std::set<uint32_t>& pages) {
 
 void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
   const TableDef& d = st.Def;
+  // Access's own system tables use the undocumented types 0x0D and 0x11; any
+  // other code no version of Jet defines means a damaged definition.
   for (const ColumnDesc& c : d.Columns)
-    if (!IsKnownColumnType(uint8_t(c.Type))) {
+    if (const uint8_t t = uint8_t(c.Type); !IsKnownColumnType(t) && t != 0x0D && t != 0x11) {
       char code[8];
-      std::snprintf(code, sizeof code, "0x%02X", unsigned(uint8_t(c.Type)));
+      std::snprintf(code, sizeof code, "0x%02X", unsigned(t));
       throw CorruptError("field '" + Utf16ToUtf8(c.Name) + "' has an unknown type (" + code + ")");
     }
   for (uint32_t p : d.TdefPages) pages.insert(p);
