@@ -148,6 +148,15 @@ std::unique_ptr<Database> Database::Open(const std::string& path, const std::str
   return std::unique_ptr<Database>(new Database(OpenImpl(std::move(file), password, readOnly, path)));
 }
 
+int Database::FileVersion(const std::string& path) {
+  try {
+    auto file = PageFile::OpenFile(path, false);
+    return ParseHeader(file->ReadHead(4096)).Format->Version;
+  } catch (const Error&) {
+    return 0;
+  }
+}
+
 std::unique_ptr<Database> Database::OpenBytes(std::string bytes, const std::string& password) {
   auto file = PageFile::FromMemory(Bytes(bytes.begin(), bytes.end()));
   return std::unique_ptr<Database>(new Database(OpenImpl(std::move(file), password, true, "")));

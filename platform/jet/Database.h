@@ -91,6 +91,9 @@ class Database {
   // and page-encoded files open read-only or not at all (UnsupportedError).
   static std::unique_ptr<Database> Open(const std::string& path, const std::string& password = "",
                                         bool readOnly = false);
+  // The Jet version of an existing database file (3 or 4), 0 when the file
+  // cannot be read or is no Jet database.
+  static int FileVersion(const std::string& path);
   // Read-only database over bytes in memory.
   static std::unique_ptr<Database> OpenBytes(std::string bytes, const std::string& password = "");
   // Parses DAO's locale string ";LANGID=0x0409;CP=1252;COUNTRY=0" for its code page

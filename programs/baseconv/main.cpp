@@ -1,9 +1,32 @@
 // BASECONV: converts one Paradox or dBase table into a table of an Access
 // database (.mdb), which it creates or opens.
+//
+// Switches after the table name, besides the source table's /p:password:
+//   /a            append to the table when it exists (create it otherwise)
+//   /dbp:PASSWORD the target database's password; the environment variable
+//                 KZ_MDB_PASSWORD, when set, takes its place (a command line
+//                 is visible to other users)
+#include <cstdlib>
 #include <memory>
 
 #include "formats/KzE2OLE.h"
+#include "platform/jet/Database.h"
+#include "platform/rtl/StrUtils.h"
 #include "programs/common/ConverterMain.h"
+
+namespace {
+
+const char kPasswordEnv[] = "KZ_MDB_PASSWORD";
+
+bool IsAppendSwitch(const std::string& argument) { return rtl::UpperCase(argument) == "/A"; }
+
+bool ParseDatabasePassword(const std::string& argument, std::string& password) {
+  if (rtl::UpperCase(argument.substr(0, 5)) != "/DBP:") return false;
+  password = argument.substr(5);
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kz::ConverterSpec spec;
@@ -13,8 +36,27 @@ int main(int argc, char** argv) {
   spec.RequiredArguments = 3;
   spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
   spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToAccess>(); };
+  spec.IsProgramSwitch = [](const std::string& argument) {
+    std::string ignored;
+    return IsAppendSwitch(argument) || ParseDatabasePassword(argument, ignored);
+  };
   spec.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>& args) {
-    exporter.SetTableName(args[2]);
+    auto& access = static_cast<kz::TKzExportToAccess&>(exporter);
+    access.SetTableName(args[2]);
+    std::string password;
+    for (size_t i = 3; i < args.size(); ++i) {
+      if (IsAppendSwitch(args[i])) {
+        kz::TKzOptions options = access.Options();
+        options.Include(kz::soMergeData);
+        access.SetOptions(options);
+      }
+      ParseDatabasePassword(args[i], password);
+    }
+    if (const char* env = std::getenv(kPasswordEnv); env != nullptr && *env != '\0') password = env;
+    access.SetPassword(password);
+    // An existing database is opened by the engine of its version; new
+    // databases are Access 2000 files.
+    if (jet::Database::FileVersion(access.FileName()) == 3) access.SetMSAccessVersion(kz::avAccess97);
   };
   return kz::RunConverter(argc, argv, spec);
 }

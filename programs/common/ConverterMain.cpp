@@ -44,7 +44,9 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
   table->SetDatabaseName(directory);
   table->SetTableName(fileName);
 
-  const auto switchIndex = static_cast<size_t>(spec.RequiredArguments);
+  auto switchIndex = static_cast<size_t>(spec.RequiredArguments);
+  while (spec.IsProgramSwitch && switchIndex < args.size() && spec.IsProgramSwitch(args[switchIndex]))
+    ++switchIndex;
   std::string password;
   if (args.size() > switchIndex && ParsePasswordSwitch(args[switchIndex], password))
     bde::Session().AddPassword(password);

@@ -36,6 +36,10 @@ struct ConverterSpec {
   TKzOptions Options;
   // Creates the program's exporter, without an owner.
   std::function<std::unique_ptr<TKzExportBaseComponent>()> CreateExporter;
+  // The program's own switches after the required arguments (BASECONV's
+  // "/a"): the password switch is the first argument there that is not one
+  // of them. May be empty.
+  std::function<bool(const std::string& argument)> IsProgramSwitch;
   // Per-program settings made after FileName; args are the arguments
   // without the program name. May be empty.
   std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;

@@ -2,8 +2,8 @@
 // names, re-runs into the same database, the error reports.
 #include <gtest/gtest.h>
 
-#include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace kztest::baseconv {
@@ -51,12 +51,59 @@ TEST(Baseconv, ConvertsTheReadmeSampleAndReplacesTheTableOnASecondRun) {
   EXPECT_EQ(UserTables(dir / "out.mdb"), (std::vector<std::string>{"CUSTOMERS", "Second"}));
 }
 
+TEST(Baseconv, AppendSwitchAddsToTheTableOrCreatesIt) {
+  TempDir dir;
+  const std::string src = SampleTable().string();
+  // A missing table is created; an existing one (any letter case) gets the
+  // rows appended; a run without the switch replaces it again.
+  for (const auto& [args, rows] : std::vector<std::pair<std::vector<std::string>, size_t>>{
+           {{src, "out.mdb", "Customers", "/a"}, 4},
+           {{src, "out.mdb", "CUSTOMERS", "/A"}, 8},
+           {{src, "out.mdb", "customers", "/a", "/p:unused"}, 12},
+           {{src, "out.mdb", "Customers"}, 4}}) {
+    const RunResult r = Baseconv(args, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadRows(dir / "out.mdb", "Customers").size(), rows) << args.size();
+  }
+  EXPECT_EQ(UserTables(dir / "out.mdb").size(), 1u);
+}
+
+TEST(Baseconv, DatabasePasswordFromTheSwitchOrTheEnvironment) {
+  KZ_REQUIRE_TESTDATA();
+  TempDir dir;
+  const fs::path file = dir / "locked.mdb";
+  fs::copy_file(TestDataDir() / "mdb" / "access2000_with_password.mdb", file);
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  const std::string before = ReadFile(file);
+  const std::string src = SampleTable().string();
+
+  // A wrong password fails without changing the file or echoing the password.
+  RunResult r = Baseconv({src, "locked.mdb", "T", "/dbp:Sesame-wrong"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ((r.Out + r.Err).find("Sesame-wrong"), std::string::npos) << r.Out << r.Err;
+  EXPECT_EQ(ReadFile(file), before);
+
+  r = Baseconv({src, "locked.mdb", "ViaSwitch", "/dbp:password"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  {
+    // The environment variable wins over the switch.
+    ScopedEnv env;
+    env.Set("KZ_MDB_PASSWORD", "password");
+    r = Baseconv({src, "locked.mdb", "ViaEnv", "/dbp:Sesame-wrong", "/a"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  }
+  auto db = jet::Database::Open(file.string(), "password", true);
+  EXPECT_EQ(db->RowCount("ViaSwitch"), 4u);
+  EXPECT_EQ(db->RowCount("ViaEnv"), 4u);
+}
+
 TEST(Baseconv, RegionalSettingsWithDecimalCommaAndTwoDigitYears) {
   // Numbers and dates pass through texts: they must read back whatever the
   // separators, and a two-digit year must not lose its century.
   ScopedEnv env;
-  env.Set(rtl::kFormatOverridesEnv, "DecimalSeparator=,;ThousandSeparator=.;ShortDateFormat=dd.MM.yy;"
-                             "DateSeparator=.;LongTimeFormat=HH:mm:ss");
+  env.Set(rtl::kFormatOverridesEnv,
+          "DecimalSeparator=,;ThousandSeparator=.;ShortDateFormat=dd.MM.yy;"
+          "DateSeparator=.;LongTimeFormat=HH:mm:ss");
   TempDir dir;
   const RunResult r = Baseconv({SampleTable().string(), "out.mdb", "Customers"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -99,8 +146,7 @@ TEST(Baseconv, EveryFieldTypeWithNullsAndLongBlobs) {
   const auto rows = ReadRows(dir / "types.mdb", "Types");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1][13], jet::Value::Binary(kztest::access::LongBlob()));
-  for (size_t i = 0; i < rows[2].size(); ++i)
-    EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "field " << i;
+  for (size_t i = 0; i < rows[2].size(); ++i) EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "field " << i;
 }
 
 }  // namespace
