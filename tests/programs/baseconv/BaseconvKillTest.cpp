@@ -105,7 +105,7 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
     fs::copy_file(TestDataDir() / "mdb" / sample.File, file, fs::copy_options::overwrite_existing);
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     std::vector<std::string> args = {Program().string(), source.string(), file.string(), "Big"};
-    if (*sample.Password) args.push_back(std::string("/p:") + sample.Password);
+    if (*sample.Password) args.push_back(std::string("/dbp:") + sample.Password);
 
     // One whole run on a copy tells how long a run takes.
     const fs::path timing = dir / "timing.mdb";
