@@ -14,6 +14,7 @@ namespace jet {
 namespace {
 
 void AddMap(Pager& pager, RowId where, std::set<uint32_t>& pages) {
+  if (where.Page == 0) return;  // no map (Access leaves some tables' free-space map unset)
   pages.insert(where.Page);
   UsageMap map(pager, where, false);
   map.Load();
