@@ -36,14 +36,7 @@ void TKzExportToADODOA::PostRecord() {}
 void TKzExportToADODOA::CommitData() {}
 
 std::string TKzExportToADODOA::ConvertText(const std::string& Text) const {
-  switch (CharacterSet()) {
-    case csASCII_MSDOS:
-      return ConvertToOem(Text);
-    case csEBCDIC:
-      return ConvertToEbcdic(Text);
-    default:
-      return Text;
-  }
+  return ConvertCharacterSet(Text, CharacterSet());
 }
 
 void TKzExportToADODOA::ExportData() {
