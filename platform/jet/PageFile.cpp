@@ -103,13 +103,15 @@ void PageFile::Remember(uint32_t page, const PagePtr& p) {
   live_[page] = p;
   recent_.push_back(p);
   if (recent_.size() > 128) recent_.pop_front();
-  if (live_.size() > 4096) {
+  if (live_.size() > pruneAt_) {
     for (auto it = live_.begin(); it != live_.end();) {
       if (it->second.expired())
         it = live_.erase(it);
       else
         ++it;
     }
+    // Pages a batch holds stay live: scan again only when the map has doubled.
+    pruneAt_ = std::max<size_t>(4096, live_.size() * 2);
   }
 }
 

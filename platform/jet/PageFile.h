@@ -100,6 +100,7 @@ class PageFile {
   uint32_t nextPage_ = 0;   // next page number to allocate
   std::unordered_map<uint32_t, std::weak_ptr<Bytes>> live_;
   std::deque<PagePtr> recent_;
+  size_t pruneAt_ = 4096;
   int64_t failAfter_ = -1;
   uint64_t writeCount_ = 0;
   uint64_t diskWrites_ = 0;
