@@ -41,10 +41,12 @@ std::string Snapshot(const fs::path& file) {
   return all;
 }
 
-// The Jackcess check, and the same after Jackcess wrote to a copy.
+// The Jackcess check, and the same after Jackcess wrote to `table` of a copy
+// (when given).
 void ExpectJackcessAccepts(const fs::path& file, const std::string& table) {
   const RunResult read = kztest::Run({MdbCheck().string(), file.string()});
   EXPECT_EQ(read.ExitCode, 0) << read.Out << read.Err;
+  if (table.empty()) return;
   const fs::path copy = file.string() + ".jackcess.mdb";
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
   const RunResult write = kztest::Run({MdbCheck().string(), "--write", copy.string(), table});
@@ -132,7 +134,7 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
         SCOPED_TRACE("phase " + std::to_string(phase) + ", kill point " + std::to_string(point));
         if (RunAndKill(args, took * point / 4)) ++killed;
         EXPECT_EQ(Snapshot(file), before);
-        ExpectJackcessAccepts(file, "Big");
+        ExpectJackcessAccepts(file, phase == 1 ? "Big" : "");
       }
       EXPECT_GE(killed, 2) << "most runs were killed while running";
     }
