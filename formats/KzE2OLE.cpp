@@ -34,6 +34,7 @@ void TKzExportToADODOA::OpenTable() {}
 void TKzExportToADODOA::AppendRecord() {}
 void TKzExportToADODOA::SetFieldValue(int, bde::TField*, const std::string&) {}
 void TKzExportToADODOA::PostRecord() {}
+void TKzExportToADODOA::CommitData() {}
 
 std::string TKzExportToADODOA::ConvertText(const std::string& Text) const {
   return ConvertCharacterSet(Text, CharacterSet());
@@ -64,6 +65,7 @@ void TKzExportToADODOA::ExportData() {
     }
     OpenTable();
     WriteRecords(engine);
+    if (!IsCanceled()) CommitData();
   } catch (...) {
     // The error that stopped the run is the one reported; one raised while
     // releasing the engine must not hide it.

@@ -26,7 +26,7 @@ namespace kz {
 enum TMSAccessVersion : uint8_t { avAuto, avAccess97, avAccess2000 };
 
 class TKzExportToADODOA : public TKzExportBaseComponent {
-public:
+ public:
   explicit TKzExportToADODOA(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToADODOA() override;
   VCL_CLASS_NAME(TKzExportToADODOA)
@@ -54,6 +54,9 @@ public:
   // column's field for this record, or none.
   virtual void SetFieldValue(int Index, bde::TField* Field, const std::string& Text);
   virtual void PostRecord();
+  // After the last record of a run that was not cancelled: makes the run's
+  // changes permanent (a run that stops before leaves the database as it was).
+  virtual void CommitData();
 
   // ---- Published properties ----
   bool UseCurrentInstance() const { return FUseCurrentInstance; }
@@ -63,7 +66,7 @@ public:
   const std::string& Password() const { return FPassword; }
   void SetPassword(const std::string& Value) { FPassword = Value; }
 
-protected:
+ protected:
   // The font handed to OnGetCellParams; exists only while the body runs.
   vcl::TFont* CellFont() const { return FCellFont.get(); }
   // The column whose value SetFieldValue is writing; none outside the loop.
@@ -71,7 +74,7 @@ protected:
   // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
   std::string ConvertText(const std::string& Text) const;
 
-private:
+ private:
   // The text of a visible column for the current record, and its field.
   std::string CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
   // Steps the data engine through the records (position saved and given
@@ -94,7 +97,7 @@ int32_t DaoFieldType(bde::TFieldType FieldType);
 std::string DaoLocale(int CodePage);
 
 class TKzExportToAccess : public TKzExportToADODOA {
-public:
+ public:
   explicit TKzExportToAccess(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToAccess() override;
   VCL_CLASS_NAME(TKzExportToAccess)
@@ -112,8 +115,9 @@ public:
   // "DAO.DBEngine.36" / "DAO.DBEngine.35"; only avAuto's last attempt raises.
   void ConnectEngine() override;
   void DisconnectEngine() override;
-  // Opens an existing file (password in the connect string); creates the
-  // database when there is none or it would not open.
+  // Opens an existing file (password in the connect string) or creates the
+  // database when there is none; an existing file that does not open fails the
+  // run with the reason. The run's changes form one transaction.
   void OpenDatabaseFile(const std::string& FileName) override;
   // With soMergeData: whether the database has the table (letter case ignored).
   bool CanAppendToTable(const std::string& TableName) override;
@@ -124,6 +128,7 @@ public:
   void AppendRecord() override;
   void SetFieldValue(int Index, bde::TField* Field, const std::string& Text) override;
   void PostRecord() override;
+  void CommitData() override;
 
   // ---- Published property ----
   TMSAccessVersion MSAccessVersion() const { return FMSAccessVersion; }
@@ -134,7 +139,7 @@ public:
   const dao::OleRef<dao::Database>& DaoDatabase() const { return FDaoDatabase; }
   const dao::OleRef<dao::Recordset>& DaoRecordset() const { return FDaoRecordset; }
 
-private:
+ private:
   // The index of TableName among the database's tables, -1 when absent.
   int FindTable(const std::string& TableName);
 
@@ -142,6 +147,10 @@ private:
   dao::OleRef<dao::DBEngine> FDaoEngine;
   dao::OleRef<dao::Database> FDaoDatabase;
   dao::OleRef<dao::Recordset> FDaoRecordset;
+  // A database file this run created, removed again when the run does not
+  // commit; and whether it did.
+  std::string FCreatedFile;
+  bool FCommitted = false;
 };
 
 }  // namespace kz

@@ -187,35 +187,34 @@ void TKzExportToAccess::DisconnectEngine() {
     if (!failure) failure = std::current_exception();
   }
   FDaoEngine.Clear();
+  // A database this run created holds nothing of a run that did not commit.
+  if (!FCreatedFile.empty() && !FCommitted) {
+    std::error_code ec;
+    std::filesystem::remove(FCreatedFile, ec);
+  }
+  FCreatedFile.clear();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
   TKzExportToADODOA::OpenDatabaseFile(FileName);
-  std::string openError;
+  FCreatedFile.clear();
+  FCommitted = false;
   std::error_code ec;
   if (std::filesystem::exists(FileName, ec)) {
-    try {
-      if (Password().empty()) {
-        FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
-      } else {
-        // The connect string carries the password: it never enters a message.
-        const std::string connect =
-            UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
-        FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
-      }
-      return;
-    } catch (const rtl::Exception& e) {
-      openError = e.Message();
+    if (Password().empty()) {
+      FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
+    } else {
+      // The connect string carries the password: it never enters a message.
+      const std::string connect =
+          UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
+      FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
     }
-  }
-  try {
+  } else {
     FDaoDatabase = FDaoEngine->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
-  } catch (dao::EOleException& e) {
-    // The file exists but did not open: say why it did not.
-    if (!openError.empty()) e.SetMessage(e.Message() + " (opening it failed: " + openError + ")");
-    throw;
+    FCreatedFile = FileName;
   }
+  FDaoDatabase->BeginTrans();
 }
 
 int TKzExportToAccess::FindTable(const std::string& TableName) {
@@ -315,6 +314,12 @@ void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::
 void TKzExportToAccess::PostRecord() {
   TKzExportToADODOA::PostRecord();
   FDaoRecordset->Update(dao::dbUpdateRegular, false);
+}
+
+void TKzExportToAccess::CommitData() {
+  TKzExportToADODOA::CommitData();
+  FDaoDatabase->CommitTrans();
+  FCommitted = true;
 }
 
 }  // namespace kz

@@ -182,6 +182,21 @@ OleRef<Recordset> Database::OpenRecordset(const std::string& name, int32_t type,
   return OleRef<Recordset>(std::make_shared<Recordset>(std::move(rs)));
 }
 
+void Database::BeginTrans() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.BeginTransaction(); });
+}
+
+void Database::CommitTrans() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.CommitTransaction(); });
+}
+
+void Database::Rollback() {
+  jet::Database& db = OpenDb(*state_, "DAO.Database");
+  Guard("DAO.Database", [&] { db.Rollback(); });
+}
+
 void Database::Close() {
   if (state_->Closed) return;
   for (const auto& weak : state_->Recordsets)

@@ -32,8 +32,18 @@ namespace dao {
 
 // DAO constants used by clients.
 enum : int32_t {
-  dbBoolean = 1, dbByte = 2, dbInteger = 3, dbLong = 4, dbCurrency = 5, dbSingle = 6,
-  dbDouble = 7, dbDate = 8, dbBinary = 9, dbText = 10, dbLongBinary = 11, dbMemo = 12
+  dbBoolean = 1,
+  dbByte = 2,
+  dbInteger = 3,
+  dbLong = 4,
+  dbCurrency = 5,
+  dbSingle = 6,
+  dbDouble = 7,
+  dbDate = 8,
+  dbBinary = 9,
+  dbText = 10,
+  dbLongBinary = 11,
+  dbMemo = 12
 };
 enum : int32_t { dbOpenTable = 1 };
 enum : int32_t { dbPessimistic = 2 };
@@ -51,7 +61,7 @@ struct RecordsetState;
 
 // The engine object of a programmatic identifier.
 class DBEngine {
-public:
+ public:
   explicit DBEngine(int jetVersion) : jetVersion_(jetVersion) {}
   int JetVersion() const { return jetVersion_; }
 
@@ -64,7 +74,7 @@ public:
   // code page of its text. Fails when the file exists.
   OleRef<Database> CreateDatabase(const std::string& name, const std::string& locale, int32_t options);
 
-private:
+ private:
   int jetVersion_;
 };
 
@@ -79,7 +89,7 @@ OleRef<DBEngine> CreateOleObject(const std::string& progId);
 OleRef<DBEngine> GetActiveOleObject(const std::string& progId);
 
 class Database {
-public:
+ public:
   explicit Database(std::shared_ptr<DatabaseState> state);
   ~Database();
 
@@ -88,20 +98,24 @@ public:
   // A new table definition, to be filled with fields and appended to
   // TableDefs. Attributes, source and connect must be 0 and empty (linked
   // tables are not supported).
-  OleRef<TableDef> CreateTableDef(const std::string& name, int32_t attributes,
-                                  const std::string& source, const std::string& connect);
+  OleRef<TableDef> CreateTableDef(const std::string& name, int32_t attributes, const std::string& source,
+                                  const std::string& connect);
   // A table-type recordset (dbOpenTable) for appending rows.
-  OleRef<Recordset> OpenRecordset(const std::string& name, int32_t type, int32_t options,
-                                  int32_t lockEdit);
+  OleRef<Recordset> OpenRecordset(const std::string& name, int32_t type, int32_t options, int32_t lockEdit);
+  // Transactions: changes after BeginTrans reach the file only at CommitTrans,
+  // all together; Rollback, or Close with a transaction open, drops them.
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
   // Closes the open recordsets and the file. Later calls fail.
   void Close();
 
-private:
+ private:
   std::shared_ptr<DatabaseState> state_;
 };
 
 class TableDefs {
-public:
+ public:
   explicit TableDefs(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {}
   // The tables of the database, system tables included, sorted by name.
   int32_t Count();
@@ -112,14 +126,14 @@ public:
   // Creates the table of a definition made by CreateTableDef.
   void Append(const OleRef<TableDef>& tableDef);
 
-private:
+ private:
   std::shared_ptr<DatabaseState> state_;
 };
 
 // A field definition (CreateField) or a field of a recordset's current row.
 class Field {
-public:
-  Field(std::string name, int32_t type, int32_t size);  // a definition
+ public:
+  Field(std::string name, int32_t type, int32_t size);                 // a definition
   Field(const std::shared_ptr<RecordsetState>& recordset, int index);  // a recordset field
 
   std::string Name() const;
@@ -131,7 +145,7 @@ public:
   // converts it to the field's type (FieldValues.h).
   void SetValue(const rtl::Variant& value);
 
-private:
+ private:
   friend class Fields;
   friend class TableDefs;
   bool OfRecordset() const { return index_ >= 0; }
@@ -144,19 +158,19 @@ private:
 };
 
 class Fields {
-public:
+ public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   OleRef<Field> Item(int32_t index) const;
   // Adds a field definition of CreateField; names must be unique (ignoring case).
   void Append(const OleRef<Field>& field);
 
-private:
+ private:
   friend class TableDefs;
   std::vector<OleRef<Field>> items_;
 };
 
 class TableDef {
-public:
+ public:
   explicit TableDef(std::string name);
   const std::string& Name() const { return name_; }
   // A field definition: type a dbBoolean..dbMemo code (except dbByte and
@@ -164,7 +178,7 @@ public:
   OleRef<Field> CreateField(const std::string& name, int32_t type, int32_t size);
   OleRef<dao::Fields> Fields() const { return fields_; }
 
-private:
+ private:
   friend class TableDefs;
   std::string name_;
   OleRef<dao::Fields> fields_;
@@ -172,7 +186,7 @@ private:
 };
 
 class Recordset {
-public:
+ public:
   explicit Recordset(std::shared_ptr<RecordsetState> state) : state_(std::move(state)) {}
   ~Recordset();
   // Starts a new row with every field Null.
@@ -183,7 +197,7 @@ public:
   void Update(int32_t type, bool force);
   void Close();
 
-private:
+ private:
   std::shared_ptr<RecordsetState> state_;
 };
 

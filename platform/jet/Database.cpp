@@ -95,7 +95,11 @@ std::unique_ptr<Database::Impl> OpenImpl(std::unique_ptr<PageFile> file, const s
   auto impl = std::make_unique<Database::Impl>();
   impl->Path = path;
   Bytes head = file->ReadHead(4096);
-  impl->Head = ParseHeader(head);
+  try {
+    impl->Head = ParseHeader(head);
+  } catch (const CorruptError&) {
+    throw CorruptError(path + " is not an Access database");
+  }
   const JetFormat* f = impl->Head.Format;
   impl->Fmt = f;
   if (!readOnly) {
@@ -116,17 +120,31 @@ std::unique_ptr<Database::Impl> OpenImpl(std::unique_ptr<PageFile> file, const s
   if (!impl->Head.Password.empty()) {
     std::u16string given =
         f->UnicodeText ? Utf8ToUtf16(password) : std::u16string(password.begin(), password.end());
-    if (given != impl->Head.Password) throw PasswordError("Not a valid password.");
+    if (given != impl->Head.Password) throw PasswordError("cannot open " + path + ": wrong password");
   }
   impl->File = std::move(file);
   impl->Pages = std::make_unique<Pager>(*impl->File);
   impl->ReadOnly = readOnly;
-  impl->LoadCatalog();
-  if (!readOnly) impl->Pages->LoadGlobalMap();
+  if (readOnly) {
+    impl->LoadCatalog();
+  } else {
+    try {
+      impl->PrepareWriting();
+    } catch (const CorruptError& e) {
+      throw CorruptError("cannot write to " + path + ": " + e.what());
+    }
+  }
   return impl;
 }
 
 }  // namespace
+
+void Database::Impl::PrepareWriting() {
+  States.clear();
+  LoadCatalog();
+  Pages->LoadGlobalMap();
+  Pages->SetReusable(PagesInUse());
+}
 
 std::unique_ptr<Database> Database::Open(const std::string& path, const std::string& password,
                                          bool readOnly) {
@@ -221,6 +239,7 @@ void Database::Close() {
   if (!impl_ || impl_->Closed) return;
   impl_->Closed = true;
   std::unique_ptr<PageFile> file = std::move(impl_->File);
+  if (file && file->InBatch()) file->DiscardBatch();  // an open transaction is rolled back
   impl_->States.clear();
   impl_->Pages.reset();
   if (file && !impl_->ReadOnly && !impl_->Broken) file->Sync();
@@ -291,11 +310,38 @@ std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {
   return std::unique_ptr<TableWriter>(new TableWriter(*this, e.TdefPage(), std::move(cols)));
 }
 
+void Database::BeginTransaction() {
+  impl_->CheckWritable();
+  impl_->File->BeginBatch();
+}
+
+void Database::CommitTransaction() {
+  impl_->CheckWritable();
+  if (!impl_->File->InBatch()) throw UsageError("no transaction is open");
+  try {
+    impl_->File->CommitBatch(impl_->Pages->GlobalMapPages());
+  } catch (const Error&) {
+    impl_->Broken = true;
+    throw;
+  }
+  impl_->PrepareWriting();
+  impl_->Pages->TrimFreeTail();
+}
+
+void Database::Rollback() {
+  impl_->CheckOpen();
+  if (!impl_->File->InBatch()) throw UsageError("no transaction is open");
+  impl_->File->DiscardBatch();
+  impl_->Broken = false;
+  impl_->PrepareWriting();
+}
+
 void Database::InjectWriteFailure(int64_t writes) {
   impl_->CheckOpen();
   impl_->File->FailAfterWrites(writes);
 }
 
 uint64_t Database::PageWrites() const { return impl_->File ? impl_->File->WriteCount() : 0; }
+uint64_t Database::DiskWrites() const { return impl_->File ? impl_->File->DiskWrites() : 0; }
 
 }  // namespace jet

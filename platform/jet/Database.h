@@ -5,8 +5,9 @@
 //
 // Writes go straight to the file in an order that keeps the database readable
 // after a failure at any point (new pages are written before anything points at
-// them; row counts follow the rows). While a database is open for writing the
-// file holds an exclusive advisory lock (flock).
+// them; row counts follow the rows), or, inside a transaction, reach the file
+// only when it is committed. While a database is open for writing the file holds
+// an exclusive advisory lock (flock). Pages of deleted tables are reused.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ struct ColumnDef {
 struct ColumnInfo {
   std::string Name;  // UTF-8
   ColumnType Type = ColumnType::Text;
-  int Size = 0;      // Text: characters; Binary and fixed types: bytes; Memo/OLE: 0
+  int Size = 0;  // Text: characters; Binary and fixed types: bytes; Memo/OLE: 0
   bool Required = false;
 };
 
@@ -42,7 +43,7 @@ class Database;
 // Update). Each AppendRow is written through before it returns. A writer must
 // not outlive its Database.
 class TableWriter {
-public:
+ public:
   ~TableWriter();
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
   // One value per field in field order; missing trailing values are Null.
@@ -50,7 +51,7 @@ public:
   void AppendRow(const std::vector<Value>& values);
   uint32_t RowCount() const;
 
-private:
+ private:
   friend class Database;
   TableWriter(Database& db, uint32_t tdefPage, std::vector<ColumnInfo> cols);
   Database& db_;
@@ -60,7 +61,7 @@ private:
 
 // Reads the rows of one table in storage order.
 class TableReader {
-public:
+ public:
   ~TableReader();
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
   // Row count stored in the table definition.
@@ -68,7 +69,7 @@ public:
   // Next row (one value per field); false at the end.
   bool Next(std::vector<Value>& row);
 
-private:
+ private:
   friend class Database;
   struct State;
   TableReader(Database& db, std::unique_ptr<State> state, std::vector<ColumnInfo> cols, uint32_t rowCount);
@@ -79,7 +80,7 @@ private:
 };
 
 class Database {
-public:
+ public:
   // DBEngine.CreateDatabase: a new Jet 4 database made from the engine-made
   // empty image. Fails when the file exists. codePage is the ANSI code page of
   // the locale string (";LANGID=0x0409;CP=1252;COUNTRY=0"), used to convert
@@ -134,13 +135,26 @@ public:
   std::unique_ptr<TableWriter> OpenTable(std::string_view name);
   std::unique_ptr<TableReader> ReadTable(std::string_view name);
 
-  // Test hook: the page write after `writes` more successful ones fails.
+  // DAO's BeginTrans / CommitTrans / Rollback. Inside a transaction nothing the
+  // file's readers can reach changes until CommitTransaction, which writes
+  // every changed page once: the new pages first, then the pages in use that
+  // lead to them, the global free-page map last. Close and a failed run roll
+  // it back; the file keeps its tables and rows exactly. Pages freed inside a
+  // transaction are reused only after it is committed.
+  void BeginTransaction();
+  void CommitTransaction();
+  void Rollback();
+
+  // Test hook: the page write to the file after `writes` more successful ones
+  // fails.
   void InjectWriteFailure(int64_t writes);
+  // Page writes asked for, and page writes that reached the file.
   uint64_t PageWrites() const;
+  uint64_t DiskWrites() const;
 
   struct Impl;
 
-private:
+ private:
   friend class TableWriter;
   friend class TableReader;
   explicit Database(std::unique_ptr<Impl> impl);

@@ -155,6 +155,14 @@ struct Database::Impl {
   void CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows);
   void DeleteRow(TableState& st, RowId rid);
 
+  // Every page a table uses, and every page the database's tables use
+  // (CorruptError naming the table that cannot be read).
+  void AddTablePages(TableState& st, std::set<uint32_t>& pages);
+  std::set<uint32_t> PagesInUse();
+  // After opening for writing or a transaction's end: the catalogue and maps
+  // read afresh, the census taken and the free pages offered for reuse.
+  void PrepareWriting();
+
   void CreateTable(const std::u16string& name, const std::vector<ColumnDef>& columns);
   void DeleteTable(const CatalogEntry& e);
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,7 +40,7 @@ std::unique_ptr<PageFile> PageFile::OpenFile(const std::string& path, bool writa
     int e = errno;
     ::close(fd);
     errno = e;
-    if (e == EWOULDBLOCK) throw IoError("database " + path + " is in use (locked by another process)");
+    if (e == EWOULDBLOCK) throw IoError(path + " is locked by another process");
     throw IoError(SysError("cannot lock", path));
   }
   struct stat st {};
@@ -103,13 +104,15 @@ void PageFile::Remember(uint32_t page, const PagePtr& p) {
   live_[page] = p;
   recent_.push_back(p);
   if (recent_.size() > 128) recent_.pop_front();
-  if (live_.size() > 4096) {
+  if (live_.size() > pruneAt_) {
     for (auto it = live_.begin(); it != live_.end();) {
       if (it->second.expired())
         it = live_.erase(it);
       else
         ++it;
     }
+    // Pages a batch holds stay live: scan again only when the map has doubled.
+    pruneAt_ = std::max<size_t>(4096, live_.size() * 2);
   }
 }
 
@@ -158,10 +161,48 @@ PagePtr PageFile::Allocate(uint32_t& pageNumber) {
   return p;
 }
 
+PagePtr PageFile::Reuse(uint32_t page) {
+  if (!writable_) throw UsageError("database is open read-only");
+  if (page >= nextPage_)
+    throw UsageError("internal error: reuse of unallocated page " + std::to_string(page));
+  PagePtr p;
+  auto it = live_.find(page);
+  if (it != live_.end()) p = it->second.lock();
+  if (p) {
+    std::fill(p->begin(), p->end(), 0);
+  } else {
+    p = std::make_shared<Bytes>(format_->PageSize, 0);
+    Remember(page, p);
+  }
+  if (batch_) reused_.insert(page);
+  return p;
+}
+
 void PageFile::Write(uint32_t page, const Bytes& data) {
   if (!writable_) throw UsageError("database is open read-only");
   if (page >= nextPage_ || data.size() != format_->PageSize)
     throw UsageError("internal error: write of unallocated page " + std::to_string(page));
+  ++writeCount_;
+  if (!batch_) {
+    WriteToFile(page, data);
+    return;
+  }
+  PagePtr& slot = dirty_[page];
+  if (!slot) {
+    auto it = live_.find(page);
+    if (it != live_.end()) slot = it->second.lock();
+    if (!slot) {
+      slot = std::make_shared<Bytes>(data);
+      Remember(page, slot);
+    }
+    if (Fresh(page)) ++dirtyFresh_;
+  }
+  if (slot.get() != &data) *slot = data;
+  // Fresh pages are unreachable until the commit: they need not wait in memory.
+  if (dirtyFresh_ >= flushAt_) FlushFresh();
+}
+
+void PageFile::WriteToFile(uint32_t page, const Bytes& data) {
   if (failAfter_ >= 0) {
     if (failAfter_ == 0) throw IoError("simulated write failure at page " + std::to_string(page));
     --failAfter_;
@@ -176,11 +217,90 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
     }
     done += size_t(r);
   }
-  ++writeCount_;
+  ++diskWrites_;
   if (page >= filePages_) {
     filePages_ = page + 1;
     if (off + data.size() > fileSize_) fileSize_ = off + data.size();
   }
+}
+
+void PageFile::Truncate(uint32_t pages) {
+  if (!writable_ || batch_ || pages >= nextPage_) return;
+  if (::ftruncate(fd_, off_t(uint64_t(pages) * format_->PageSize)) != 0)
+    throw IoError(std::string("cannot shorten the file: ") + std::strerror(errno));
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (it->first >= pages)
+      it = live_.erase(it);
+    else
+      ++it;
+  }
+  filePages_ = nextPage_ = pages;
+  fileSize_ = uint64_t(pages) * format_->PageSize;
+}
+
+void PageFile::BeginBatch() {
+  if (!writable_) throw UsageError("database is open read-only");
+  if (batch_) throw UsageError("a transaction is already open");
+  batch_ = true;
+  batchPages_ = filePages_;
+  batchNext_ = nextPage_;
+  batchSize_ = fileSize_;
+  reused_.clear();
+  dirty_.clear();
+  dirtyFresh_ = 0;
+}
+
+void PageFile::FlushFresh() {
+  std::vector<uint32_t> pages;
+  for (const auto& [page, buf] : dirty_)
+    if (Fresh(page)) pages.push_back(page);
+  std::sort(pages.begin(), pages.end());
+  for (uint32_t page : pages) {
+    WriteToFile(page, *dirty_[page]);
+    dirty_.erase(page);
+  }
+  dirtyFresh_ = 0;
+}
+
+void PageFile::CommitBatch(const std::vector<uint32_t>& last) {
+  if (!batch_) throw UsageError("no transaction is open");
+  try {
+    FlushFresh();
+  } catch (...) {
+    DiscardBatch();
+    throw;
+  }
+  if (!dirty_.empty()) {
+    // The new pages are on disk before anything in use points at them.
+    Sync();
+    std::vector<uint32_t> pages;
+    for (const auto& entry : dirty_)
+      if (std::find(last.begin(), last.end(), entry.first) == last.end()) pages.push_back(entry.first);
+    std::sort(pages.begin(), pages.end());
+    for (uint32_t page : last)
+      if (dirty_.count(page)) pages.push_back(page);
+    for (uint32_t page : pages) WriteToFile(page, *dirty_[page]);
+  }
+  Sync();
+  batch_ = false;
+  dirty_.clear();
+  reused_.clear();
+  dirtyFresh_ = 0;
+}
+
+void PageFile::DiscardBatch() {
+  if (!batch_) return;
+  batch_ = false;
+  dirty_.clear();
+  reused_.clear();
+  dirtyFresh_ = 0;
+  live_.clear();
+  recent_.clear();
+  if (fileSize_ > batchSize_ && ::ftruncate(fd_, off_t(batchSize_)) != 0)
+    throw IoError(std::string("cannot undo the growth of the file: ") + std::strerror(errno));
+  fileSize_ = batchSize_;
+  filePages_ = batchPages_;
+  nextPage_ = batchNext_;
 }
 
 void PageFile::Sync() {

@@ -129,6 +129,13 @@ void UsageMap::Load() {
   }
 }
 
+std::vector<uint32_t> UsageMap::MapPages() const {
+  std::vector<uint32_t> out;
+  for (uint32_t p : mapPages_)
+    if (p != 0) out.push_back(p);
+  return out;
+}
+
 bool UsageMap::Covered(uint32_t page) const {
   if (reference_) {
     uint32_t k = page / pager_.Format().PagesPerMapPage();
@@ -410,6 +417,43 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
 void Pager::LoadGlobalMap() {
   global_ = std::make_unique<UsageMap>(*this, RowId{1, 0}, true);
   global_->Load();
+}
+
+PagePtr Pager::NewPage(uint32_t& pageNumber) {
+  if (!reusable_.empty()) {
+    pageNumber = reusable_.back();
+    reusable_.pop_back();
+    return file_.Reuse(pageNumber);
+  }
+  return file_.Allocate(pageNumber);
+}
+
+void Pager::SetReusable(const std::set<uint32_t>& inUse) {
+  reusable_.clear();
+  if (!global_) return;
+  const uint32_t end = file_.PageCount();
+  for (uint32_t p = end; p-- > 3;)
+    if (!inUse.count(p) && global_->Covered(p) && global_->Test(p)) reusable_.push_back(p);
+}
+
+void Pager::TrimFreeTail() {
+  uint32_t end = file_.PageCount();
+  size_t cut = 0;
+  while (cut < reusable_.size() && reusable_[cut] + 1 == end) {
+    --end;
+    ++cut;
+  }
+  if (cut == 0) return;
+  file_.Truncate(end);
+  reusable_.erase(reusable_.begin(), reusable_.begin() + std::ptrdiff_t(cut));
+}
+
+std::vector<uint32_t> Pager::GlobalMapPages() const {
+  std::vector<uint32_t> out;
+  if (!global_) return out;
+  out.push_back(global_->Where().Page);
+  for (uint32_t p : global_->MapPages()) out.push_back(p);
+  return out;
 }
 
 void Pager::WriteNew(uint32_t page, const Bytes& data) {

@@ -3,6 +3,7 @@
 // pages, page allocation with the global free-page map, and usage maps.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/jet/Bytes.h"
@@ -44,7 +45,7 @@ bool RowFits(const JetFormat& f, const Bytes& page, size_t size);
 // bitmap pages of type 0x05). The global free-page map uses bit = 1 for free
 // and counts pages outside its reach as free.
 class UsageMap {
-public:
+ public:
   UsageMap(Pager& pager, RowId where, bool global);
   // Reads the map (CorruptError on damage).
   void Load();
@@ -56,9 +57,11 @@ public:
   // an empty inline map moves its window, a full one becomes a reference map.
   void Set(uint32_t page, bool on);
   bool IsReference() const { return reference_; }
+  // The bitmap pages of a reference map (none for an inline map).
+  std::vector<uint32_t> MapPages() const;
   uint32_t InlineStart() const { return start_; }
 
-private:
+ private:
   friend class Pager;
   void SetInline(uint32_t page, bool on);
   void SetReference(uint32_t page, bool on);
@@ -71,15 +74,15 @@ private:
   RowId where_;
   bool global_;
   bool reference_ = false;
-  uint32_t start_ = 0;        // inline: first page
-  uint32_t bitmapBytes_ = 0;  // inline: bitmap length
-  uint32_t slots_ = 0;        // reference: pointer count
+  uint32_t start_ = 0;              // inline: first page
+  uint32_t bitmapBytes_ = 0;        // inline: bitmap length
+  uint32_t slots_ = 0;              // reference: pointer count
   std::vector<uint32_t> mapPages_;  // reference: 0x05 page per slot (0 = none)
   std::vector<bool> bits_;          // absolute page -> bit (covered range only)
 };
 
 class Pager {
-public:
+ public:
   explicit Pager(PageFile& file) : file_(file) {}
   PageFile& File() { return file_; }
   const JetFormat& Format() const { return file_.Format(); }
@@ -91,16 +94,27 @@ public:
   void LoadGlobalMap();
   UsageMap* GlobalMap() { return global_.get(); }
 
-  // Reserves the next page number at the end of the file and returns its zeroed
-  // buffer. Write it with WriteNew, which also marks it used in the global map.
-  PagePtr NewPage(uint32_t& pageNumber) { return file_.Allocate(pageNumber); }
+  // Reserves a page, a reusable free one first (lowest number first), else the
+  // next one at the end of the file, and returns its zeroed buffer. Write it with
+  // WriteNew, which also marks it used in the global map.
+  PagePtr NewPage(uint32_t& pageNumber);
   void WriteNew(uint32_t page, const Bytes& data);
-  // Marks pages free in the global map (after a table is deleted).
+  // Marks pages free in the global map (after a table is deleted). They are
+  // reused from the next SetReusable on, never within the same run.
   void MarkFree(uint32_t page);
+  // The pages NewPage may hand out again: free in the global map and used by
+  // nothing the caller found (inUse).
+  void SetReusable(const std::set<uint32_t>& inUse);
+  size_t ReusableCount() const { return reusable_.size(); }
+  // Cuts reusable pages off the end of the file.
+  void TrimFreeTail();
+  // The global map's own pages (its row's page and its bitmap pages).
+  std::vector<uint32_t> GlobalMapPages() const;
 
-private:
+ private:
   PageFile& file_;
   std::unique_ptr<UsageMap> global_;
+  std::vector<uint32_t> reusable_;  // descending: the lowest is taken first
 };
 
 }  // namespace jet

@@ -611,7 +611,8 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
       break;
     }
     default:
-      throw UsageError(std::string("writing fields of type ") + ColumnTypeName(c.Type) + " is not supported");
+      throw UnsupportedError("the field '" + Utf16ToUtf8(c.Name) + "' has a type (" + ColumnTypeName(c.Type) +
+                             ") that cannot be written");
   }
   return s;
 }

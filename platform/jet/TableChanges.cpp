@@ -191,29 +191,17 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
   TableState& aces = State(AcesPage());
   PrepareForWriting(objs);
   PrepareForWriting(aces);
-  // Collect the table's own pages before anything changes.
+  // Collect the table's own pages before anything changes: all it uses that no
+  // other table uses (usage-map rows of several tables may share a page).
   const uint32_t tdefPage = e.TdefPage();
   std::set<uint32_t> pages;
+  AddTablePages(State(tdefPage), pages);
   {
-    TableState& st = State(tdefPage);
-    PrepareForWriting(st);
-    for (uint32_t p : st.Def.TdefPages) pages.insert(p);
-    for (uint32_t p : st.Owned->Pages()) pages.insert(p);
-    for (const auto& lv : st.Lv)
-      if (lv.Owned)
-        for (uint32_t p : lv.Owned->Pages()) pages.insert(p);
-    for (const auto& idx : st.Def.RealIndexes) {
-      if (idx.RootPage != 0 && idx.RootPage < Pages->File().PageCount()) pages.insert(idx.RootPage);
-      try {
-        UsageMap im(*Pages, idx.Umap, false);
-        im.Load();
-        for (uint32_t p : im.Pages()) pages.insert(p);
-      } catch (const CorruptError&) {
-      }
-    }
-    pages.erase(0);
-    pages.erase(1);
-    pages.erase(kCatalogPage);
+    std::set<uint32_t> others = {0, 1, kCatalogPage};
+    for (uint32_t p : Pages->GlobalMapPages()) others.insert(p);
+    for (const CatalogEntry& c : Catalog)
+      if (c.Type == kObjTypeTable && c.TdefPage() != tdefPage) AddTablePages(State(c.TdefPage()), others);
+    for (uint32_t p : others) pages.erase(p);
   }
   // ACE rows of the table.
   const TableDef& ad = aces.Def;

@@ -140,7 +140,9 @@ TEST_F(AccessRun, ARerunReplacesTheTableUnlessMergingAndNamesIgnoreCase) {
   EXPECT_EQ(UserTables(File()), (std::vector<std::string>{"Other", "TYPES"})) << "merge creates a missing table";
 }
 
-TEST_F(AccessRun, AbortOnTheThirdRecordKeepsTwoAndRestoresThePosition) {
+// A cancelled run changes nothing: a database it made is gone again, an
+// existing one keeps its bytes.
+TEST_F(AccessRun, AbortOnTheThirdRecordLeavesTheDatabaseAsItWasAndRestoresThePosition) {
   Table.Next();
   std::vector<std::pair<int, int>> calls;
   X.OnProgress = [&](vcl::TObject*, int current, int max, bool& abort) {
@@ -152,9 +154,18 @@ TEST_F(AccessRun, AbortOnTheThirdRecordKeepsTwoAndRestoresThePosition) {
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], std::make_pair(0, 4));
   EXPECT_EQ(calls[2], std::make_pair(2, 4));
-  EXPECT_EQ(ReadRows(File(), "Types").size(), 2u);
+  EXPECT_FALSE(fs::exists(File())) << "the database the run made is removed";
   EXPECT_EQ(Table.FieldByName("Name")->AsString(), "Caf\xE9 \x80 5") << "back at the record it started on";
   EXPECT_FALSE(Table.ControlsDisabled());
+
+  TKzExportToAccess first;
+  Configure(first);
+  Run(first);
+  const std::string before = kztest::ReadFile(File());
+  calls.clear();
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erCanceled);
+  EXPECT_TRUE(kztest::ReadFile(File()) == before) << "the existing database is untouched";
 }
 
 TEST_F(AccessRun, EngineChoice) {
@@ -195,8 +206,7 @@ TEST_F(AccessRun, FailuresEndTheRunWithAClearMessage) {
   X.SetPassword("s3cret-word");
   X.Execute();
   EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_NE(X.LastErrorMessage().find("already exists"), std::string::npos) << X.LastErrorMessage();
-  EXPECT_NE(X.LastErrorMessage().find("opening it failed"), std::string::npos) << X.LastErrorMessage();
+  EXPECT_EQ(X.LastErrorMessage(), File().string() + " is not an Access database");
   EXPECT_EQ(X.LastErrorMessage().find("s3cret"), std::string::npos) << "never shows the password";
   EXPECT_EQ(kztest::ReadFile(File()), std::string(4096, 'x')) << "the file is left alone";
   EXPECT_FALSE(Table.ControlsDisabled());
@@ -219,10 +229,12 @@ TEST_F(AccessRun, AppendingToATableWithFewerFieldsFails) {
     Run(y);  // creates Short(Name, Amount)
   }
   X.SetTableName("Short");
+  const std::string before = kztest::ReadFile(File());
   X.Execute();
   EXPECT_EQ(X.Statistic()->Result(), erFailed);
   EXPECT_EQ(X.LastErrorMessage(), "Item not found in this collection.");
   EXPECT_EQ(ReadRows(File(), "Short").size(), 4u) << "no row of the failed run";
+  EXPECT_TRUE(kztest::ReadFile(File()) == before) << "the database keeps its bytes";
 }
 
 TEST_F(AccessRun, AccessMadeDatabases) {

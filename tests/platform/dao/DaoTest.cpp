@@ -173,7 +173,7 @@ TEST(DaoDatabase, APasswordIsCheckedAndNeverShown) {
   auto engine = dao::CreateOleObject("DAO.DBEngine.36");
   const std::string error =
       ErrorOf([&] { engine->OpenDatabase(sample.string(), false, true, ";PWD=wrong-secret"); });
-  EXPECT_EQ(error, "Not a valid password: " + sample.string());
+  EXPECT_EQ(error, "cannot open " + sample.string() + ": wrong password");
 }
 
 }  // namespace

@@ -152,8 +152,7 @@ TEST(Baseconv, ATargetThatIsNotADatabaseFailsTheRunAndIsLeftAlone) {
   WriteFile(dir / "out.mdb", "plain text");
   const RunResult r = Baseconv({SampleTable().string(), "out.mdb", "T"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("already exists"), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("out.mdb"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("out.mdb is not an Access database"), std::string::npos) << r.Err;
   EXPECT_EQ(ReadFile(dir / "out.mdb"), "plain text");
 }
 

@@ -1,0 +1,69 @@
+// Which pages the database's objects use: every table's definition, usage maps,
+// data and long-value pages and index trees. Opening a database for writing
+// takes this census, so a database with a table that cannot be read is refused
+// before anything is written, and a page the global map calls free is handed out
+// again only when no table reaches it.
+#include <cstdio>
+
+#include "platform/jet/DatabaseImpl.h"
+#include "platform/jet/Index.h"
+#include "platform/jet/Text.h"
+
+namespace jet {
+
+namespace {
+
+void AddMap(Pager& pager, RowId where, std::set<uint32_t>& pages) {
+  if (where.Page == 0) return;  // no map (Access leaves some tables' free-space map unset)
+  pages.insert(where.Page);
+  UsageMap map(pager, where, false);
+  map.Load();
+  for (uint32_t p : map.MapPages()) pages.insert(p);
+  for (uint32_t p : map.Pages()) pages.insert(p);
+}
+
+}  // namespace
+
+void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
+  const TableDef& d = st.Def;
+  // Access's own system tables use the undocumented types 0x0D and 0x11; any
+  // other code no version of Jet defines means a damaged definition.
+  for (const ColumnDesc& c : d.Columns)
+    if (const uint8_t t = uint8_t(c.Type); !IsKnownColumnType(t) && t != 0x0D && t != 0x11) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", unsigned(t));
+      throw CorruptError("field '" + Utf16ToUtf8(c.Name) + "' has an unknown type (" + code + ")");
+    }
+  for (uint32_t p : d.TdefPages) pages.insert(p);
+  AddMap(*Pages, d.OwnedMap, pages);
+  AddMap(*Pages, d.FreeMap, pages);
+  for (const ColumnDesc& c : d.Columns)
+    if (c.HasLvMaps) {
+      AddMap(*Pages, c.LvOwned, pages);
+      AddMap(*Pages, c.LvFree, pages);
+    }
+  for (const RealIndexDesc& idx : d.RealIndexes) {
+    AddMap(*Pages, idx.Umap, pages);
+    if (idx.RootPage == 0) continue;
+    std::vector<uint32_t> tree;
+    ReadIndexEntries(*Pages, idx.RootPage, &tree);
+    pages.insert(idx.RootPage);
+    pages.insert(tree.begin(), tree.end());
+  }
+}
+
+std::set<uint32_t> Database::Impl::PagesInUse() {
+  std::set<uint32_t> pages = {0, 1, kCatalogPage};
+  for (uint32_t p : Pages->GlobalMapPages()) pages.insert(p);
+  for (const CatalogEntry& e : Catalog) {
+    if (e.Type != kObjTypeTable) continue;
+    try {
+      AddTablePages(State(e.TdefPage()), pages);
+    } catch (const Error& err) {
+      throw CorruptError("table '" + Utf16ToUtf8(e.Name) + "' cannot be read: " + err.what());
+    }
+  }
+  return pages;
+}
+
+}  // namespace jet

@@ -1,0 +1,182 @@
+// BASECONV runs that do not finish (killed with SIGKILL at many points of a
+// large run, or failing on a bad record) into copies of Access-made databases:
+// every table reads in mdb-export exactly as before and the Jackcess check
+// passes, also when Jackcess then writes to the file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/programs/baseconv/BaseconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
+
+namespace kztest::baseconv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path MdbCheck() { return TestDataDir().parent_path() / "tools" / "jackcess" / "mdbcheck.sh"; }
+
+bool HaveReaders() { return HaveMdbTools() && HaveProgram("java") && fs::exists(MdbCheck()); }
+
+// Every table (system tables aside) as mdb-export prints it.
+std::string Snapshot(const fs::path& file) {
+  const RunResult tables = kztest::Run({"mdb-tables", "-1", file.string()});
+  EXPECT_EQ(tables.ExitCode, 0) << tables.Err;
+  std::string all = tables.Out;
+  size_t start = 0;
+  while (start < tables.Out.size()) {
+    const size_t end = tables.Out.find('\n', start);
+    const std::string name = tables.Out.substr(start, end - start);
+    start = end == std::string::npos ? tables.Out.size() : end + 1;
+    const RunResult rows = kztest::Run({"mdb-export", "-b", "hex", file.string(), name});
+    EXPECT_EQ(rows.ExitCode, 0) << name << ": " << rows.Err;
+    all += "== " + name + "\n" + rows.Out;
+  }
+  return all;
+}
+
+// The Jackcess check, and the same after Jackcess wrote to `table` of a copy
+// (when given).
+void ExpectJackcessAccepts(const fs::path& file, const std::string& table) {
+  const RunResult read = kztest::Run({MdbCheck().string(), file.string()});
+  EXPECT_EQ(read.ExitCode, 0) << read.Out << read.Err;
+  if (table.empty()) return;
+  const fs::path copy = file.string() + ".jackcess.mdb";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  const RunResult write = kztest::Run({MdbCheck().string(), "--write", copy.string(), table});
+  EXPECT_EQ(write.ExitCode, 0) << write.Out << write.Err;
+  fs::remove(copy);
+}
+
+// A dBase table large enough for a run of a few seconds, memos included.
+fs::path WriteLargeTable(const fs::path& dir, int records) {
+  const fs::path path = dir / "large.dbf";
+  DBaseWriterOptions options;
+  options.Version = 0x83;
+  DBaseWriter w(path, {{"NAME", 'C', 30}, {"AMOUNT", 'N', 12, 2}, {"DAY", 'D'}, {"NOTE", 'M'}}, options);
+  using V = TableValue;
+  for (int i = 0; i < records; ++i)
+    w.Add({V::Str("Name " + std::to_string(i)), V::Float(i * 1.25),
+           V::DateOf(2000 + i % 20, 1 + i % 12, 1 + i % 28),
+           V::Str(i % 5 == 0 ? std::string(200 + i % 700, char('a' + i % 26)) : "")});
+  w.Close();
+  return path;
+}
+
+// Starts BASECONV and kills it after `delay`; true when it was still running.
+bool RunAndKill(const std::vector<std::string>& args, Clock::duration delay) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  const bool running = ::kill(pid, SIGKILL) == 0;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return running && WIFSIGNALED(status);
+}
+
+struct Sample {
+  const char* File;
+  const char* Password;
+};
+
+class BaseconvKill : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveReaders()) GTEST_SKIP() << "mdbtools or Java (for the Jackcess check) missing";
+  TempDir dir;
+  const fs::path source = WriteLargeTable(dir.Path(), 40000);
+  const Sample sample = GetParam();
+  {
+    const fs::path file = dir / sample.File;
+    fs::copy_file(TestDataDir() / "mdb" / sample.File, file, fs::copy_options::overwrite_existing);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    std::vector<std::string> args = {Program().string(), source.string(), file.string(), "Big"};
+    if (*sample.Password) args.push_back(std::string("/dbp:") + sample.Password);
+
+    // One whole run on a copy tells how long a run takes.
+    const fs::path timing = dir / "timing.mdb";
+    fs::copy_file(file, timing, fs::copy_options::overwrite_existing);
+    std::vector<std::string> timingArgs = args;
+    timingArgs[2] = timing.string();
+    const auto start = Clock::now();
+    const RunResult whole = kztest::Run(timingArgs);
+    const auto took = Clock::now() - start;
+    fs::remove(timing);
+    if (whole.ExitCode != 0 && (whole.Out + whole.Err).find("read-only") != std::string::npos)
+      GTEST_SKIP() << "this engine does not write the format of " << sample.File << " yet";
+    ASSERT_EQ(whole.ExitCode, 0) << whole.Out << whole.Err;
+
+    // Runs making the table, then runs replacing it, killed at points spread over the run.
+    for (int phase = 0; phase < 2; ++phase) {
+      if (phase == 1) {
+        const RunResult r = kztest::Run(args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+      }
+      const std::string before = Snapshot(file);
+      int killed = 0;
+      for (int point = 1; point <= 3; ++point) {
+        SCOPED_TRACE("phase " + std::to_string(phase) + ", kill point " + std::to_string(point));
+        if (RunAndKill(args, took * point / 4)) ++killed;
+        EXPECT_EQ(Snapshot(file), before);
+        ExpectJackcessAccepts(file, phase == 1 ? "Big" : "");
+      }
+      EXPECT_GE(killed, 2) << "most runs were killed while running";
+    }
+    // The file takes a whole run afterwards.
+    const RunResult r = kztest::Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    ExpectJackcessAccepts(file, "Big");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, BaseconvKill,
+    ::testing::Values(Sample{"access2000_empty.mdb", ""}, Sample{"access2000_alltypes.mdb", ""},
+                      Sample{"access2000_512rows_index.mdb", ""},
+                      Sample{"access2000_indexes_relations.mdb", ""},
+                      Sample{"access2000_memo_ole_indexes.mdb", ""},
+                      Sample{"access2000_with_password.mdb", "password"},
+                      Sample{"jet4_engine_created_adox.mdb", ""}, Sample{"jet4_engine_created_empty.mdb", ""},
+                      Sample{"access97_made_by_access.mdb", ""}, Sample{"access97_alltypes.mdb", ""}),
+    [](const ::testing::TestParamInfo<Sample>& info) {
+      std::string name = info.param.File;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST(BaseconvFailure, ARunFailingOnABadRecordLeavesTheDatabaseByteIdentical) {
+  KZ_REQUIRE_TESTDATA();
+  const fs::path bad = TestDataDir() / "tables" / "rparadox" / "TypSammlung.DB";
+  if (!fs::exists(bad)) GTEST_SKIP() << "sample table absent";
+  TempDir dir;
+  const fs::path file = dir / "alltypes.mdb";
+  fs::copy_file(TestDataDir() / "mdb" / "access2000_alltypes.mdb", file);
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  // The table first exists with good rows; the failing run would replace it.
+  RunResult r = Baseconv({SampleTable().string(), file.string(), "Sammlung"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string before = ReadFile(file);
+  r = Baseconv({bad.string(), file.string(), "Sammlung"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE((r.Out + r.Err).find("Datum"), std::string::npos) << r.Out << r.Err;
+  EXPECT_TRUE(ReadFile(file) == before) << "the database is left byte-identical";
+  if (HaveReaders()) ExpectJackcessAccepts(file, "Sammlung");
+}
+
+}  // namespace
+}  // namespace kztest::baseconv
