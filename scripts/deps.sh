@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 pkgs="g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev"
 if [ -z "${KZ_BUILD_ONLY:-}" ]; then
   pkgs="$pkgs python3 python3-xlrd mdbtools pandoc libreoffice-calc-nogui libreoffice-writer-nogui"
-  pkgs="$pkgs chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils"
+  pkgs="$pkgs chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils dpkg-dev"
   # Node.js may come from elsewhere with its own npm; Debian's npm conflicts with that one.
   command -v npm >/dev/null || pkgs="$pkgs nodejs npm"
 fi
