@@ -226,8 +226,9 @@ std::vector<ArtRecord> ArtRecords(std::string_view data) {
 
 TEST(XlsDrawing, GroupAndSheetRecordsHoldEveryPicture) {
   const std::string dib(40 + 3 * 4 * 4 + 9000, '\x11');  // big enough to continue
+  const std::string small = dib.substr(0, 60);
   const std::vector<TPictureCell> pictures = {
-      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {dib.substr(0, 60), 100, 40, 5, 0}};
+      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {small, 100, 40, 5, 0}};
   std::string group, sheet;
   AppendDrawings(pictures, {0, 256 * 10}, group, sheet);
 
