@@ -26,8 +26,10 @@ bool IsTypedCell(TCellType CellType) {
     case ctCurrency:
     case ctDate:
     case ctTime:
-    case ctDateTime: return true;
-    default: return false;
+    case ctDateTime:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -73,13 +75,13 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
           WriteData(nullptr, FCurrentCell.CellType, p, titleRow, FCurrentCell.Text, FCurrentCell.Alignment,
                     FCurrentCell.Font.get(), FCurrentCell.Background);
         else
-          WriteMergedTitle(FCurrentCell.CellType, titleRow, p, span, FCurrentCell.Text, FCurrentCell.Alignment,
-                           FCurrentCell.Font.get(), FCurrentCell.Background);
+          WriteMergedTitle(FCurrentCell.CellType, titleRow, p, span, FCurrentCell.Text,
+                           FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
         i += span;
         p += span;
       } else {
-        WriteData(nullptr, ctBlank, rowOf(titleRow, p), colOf(titleRow, p), std::string(), column->Alignment(),
-                  column->Font(), column->Color());
+        WriteData(nullptr, ctBlank, rowOf(titleRow, p), colOf(titleRow, p), std::string(),
+                  column->Alignment(), column->Font(), column->Color());
         ++i;
         ++p;
       }
@@ -128,7 +130,8 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
   }
 }
 
-void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column, int RecordNumber) {
+void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column,
+                                         int RecordNumber) {
   FCurrentCell.Field = nullptr;
   FCurrentCell.Value = rtl::Variant();
   if (Column->ColumnKind() == ckField && AEngine->IsDataRecord(RecordNumber - 1))
@@ -175,7 +178,8 @@ void TKzExportToCellFile::WriteTabularCaption(TKzEColumn* Column, int RecordRow)
   WriteData(nullptr, ctString, RecordRow, 0, CaptionOf(Column, Options().Contains(soUseFieldNameAsCaption)),
             title->Alignment(), title->Font(), title->Color());
   if (Options().Contains(soBlankRowAfterCaptions))
-    WriteData(nullptr, ctBlank, RecordRow, 1, std::string(), title->Alignment(), title->Font(), title->Color());
+    WriteData(nullptr, ctBlank, RecordRow, 1, std::string(), title->Alignment(), title->Font(),
+              title->Color());
 }
 
 void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns,
@@ -198,7 +202,8 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns
       // A text the event changes is the user's: its value goes with it.
       const std::string before = FCurrentCell.Value.IsNullOrEmpty() ? std::string() : FCurrentCell.Text;
       DoGetCellParams(FCurrentCell.Field);
-      if (!FCurrentCell.Value.IsNullOrEmpty() && FCurrentCell.Text != before) FCurrentCell.Value = rtl::Variant();
+      if (!FCurrentCell.Value.IsNullOrEmpty() && FCurrentCell.Text != before)
+        FCurrentCell.Value = rtl::Variant();
     }
     ConvertCurrentText();
 
@@ -230,7 +235,8 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns
 
   if (layout != elTabularForm) {
     WriteRowEnd();
-  } else if (Options().Contains(soBlankRowAfterCaptions) && (TableType() == etText || TableType() == etClipboard)) {
+  } else if (Options().Contains(soBlankRowAfterCaptions) &&
+             (TableType() == etText || TableType() == etClipboard)) {
     WriteRowBegin();
     WriteRowEnd();
     ++RecordRow;

@@ -284,16 +284,6 @@ void TKzExportToAccess::AppendRecord() {
   FDaoRecordset->AddNew();
 }
 
-namespace {
-
-bool IsDateField(bde::TField* Field) {
-  if (Field == nullptr) return false;
-  const bde::TFieldType type = Field->DataType();
-  return type == bde::ftDate || type == bde::ftTime || type == bde::ftDateTime;
-}
-
-}  // namespace
-
 void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::string& Text) {
   TKzExportToADODOA::SetFieldValue(Index, Field, Text);
   const dao::OleRef<dao::Field> daoField = FDaoRecordset->Fields(Index);
@@ -303,9 +293,6 @@ void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::
              (Field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
     daoField->SetValue(rtl::Variant::FromBytes(Text));
-  } else if (IsDateField(Field) && !Field->IsNull() && Text == dao::OleDateToText(Field->AsDateTime())) {
-    // The field's own date: its value, not its text read back.
-    daoField->SetValue(rtl::Variant::FromDateTime(Field->AsDateTime()));
   } else {
     daoField->SetValue(rtl::Variant(Text));
   }

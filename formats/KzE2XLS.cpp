@@ -60,10 +60,14 @@ std::string AmPmFormat(const std::string& Text) {
 
 std::string CurrencyFormatText(const std::string& CurrencyString, int CurrencyFormat) {
   switch (CurrencyFormat) {
-    case 0: return CurrencyString + "00.00";
-    case 2: return CurrencyString + " 00.00";
-    case 3: return "00.00 " + CurrencyString;
-    default: return "00.00" + CurrencyString;
+    case 0:
+      return CurrencyString + "00.00";
+    case 2:
+      return CurrencyString + " 00.00";
+    case 3:
+      return "00.00 " + CurrencyString;
+    default:
+      return "00.00" + CurrencyString;
   }
 }
 
@@ -80,48 +84,84 @@ const std::vector<int>& BuiltInFormatIndexes() {
 std::string NumberFormatCode(int Index) {
   const rtl::TFormatSettings& fs = rtl::FormatSettings();
   switch (Index) {
-    case 0: return "General";
-    case 1: return "0";
-    case 2: return "0.00";
-    case 3: return "#,##0";
-    case 4: return "#,##0.00";
-    case 5: return "($#,##0_);($#,##0)";
-    case 6: return "($#,##0_);[Red]($#,##0)";
+    case 0:
+      return "General";
+    case 1:
+      return "0";
+    case 2:
+      return "0.00";
+    case 3:
+      return "#,##0";
+    case 4:
+      return "#,##0.00";
+    case 5:
+      return "($#,##0_);($#,##0)";
+    case 6:
+      return "($#,##0_);[Red]($#,##0)";
     case 7: {
       // The currency string is text inside the format code.
       const std::string symbol = fs.CurrencyString.empty() ? std::string() : "\"" + fs.CurrencyString + "\"";
       return CurrencyFormatText(symbol, fs.CurrencyFormat);
     }
-    case 8: return "$#,##0.00_);[Red]($#,##0.00)";
-    case 9: return "0%";
-    case 10: return "0.00%";
-    case 11: return "0.00E+00";
-    case 12: return "# ?/?";
-    case 13: return "# ?\?/?\?";  // escaped: "??/" would read as a trigraph
-    case 14: return ExcelDateCode(fs.ShortDateFormat);
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return ExcelDateCode(fs.ShortTimeFormat);
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
+    case 8:
+      return "$#,##0.00_);[Red]($#,##0.00)";
+    case 9:
+      return "0%";
+    case 10:
+      return "0.00%";
+    case 11:
+      return "0.00E+00";
+    case 12:
+      return "# ?/?";
+    case 13:
+      return "# ?\?/?\?";  // escaped: "??/" would read as a trigraph
+    case 14:
+      return ExcelDateCode(fs.ShortDateFormat);
+    case 15:
+      return "d-mmm-yy";
+    case 16:
+      return "d-mmm";
+    case 17:
+      return "mmm-yy";
+    case 18:
+      return ExcelDateCode(fs.ShortTimeFormat);
+    case 19:
+      return "h:mm:ss AM/PM";
+    case 20:
+      return "h:mm";
+    case 21:
+      return "h:mm:ss";
     // Date and time, so that date-time cells keep their time.
-    case 22: return ExcelDateCode(fs.ShortDateFormat) + " " + ExcelDateCode(fs.ShortTimeFormat);
-    case 37: return "(#,##0_);(#,##0)";
-    case 38: return "(#,##0_);[Red](#,##0)";
-    case 39: return "(#,##0.00_);(#,##0.00)";
-    case 40: return "(#,##0.00_);[Red](#,##0.00)";
-    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
-    case 42: return "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)";
-    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
-    case 44: return "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    case 48: return "##0.0E+0";
-    case 49: return "@";
-    default: return std::string();
+    case 22:
+      return ExcelDateCode(fs.ShortDateFormat) + " " + ExcelDateCode(fs.ShortTimeFormat);
+    case 37:
+      return "(#,##0_);(#,##0)";
+    case 38:
+      return "(#,##0_);[Red](#,##0)";
+    case 39:
+      return "(#,##0.00_);(#,##0.00)";
+    case 40:
+      return "(#,##0.00_);[Red](#,##0.00)";
+    case 41:
+      return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42:
+      return "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)";
+    case 43:
+      return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44:
+      return "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)";
+    case 45:
+      return "mm:ss";
+    case 46:
+      return "[h]:mm:ss";
+    case 47:
+      return "mm:ss.0";
+    case 48:
+      return "##0.0E+0";
+    case 49:
+      return "@";
+    default:
+      return std::string();
   }
 }
 
@@ -146,8 +186,9 @@ TKzExportToXLS::~TKzExportToXLS() = default;
 const vcl::TPropertyTable& TKzExportToXLS::ClassProperties() {
   using C = TKzExportToXLS;
   // Chained to the nearest base class that publishes.
-  static const vcl::TPropertyTable table(&TKzExportToCellFile::ClassProperties(),
-                                         {vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle)});
+  static const vcl::TPropertyTable table(
+      &TKzExportToCellFile::ClassProperties(),
+      {vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle)});
   return table;
 }
 

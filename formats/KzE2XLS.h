@@ -27,7 +27,7 @@ namespace kz {
 
 // Raised when a file would get more rows than its sheet holds.
 class EKzExcelRowLimit : public rtl::Exception {
-public:
+ public:
   using rtl::Exception::Exception;
   const char* ClassName() const noexcept override { return "EKzExcelRowLimit"; }
 };
@@ -66,13 +66,13 @@ int PaletteIndex(vcl::TColor Color);
 
 // Base class of the writer's auxiliary objects.
 class TXLSObject : public vcl::TObject {
-public:
+ public:
   VCL_CLASS_NAME(TXLSObject)
 };
 
 // A picture of a graphic cell, kept until the file ends.
 class TXLSPicture : public TXLSObject {
-public:
+ public:
   VCL_CLASS_NAME(TXLSPicture)
   // The cell the picture is anchored in.
   int Row() const { return FRow; }
@@ -86,7 +86,7 @@ public:
   int DataSize() const { return FDataSize; }
   void SetDataSize(int Value) { FDataSize = Value; }
 
-private:
+ private:
   vcl::TPicture FPicture;
   int FDataSize = 0;
   int FRow = 0;
@@ -95,13 +95,13 @@ private:
 
 // A cell format: background colour and font (index into the font list, or -1).
 class TXLSFormat : public vcl::TObject {
-public:
+ public:
   TXLSFormat(vcl::TColor AColor, int AFontIndex) : FColor(AColor), FFontIndex(AFontIndex) {}
   VCL_CLASS_NAME(TXLSFormat)
   vcl::TColor Color() const { return FColor; }
   int FontIndex() const { return FFontIndex; }
 
-private:
+ private:
   vcl::TColor FColor;
   int FFontIndex;
 };
@@ -119,7 +119,7 @@ class TKzExportToXLS;
 
 // One workbook being written: the .xls or .xlsx form behind the writer.
 class TKzXLSBook {
-public:
+ public:
   virtual ~TKzXLSBook() = default;
   virtual void ColumnWidth(int Col, int Width256) = 0;
   virtual void Blank(int Row, int Col, const TXLSCellLook& Look) = 0;
@@ -135,7 +135,7 @@ std::unique_ptr<TKzXLSBook> NewBiffBook();
 std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder);
 
 class TKzExportToXLS : public TKzExportToCellFile {
-public:
+ public:
   static constexpr int MaxFonts = 4;
   static constexpr int MaxRows = 65536;
   static constexpr int MaxXlsxRows = 1048576;
@@ -157,9 +157,8 @@ public:
   void WriteDimension(int ARowCount, int AColCount) override;
   void WriteColWidth(int AIndex, int AWidth) override;
   void WriteRowBegin() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                 const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                 vcl::TColor Background) override;
+  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // ---- Added operations, in this order ----
   // One FONT record into the font records of an .xls workbook.
@@ -185,14 +184,14 @@ public:
   // The rows a file may hold.
   int RowLimit() const { return FXlsx ? MaxXlsxRows : MaxRows; }
 
-private:
+ private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType CellType);
   // A graphic cell: its picture joins the list; an image that cannot be
   // loaded drops the cell.
   void CollectPicture(bde::TField* Field, const std::string& Text, int ARow, int ACol);
-  void WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
+  void WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text, vcl::TAlignment Alignment,
+                 vcl::TFont* Font, vcl::TColor Background);
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
   void WriteDateCell(TCellType CellType, int ARow, int ACol, const std::string& Text,

@@ -30,24 +30,26 @@ lxw_color_t RgbOf(vcl::TColor Color) {
 }
 
 class TXlsxBook : public TKzXLSBook {
-public:
+ public:
   TXlsxBook(TKzExportToXLS& Writer, bool InOrder);
   ~TXlsxBook() override;
 
   void ColumnWidth(int Col, int Width256) override {
-    worksheet_set_column(sheet_, static_cast<lxw_col_t>(Col), static_cast<lxw_col_t>(Col), Width256 / 256.0, nullptr);
+    worksheet_set_column(sheet_, static_cast<lxw_col_t>(Col), static_cast<lxw_col_t>(Col), Width256 / 256.0,
+                         nullptr);
   }
   void Blank(int Row, int Col, const TXLSCellLook& Look) override {
     // A blank cell without a format is no cell at all to the writer.
     worksheet_write_blank(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Format(Look));
   }
   void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
-    worksheet_write_number(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Value, Format(Look));
+    worksheet_write_number(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Value,
+                           Format(Look));
   }
   void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override;
   void Finish(TKzExportToXLS& Writer) override;
 
-private:
+ private:
   lxw_format* Format(const TXLSCellLook& Look);
 
   TKzExportToXLS& writer_;
@@ -83,12 +85,15 @@ TXlsxBook::~TXlsxBook() {
 }
 
 lxw_format* TXlsxBook::Format(const TXLSCellLook& Look) {
-  const auto key = std::make_tuple(static_cast<int>(Look.NumberFormat), static_cast<int>(Look.Alignment), Look.Format);
+  const auto key =
+      std::make_tuple(static_cast<int>(Look.NumberFormat), static_cast<int>(Look.Alignment), Look.Format);
   const auto it = formats_.find(key);
   if (it != formats_.end()) return it->second;
   lxw_format* format = workbook_add_format(book_);
   if (Look.NumberFormat != 0) format_set_num_format(format, NumberFormatCode(Look.NumberFormat).c_str());
-  format_set_align(format, Look.Alignment == 2 ? LXW_ALIGN_CENTER : Look.Alignment == 3 ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
+  format_set_align(format, Look.Alignment == 2   ? LXW_ALIGN_CENTER
+                           : Look.Alignment == 3 ? LXW_ALIGN_RIGHT
+                                                 : LXW_ALIGN_LEFT);
   const auto& formats = writer_.Formats();
   if (Look.Format >= 0 && static_cast<std::size_t>(Look.Format) < formats.size()) {
     const TXLSFormat& f = *formats[static_cast<std::size_t>(Look.Format)];
@@ -118,7 +123,8 @@ void TXlsxBook::Text(int Row, int Col, const TXLSCellLook& Look, const std::stri
   for (std::size_t i = 0; ascii && i < Text.size(); ++i)
     if (static_cast<unsigned char>(Text[i]) >= 0x80) ascii = false;
   const std::string utf8 = ascii ? Text : xls::ToUtf8(xls::ToXlsText(Text, codePage_));
-  worksheet_write_string(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), utf8.c_str(), Format(Look));
+  worksheet_write_string(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), utf8.c_str(),
+                         Format(Look));
 }
 
 void TXlsxBook::Finish(TKzExportToXLS& Writer) {
@@ -129,7 +135,8 @@ void TXlsxBook::Finish(TKzExportToXLS& Writer) {
     if (bitmap == nullptr || bitmap->Empty()) continue;
     images.push_back(bitmap->SaveToBytes());
     worksheet_insert_image_buffer(sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
-                                  reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
+                                  reinterpret_cast<const unsigned char*>(images.back().data()),
+                                  images.back().size());
   }
   const lxw_error error = workbook_close(book_);
   book_ = nullptr;

@@ -28,7 +28,7 @@ uint16_t XfNumberFormat(int Index) {
 }
 
 class TBiffBook : public TKzXLSBook {
-public:
+ public:
   TBiffBook() : workbook_(winapi::AnsiCodePage()) {}
 
   void ColumnWidth(int Col, int Width256) override {
@@ -47,7 +47,7 @@ public:
   }
   void Finish(TKzExportToXLS& Writer) override;
 
-private:
+ private:
   uint16_t Xf(const TXLSCellLook& Look);
 
   xls::TXlsWorkbook workbook_;

@@ -28,17 +28,23 @@ bool DateOf(const rtl::Variant* Value, TCellType CellType, const std::string& Te
     return true;
   }
   switch (CellType) {
-    case ctDate: return rtl::TryStrToDate(Text, Result);
-    case ctTime: return rtl::TryStrToTime(Text, Result);
-    default: return rtl::TryStrToDateTime(Text, Result);
+    case ctDate:
+      return rtl::TryStrToDate(Text, Result);
+    case ctTime:
+      return rtl::TryStrToTime(Text, Result);
+    default:
+      return rtl::TryStrToDateTime(Text, Result);
   }
 }
 
 uint8_t AlignmentByte(vcl::TAlignment Alignment) {
   switch (Alignment) {
-    case vcl::taCenter: return 2;
-    case vcl::taRightJustify: return 3;
-    default: return 1;
+    case vcl::taCenter:
+      return 2;
+    case vcl::taRightJustify:
+      return 3;
+    default:
+      return 1;
   }
 }
 
@@ -46,35 +52,59 @@ uint8_t AlignmentByte(vcl::TAlignment Alignment) {
 
 int PaletteIndex(vcl::TColor Color) {
   switch (vcl::ColorToRGB(Color)) {
-    case vcl::clBlack: return 8;
-    case vcl::clWhite: return 9;
-    case vcl::clRed: return 10;
-    case vcl::clLime: return 11;
-    case vcl::clBlue: return 12;
-    case vcl::clYellow: return 13;
-    case vcl::clFuchsia: return 14;
-    case vcl::clAqua: return 15;
-    case vcl::clMaroon: return 16;
-    case vcl::clGreen: return 17;
-    case vcl::clNavy: return 18;
-    case vcl::clOlive: return 19;
-    case vcl::clPurple: return 20;
-    case vcl::clTeal: return 21;
-    case vcl::clSilver: return 22;
-    case vcl::clGray: return 23;
-    default: return 0;
+    case vcl::clBlack:
+      return 8;
+    case vcl::clWhite:
+      return 9;
+    case vcl::clRed:
+      return 10;
+    case vcl::clLime:
+      return 11;
+    case vcl::clBlue:
+      return 12;
+    case vcl::clYellow:
+      return 13;
+    case vcl::clFuchsia:
+      return 14;
+    case vcl::clAqua:
+      return 15;
+    case vcl::clMaroon:
+      return 16;
+    case vcl::clGreen:
+      return 17;
+    case vcl::clNavy:
+      return 18;
+    case vcl::clOlive:
+      return 19;
+    case vcl::clPurple:
+      return 20;
+    case vcl::clTeal:
+      return 21;
+    case vcl::clSilver:
+      return 22;
+    case vcl::clGray:
+      return 23;
+    default:
+      return 0;
   }
 }
 
 uint8_t TKzExportToXLS::NumberFormatIndex(TCellType CellType) {
   switch (CellType) {
-    case ctInteger: return 1;
-    case ctDouble: return 2;
-    case ctCurrency: return 7;
-    case ctDate: return 14;
-    case ctTime: return 18;
-    case ctDateTime: return 22;
-    default: return 0;
+    case ctInteger:
+      return 1;
+    case ctDouble:
+      return 2;
+    case ctCurrency:
+      return 7;
+    case ctDate:
+      return 14;
+    case ctTime:
+      return 18;
+    case ctDateTime:
+      return 22;
+    default:
+      return 0;
   }
 }
 

@@ -35,16 +35,6 @@ constexpr int kRowPixels = 17;
 constexpr int kCharPixels = 7;
 constexpr int kDefaultColumnPixels = 64;
 
-void PutWord(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void PutDword(std::string& out, uint32_t v) {
-  PutWord(out, static_cast<uint16_t>(v & 0xFFFF));
-  PutWord(out, static_cast<uint16_t>(v >> 16));
-}
-
 // Header of a drawing record: version (4 bits) and instance (12 bits), type,
 // length of what follows.
 void PutHeader(std::string& out, uint16_t version, uint16_t instance, uint16_t type, std::size_t length) {
@@ -87,8 +77,8 @@ std::string BlipStoreEntry(std::string_view dib) {
   body += id;
   PutWord(body, 0x00FF);  // tag
   PutDword(body, static_cast<uint32_t>(blip.size()));
-  PutDword(body, 1);  // references
-  PutDword(body, 0);  // offset in a delay stream: none
+  PutDword(body, 1);     // references
+  PutDword(body, 0);     // offset in a delay stream: none
   body.append(4, '\0');  // usage, name length, two unused bytes
   body += blip;
   return Record(2, kBlipTypeDib, kBse, body);
@@ -199,10 +189,10 @@ void AppendDrawings(const std::vector<TPictureCell>& pictures, const std::vector
   PutDword(colours, 0x0800000C);
   PutDword(colours, 0x08000017);
   PutDword(colours, 0x100000F7);
-  const std::string dggChildren = Record(0, 0, kDgg, dgg) +
-                                  Record(0xF, static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFF)),
-                                         kBStoreContainer, store) +
-                                  Record(3, 3, kOpt, opt) + Record(0, 4, kSplitMenuColors, colours);
+  const std::string dggChildren =
+      Record(0, 0, kDgg, dgg) +
+      Record(0xF, static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFF)), kBStoreContainer, store) +
+      Record(3, 3, kOpt, opt) + Record(0, 4, kSplitMenuColors, colours);
   AppendContinuedRecord(group, kRecDrawingGroup, Record(0xF, 0, kDggContainer, dggChildren));
 
   // The sheet's drawing: one MSODRAWING per shape container, the first also

@@ -15,16 +15,6 @@ namespace {
 
 void PutByte(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
 
-void PutWord(std::string& out, uint16_t v) {
-  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  out.append(bytes, 2);
-}
-
-void PutDword(std::string& out, uint32_t v) {
-  PutWord(out, static_cast<uint16_t>(v & 0xFFFF));
-  PutWord(out, static_cast<uint16_t>(v >> 16));
-}
-
 void PutHeader(std::string& out, uint16_t id, std::size_t length) {
   PutWord(out, id);
   PutWord(out, static_cast<uint16_t>(length));
@@ -33,7 +23,7 @@ void PutHeader(std::string& out, uint16_t id, std::size_t length) {
 // A cell record's header and fixed fields gathered on the stack and appended
 // at once: cells are written once each, so this is the hot path.
 class TFixedBytes {
-public:
+ public:
   void Word(uint16_t v) {
     bytes_[count_++] = static_cast<char>(v & 0xFF);
     bytes_[count_++] = static_cast<char>(v >> 8);
@@ -44,7 +34,7 @@ public:
   }
   void AppendTo(std::string& out) const { out.append(bytes_, count_); }
 
-private:
+ private:
   char bytes_[24];
   std::size_t count_ = 0;
 };
@@ -167,6 +157,16 @@ void LimitLength(std::u16string& units) {
 
 }  // namespace
 
+void PutWord(std::string& out, uint16_t v) {
+  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  out.append(bytes, 2);
+}
+
+void PutDword(std::string& out, uint32_t v) {
+  PutWord(out, static_cast<uint16_t>(v & 0xFFFF));
+  PutWord(out, static_cast<uint16_t>(v >> 16));
+}
+
 bool TXlsText::Compressed() const {
   for (char16_t u : Units)
     if (u >= 0x100) return false;
@@ -267,8 +267,8 @@ void AppendBof(std::string& out, uint16_t type) {
   PutHeader(out, kRecBof, 16);
   PutWord(out, 0x0600);  // BIFF8
   PutWord(out, type);
-  PutWord(out, 0x0DBB);  // build
-  PutWord(out, 0x07CC);  // build year
+  PutWord(out, 0x0DBB);       // build
+  PutWord(out, 0x07CC);       // build year
   PutDword(out, 0x00000000);  // file history flags
   PutDword(out, 0x00000006);  // lowest version that can read all records: BIFF8
 }
@@ -296,10 +296,10 @@ void AppendDateMode(std::string& out) {
   PutWord(out, 0);
 }
 
-void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color,
-                std::string_view name) {
+void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name) {
   TXlsText text;
-  text.Units.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(name.size(), 255)));
+  text.Units.assign(name.begin(),
+                    name.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(name.size(), 255)));
   std::string body;
   PutWord(body, height);
   // Only italic and strikeout live in the option word; bold is the weight,
@@ -333,8 +333,8 @@ void AppendXF(std::string& out, const TXfRecord& xf) {
   // parent field 0xFFF.
   PutWord(out, xf.Cell ? 0x0001 : 0xFFF5);
   PutByte(out, static_cast<uint8_t>(xf.Horizontal | 0x20));  // no wrap, bottom aligned
-  PutByte(out, 0x00);  // rotation
-  PutByte(out, 0x00);  // indent, shrink, text direction
+  PutByte(out, 0x00);                                        // rotation
+  PutByte(out, 0x00);                                        // indent, shrink, text direction
   // Used-attribute flags: a cell XF sets number format, font, alignment and
   // fill itself (the bits say "differs from the parent style"); a style XF
   // clears them.
@@ -351,8 +351,8 @@ void AppendXF(std::string& out, const TXfRecord& xf) {
 void AppendNormalStyle(std::string& out) {
   PutHeader(out, kRecStyle, 4);
   PutWord(out, 0x8000);  // built-in style over XF 0
-  PutByte(out, 0x00);  // Normal
-  PutByte(out, 0xFF);  // no outline level
+  PutByte(out, 0x00);    // Normal
+  PutByte(out, 0xFF);    // no outline level
 }
 
 void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name) {
@@ -390,8 +390,8 @@ void AppendWindow2(std::string& out) {
   // Grid lines, headers, zero values, automatic grid colour, outline symbols,
   // sheet selected and shown.
   PutWord(out, 0x06B6);
-  PutWord(out, 0);  // first visible row
-  PutWord(out, 0);  // first visible column
+  PutWord(out, 0);   // first visible row
+  PutWord(out, 0);   // first visible column
   PutWord(out, 64);  // grid colour index
   PutWord(out, 0);
   PutWord(out, 0);  // page-break preview zoom: default

@@ -71,6 +71,10 @@ std::string ToUtf8(const TXlsText& text);
 // 16-bit count (`shortCount` false) or an 8-bit count (`shortCount` true).
 void AppendXlsString(std::string& out, const TXlsText& text, bool shortCount);
 
+// Little-endian words and dwords.
+void PutWord(std::string& out, uint16_t v);
+void PutDword(std::string& out, uint32_t v);
+
 // One record with the given body (std::length_error when it exceeds
 // kMaxRecordBody: a writer never produces a record that readers reject).
 void AppendRecord(std::string& out, uint16_t id, std::string_view body);
@@ -90,8 +94,7 @@ void AppendDateMode(std::string& out);
 
 // FONT: height in twentieths of a point, style bits (0 bold, 1 italic,
 // 2 underline, 3 strikeout), colour index (0x7FFF automatic), name.
-void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color,
-                std::string_view name);
+void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name);
 // FORMAT: number format index and its format code.
 void AppendFormat(std::string& out, uint16_t index, std::string_view code);
 

@@ -11,7 +11,7 @@
 namespace kz::xls {
 
 class TXlsSpool {
-public:
+ public:
   explicit TXlsSpool(std::size_t memoryLimit = 1 << 20);
   ~TXlsSpool();
   TXlsSpool(const TXlsSpool&) = delete;
@@ -24,7 +24,7 @@ public:
   // Drops the content (and the file).
   void Clear();
 
-private:
+ private:
   void Spill();
 
   std::size_t memoryLimit_;

@@ -11,16 +11,6 @@ constexpr std::size_t kRecentSlots = 4096;
 // Buckets EXTSST may hold.
 constexpr std::size_t kMaxBuckets = 128;
 
-void PutWord(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void PutDword(std::string& out, uint32_t v) {
-  PutWord(out, static_cast<uint16_t>(v & 0xFFFF));
-  PutWord(out, static_cast<uint16_t>(v >> 16));
-}
-
 uint32_t Hash(const std::u16string& units) {
   uint32_t h = 2166136261u;
   for (char16_t u : units) h = (h ^ u) * 16777619u;
@@ -64,7 +54,8 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
   TRecent* slot = nullptr;
   if (length <= kShareableLength) {
     slot = &recent_[Hash(text.Units) & (kRecentSlots - 1)];
-    if (slot->Length == length && std::char_traits<char16_t>::compare(slot->Units, text.Units.data(), length) == 0)
+    if (slot->Length == length &&
+        std::char_traits<char16_t>::compare(slot->Units, text.Units.data(), length) == 0)
       return slot->Index;
   }
   const uint32_t index = unique_++;
@@ -125,7 +116,8 @@ std::string TXlsSst::ExtSst(uint64_t streamPosition) const {
 }
 
 uint64_t TXlsSst::Size() const {
-  const uint64_t sst = inFirst_ ? 4 + body_.size() : first_.size() + spool_.Size() + (body_.empty() ? 0 : 4 + body_.size());
+  const uint64_t sst =
+      inFirst_ ? 4 + body_.size() : first_.size() + spool_.Size() + (body_.empty() ? 0 : 4 + body_.size());
   return sst + 4 + 2 + 8 * buckets_.size();
 }
 

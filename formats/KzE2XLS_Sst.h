@@ -15,7 +15,7 @@
 namespace kz::xls {
 
 class TXlsSst {
-public:
+ public:
   TXlsSst();
   ~TXlsSst();
 
@@ -30,7 +30,7 @@ public:
   // is where the SST record starts in the workbook stream.
   void Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink);
 
-private:
+ private:
   // Ends the record being built: the first stays in memory (its counts are
   // known only at the end), later ones go to the spool.
   void EndRecord();
@@ -40,11 +40,11 @@ private:
 
   struct TBucket {
     uint32_t RecordOffset;  // from the start of the SST record
-    uint16_t InRecord;  // from the start of the record holding the string
+    uint16_t InRecord;      // from the start of the record holding the string
   };
 
-  std::string first_;  // the SST record, header included
-  std::string body_;  // body of the record being built
+  std::string first_;         // the SST record, header included
+  std::string body_;          // body of the record being built
   uint64_t recordStart_ = 0;  // offset of the record being built from the SST start
   bool inFirst_ = true;
   TXlsSpool spool_;

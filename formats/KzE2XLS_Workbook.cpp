@@ -1,11 +1,10 @@
 #include "formats/KzE2XLS_Workbook.h"
 
 #include <gsf/gsf-infile.h>
-#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +24,7 @@ const char* const kSheetName = "Sheet1";
 // Releases a GObject reference at the end of a scope.
 template <typename T>
 class TGRef {
-public:
+ public:
   explicit TGRef(T* object) : object_(object) {}
   ~TGRef() {
     if (object_ != nullptr) g_object_unref(object_);
@@ -34,7 +33,7 @@ public:
   TGRef& operator=(const TGRef&) = delete;
   T* Get() const { return object_; }
 
-private:
+ private:
   T* object_;
 };
 
@@ -75,7 +74,8 @@ void TXlsWorkbook::Text(uint16_t row, uint16_t col, uint16_t xf, std::string_vie
   FlushCells(false);
 }
 
-void TXlsWorkbook::WriteStream(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink) {
+void TXlsWorkbook::WriteStream(const TWorkbookParts& parts,
+                               const std::function<void(std::string_view)>& sink) {
   FlushCells(true);
   std::string globals;
   AppendBof(globals, kBofGlobals);

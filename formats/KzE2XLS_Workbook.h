@@ -23,13 +23,13 @@ namespace kz::xls {
 // The parts of the workbook that the writer gives at the end, each as
 // finished records.
 struct TWorkbookParts {
-  std::string Styles;  // FONT, FORMAT, XF and STYLE records
+  std::string Styles;        // FONT, FORMAT, XF and STYLE records
   std::string DrawingGroup;  // MSODRAWINGGROUP, or empty
   std::string SheetDrawing;  // MSODRAWING and OBJ records of the sheet, or empty
 };
 
 class TXlsWorkbook {
-public:
+ public:
   explicit TXlsWorkbook(int codePage);
 
   void ColumnWidth(uint16_t column, uint16_t width);
@@ -46,7 +46,7 @@ public:
   // The BIFF8 stream alone (for tests and the container).
   void WriteStream(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink);
 
-private:
+ private:
   void NoteCell(uint16_t row, uint16_t col);
   void FlushCells(bool force);
 

@@ -30,13 +30,33 @@ using kztest::TableValue;
 
 namespace {
 
-const char* const kFirst[] = {"M\xFCller", "Andr\xE9", "Bj\xF6rk", "Cura\xE7" "ao", "Fran\xE7ois",
-                              "\xC5sa", "Jos\xE9", "Ren\xE9" "e"};
-const char* const kCity[] = {"Z\xFCrich", "Montr\xE9" "al", "G\xF6teborg", "M\xE1laga",
-                             "K\xF8" "benhavn", "S\xE3o Paulo", "Reykjav\xEDk", "Orl\xE9" "ans"};
+const char* const kFirst[] = {"M\xFCller",
+                              "Andr\xE9",
+                              "Bj\xF6rk",
+                              "Cura\xE7"
+                              "ao",
+                              "Fran\xE7ois",
+                              "\xC5sa",
+                              "Jos\xE9",
+                              "Ren\xE9"
+                              "e"};
+const char* const kCity[] = {"Z\xFCrich",
+                             "Montr\xE9"
+                             "al",
+                             "G\xF6teborg",
+                             "M\xE1laga",
+                             "K\xF8"
+                             "benhavn",
+                             "S\xE3o Paulo",
+                             "Reykjav\xEDk",
+                             "Orl\xE9"
+                             "ans"};
 
 kztest::TableRow MakeRow(int i) {
-  std::string note = "Note " + std::to_string(i) + " \xE0 la carte, d\xE9j\xE0 vu, na\xEF" "ve fa\xE7" "ade";
+  std::string note = "Note " + std::to_string(i) +
+                     " \xE0 la carte, d\xE9j\xE0 vu, na\xEF"
+                     "ve fa\xE7"
+                     "ade";
   note.resize(60, '.');
   return {TableValue::Int64(i + 1),
           TableValue::Str(std::string(kFirst[i % 8]) + " " + std::to_string(i)),
@@ -88,17 +108,23 @@ int main(int argc, char** argv) {
   bool xlsx = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
-    else if (a == "--compare") compare = true;
-    else if (a == "--xlsx") xlsx = true;
-    else sheetconv = a;
+    if (a == "--records" && i + 1 < argc)
+      sizes = kzbench::ParseList(argv[++i]);
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
+    else if (a == "--compare")
+      compare = true;
+    else if (a == "--xlsx")
+      xlsx = true;
+    else
+      sheetconv = a;
   }
   if (!fs::exists(sheetconv)) {
     std::fprintf(stderr, "bench_xls: %s not found (build the sheetconv target)\n", sheetconv.c_str());
     return 1;
   }
-  const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("kz_bench_xls_" + std::to_string(getpid())) : keep;
+  const fs::path dir =
+      keep.empty() ? fs::temp_directory_path() / ("kz_bench_xls_" + std::to_string(getpid())) : keep;
   fs::create_directories(dir);
 
   std::printf("sheetconv: %s\n", sheetconv.c_str());
@@ -123,8 +149,9 @@ int main(int argc, char** argv) {
       std::printf("ssconvert not found (apt-get install gnumeric)\n");
     } else {
       Report("ssconvert", sizes.back(), g, out);
-      std::printf("sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
-                  g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
+      std::printf(
+          "sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
+          g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
     }
   }
   if (xlsx && !largestDbf.empty()) {
@@ -132,7 +159,8 @@ int main(int argc, char** argv) {
     const Measure a = RunMeasured({sheetconv.string(), largestDbf.string(), out.string()});
     Report("dBase .xlsx", sizes.back(), a, out);
     const fs::path gOut = dir / "ssconvert.xlsx";
-    const Measure g = RunMeasured({"ssconvert", "-T", "Gnumeric_Excel:xlsx2", largestDbf.string(), gOut.string()});
+    const Measure g =
+        RunMeasured({"ssconvert", "-T", "Gnumeric_Excel:xlsx2", largestDbf.string(), gOut.string()});
     if (g.ExitCode == 127) {
       std::printf("ssconvert not found (apt-get install gnumeric)\n");
     } else {

@@ -1,8 +1,6 @@
 // The workbook writer driven through its operations: number formats, cells
 // by cell type and typed value, text, widths, fonts and formats, pictures;
 // and through whole runs: split files and the row limit.
-#include "formats/KzE2XLS.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,7 +51,8 @@ class XlsTest : public ::testing::Test {
   }
   // A record cell: its text and typed value in the cell buffer, as the
   // record loop hands them on.
-  void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0, int col = 0) {
+  void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0,
+                 int col = 0) {
     X.CurrentCell().Text = text;
     X.CurrentCell().Value = value;
     X.WriteData(nullptr, type, row, col, X.CurrentCell().Text, vcl::taLeftJustify, nullptr, vcl::clWhite);
@@ -114,7 +113,9 @@ TEST(XlsFormats, DaysOfThe1900DateSystem) {
     SCOPED_TRACE(c.Year * 10000 + c.Month * 100 + c.Day);
     double serial = -1;
     EXPECT_EQ(ExcelSerial(rtl::EncodeDate(c.Year, c.Month, c.Day), serial), c.Shown);
-    if (c.Shown) EXPECT_EQ(serial, c.Serial);
+    if (c.Shown) {
+      EXPECT_EQ(serial, c.Serial);
+    }
   }
 }
 
@@ -153,26 +154,27 @@ constexpr uint16_t kSst = xls::kRecLabelSst;
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, XlsCells,
-    ::testing::Values(
-        CellCase{"Integer", ctInteger, "200", kNum, 200},
-        CellCase{"LargeInteger", ctInteger, "70000", kNum, 70000},
-        CellCase{"NegativeInteger", ctInteger, "-5", kNum, -5},
-        CellCase{"IntegerTextThatIsNoNumberGivesZero", ctInteger, "x1", kNum, 0},
-        CellCase{"Double", ctDouble, "1.5", kNum, 1.5},
-        CellCase{"Currency", ctCurrency, "-2.25", kNum, -2.25},
-        CellCase{"Date", ctDate, "12/31/2005", kNum, 38717},
-        CellCase{"DateFar", ctDate, "1/1/2100", kNum, 73051},
-        CellCase{"DateOf1900BeforeMarchIsOneLower", ctDate, "2/28/1900", kNum, 59},
-        CellCase{"DateBefore1900IsText", ctDate, "1/1/1850", kSst, 0, "1/1/1850"},
-        CellCase{"DateTime", ctDateTime, "1/2/2002 6:00:00 PM", kNum, 37258.75},
-        CellCase{"Time", ctTime, "6:00:00 AM", kNum, 0.25},
-        CellCase{"UnreadableDateKeepsItsText", ctDate, "0/0/0000", kSst, 0, "0/0/0000"},
-        CellCase{"UnreadableTimeKeepsItsText", ctTime, "soon", kSst, 0, "soon"},
-        CellCase{"String", ctString, "Ab", kSst, 0, "Ab"},
-        CellCase{"Boolean", ctBoolean, "True", kSst, 0, "True"},
-        CellCase{"EmptyDoubleGivesNothing", ctDouble, "", 0},
-        CellCase{"EmptyDoubleWithBlankValues", ctDouble, "", xls::kRecBlank, 0, "", TKzOptions{soExportBlankValues}},
-        CellCase{"FieldMaskWritesText", ctDouble, "1.5", kSst, 0, "1.5", TKzOptions{soFieldMask}}),
+    ::testing::Values(CellCase{"Integer", ctInteger, "200", kNum, 200},
+                      CellCase{"LargeInteger", ctInteger, "70000", kNum, 70000},
+                      CellCase{"NegativeInteger", ctInteger, "-5", kNum, -5},
+                      CellCase{"IntegerTextThatIsNoNumberGivesZero", ctInteger, "x1", kNum, 0},
+                      CellCase{"Double", ctDouble, "1.5", kNum, 1.5},
+                      CellCase{"Currency", ctCurrency, "-2.25", kNum, -2.25},
+                      CellCase{"Date", ctDate, "12/31/2005", kNum, 38717},
+                      CellCase{"DateFar", ctDate, "1/1/2100", kNum, 73051},
+                      CellCase{"DateOf1900BeforeMarchIsOneLower", ctDate, "2/28/1900", kNum, 59},
+                      CellCase{"DateBefore1900IsText", ctDate, "1/1/1850", kSst, 0, "1/1/1850"},
+                      CellCase{"DateTime", ctDateTime, "1/2/2002 6:00:00 PM", kNum, 37258.75},
+                      CellCase{"Time", ctTime, "6:00:00 AM", kNum, 0.25},
+                      CellCase{"UnreadableDateKeepsItsText", ctDate, "0/0/0000", kSst, 0, "0/0/0000"},
+                      CellCase{"UnreadableTimeKeepsItsText", ctTime, "soon", kSst, 0, "soon"},
+                      CellCase{"String", ctString, "Ab", kSst, 0, "Ab"},
+                      CellCase{"Boolean", ctBoolean, "True", kSst, 0, "True"},
+                      CellCase{"EmptyDoubleGivesNothing", ctDouble, "", 0},
+                      CellCase{"EmptyDoubleWithBlankValues", ctDouble, "", xls::kRecBlank, 0, "",
+                               TKzOptions{soExportBlankValues}},
+                      CellCase{"FieldMaskWritesText", ctDouble, "1.5", kSst, 0, "1.5",
+                               TKzOptions{soFieldMask}}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(XlsTest, TypedValuesAreTakenAndChangedTextsAreRead) {
@@ -235,7 +237,8 @@ TEST_F(XlsTest, ColumnWidthsAndDimensions) {
   X.WriteColWidth(256, 8);
   Cell(ctString, "x", 4, 2);
   const Book book = End();
-  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}})) << "width 10 written as 12; 0 gives none";
+  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}}))
+      << "width 10 written as 12; 0 gives none";
   const auto dims = std::find_if(book.Sheet.begin(), book.Sheet.end(),
                                  [](const Record& r) { return r.Id == xls::kRecDimensions; });
   ASSERT_NE(dims, book.Sheet.end());
@@ -384,8 +387,8 @@ TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
     column->SetFieldName(name);
     column->SetDataType(type);
   }
-  X.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*,
-                         vcl::TAlignment&, vcl::TColor&, TCellType&) {
+  X.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*, vcl::TAlignment&,
+                         vcl::TColor&, TCellType&) {
     if (Text == "2.5") Text = "7.25";
   };
   X.Execute();

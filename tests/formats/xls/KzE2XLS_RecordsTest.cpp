@@ -1,14 +1,13 @@
 // The BIFF8 encoding: bytes of the small record builders, RK numbers, text
 // conversion, the string table with its CONTINUE records, the spool and the
 // drawing records.
-#include "formats/KzE2XLS_Records.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
 #include "formats/KzE2XLS_Drawing.h"
+#include "formats/KzE2XLS_Records.h"
 #include "formats/KzE2XLS_Spool.h"
 #include "formats/KzE2XLS_Sst.h"
 #include "tests/formats/xls/XlsBook.h"
@@ -36,41 +35,54 @@ TEST_P(RecordGolden, BytesAsLaidOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordGolden,
-    ::testing::Values(
-        GoldenCase{"WorksheetBof", [](std::string& o) { AppendBof(o, kBofWorksheet); },
-                   "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
-        GoldenCase{"FormatCompressed", [](std::string& o) { AppendFormat(o, 164, "0.00"); },
-                   "1E 04 09 00 A4 00 04 00 00 30 2E 30 30"},
-        GoldenCase{"FormatUnicode", [](std::string& o) { AppendFormat(o, 7, "\xE2\x82\xAC" "0"); },
-                   "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
-        GoldenCase{"FontBoldItalicUnderlined", [](std::string& o) { AppendFont(o, 240, 0x0007, 10, "Ab"); },
-                   "31 00 12 00 F0 00 02 00 0A 00 BC 02 00 00 01 00 00 00 02 00 41 62"},
-        GoldenCase{"CellXfRightWithRedFill",
-                   [](std::string& o) { AppendXF(o, {5, 164, 3, 10, true}); },
-                   "E0 00 14 00 05 00 A4 00 01 00 23 00 00 7C 00 00 00 00 00 00 00 04 8A 20"},
-        GoldenCase{"StyleXf", [](std::string& o) { AppendXF(o, {0, 0, 0, 0, false}); },
-                   "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20"},
-        GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 70000, 4); },
-                   "00 02 0E 00 00 00 00 00 70 11 01 00 00 00 04 00 00 00"},
-        GoldenCase{"ColInfo", [](std::string& o) { AppendColInfo(o, 2, 3072); },
-                   "7D 00 0C 00 02 00 02 00 00 0C 0F 00 00 00 00 00"},
-        GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, 16); }, "01 02 06 00 01 00 02 00 10 00"},
-        GoldenCase{"IntegerAsRk", [](std::string& o) { AppendNumber(o, 258, 0, 17, -5.0); },
-                   "7E 02 0A 00 02 01 00 00 11 00 EE FF FF FF"},
-        GoldenCase{"NumberWithoutRkForm", [](std::string& o) { AppendNumber(o, 0, 1, 16, 1.0 / 3); },
-                   "03 02 0E 00 00 00 01 00 10 00 55 55 55 55 55 55 D5 3F"},
-        GoldenCase{"LabelSst", [](std::string& o) { AppendLabelSst(o, 3, 4, 16, 70000); },
-                   "FD 00 0A 00 03 00 04 00 10 00 70 11 01 00"},
-        GoldenCase{"Eof", [](std::string& o) { AppendEof(o); }, "0A 00 00 00"}),
+    ::testing::Values(GoldenCase{"WorksheetBof", [](std::string& o) { AppendBof(o, kBofWorksheet); },
+                                 "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
+                      GoldenCase{"FormatCompressed", [](std::string& o) { AppendFormat(o, 164, "0.00"); },
+                                 "1E 04 09 00 A4 00 04 00 00 30 2E 30 30"},
+                      GoldenCase{"FormatUnicode",
+                                 [](std::string& o) {
+                                   AppendFormat(o, 7,
+                                                "\xE2\x82\xAC"
+                                                "0");
+                                 },
+                                 "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
+                      GoldenCase{"FontBoldItalicUnderlined",
+                                 [](std::string& o) { AppendFont(o, 240, 0x0007, 10, "Ab"); },
+                                 "31 00 12 00 F0 00 02 00 0A 00 BC 02 00 00 01 00 00 00 02 00 41 62"},
+                      GoldenCase{"CellXfRightWithRedFill",
+                                 [](std::string& o) {
+                                   AppendXF(o, {5, 164, 3, 10, true});
+                                 },
+                                 "E0 00 14 00 05 00 A4 00 01 00 23 00 00 7C 00 00 00 00 00 00 00 04 8A 20"},
+                      GoldenCase{"StyleXf",
+                                 [](std::string& o) {
+                                   AppendXF(o, {0, 0, 0, 0, false});
+                                 },
+                                 "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20"},
+                      GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 70000, 4); },
+                                 "00 02 0E 00 00 00 00 00 70 11 01 00 00 00 04 00 00 00"},
+                      GoldenCase{"ColInfo", [](std::string& o) { AppendColInfo(o, 2, 3072); },
+                                 "7D 00 0C 00 02 00 02 00 00 0C 0F 00 00 00 00 00"},
+                      GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, 16); },
+                                 "01 02 06 00 01 00 02 00 10 00"},
+                      GoldenCase{"IntegerAsRk", [](std::string& o) { AppendNumber(o, 258, 0, 17, -5.0); },
+                                 "7E 02 0A 00 02 01 00 00 11 00 EE FF FF FF"},
+                      GoldenCase{"NumberWithoutRkForm",
+                                 [](std::string& o) { AppendNumber(o, 0, 1, 16, 1.0 / 3); },
+                                 "03 02 0E 00 00 00 01 00 10 00 55 55 55 55 55 55 D5 3F"},
+                      GoldenCase{"LabelSst", [](std::string& o) { AppendLabelSst(o, 3, 4, 16, 70000); },
+                                 "FD 00 0A 00 03 00 04 00 10 00 70 11 01 00"},
+                      GoldenCase{"Eof", [](std::string& o) { AppendEof(o); }, "0A 00 00 00"}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.Name); });
 
 TEST(RkValue, ExactFormsOnly) {
   struct {
     double Value;
     bool HasRk;
-  } cases[] = {{0.0, true},     {1.0, true},          {-536870912.0, true}, {536870912.0, true},
-               {1.5, true},     {12.34, true},        {0.01, true},         {38717.75, true},
-               {0.1, true},     {1.0 / 3, false}, {1234567.891, false}, {1e300, false},       {35868.123456789, false}};
+  } cases[] = {
+      {0.0, true},          {1.0, true},    {-536870912.0, true},    {536870912.0, true}, {1.5, true},
+      {12.34, true},        {0.01, true},   {38717.75, true},        {0.1, true},         {1.0 / 3, false},
+      {1234567.891, false}, {1e300, false}, {35868.123456789, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value);
     const auto rk = RkValue(c.Value);
@@ -94,8 +106,14 @@ TEST(XlsText, ConvertedFromTheAnsiCodePage) {
       {"ascii", "Abc", 1252, u"Abc"},
       {"cp1252", "M\xFCller \x80", 1252, u"M\u00FCller \u20AC"},
       {"cp1251", "\xC4\xE0", 1251, u"\u0414\u0430"},
-      {"utf8", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", 65001, u"Gr\u00FC\u00DF \u20AC \U0001F600"},
-      {"utf8 bad byte", "a\xFF" "b", 65001, u"a\uFFFD" "b"},
+      {"utf8", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", 65001,
+       u"Gr\u00FC\u00DF \u20AC \U0001F600"},
+      {"utf8 bad byte",
+       "a\xFF"
+       "b",
+       65001,
+       u"a\uFFFD"
+       "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -199,8 +217,8 @@ std::vector<ArtRecord> ArtRecords(std::string_view data) {
     const uint16_t vi = kztest::xls::Word(data, pos);
     const uint32_t len = kztest::xls::Dword(data, pos + 4);
     if (data.size() - pos - 8 < len) throw std::runtime_error("drawing record runs past its container");
-    out.push_back({static_cast<uint16_t>(vi & 0xF), static_cast<uint16_t>(vi >> 4), kztest::xls::Word(data, pos + 2),
-                   std::string(data.substr(pos + 8, len))});
+    out.push_back({static_cast<uint16_t>(vi & 0xF), static_cast<uint16_t>(vi >> 4),
+                   kztest::xls::Word(data, pos + 2), std::string(data.substr(pos + 8, len))});
     pos += 8 + len;
   }
   return out;
@@ -208,8 +226,9 @@ std::vector<ArtRecord> ArtRecords(std::string_view data) {
 
 TEST(XlsDrawing, GroupAndSheetRecordsHoldEveryPicture) {
   const std::string dib(40 + 3 * 4 * 4 + 9000, '\x11');  // big enough to continue
+  const std::string small = dib.substr(0, 60);
   const std::vector<TPictureCell> pictures = {
-      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {dib.substr(0, 60), 100, 40, 5, 0}};
+      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {small, 100, 40, 5, 0}};
   std::string group, sheet;
   AppendDrawings(pictures, {0, 256 * 10}, group, sheet);
 

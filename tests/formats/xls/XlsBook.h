@@ -17,11 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "formats/KzE2XLS_Records.h"
 #include "tests/formats/xls/XlsBytes.h"
 
 namespace kztest::xls {
 
-inline uint32_t Dword(std::string_view b, std::size_t at) { return Word(b, at) | (uint32_t{Word(b, at + 2)} << 16); }
+inline uint32_t Dword(std::string_view b, std::size_t at) {
+  return Word(b, at) | (uint32_t{Word(b, at + 2)} << 16);
+}
 
 // The "Workbook" stream of a compound document; throws when there is none.
 inline std::string WorkbookStream(const std::filesystem::path& path) {
@@ -44,31 +47,8 @@ inline std::string WorkbookStream(const std::filesystem::path& path) {
   return out;
 }
 
-// Characters of a BIFF8 string (compressed or not) as UTF-8, from `units`
-// UTF-16 code units.
-inline std::string Utf8(const std::u16string& units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+// UTF-16 code units as UTF-8.
+inline std::string Utf8(const std::u16string& units) { return kz::xls::ToUtf8(kz::xls::TXlsText{units}); }
 
 struct Cell {
   uint16_t Id = 0;  // BLANK, NUMBER, RK or LABELSST
@@ -120,8 +100,8 @@ struct Book {
 
 // A string at `pos` in `data`, whose record boundaries are `bounds`: a
 // CONTINUE boundary inside the characters repeats the option byte.
-inline std::string ReadString(const std::string& data, const std::vector<std::size_t>& bounds, std::size_t& pos,
-                              bool shortCount) {
+inline std::string ReadString(const std::string& data, const std::vector<std::size_t>& bounds,
+                              std::size_t& pos, bool shortCount) {
   std::size_t count = shortCount ? static_cast<unsigned char>(data.at(pos)) : Word(data, pos);
   pos += shortCount ? 1 : 2;
   unsigned char flags = static_cast<unsigned char>(data.at(pos++));
@@ -136,7 +116,8 @@ inline std::string ReadString(const std::string& data, const std::vector<std::si
       }
     const std::size_t size = (flags & 1) ? 2 : 1;
     while (count > 0 && pos + size <= end) {
-      units += size == 2 ? static_cast<char16_t>(Word(data, pos)) : static_cast<char16_t>(static_cast<unsigned char>(data[pos]));
+      units += size == 2 ? static_cast<char16_t>(Word(data, pos))
+                         : static_cast<char16_t>(static_cast<unsigned char>(data[pos]));
       pos += size;
       --count;
     }

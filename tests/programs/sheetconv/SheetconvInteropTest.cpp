@@ -25,7 +25,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class SheetconvInterop : public ::testing::Test {
-protected:
+ protected:
   // The types table and the README sample converted into the scratch folder.
   void SetUp() override {
     WriteTypesTable(Dir.Path(), MakeBmp(60, 60, 24));
@@ -47,13 +47,28 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
   // date cells through formats 14, 18 and 22; the Paradox graphic gives no cell.
   const std::vector<std::string> expected{
       "sheet 4 11",
-      "width 0 5120", "width 1 3072", "width 2 3072", "width 3 3072", "width 4 3072",
-      "width 5 3072", "width 6 3072", "width 7 4608", "width 8 1280", "width 9 3072",
+      "width 0 5120",
+      "width 1 3072",
+      "width 2 3072",
+      "width 3 3072",
+      "width 4 3072",
+      "width 5 3072",
+      "width 6 3072",
+      "width 7 4608",
+      "width 8 1280",
+      "width 9 3072",
       "width 10 3072",
-      "cell 0 0 text 1 Name", "cell 0 1 text 3 Amount", "cell 0 2 text 3 Price",
-      "cell 0 3 text 3 Qty", "cell 0 4 text 3 Id", "cell 0 5 text 1 Day",
-      "cell 0 6 text 1 Clock", "cell 0 7 text 1 Stamp", "cell 0 8 text 1 Paid",
-      "cell 0 9 text 1 Note", "cell 0 10 text 1 Photo",
+      "cell 0 0 text 1 Name",
+      "cell 0 1 text 3 Amount",
+      "cell 0 2 text 3 Price",
+      "cell 0 3 text 3 Qty",
+      "cell 0 4 text 3 Id",
+      "cell 0 5 text 1 Day",
+      "cell 0 6 text 1 Clock",
+      "cell 0 7 text 1 Stamp",
+      "cell 0 8 text 1 Paid",
+      "cell 0 9 text 1 Note",
+      "cell 0 10 text 1 Photo",
       "cell 2 0 text 1 M\xC3\xBCller & S\xC3\xB6hne",
       "cell 2 1 number 3 1234.5",
       "cell 2 2 number 3 19.99",
@@ -94,12 +109,12 @@ TEST_F(SheetconvInterop, SheetJSReadsTheValues) {
     GTEST_SKIP() << "node or the npm package xlsx missing (cd tests/node && npm install)";
   }
   const RunResult r = kztest::Run({"/usr/bin/env", "NODE_PATH=" + modules.string(), "node",
-                           ReadersScript("sheetjs_cells.js").string(), File("types.xls")});
+                                   ReadersScript("sheetjs_cells.js").string(), File("types.xls")});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto lines = Lines(r.Out);
   for (const char* want :
-       {"cell 0 0 s Name", "cell 2 0 s M\xC3\xBCller & S\xC3\xB6hne", "cell 2 1 n 1234.5",
-        "cell 2 3 n 200", "cell 2 4 n 70000", "cell 2 5 n 37320", "cell 2 7 n 37320.588541666664",
+       {"cell 0 0 s Name", "cell 2 0 s M\xC3\xBCller & S\xC3\xB6hne", "cell 2 1 n 1234.5", "cell 2 3 n 200",
+        "cell 2 4 n 70000", "cell 2 5 n 37320", "cell 2 7 n 37320.588541666664",
         "cell 3 0 s Caf\xC3\xA9 \xE2\x82\xAC 5", "cell 3 5 n 73051", "cell 3 8 s False"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << r.Out;
   }
@@ -108,9 +123,8 @@ TEST_F(SheetconvInterop, SheetJSReadsTheValues) {
 // Apache POI's HSSF text extractor: it reads the workbook through HSSFWorkbook.
 RunResult RunPoi(const std::string& file) {
   const std::string j = "/usr/share/java/";
-  const std::string cp = j + "poi.jar:" + j + "commons-collections4.jar:" + j + "commons-math3.jar:" +
-                         j + "commons-codec.jar:" + j + "commons-compress.jar:" + j +
-                         "commons-logging.jar";
+  const std::string cp = j + "poi.jar:" + j + "commons-collections4.jar:" + j + "commons-math3.jar:" + j +
+                         "commons-codec.jar:" + j + "commons-compress.jar:" + j + "commons-logging.jar";
   return Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "java", "-Dfile.encoding=UTF-8", "-cp", cp,
               "org.apache.poi.hssf.extractor.ExcelExtractor", "-i", file});
 }
@@ -128,8 +142,8 @@ TEST_F(SheetconvInterop, PoiHssfReadsTheWholeWorkbook) {
 
 TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r =
-      kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T", "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
+  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T",
+                                   "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
   const std::string csv = ReadFile(Dir / "g.csv");
@@ -151,10 +165,13 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string csv = ReadFile(Dir / "lo" / "types.csv");
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
-  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find(
+          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+      std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,False"), std::string::npos)
+  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,False"),
+            std::string::npos)
       << csv;
   r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "customers.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -164,11 +181,12 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   r = convert("xlsx", "customers.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) GTEST_SKIP() << "openpyxl missing";
-  const RunResult w = kztest::Run({kPython, "-c",
-                           "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
-                           "w={c: s.column_dimensions[c].width for c in 'ABE'}; "
-                           "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (12, 24, 12))) else w)",
-                           (Dir / "lo" / "customers.xlsx").string()});
+  const RunResult w =
+      kztest::Run({kPython, "-c",
+                   "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
+                   "w={c: s.column_dimensions[c].width for c in 'ABE'}; "
+                   "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (12, 24, 12))) else w)",
+                   (Dir / "lo" / "customers.xlsx").string()});
   ASSERT_EQ(w.ExitCode, 0) << w.Err;
   EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 12, 24 and 12 characters";
 }
@@ -180,7 +198,9 @@ TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
   const std::string profile = "file://" + (Dir / "profile").string();
   for (const char* file : {"types.xls", "types.xlsx"}) {
     SCOPED_TRACE(file);
-    if (std::string(file) == "types.xlsx") ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
+    if (std::string(file) == "types.xlsx") {
+      ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
+    }
     const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
                                      "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
                                      "--outdir", (Dir / "pdf").string(), File(file)});
@@ -213,24 +233,28 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
        "round(s.column_dimensions['A'].width))",
        File("types.xlsx")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Out, "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
+  EXPECT_EQ(
+      r.Out,
+      "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir / "profile").string();
   const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
-                                    (Dir / "lo").string(), File("types.xlsx")});
+                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                                    "--outdir", (Dir / "lo").string(), File("types.xlsx")});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
   const std::string csv = ReadFile(Dir / "lo" / "types.csv");
-  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find(
+          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+      std::string::npos)
       << csv;
 }
 
 // A sheet of 65,536 rows (captions, blank row, 65,534 records) whose first
 // record holds a 20,000-character memo and 1900-02-28, the second 1850-01-01.
 class SheetconvFullSheet : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     Dir = new TempDir;
     DBaseWriter w(Dir->Path() / "full.dbf", {{"DAY", 'D', 8}, {"NOTE", 'M', 10}},
@@ -256,7 +280,8 @@ TEST_F(SheetconvFullSheet, XlrdReadsEveryRowTheMemoAndTheEarlyDates) {
   const RunResult r = kztest::Run(
       {kPython, "-c",
        "import sys,xlrd; b=xlrd.open_workbook(sys.argv[1], formatting_info=True); s=b.sheet_by_index(0); "
-       "print(s.nrows, len(s.cell_value(2,1)), s.cell_value(2,1)[-3:], s.cell_type(2,0) == xlrd.XL_CELL_DATE, "
+       "print(s.nrows, len(s.cell_value(2,1)), s.cell_value(2,1)[-3:], s.cell_type(2,0) == "
+       "xlrd.XL_CELL_DATE, "
        "s.cell_value(2,0), repr(s.cell_value(3,0)), s.cell_value(65535,1))",
        File()});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -265,8 +290,8 @@ TEST_F(SheetconvFullSheet, XlrdReadsEveryRowTheMemoAndTheEarlyDates) {
 
 TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T", "Gnumeric_stf:stf_csv",
-                                   File(), (Dir->Path() / "g.csv").string()});
+  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T",
+                                   "Gnumeric_stf:stf_csv", File(), (Dir->Path() / "g.csv").string()});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
   const auto lines = Lines(ReadFile(Dir->Path() / "g.csv"));
@@ -280,8 +305,8 @@ TEST_F(SheetconvFullSheet, LibreOfficeReadsEveryRow) {
   const std::string profile = "file://" + (Dir->Path() / "profile").string();
   const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
                                    "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
-                                   (Dir->Path() / "lo").string(), File()});
+                                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                                   "--outdir", (Dir->Path() / "lo").string(), File()});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto lines = Lines(ReadFile(Dir->Path() / "lo" / "full.csv"));
   ASSERT_EQ(lines.size(), 65536u);
