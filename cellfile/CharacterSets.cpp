@@ -2,6 +2,7 @@
 
 #include "cellfile/CharacterSets.h"
 
+#include "engine/ExportDS.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -54,6 +55,17 @@ std::string ConvertToEbcdic(const std::string& Text) {
   for (std::size_t k = 0; k < Text.size(); ++k)
     result[k] = static_cast<char>(EbcdicTable[static_cast<unsigned char>(Text[k])]);
   return result;
+}
+
+std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet) {
+  switch (CharacterSet) {
+    case csASCII_MSDOS:
+      return ConvertToOem(Text);
+    case csEBCDIC:
+      return ConvertToEbcdic(Text);
+    default:
+      return Text;
+  }
 }
 
 }  // namespace kz

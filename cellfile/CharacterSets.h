@@ -9,6 +9,8 @@
 
 namespace kz {
 
+enum TCharacterSet : uint8_t;  // engine/ExportDS.h
+
 // 256 bytes indexed by the ANSI byte, giving the EBCDIC byte. Controls
 // (0x00-0x1F) pass unchanged; 0x7F and every byte from 0x80 up become the
 // EBCDIC full stop 0x4B.
@@ -19,5 +21,8 @@ std::string ConvertToOem(const std::string& Text);
 
 // Text byte by byte through EbcdicTable.
 std::string ConvertToEbcdic(const std::string& Text);
+
+// Text converted to the given character set (csANSI_WINDOWS leaves it).
+std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet);
 
 }  // namespace kz

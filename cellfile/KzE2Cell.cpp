@@ -8,17 +8,6 @@
 
 namespace kz {
 
-std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet) {
-  switch (CharacterSet) {
-    case csASCII_MSDOS:
-      return ConvertToOem(Text);
-    case csEBCDIC:
-      return ConvertToEbcdic(Text);
-    default:
-      return Text;
-  }
-}
-
 TKzExportToCellFile::TKzExportToCellFile(vcl::TComponent* AOwner) : TKzExportBaseComponent(AOwner) {}
 
 TKzExportToCellFile::~TKzExportToCellFile() = default;

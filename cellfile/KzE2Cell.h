@@ -34,9 +34,6 @@ struct TKzECellBuffer {
   TCellType CellType = ctString;
 };
 
-// Text converted to the given character set (csANSI_WINDOWS leaves it).
-std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet);
-
 // Name of output file FileNumber of a split run: FileName itself for 0 or
 // less, else the number padded to three digits in front of the extension
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
@@ -46,7 +43,7 @@ std::string NumberedFileName(const std::string& FileName, int FileNumber);
 bool IsGraphicValue(bde::TField* Field);
 
 class TKzExportToCellFile : public TKzExportBaseComponent {
-public:
+ public:
   explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToCellFile() override;
 
@@ -88,14 +85,12 @@ public:
   // Flush check, then Statistic.CurrentRow + 1.
   virtual void WriteRowEnd();
   // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := ACol.
-  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                         const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                         vcl::TColor Background);
+  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
   // A band caption over ASpan columns. Base: WriteData(none, ...) at ARow,
   // ACol; ASpan is not used.
-  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
-                                const std::string& Text, vcl::TAlignment Alignment,
-                                vcl::TFont* Font, vcl::TColor Background);
+  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+                                vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
   // Starts output file FileNumber (ends the previous one when FileNumber > 0):
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
   // column widths, WriteHeader, WriteTitles.
@@ -114,22 +109,22 @@ public:
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return FFlushCount; }
 
-protected:
+ protected:
   // The record loop run by ExportData.
   void ExportRecords();
 
   // Band row, caption row and blank row after captions of one table.
   void WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns);
   // One record in the current layout, then the detail levels under it.
-  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns,
-                   TKzEDataLevels* ALevels, int RecordNumber, int& RecordRow);
+  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns, TKzEDataLevels* ALevels,
+                   int RecordNumber, int& RecordRow);
 
   // CurrentCell.Text converted by CharacterSet.
   void ConvertCurrentText();
   // OnGetCellParams on CurrentCell, when assigned.
   void DoGetCellParams(bde::TField* Field);
 
-private:
+ private:
   int ComputeTitleRowCount();
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int FileNumber) const;

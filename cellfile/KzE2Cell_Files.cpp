@@ -6,21 +6,12 @@
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/winapi/FileSystem.h"
 
 namespace kz {
 
 namespace {
-
-// Position of the extension's dot in FileName, or npos when the last path
-// component has none. '/', '\' and ':' all end a folder or drive part.
-std::string::size_type ExtensionStart(const std::string& FileName) {
-  const auto dot = FileName.find_last_of('.');
-  if (dot == std::string::npos) return std::string::npos;
-  const auto delimiter = FileName.find_last_of("/\\:");
-  if (delimiter != std::string::npos && delimiter > dot) return std::string::npos;
-  return dot;
-}
 
 // Rows ended between two flushes of the output file to the disk.
 constexpr int FlushInterval = 1024;
@@ -31,9 +22,8 @@ std::string NumberedFileName(const std::string& FileName, int FileNumber) {
   if (FileNumber <= 0) return FileName;
   std::string digits = std::to_string(FileNumber);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  const auto dot = ExtensionStart(FileName);
-  if (dot == std::string::npos) return FileName + digits;
-  return FileName.substr(0, dot) + digits + FileName.substr(dot);
+  // '/', '\' and ':' all end a folder or drive part.
+  return rtl::ChangeFileExtDos(FileName, digits + rtl::ExtractFileExtDos(FileName));
 }
 
 int TKzExportToCellFile::FileRowCount(int FileNumber) const {
@@ -140,7 +130,8 @@ void TKzExportToCellFile::WriteFooter() {
 }
 
 void TKzExportToCellFile::WriteString(const std::string& Text) {
-  if (FOutputStream && !Text.empty()) FOutputStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  if (FOutputStream && !Text.empty())
+    FOutputStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 void TKzExportToCellFile::WriteFileBegin() {

@@ -22,37 +22,7 @@ namespace kz {
 
 namespace {
 
-// Position of the last character that separates directories ("/", "\", ":").
-std::string::size_type LastDelimiter(const std::string& path) {
-  return path.find_last_of("/\\:");
-}
-
-// Directory part of a path, up to and including its last delimiter.
-std::string DirectoryPart(const std::string& path) {
-  const auto pos = LastDelimiter(path);
-  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-}
-
-// Whether the file name part has an extension ("list." has one).
-bool HasExtension(const std::string& path) {
-  const auto pos = path.find_last_of("./\\:");
-  return pos != std::string::npos && path[pos] == '.';
-}
-
-// The name with its extension replaced by ext (appended when it has none).
-std::string ReplaceExtension(const std::string& path, const std::string& ext) {
-  const auto pos = path.find_last_of("./\\:");
-  if (pos != std::string::npos && path[pos] == '.') return path.substr(0, pos) + ext;
-  return path + ext;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-[[noreturn]] void RaisePropertyNotSpecified(TKzECustomBaseComponent& exporter,
-                                            const char* property) {
+[[noreturn]] void RaisePropertyNotSpecified(TKzECustomBaseComponent& exporter, const char* property) {
   throw rtl::Exception(rtl::Format(exporter.GetLanguageString(msgPropertyNotSpecified), {property}));
 }
 
@@ -63,9 +33,9 @@ bool IsDirectory(const std::string& path) {
 // ---------------------------------------------------------------------------
 
 std::string TableTypeExtension(TKzETableType tableType) {
-  static const char* const kExtensions[] = {
-      ".DB",  ".DBF", ".TXT", ".HTM", ".XLS", ".XLS", ".DOC", ".SLK", ".DIF", ".WK1",
-      ".WQ1", ".SQL", ".XML", ".MDB", "",     ".RTF", ".SAV", ".PDF", ".LDIF"};
+  static const char* const kExtensions[] = {".DB",  ".DBF", ".TXT", ".HTM", ".XLS", ".XLS", ".DOC",
+                                            ".SLK", ".DIF", ".WK1", ".WQ1", ".SQL", ".XML", ".MDB",
+                                            "",     ".RTF", ".SAV", ".PDF", ".LDIF"};
   const auto index = static_cast<size_t>(tableType);
   return index < std::size(kExtensions) ? kExtensions[index] : "";
 }
@@ -75,18 +45,18 @@ bool ForceDirectoryPath(const std::string& Dir) {
   if (dir.empty()) return true;
   if (dir.back() == '/' || dir.back() == '\\') dir.pop_back();
   // A root ("/", "C:\", "C:") or an existing directory needs nothing.
-  if (dir.empty() || (dir.size() == 2 && dir[1] == ':') || IsDirectory(dir)) return true;
-  const std::string parent = DirectoryPart(dir);
+  if (dir.empty() || (dir.size() == 2 && dir[1] == ':') || rtl::DirectoryExists(dir)) return true;
+  const std::string parent = rtl::ExtractFilePathDos(dir);
   if (parent == dir) return true;
   if (!ForceDirectoryPath(parent)) return false;
-  return ::mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(dir));
+  return ::mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && rtl::DirectoryExists(dir));
 }
 
 std::string ProgramDirectory() {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "./";
-  return DirectoryPart(std::string(buffer, static_cast<size_t>(n)));
+  return rtl::ExtractFilePath(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 // ---------------------------------------------------------------------------
@@ -108,8 +78,8 @@ TKzExportBaseComponent::~TKzExportBaseComponent() {
 }
 
 void TKzExportBaseComponent::ResetDefaultFileName() {
-  FFileName = TableType() == etClipboard ? std::string()
-                                         : ProgramDirectory() + "KzExport" + GetDefaultFileExt();
+  FFileName =
+      TableType() == etClipboard ? std::string() : ProgramDirectory() + "KzExport" + GetDefaultFileExt();
 }
 
 void TKzExportBaseComponent::Assign(const vcl::TPersistent& Source) {
@@ -146,8 +116,7 @@ void TKzExportBaseComponent::Notification(vcl::TComponent* AComponent, vcl::TOpe
     FDataEngine = nullptr;
   }
   // A borrowed engine that goes away during a run is forgotten as well.
-  if (FOwnedEngine == nullptr && AComponent == static_cast<vcl::TComponent*>(FEngine))
-    FEngine = nullptr;
+  if (FOwnedEngine == nullptr && AComponent == static_cast<vcl::TComponent*>(FEngine)) FEngine = nullptr;
 }
 
 void TKzExportBaseComponent::SetColumns(const TKzEColumns& Value) {
@@ -186,13 +155,13 @@ void TKzExportBaseComponent::SetDataEngine(TKzECustomDataEngine* Value) {
 }
 
 void TKzExportBaseComponent::SetTableType(TKzETableType Value) {
-  if (!FFileName.empty()) FFileName = ReplaceExtension(FFileName, TableTypeExtension(Value));
+  if (!FFileName.empty()) FFileName = rtl::ChangeFileExtDos(FFileName, TableTypeExtension(Value));
   StoreTableType(Value);
 }
 
 void TKzExportBaseComponent::EnsureFileDirectory(const std::string& FileName) {
-  const std::string dir = DirectoryPart(FileName);
-  if (!dir.empty() && !IsDirectory(dir)) ForceDirectoryPath(dir);
+  const std::string dir = rtl::ExtractFilePathDos(FileName);
+  if (!dir.empty() && !rtl::DirectoryExists(dir)) ForceDirectoryPath(dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +288,7 @@ void TKzExportBaseComponent::PrepareExport() {
   for (int i = 0; i < FColumns->Count(); ++i)
     if (FColumns->Items(i)->Visible()) ++FVisibleColumnCount;
 
-  if (!HasExtension(FFileName)) FFileName += TableTypeExtension(TableType());
+  if (rtl::ExtractFileExtDos(FFileName).empty()) FFileName += TableTypeExtension(TableType());
 }
 
 void TKzExportBaseComponent::FinishExport() {
@@ -385,10 +354,8 @@ void TKzExportBaseComponent::ShowMessageBox(const std::string& Text, bool IsErro
 // Progress window
 // ---------------------------------------------------------------------------
 
-bool TKzExportBaseComponent::ShowProgress(const std::string& Caption,
-                                          const std::string& StatusText,
-                                          const std::string& CancelCaption, int Min, int Max,
-                                          int Position) {
+bool TKzExportBaseComponent::ShowProgress(const std::string& Caption, const std::string& StatusText,
+                                          const std::string& CancelCaption, int Min, int Max, int Position) {
   CloseProgress();
   try {
     FProgressForm = std::make_unique<TfrmKzEProcess>();
@@ -412,8 +379,8 @@ bool TKzExportBaseComponent::UpdateProgress(const std::string& Text, int Value) 
   const int step = Statistic()->UpdateStep();
   if (step > 0 && Value % step != 0) return true;
   if (FProgressForm == nullptr) return false;
-  FProgressForm->lblStatus = Text + " (" + rtl::IntToStr(Value) + "/" +
-                             rtl::IntToStr(FProgressForm->ProgressBar.Max) + ")";
+  FProgressForm->lblStatus =
+      Text + " (" + rtl::IntToStr(Value) + "/" + rtl::IntToStr(FProgressForm->ProgressBar.Max) + ")";
   FProgressForm->ProgressBar.Position = Value;
   FProgressForm->Repaint();
   FProgressForm->ProcessMessages();

@@ -64,20 +64,14 @@ std::string::size_type FindBodyEnd(const std::string& Line);
 // it can stand as a relative URL.
 std::string UrlEscape(const std::string& Text);
 
-// Folder part of a path: up to and including the last "/", "\" or ":";
-// empty when there is none.
-std::string FolderOf(const std::string& Path);
-
 // Events of the writer.
 using TKzEGetExtHTMLCellParamsEvent =
     std::function<void(vcl::TObject* Sender, TKzEColumn* Column, std::string& ExtTDText)>;
-using TKzEGetExtHTMLTableParamsEvent =
-    std::function<void(vcl::TObject* Sender, std::string& ExtTableText)>;
-using TKzEGetExtHTMLRowParamsEvent =
-    std::function<void(vcl::TObject* Sender, std::string& ExtRowText)>;
+using TKzEGetExtHTMLTableParamsEvent = std::function<void(vcl::TObject* Sender, std::string& ExtTableText)>;
+using TKzEGetExtHTMLRowParamsEvent = std::function<void(vcl::TObject* Sender, std::string& ExtRowText)>;
 
 class TKzExportToHTML : public TKzExportToCellFile {
-public:
+ public:
   explicit TKzExportToHTML(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToHTML() override;
   VCL_CLASS_NAME(TKzExportToHTML)
@@ -104,12 +98,10 @@ public:
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
-                 const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                 vcl::TColor Background) override;
-  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
-                        const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                        vcl::TColor Background) override;
+  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // ---- Published properties ----
   // Header and Footer lines hold HTML and are written unchanged; table cells
@@ -129,14 +121,13 @@ public:
   // Path of image Number of the page PageName: the page's folder + "img" +
   // Number + ".bmp"; for an empty PageName a fresh name "KzE..." in the
   // temporary folder, with ".bmp".
-  static std::string ImageFileName(const std::string& PageName, int Number,
-                                   const vcl::TPicture& Picture);
+  static std::string ImageFileName(const std::string& PageName, int Number, const vcl::TPicture& Picture);
 
   // Per-file state, for inspection.
   const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
   int ImageNumber() const { return FImageNumber; }
 
-private:
+ private:
   // Ends Line (the cell's opening "  <td...>") with the <img> of a graphic
   // field and writes it; the picture is saved as an image file.
   void WritePictureCell(bde::TField* Field, std::string& Line);

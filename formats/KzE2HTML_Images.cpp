@@ -4,6 +4,7 @@
 
 #include "formats/KzE2HTML.h"
 #include "platform/bde/DB.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/winapi/FileSystem.h"
 
 namespace kz {
@@ -27,23 +28,17 @@ std::string UrlEscape(const std::string& Text) {
   return result;
 }
 
-std::string FolderOf(const std::string& Path) {
-  const auto pos = Path.find_last_of("/\\:");
-  return pos == std::string::npos ? std::string() : Path.substr(0, pos + 1);
-}
-
 std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Number,
                                            const vcl::TPicture& /*Picture*/) {
   std::string name;
   if (!PageName.empty()) {
-    name = FolderOf(PageName) + "img" + std::to_string(Number);
+    name = rtl::ExtractFilePathDos(PageName) + "img" + std::to_string(Number);
   } else {
     // A fresh name in the temporary folder: the file reserves it and goes again.
     name = winapi::TempFileName("", "KzE");
     std::error_code ignored;
     std::filesystem::remove(name, ignored);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > FolderOf(name).size()) name.erase(dot);
+    name = rtl::ChangeFileExtDos(name, "");
   }
   // Pictures are bitmaps: they are saved as they were read.
   return name + ".bmp";
@@ -57,14 +52,13 @@ void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
     // Name the field: the run ends with this message.
     throw vcl::EInvalidGraphic("Field " + Field->FieldName() + ": " + error.Message());
   }
-  const std::string name =
-      ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
+  const std::string name = ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
   ++FImageNumber;
   picture.SaveToFile(name);
   // The image lies in the page's folder: its own name is the relative URL.
-  const std::string src = UrlEscape(name.substr(FolderOf(name).size()));
-  Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) +
-          "\" height=\"" + std::to_string(picture.Height()) + "\"></td>\r\n";
+  const std::string src = UrlEscape(rtl::ExtractFileNameDos(name));
+  Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +
+          std::to_string(picture.Height()) + "\"></td>\r\n";
   WriteString(Line);
 }
 

@@ -35,14 +35,7 @@ void TKzExportToADODOA::SetFieldValue(int, bde::TField*, const std::string&) {}
 void TKzExportToADODOA::PostRecord() {}
 
 std::string TKzExportToADODOA::ConvertText(const std::string& Text) const {
-  switch (CharacterSet()) {
-    case csASCII_MSDOS:
-      return ConvertToOem(Text);
-    case csEBCDIC:
-      return ConvertToEbcdic(Text);
-    default:
-      return Text;
-  }
+  return ConvertCharacterSet(Text, CharacterSet());
 }
 
 void TKzExportToADODOA::ExportData() {

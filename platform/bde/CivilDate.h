@@ -1,32 +1,17 @@
 #pragma once
-// Proleptic Gregorian calendar arithmetic for the drivers (any year, also
-// before year 1), giving Delphi TDateTime day numbers (days since 1899-12-30).
+// Date values of the drivers as Delphi TDateTime day numbers (days since
+// 1899-12-30), on rtl's calendar.
 
 #include <cmath>
 #include <cstdint>
 
+#include "platform/rtl/Calendar.h"
+
 namespace bde {
-
-inline bool IsValidCivilDate(int64_t y, int m, int d) {
-  if (m < 1 || m > 12 || d < 1) return false;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// Days from 1970-01-01 (Howard Hinnant's days_from_civil).
-inline int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 // TDateTime day number of a civil date.
 inline double CivilToDateTime(int64_t y, int m, int d) {
-  return static_cast<double>(DaysFromCivil(y, m, d) + 25569);
+  return static_cast<double>(rtl::DaysFromCivil(y, m, d) - rtl::kDateTimeEpochDays);
 }
 
 // Delphi's TTimeStamp day count (0001-01-01 = 1) to TDateTime days.

@@ -1,11 +1,9 @@
 #include "platform/jet/Text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <map>
-#include <utility>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Iconv.h"
 
 namespace jet {
 
@@ -37,8 +35,10 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       bool ok = i + len <= s.size();
       for (size_t k = 1; ok && k < len; ++k) {
         uint8_t cc = uint8_t(s[i + k]);
-        if ((cc & 0xC0) != 0x80) ok = false;
-        else cp = (cp << 6) | (cc & 0x3F);
+        if ((cc & 0xC0) != 0x80)
+          ok = false;
+        else
+          cp = (cp << 6) | (cc & 0x3F);
       }
       static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
       if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -93,66 +93,15 @@ namespace {
 
 std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
 
-// Converts with iconv, replacing what cannot be converted. `replacement` is in
-// the target encoding; `inUnit` is the input unit size to skip on bad input.
-// Conversion descriptors are kept per thread and direction (opening one costs
-// far more than converting a field).
-struct IconvCache {
-  std::map<std::pair<std::string, std::string>, iconv_t> Open;
-  ~IconvCache() {
-    for (auto& [k, cd] : Open) iconv_close(cd);
-  }
-  iconv_t Get(const char* to, const char* from) {
-    auto key = std::make_pair(std::string(to), std::string(from));
-    auto it = Open.find(key);
-    if (it != Open.end()) return it->second;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1) return cd;
-    Open[key] = cd;
-    return cd;
-  }
-};
-
-std::string IconvConvert(const char* to, const char* from, std::string_view in, std::string_view replacement,
-                         size_t inUnit, int codePageForError) {
-  thread_local IconvCache cache;
-  iconv_t cd = cache.Get(to, from);
-  if (cd == (iconv_t)-1)
+// Converts through rtl's iconv wrapper; a code page iconv does not know is
+// the caller's mistake.
+std::string Convert(std::string_view in, const std::string& from, const std::string& to,
+                    std::string_view replacement, int codePageForError) {
+  try {
+    return rtl::IconvConvert(in, from, to, replacement);
+  } catch (const rtl::EConvertError&) {
     throw UsageError("code page " + std::to_string(codePageForError) + " is not supported by iconv");
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
-  std::string out;
-  out.resize(in.size() * 4 + 16);
-  char* inPtr = const_cast<char*>(in.data());
-  size_t inLeft = in.size();
-  size_t outPos = 0;
-  while (inLeft > 0) {
-    char* outPtr = out.data() + outPos;
-    size_t outLeft = out.size() - outPos;
-    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    outPos = size_t(outPtr - out.data());
-    if (r != size_t(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2 + 16);
-      continue;
-    }
-    // EILSEQ or EINVAL: replace one input unit.
-    size_t skip = std::min(inUnit, inLeft);
-    inPtr += skip;
-    inLeft -= skip;
-    if (out.size() - outPos < replacement.size()) out.resize(out.size() * 2 + replacement.size());
-    out.replace(outPos, replacement.size(), replacement);
-    outPos += replacement.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  // flush shift state
-  {
-    char* outPtr = out.data() + outPos;
-    size_t outLeft = out.size() - outPos;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    outPos = size_t(outPtr - out.data());
-  }
-  out.resize(outPos);
-  return out;
 }
 
 }  // namespace
@@ -167,7 +116,7 @@ std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
   if (ascii) return std::u16string(bytes.begin(), bytes.end());
   std::string name = IconvName(codePage);
   static const char kRepl[2] = {char(0xFD), char(0xFF)};
-  std::string u = IconvConvert("UTF-16LE", name.c_str(), bytes, std::string_view(kRepl, 2), 1, codePage);
+  std::string u = Convert(bytes, name, "UTF-16LE", std::string_view(kRepl, 2), codePage);
   std::u16string out(u.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
   return out;
@@ -188,16 +137,10 @@ std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
     in.push_back(char(c >> 8));
   }
   std::string name = IconvName(codePage);
-  return IconvConvert(name.c_str(), "UTF-16LE", in, "?", 2, codePage);
+  return Convert(in, "UTF-16LE", name, "?", codePage);
 }
 
-bool CodePageSupported(int codePage) {
-  std::string name = IconvName(codePage);
-  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == (iconv_t)-1) return false;
-  iconv_close(cd);
-  return true;
-}
+bool CodePageSupported(int codePage) { return rtl::IconvAvailable(IconvName(codePage), "UTF-16LE"); }
 
 Bytes ToUcs2(std::u16string_view s) {
   Bytes b(s.size() * 2);
@@ -255,8 +198,10 @@ std::u16string DecodeJet4Text(const uint8_t* p, size_t n) {
 std::u16string FoldName(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = char16_t(c + 32);
+    if (c >= u'A' && c <= u'Z')
+      c = char16_t(c + 32);
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+      c = char16_t(c + 32);
   }
   return out;
 }

@@ -4,25 +4,40 @@
 #include <cstdio>
 
 #include "platform/jet/Text.h"
+#include "platform/rtl/Calendar.h"
 
 namespace jet {
 
 const char* ColumnTypeName(ColumnType t) {
   switch (t) {
-    case ColumnType::Boolean: return "Boolean";
-    case ColumnType::Byte: return "Byte";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::Long: return "Long Integer";
-    case ColumnType::Currency: return "Currency";
-    case ColumnType::Single: return "Single";
-    case ColumnType::Double: return "Double";
-    case ColumnType::DateTime: return "DateTime";
-    case ColumnType::Binary: return "Binary";
-    case ColumnType::Text: return "Text";
-    case ColumnType::LongBinary: return "OLE";
-    case ColumnType::Memo: return "Memo/Hyperlink";
-    case ColumnType::Guid: return "Replication ID";
-    case ColumnType::Numeric: return "Numeric";
+    case ColumnType::Boolean:
+      return "Boolean";
+    case ColumnType::Byte:
+      return "Byte";
+    case ColumnType::Integer:
+      return "Integer";
+    case ColumnType::Long:
+      return "Long Integer";
+    case ColumnType::Currency:
+      return "Currency";
+    case ColumnType::Single:
+      return "Single";
+    case ColumnType::Double:
+      return "Double";
+    case ColumnType::DateTime:
+      return "DateTime";
+    case ColumnType::Binary:
+      return "Binary";
+    case ColumnType::Text:
+      return "Text";
+    case ColumnType::LongBinary:
+      return "OLE";
+    case ColumnType::Memo:
+      return "Memo/Hyperlink";
+    case ColumnType::Guid:
+      return "Replication ID";
+    case ColumnType::Numeric:
+      return "Numeric";
   }
   return "Unknown";
 }
@@ -31,8 +46,20 @@ bool IsLongValueType(ColumnType t) { return t == ColumnType::Memo || t == Column
 
 bool IsKnownColumnType(uint8_t code) {
   switch (code) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07:
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0F: case 0x10:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0F:
+    case 0x10:
       return true;
     default:
       return false;
@@ -43,37 +70,8 @@ Value Value::Utf8(std::string_view s) { return Text(Utf8ToUtf16(s)); }
 
 std::string Value::TextUtf8() const { return Utf16ToUtf8(AsText()); }
 
-namespace {
-
-// Days since 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t yy = int64_t(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  m = int(mp < 10 ? mp + 3 : mp - 9);
-  y = int(yy + (m <= 2));
-}
-
-const int64_t kJetEpochDays = DaysFromCivil(1899, 12, 30);  // in Unix days
-
-}  // namespace
-
 double MakeDate(int year, int month, int day, int hour, int minute, double second) {
-  int64_t days = DaysFromCivil(year, unsigned(month), unsigned(day)) - kJetEpochDays;
+  int64_t days = rtl::DaysFromCivil(year, month, day) - rtl::kDateTimeEpochDays;
   double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
   return days < 0 ? double(days) - frac : double(days) + frac;
 }
@@ -89,7 +87,10 @@ DateParts SplitDate(double v) {
     days += 1;
   }
   DateParts p{};
-  CivilFromDays(days + kJetEpochDays, p.Year, p.Month, p.Day);
+  const rtl::CivilDate date = rtl::CivilFromDays(days + rtl::kDateTimeEpochDays);
+  p.Year = date.Year;
+  p.Month = date.Month;
+  p.Day = date.Day;
   p.Hour = int(secs / 3600);
   p.Minute = int((secs / 60) % 60);
   p.Second = int(secs % 60);
@@ -107,10 +108,15 @@ std::string FormatDate(double jetDate) {
 std::string Value::ToDisplay() const {
   char buf[64];
   switch (kind_) {
-    case Kind::Null: return "";
-    case Kind::Boolean: return AsBool() ? "1" : "0";
-    case Kind::Integer: return std::to_string(AsInt());
-    case Kind::Double: std::snprintf(buf, sizeof buf, "%.17g", AsDouble()); return buf;
+    case Kind::Null:
+      return "";
+    case Kind::Boolean:
+      return AsBool() ? "1" : "0";
+    case Kind::Integer:
+      return std::to_string(AsInt());
+    case Kind::Double:
+      std::snprintf(buf, sizeof buf, "%.17g", AsDouble());
+      return buf;
     case Kind::Currency: {
       int64_t v = AsInt();
       bool neg = v < 0;
@@ -119,9 +125,12 @@ std::string Value::ToDisplay() const {
                     (unsigned long long)(a % 10000));
       return buf;
     }
-    case Kind::Date: return FormatDate(AsDouble());
-    case Kind::Text: return TextUtf8();
-    case Kind::AnsiText: return AsBytes();
+    case Kind::Date:
+      return FormatDate(AsDouble());
+    case Kind::Text:
+      return TextUtf8();
+    case Kind::AnsiText:
+      return AsBytes();
     case Kind::Bytes: {
       static const char* hex = "0123456789abcdef";
       std::string out;

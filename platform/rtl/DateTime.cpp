@@ -1,12 +1,13 @@
 #include "platform/rtl/DateTime.h"
 
+#include <sys/time.h>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
-#include <sys/time.h>
-
+#include "platform/rtl/Calendar.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -14,15 +15,10 @@ namespace rtl {
 
 namespace {
 
-constexpr int kDaysBefore[2][13] = {
-    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
-
 // Milliseconds since 1899-12-30 00:00, rounded like the FPU store Delphi uses.
 int64_t TotalMSecs(TDateTime value) {
   const double ms = value * MSecsPerDay;
-  if (!std::isfinite(ms) || std::fabs(ms) > 9.0e18)
-    throw EConvertError("Invalid floating point operation");
+  if (!std::isfinite(ms) || std::fabs(ms) > 9.0e18) throw EConvertError("Invalid floating point operation");
   return std::llrint(ms);
 }
 
@@ -34,22 +30,13 @@ int CurrentYear() {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) { return IsLeapCivilYear(year); }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month];
-}
+int DaysInMonth(int year, int month) { return CivilDaysInMonth(year, month); }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month))
-    return false;
-  const int64_t y = year - 1;
-  const int64_t days = y * 365 + y / 4 - y / 100 + y / 400 +
-                       kDaysBefore[IsLeapYear(year) ? 1 : 0][month] + day;
-  result = static_cast<double>(days - DateDelta);
+  if (year < 1 || year > 9999 || !IsValidCivilDate(year, month, day)) return false;
+  result = static_cast<double>(DaysFromCivil(year, month, day) - kDateTimeEpochDays);
   return true;
 }
 
@@ -60,8 +47,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
-  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
-      msec > 999)
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
     return false;
   result = (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / MSecsPerDay;
   return true;
@@ -105,26 +91,10 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
     year = month = day = 0;
     return;
   }
-  // Days since 0001-01-01 (0-based) to year/month/day.
-  --t;
-  int64_t y = 1;
-  y += 400 * (t / 146097);
-  t %= 146097;
-  int64_t c = t / 36524;
-  if (c == 4) c = 3;
-  y += 100 * c;
-  t -= c * 36524;
-  y += 4 * (t / 1461);
-  t %= 1461;
-  int64_t n = t / 365;
-  if (n == 4) n = 3;
-  y += n;
-  t -= n * 365;
-  year = static_cast<int>(y);
-  const int leap = IsLeapYear(year) ? 1 : 0;
-  month = 1;
-  while (month < 12 && t >= kDaysBefore[leap][month + 1]) ++month;
-  day = static_cast<int>(t - kDaysBefore[leap][month]) + 1;
+  const CivilDate date = CivilFromDays(t - DateDelta + kDateTimeEpochDays);
+  year = date.Year;
+  month = date.Month;
+  day = date.Day;
 }
 
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
@@ -150,9 +120,7 @@ TDateTime TimeOf(TDateTime value) {
   return static_cast<double>(ts.Time) / MSecsPerDay;
 }
 
-TDateTime UnixToDateTime(int64_t seconds) {
-  return UnixDateDelta + static_cast<double>(seconds) / 86400.0;
-}
+TDateTime UnixToDateTime(int64_t seconds) { return UnixDateDelta + static_cast<double>(seconds) / 86400.0; }
 
 TDateTime Now() {
   timeval tv{};
@@ -178,7 +146,7 @@ bool StartsWithNoCase(const char* p, const char* end, std::string_view token) {
 }
 
 class DateTimeFormatter {
-public:
+ public:
   DateTimeFormatter(TDateTime value, const TFormatSettings& fs, std::string& out)
       : value_(value), fs_(fs), out_(out) {}
 
@@ -208,16 +176,21 @@ public:
         case 'Y': {
           const int n = count();
           DecodeDateOnce();
-          if (n <= 2) AppendNumber(year_ % 100, 2);
-          else AppendNumber(year_, 4);
+          if (n <= 2)
+            AppendNumber(year_ % 100, 2);
+          else
+            AppendNumber(year_, 4);
           break;
         }
         case 'M': {
           const int n = count();
           DecodeDateOnce();
-          if (n <= 2) AppendNumber(month_, n);
-          else if (n == 3) AppendName(fs_.ShortMonthNames, month_ - 1);
-          else AppendName(fs_.LongMonthNames, month_ - 1);
+          if (n <= 2)
+            AppendNumber(month_, n);
+          else if (n == 3)
+            AppendName(fs_.ShortMonthNames, month_ - 1);
+          else
+            AppendName(fs_.LongMonthNames, month_ - 1);
           break;
         }
         case 'D': {
@@ -253,8 +226,10 @@ public:
           }
           int h = hour_;
           if (use12Hour) {
-            if (h == 0) h = 12;
-            else if (h > 12) h -= 12;
+            if (h == 0)
+              h = 12;
+            else if (h > 12)
+              h -= 12;
           }
           AppendNumber(h, n > 2 ? 2 : n);
           break;
@@ -338,7 +313,7 @@ public:
     }
   }
 
-private:
+ private:
   void DecodeDateOnce() {
     if (!dateDecoded_) {
       DecodeDate(value_, year_, month_, day_);
@@ -380,8 +355,7 @@ void DateTimeToString(std::string& result, const std::string& format, TDateTime 
   formatter.Append(format.empty() ? std::string_view("C") : std::string_view(format), 0);
 }
 
-std::string FormatDateTime(const std::string& format, TDateTime value,
-                           const TFormatSettings& settings) {
+std::string FormatDateTime(const std::string& format, TDateTime value, const TFormatSettings& settings) {
   std::string result;
   DateTimeToString(result, format, value, settings);
   return result;
@@ -408,17 +382,24 @@ enum class DateOrder { MDY, DMY, YMD };
 DateOrder GetDateOrder(const std::string& format) {
   for (char c : format) {
     switch (c) {
-      case 'y': case 'Y': return DateOrder::YMD;
-      case 'm': case 'M': return DateOrder::MDY;
-      case 'd': case 'D': return DateOrder::DMY;
-      default: break;
+      case 'y':
+      case 'Y':
+        return DateOrder::YMD;
+      case 'm':
+      case 'M':
+        return DateOrder::MDY;
+      case 'd':
+      case 'D':
+        return DateOrder::DMY;
+      default:
+        break;
     }
   }
   return DateOrder::MDY;
 }
 
 class Scanner {
-public:
+ public:
   explicit Scanner(const std::string& s) : s_(s) {}
 
   void Blanks() {
@@ -458,7 +439,7 @@ public:
     return false;
   }
 
-private:
+ private:
   const std::string& s_;
   size_t pos_ = 0;
 };
@@ -471,9 +452,24 @@ bool ScanDate(Scanner& sc, TDateTime& date, const TFormatSettings& fs) {
   if (sc.Char(fs.DateSeparator)) {
     if (!sc.Number(n3, l3)) return false;
     switch (order) {
-      case DateOrder::MDY: y = n3; yearDigits = l3; m = n1; d = n2; break;
-      case DateOrder::DMY: y = n3; yearDigits = l3; m = n2; d = n1; break;
-      default: y = n1; yearDigits = l1; m = n2; d = n3; break;
+      case DateOrder::MDY:
+        y = n3;
+        yearDigits = l3;
+        m = n1;
+        d = n2;
+        break;
+      case DateOrder::DMY:
+        y = n3;
+        yearDigits = l3;
+        m = n2;
+        d = n1;
+        break;
+      default:
+        y = n1;
+        yearDigits = l1;
+        m = n2;
+        d = n3;
+        break;
     }
     if (yearDigits <= 2) {
       const int base = CurrentYear() - fs.TwoDigitYearCenturyWindow;
@@ -496,8 +492,10 @@ bool ScanDate(Scanner& sc, TDateTime& date, const TFormatSettings& fs) {
 
 bool ScanTime(Scanner& sc, TDateTime& time, const TFormatSettings& fs) {
   int baseHour = -1;
-  if (sc.Text(fs.TimeAMString) || sc.Text("AM")) baseHour = 0;
-  else if (sc.Text(fs.TimePMString) || sc.Text("PM")) baseHour = 12;
+  if (sc.Text(fs.TimeAMString) || sc.Text("AM"))
+    baseHour = 0;
+  else if (sc.Text(fs.TimePMString) || sc.Text("PM"))
+    baseHour = 12;
   if (baseHour >= 0) sc.Blanks();
   int hour, min = 0, sec = 0, msec = 0, junk;
   if (!sc.Number(hour, junk)) return false;
@@ -509,8 +507,10 @@ bool ScanTime(Scanner& sc, TDateTime& time, const TFormatSettings& fs) {
     }
   }
   if (baseHour < 0) {
-    if (sc.Text(fs.TimeAMString) || sc.Text("AM")) baseHour = 0;
-    else if (sc.Text(fs.TimePMString) || sc.Text("PM")) baseHour = 12;
+    if (sc.Text(fs.TimeAMString) || sc.Text("AM"))
+      baseHour = 0;
+    else if (sc.Text(fs.TimePMString) || sc.Text("PM"))
+      baseHour = 12;
   }
   if (baseHour >= 0) {
     if (hour == 0 || hour > 12) return false;
@@ -539,8 +539,7 @@ bool TryStrToTime(const std::string& text, TDateTime& result, const TFormatSetti
   return true;
 }
 
-bool TryStrToDateTime(const std::string& text, TDateTime& result,
-                      const TFormatSettings& settings) {
+bool TryStrToDateTime(const std::string& text, TDateTime& result, const TFormatSettings& settings) {
   Scanner sc(text);
   TDateTime d, t = 0;
   if (ScanDate(sc, d, settings) && (sc.AtEnd() || (ScanTime(sc, t, settings) && sc.AtEnd()))) {

@@ -17,7 +17,7 @@ namespace {
 
 // Converts locale text to the ANSI code page.
 class AnsiConverter {
-public:
+ public:
   AnsiConverter(const std::string& codeset, int ansiCodePage)
       : codeset_(codeset), target_("CP" + std::to_string(ansiCodePage)) {}
 
@@ -29,7 +29,7 @@ public:
     }
     bool lossless = false;
     try {
-      out = IconvConvert(text, SourceCharset(), target_, '?', &lossless);
+      out = IconvConvert(text, SourceCharset(), target_, "?", &lossless);
     } catch (const EConvertError&) {
       return false;
     }
@@ -41,7 +41,7 @@ public:
     return Convert(text, out) && !out.empty() ? out : fallback;
   }
 
-private:
+ private:
   static bool IsAscii(const std::string& s) {
     for (char c : s)
       if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -143,7 +143,9 @@ TimeShape AnalyseTime(const std::string& tfmt, const std::string& tfmtAmPm) {
     }
     const Directive d = ReadDirective(fmt, i);
     switch (d.Letter) {
-      case 'H': case 'T': case 'R':
+      case 'H':
+      case 'T':
+      case 'R':
         if (hourPos == std::string::npos) hourPos = i;
         t.LeadingZero = !d.NoPad;
         break;
@@ -161,7 +163,8 @@ TimeShape AnalyseTime(const std::string& tfmt, const std::string& tfmtAmPm) {
         t.TwelveHour = true;
         t.LeadingZero = false;
         break;
-      case 'p': case 'P':
+      case 'p':
+      case 'P':
         t.TwelveHour = true;
         if (markPos == std::string::npos) markPos = i;
         break;
@@ -175,8 +178,8 @@ TimeShape AnalyseTime(const std::string& tfmt, const std::string& tfmtAmPm) {
     i += d.Length - 1;
   }
   if (isR) t.TwelveHour = true;
-  t.MarkerFirst = t.TwelveHour && markPos != std::string::npos && hourPos != std::string::npos &&
-                  markPos < hourPos;
+  t.MarkerFirst =
+      t.TwelveHour && markPos != std::string::npos && hourPos != std::string::npos && markPos < hourPos;
   return t;
 }
 
@@ -197,9 +200,12 @@ void DeriveTime(const TLocaleFacts& f, const AnsiConverter& conv, TFormatSetting
       if ((c == 'd' || c == 'm' || c == 'y') && o.find(c) == std::string::npos) o += c;
     return o;
   }();
-  if (order.rfind("y", 0) == 0) s.LongDateFormat = "yyyy mmmm d, dddd";
-  else if (order.rfind("d", 0) == 0) s.LongDateFormat = s.DateSeparator == '.' ? "dddd, d. mmmm yyyy" : "dddd, d mmmm yyyy";
-  else s.LongDateFormat = "dddd, mmmm d, yyyy";
+  if (order.rfind("y", 0) == 0)
+    s.LongDateFormat = "yyyy mmmm d, dddd";
+  else if (order.rfind("d", 0) == 0)
+    s.LongDateFormat = s.DateSeparator == '.' ? "dddd, d. mmmm yyyy" : "dddd, d mmmm yyyy";
+  else
+    s.LongDateFormat = "dddd, mmmm d, yyyy";
 
   const TimeShape t = AnalyseTime(f.TFmt, f.TFmtAmPm);
   const std::string hour = t.LeadingZero ? "hh" : "h";
@@ -251,18 +257,43 @@ std::string DelphiDateFormatFromPosix(const std::string& posixFormat) {
     i += d.Length - 1;
     const char* text = nullptr;
     switch (d.Letter) {
-      case 'd': text = d.NoPad ? "d" : "dd"; break;
-      case 'e': text = "d"; break;
-      case 'm': text = d.NoPad ? "m" : "mm"; break;
-      case 'y': text = "yy"; break;
-      case 'Y': text = "yyyy"; break;
-      case 'b': case 'h': text = "mmm"; break;
-      case 'B': text = "mmmm"; break;
-      case 'a': text = "ddd"; break;
-      case 'A': text = "dddd"; break;
-      case 'D': text = "mm/dd/yy"; break;
-      case 'F': text = "yyyy-mm-dd"; break;
-      case '%': literal += '%'; continue;
+      case 'd':
+        text = d.NoPad ? "d" : "dd";
+        break;
+      case 'e':
+        text = "d";
+        break;
+      case 'm':
+        text = d.NoPad ? "m" : "mm";
+        break;
+      case 'y':
+        text = "yy";
+        break;
+      case 'Y':
+        text = "yyyy";
+        break;
+      case 'b':
+      case 'h':
+        text = "mmm";
+        break;
+      case 'B':
+        text = "mmmm";
+        break;
+      case 'a':
+        text = "ddd";
+        break;
+      case 'A':
+        text = "dddd";
+        break;
+      case 'D':
+        text = "mm/dd/yy";
+        break;
+      case 'F':
+        text = "yyyy-mm-dd";
+        break;
+      case '%':
+        literal += '%';
+        continue;
       default:
         literal += posixFormat.substr(i + 1 - d.Length, d.Length);
         continue;
@@ -298,30 +329,45 @@ void ApplyFormatOverrides(TFormatSettings& s, const std::string& overrides) {
     const std::string value = item.substr(eq + 1);
     auto separator = [&](char& field) {
       if (value.size() > 1)
-        throw EConvertError("Format setting " + name + " must be one character or empty, not '" + value + "'");
+        throw EConvertError("Format setting " + name + " must be one character or empty, not '" + value +
+                            "'");
       field = value.empty() ? '\0' : value[0];
     };
     auto number = [&](uint8_t& field, int max) {
       int v;
       if (!TryStrToIntInRange(value, v, max))
-        throw EConvertError("Format setting " + name + " must be a number from 0 to " +
-                            std::to_string(max) + ", not '" + value + "'");
+        throw EConvertError("Format setting " + name + " must be a number from 0 to " + std::to_string(max) +
+                            ", not '" + value + "'");
       field = static_cast<uint8_t>(v);
     };
-    if (SameText(name, "DecimalSeparator")) separator(s.DecimalSeparator);
-    else if (SameText(name, "ThousandSeparator")) separator(s.ThousandSeparator);
-    else if (SameText(name, "DateSeparator")) separator(s.DateSeparator);
-    else if (SameText(name, "TimeSeparator")) separator(s.TimeSeparator);
-    else if (SameText(name, "CurrencyString")) s.CurrencyString = value;
-    else if (SameText(name, "CurrencyFormat")) number(s.CurrencyFormat, 3);
-    else if (SameText(name, "NegCurrFormat")) number(s.NegCurrFormat, 15);
-    else if (SameText(name, "CurrencyDecimals")) number(s.CurrencyDecimals, 18);
-    else if (SameText(name, "ShortDateFormat")) s.ShortDateFormat = value;
-    else if (SameText(name, "LongDateFormat")) s.LongDateFormat = value;
-    else if (SameText(name, "ShortTimeFormat")) s.ShortTimeFormat = value;
-    else if (SameText(name, "LongTimeFormat")) s.LongTimeFormat = value;
-    else if (SameText(name, "TimeAMString")) s.TimeAMString = value;
-    else if (SameText(name, "TimePMString")) s.TimePMString = value;
+    if (SameText(name, "DecimalSeparator"))
+      separator(s.DecimalSeparator);
+    else if (SameText(name, "ThousandSeparator"))
+      separator(s.ThousandSeparator);
+    else if (SameText(name, "DateSeparator"))
+      separator(s.DateSeparator);
+    else if (SameText(name, "TimeSeparator"))
+      separator(s.TimeSeparator);
+    else if (SameText(name, "CurrencyString"))
+      s.CurrencyString = value;
+    else if (SameText(name, "CurrencyFormat"))
+      number(s.CurrencyFormat, 3);
+    else if (SameText(name, "NegCurrFormat"))
+      number(s.NegCurrFormat, 15);
+    else if (SameText(name, "CurrencyDecimals"))
+      number(s.CurrencyDecimals, 18);
+    else if (SameText(name, "ShortDateFormat"))
+      s.ShortDateFormat = value;
+    else if (SameText(name, "LongDateFormat"))
+      s.LongDateFormat = value;
+    else if (SameText(name, "ShortTimeFormat"))
+      s.ShortTimeFormat = value;
+    else if (SameText(name, "LongTimeFormat"))
+      s.LongTimeFormat = value;
+    else if (SameText(name, "TimeAMString"))
+      s.TimeAMString = value;
+    else if (SameText(name, "TimePMString"))
+      s.TimePMString = value;
     else if (SameText(name, "TwoDigitYearCenturyWindow")) {
       uint8_t w;
       number(w, 99);

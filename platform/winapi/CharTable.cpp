@@ -1,47 +1,20 @@
 #include "platform/winapi/CharTable.h"
 
-#include <iconv.h>
+#include <string_view>
 
-#include <cerrno>
+#include "platform/rtl/Iconv.h"
 
 namespace winapi::detail {
 
 namespace {
 
-class Converter {
-public:
-  Converter(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (Valid()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts one complete input unit; false when it cannot be converted.
-  bool Convert(const char* in, size_t inLen, char* out, size_t outCap, size_t& outLen) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset the state
-    char* inPtr = const_cast<char*>(in);
-    char* outPtr = out;
-    size_t outLeft = outCap;
-    if (iconv(cd_, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0)
-      return false;
-    outLen = outCap - outLeft;
-    return true;
-  }
-
-private:
-  iconv_t cd_;
-};
-
 // The byte of `to` that holds c, or nothing.
-std::optional<uint8_t> EncodeOne(Converter& encoder, char32_t c) {
-  char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-                static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
-  char out[8];
-  size_t outLen = 0;
-  if (!encoder.Convert(in, 4, out, sizeof out, outLen) || outLen != 1) return std::nullopt;
-  return static_cast<uint8_t>(out[0]);
+std::optional<uint8_t> EncodeOne(rtl::Iconv& encoder, char32_t c) {
+  const char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                      static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+  const auto out = encoder.ConvertExact(std::string_view(in, 4));
+  if (!out || out->size() != 1) return std::nullopt;
+  return static_cast<uint8_t>((*out)[0]);
 }
 
 }  // namespace
@@ -52,23 +25,22 @@ std::string CharsetName(int codePage) {
 }
 
 bool IsSingleByteCodePage(int codePage) {
-  return codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950 &&
-         codePage != 65001 && codePage != 1200 && codePage != 1201;
+  return codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950 && codePage != 65001 &&
+         codePage != 1200 && codePage != 1201;
 }
 
 std::optional<std::array<char32_t, 256>> DecodeTable(int codePage) {
   if (!IsSingleByteCodePage(codePage)) return std::nullopt;
-  Converter decoder(CharsetName(codePage), "UTF-32LE");
+  rtl::Iconv decoder(CharsetName(codePage), "UTF-32LE");
   if (!decoder.Valid()) return std::nullopt;
   std::array<char32_t, 256> table{};
   for (int b = 0; b < 256; ++b) {
     const char in = static_cast<char>(b);
-    char out[8];
-    size_t outLen = 0;
-    if (decoder.Convert(&in, 1, out, sizeof out, outLen) && outLen == 4) {
-      const auto* u = reinterpret_cast<const unsigned char*>(out);
-      table[static_cast<size_t>(b)] = static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
-                                                            (static_cast<uint32_t>(u[3]) << 24));
+    const auto out = decoder.ConvertExact(std::string_view(&in, 1));
+    if (out && out->size() == 4) {
+      const auto* u = reinterpret_cast<const unsigned char*>(out->data());
+      table[static_cast<size_t>(b)] =
+          static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24));
     } else {
       table[static_cast<size_t>(b)] = (b >= 0x80 && b <= 0x9F) ? static_cast<char32_t>(b) : kNoChar;
     }
@@ -88,24 +60,60 @@ char BestFitAscii(char32_t c) {
   if (c >= 0xC0 && c <= 0xFF) return kLatin1[c - 0xC0];
   if (c >= 0x100 && c <= 0x17F) return kLatinExtA[c - 0x100];
   switch (c) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return '\'';
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return '"';
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x00AD:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+      return '"';
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x00AD:
       return '-';
-    case 0x2026: return '.';
-    case 0x02C6: return '^';
-    case 0x02DC: return '~';
-    case 0x2039: return '<';
-    case 0x203A: return '>';
-    default: break;
+    case 0x2026:
+      return '.';
+    case 0x02C6:
+      return '^';
+    case 0x02DC:
+      return '~';
+    case 0x2039:
+      return '<';
+    case 0x203A:
+      return '>';
+    default:
+      break;
   }
   if (c >= 0x2500 && c <= 0x257F) {  // box drawing
     switch (c) {
-      case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509:
-      case 0x254C: case 0x254D: case 0x2550:
+      case 0x2500:
+      case 0x2501:
+      case 0x2504:
+      case 0x2505:
+      case 0x2508:
+      case 0x2509:
+      case 0x254C:
+      case 0x254D:
+      case 0x2550:
         return '-';
-      case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B:
-      case 0x254E: case 0x254F: case 0x2551:
+      case 0x2502:
+      case 0x2503:
+      case 0x2506:
+      case 0x2507:
+      case 0x250A:
+      case 0x250B:
+      case 0x254E:
+      case 0x254F:
+      case 0x2551:
         return '|';
       default:
         return c <= 0x256C ? '+' : 0;
@@ -117,7 +125,7 @@ char BestFitAscii(char32_t c) {
 std::optional<std::array<uint8_t, 128>> BuildCharTable(int from, int to) {
   const auto decode = DecodeTable(from);
   if (!decode || !IsSingleByteCodePage(to)) return std::nullopt;
-  Converter encoder("UTF-32LE", CharsetName(to));
+  rtl::Iconv encoder("UTF-32LE", CharsetName(to));
   if (!encoder.Valid()) return std::nullopt;
   const auto toDecode = DecodeTable(to);  // for the C1 bytes the target leaves undefined
   std::array<uint8_t, 128> table{};

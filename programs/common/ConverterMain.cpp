@@ -16,11 +16,7 @@ namespace kz {
 namespace {
 
 // The executable's file name, as the error report names the module.
-std::string ModuleName(const char* argv0) {
-  const std::string path = argv0 != nullptr ? argv0 : "";
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string ModuleName(const char* argv0) { return rtl::ExtractFileName(argv0 != nullptr ? argv0 : ""); }
 
 // A code address for the error report: where the converter body lives, as an
 // offset into the program loaded at the customary image base $00400000, so
@@ -79,8 +75,7 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
 std::string UsageText(const ConverterSpec& spec) {
   return spec.ProgramName + " v4.93 - part of KzExport, free software under the Apache License 2.0\n" +
-         "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine +
-         "\n";
+         "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine + "\n";
 }
 
 bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
@@ -90,13 +85,12 @@ bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
 }
 
 void SplitSourcePath(const std::string& path, std::string& directory, std::string& fileName) {
-  const auto pos = path.find_last_of("/\\:");
-  directory = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-  fileName = pos == std::string::npos ? path : path.substr(pos + 1);
+  directory = rtl::ExtractFilePathDos(path);
+  fileName = rtl::ExtractFileNameDos(path);
 }
 
-std::string TopLevelErrorReport(const std::string& typeName, const std::string& module,
-                                uintptr_t address, const std::string& message) {
+std::string TopLevelErrorReport(const std::string& typeName, const std::string& module, uintptr_t address,
+                                const std::string& message) {
   std::string text = message;
   if (text.empty() || text.back() != '.') text += '.';
   return "Exception " + typeName + " in module " + module + " at " +

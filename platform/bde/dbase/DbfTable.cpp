@@ -70,12 +70,30 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
   file_->ReadAt(0, head, std::min<uint64_t>(sizeof head, file_->Size()));
   version_ = head[0];
   switch (version_) {
-    case 0x02: case 0xFB:
-      RaiseTableError(name, "FoxBase and dBase II tables are not supported (version byte " + Hex(version_) + ")");
-    case 0x30: case 0x31: case 0x32: flavor_ = Flavor::VisualFoxPro; break;
-    case 0xF5: flavor_ = Flavor::FoxPro; break;
-    case 0x04: case 0x8C: flavor_ = Flavor::DBase7; break;
-    case 0x03: case 0x83: case 0x8B: case 0x43: case 0x63: case 0xCB: case 0x7B: case 0xE5:
+    case 0x02:
+    case 0xFB:
+      RaiseTableError(name,
+                      "FoxBase and dBase II tables are not supported (version byte " + Hex(version_) + ")");
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      flavor_ = Flavor::VisualFoxPro;
+      break;
+    case 0xF5:
+      flavor_ = Flavor::FoxPro;
+      break;
+    case 0x04:
+    case 0x8C:
+      flavor_ = Flavor::DBase7;
+      break;
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0x43:
+    case 0x63:
+    case 0xCB:
+    case 0x7B:
+    case 0xE5:
       flavor_ = Flavor::DBase;
       break;
     default:
@@ -166,20 +184,46 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
   f.Name = text_.Convert(c.Name);
   const bool vfp = flavor_ == Flavor::VisualFoxPro;
   switch (c.Type) {
-    case 'C': case 'V': f.DataType = ftString; f.Size = static_cast<int>(c.Length); break;
-    case 'N': case 'F':
+    case 'C':
+    case 'V':
+      f.DataType = ftString;
+      f.Size = static_cast<int>(c.Length);
+      break;
+    case 'N':
+    case 'F':
       f.DataType = (c.Decimals == 0 && c.Length <= 4) ? ftSmallint : ftFloat;
       break;
-    case 'D': f.DataType = ftDate; break;
-    case 'L': f.DataType = ftBoolean; break;
-    case 'M': f.DataType = (vfp && (c.Flags & kVfpBinary)) ? ftBlob : ftMemo; f.Size = 1; break;
-    case 'B':
-      if (vfp) f.DataType = ftFloat;
-      else { f.DataType = ftTypedBinary; f.Size = 1; }
+    case 'D':
+      f.DataType = ftDate;
       break;
-    case 'G': f.DataType = ftDBaseOle; f.Size = 1; break;
-    case 'P': case 'W': f.DataType = ftBlob; f.Size = 1; break;
-    case 'Q': f.DataType = ftVarBytes; f.Size = static_cast<int>(c.Length); break;
+    case 'L':
+      f.DataType = ftBoolean;
+      break;
+    case 'M':
+      f.DataType = (vfp && (c.Flags & kVfpBinary)) ? ftBlob : ftMemo;
+      f.Size = 1;
+      break;
+    case 'B':
+      if (vfp)
+        f.DataType = ftFloat;
+      else {
+        f.DataType = ftTypedBinary;
+        f.Size = 1;
+      }
+      break;
+    case 'G':
+      f.DataType = ftDBaseOle;
+      f.Size = 1;
+      break;
+    case 'P':
+    case 'W':
+      f.DataType = ftBlob;
+      f.Size = 1;
+      break;
+    case 'Q':
+      f.DataType = ftVarBytes;
+      f.Size = static_cast<int>(c.Length);
+      break;
     case 'I':
       if (vfp && (c.Flags & kVfpAutoIncrement) == kVfpAutoIncrement) {
         f.DataType = ftAutoInc;
@@ -188,12 +232,23 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
         f.DataType = ftInteger;
       }
       break;
-    case '+': f.DataType = ftAutoInc; f.ReadOnly = true; break;
-    case 'O': f.DataType = ftFloat; break;
-    case '@': case 'T': f.DataType = ftDateTime; break;
-    case 'Y': f.DataType = ftCurrency; break;
+    case '+':
+      f.DataType = ftAutoInc;
+      f.ReadOnly = true;
+      break;
+    case 'O':
+      f.DataType = ftFloat;
+      break;
+    case '@':
+    case 'T':
+      f.DataType = ftDateTime;
+      break;
+    case 'Y':
+      f.DataType = ftCurrency;
+      break;
     default:
-      RaiseTableError(file_->Name(), std::string("Unsupported field type '") + c.Type + "' in field " + c.Name);
+      RaiseTableError(file_->Name(),
+                      std::string("Unsupported field type '") + c.Type + "' in field " + c.Name);
   }
   return f;
 }
@@ -265,8 +320,7 @@ bool DbfTable::Next() {
 }
 
 void DbfTable::GoTo(uint64_t position) {
-  if (position >= storedRecords_ || !LoadRecord(position))
-    RaiseTableError(file_->Name(), "Invalid bookmark");
+  if (position >= storedRecords_ || !LoadRecord(position)) RaiseTableError(file_->Name(), "Invalid bookmark");
 }
 
 bool DbfTable::NullFlag(int bit) const {
@@ -313,7 +367,8 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
       out.Data = std::string(bytes);
       return;
     }
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
       double value = 0;
       if (!ParseNumber(raw, value)) return;  // blank, '*' overflow or garbage: no value
       if (c.DataType == ftSmallint) {
@@ -337,18 +392,26 @@ void DbfTable::DecodeColumn(const DbfColumn& c, FieldData& out) {
         if (ec != std::errc() || end != t.data() + pos + widths[i]) return;
         pos += widths[i];
       }
-      if (!IsValidCivilDate(parts[0], parts[1], parts[2])) return;
+      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) return;
       out.Type = FieldData::DateTime;
       out.Real = CivilToDateTime(parts[0], parts[1], parts[2]);
       return;
     }
     case 'L': {
       const char v = raw.empty() ? ' ' : raw[0];
-      if (std::strchr("TtYy", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 1; }
-      else if (std::strchr("FfNn", v) != nullptr && v != '\0') { out.Type = FieldData::Boolean; out.Int = 0; }
+      if (std::strchr("TtYy", v) != nullptr && v != '\0') {
+        out.Type = FieldData::Boolean;
+        out.Int = 1;
+      } else if (std::strchr("FfNn", v) != nullptr && v != '\0') {
+        out.Type = FieldData::Boolean;
+        out.Int = 0;
+      }
       return;
     }
-    case 'M': case 'G': case 'P': case 'W':
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
       ReadMemo(c, p, out);
       return;
     case 'B':

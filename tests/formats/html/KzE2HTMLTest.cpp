@@ -2,8 +2,6 @@
 // URL escaping), cells driven through the writer's operations, and whole runs
 // (the worked example byte for byte, patterns, header lines, bands, detail
 // tables, split runs, events).
-#include "formats/KzE2HTML.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/KzE2HTML.h"
 #include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
@@ -24,8 +24,8 @@ namespace kz {
 namespace {
 
 using kztest::MakeFont;
-using kztest::html::CrLf;
 using kztest::html::Count;
+using kztest::html::CrLf;
 using kztest::html::TableCells;
 
 // ---- Markup pieces ----
@@ -48,9 +48,9 @@ TEST(HtmlMarkup, EscapeTable) {
 }
 
 TEST(HtmlMarkup, FontSizeCodes) {
-  const std::pair<int, const char*> cases[] = {
-      {5, "-1"}, {6, "1"},  {7, "1"},  {8, "2"},  {9, "2"},  {10, "-1"}, {13, "-1"},
-      {14, "4"}, {17, "4"}, {18, "5"}, {23, "5"}, {24, "6"}, {35, "6"},  {36, "-1"}};
+  const std::pair<int, const char*> cases[] = {{5, "-1"},  {6, "1"},   {7, "1"},  {8, "2"},  {9, "2"},
+                                               {10, "-1"}, {13, "-1"}, {14, "4"}, {17, "4"}, {18, "5"},
+                                               {23, "5"},  {24, "6"},  {35, "6"}, {36, "-1"}};
   for (const auto& [size, code] : cases) EXPECT_EQ(FontSizeCode(size), code) << size;
 }
 
@@ -79,13 +79,9 @@ TEST(HtmlMarkup, FontTags) {
   EXPECT_EQ(FontTag("x", nullptr), "x");
 }
 
-TEST(HtmlMarkup, UrlEscapeAndFolders) {
+TEST(HtmlMarkup, UrlEscape) {
   EXPECT_EQ(UrlEscape("img1.bmp"), "img1.bmp");
   EXPECT_EQ(UrlEscape("a b#c%41\xE9"), "a%20b%23c%2541%E9");
-  EXPECT_EQ(FolderOf("/tmp/x/page.htm"), "/tmp/x/");
-  EXPECT_EQ(FolderOf("C:page.htm"), "C:");
-  EXPECT_EQ(FolderOf("C:\\Export\\page.htm"), "C:\\Export\\");
-  EXPECT_EQ(FolderOf("page.htm"), "");
 }
 
 TEST(HtmlMarkup, ImageFileNames) {
@@ -93,7 +89,7 @@ TEST(HtmlMarkup, ImageFileNames) {
   EXPECT_EQ(TKzExportToHTML::ImageFileName("/data/out/page.htm", 3, picture), "/data/out/img3.bmp");
   EXPECT_EQ(TKzExportToHTML::ImageFileName("page.htm", 1, picture), "img1.bmp");
   const std::string temp = TKzExportToHTML::ImageFileName("", 1, picture);
-  const std::string base = temp.substr(FolderOf(temp).size());
+  const std::string base = rtl::ExtractFileNameDos(temp);
   EXPECT_EQ(base.rfind("KzE", 0), 0u) << temp;
   EXPECT_EQ(base.substr(base.size() - 4), ".bmp");
   EXPECT_FALSE(std::filesystem::exists(temp)) << "the reserved name is released again";
@@ -102,12 +98,12 @@ TEST(HtmlMarkup, ImageFileNames) {
 // ---- Cells through the writer's operations ----
 
 class HtmlCells : public ::testing::Test {
-protected:
+ protected:
   HtmlCells() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
 
   // The lines that one cell gives inside an open table.
-  std::string CellLines(const std::string& text, vcl::TAlignment align, vcl::TFont* font,
-                        vcl::TColor bg, int width = 0) {
+  std::string CellLines(const std::string& text, vcl::TAlignment align, vcl::TFont* font, vcl::TColor bg,
+                        int width = 0) {
     X.CreateFileStream(Path());
     X.WriteFileBegin();
     X.WriteDimension(1, 2);
@@ -177,7 +173,7 @@ TEST_F(HtmlCells, NothingIsWrittenWithoutAFile) {
 // ---- Whole runs over an in-memory engine ----
 
 class HtmlRun : public ::testing::Test {
-protected:
+ protected:
   HtmlRun() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
   ~HtmlRun() override { X.DetailSources()->Clear(); }
 
@@ -286,8 +282,8 @@ TEST_F(HtmlRun, UserPatternGivesPrologueAndEpilogueAndStaysUnchanged) {
   pattern.Add("<H1>List</H1>");
   pattern.Add("</body></HTML>");
   X.SetHTMLPattern(pattern);
-  EXPECT_EQ(Run(), CrLf({"<HTML><BODY>", "<H1>List</H1>", "", "<table border=\"0\">", "<tr>",
-                         "  <td>1</td>", "</tr>", "</table>", "", "</body></HTML>"}));
+  EXPECT_EQ(Run(), CrLf({"<HTML><BODY>", "<H1>List</H1>", "", "<table border=\"0\">", "<tr>", "  <td>1</td>",
+                         "</tr>", "</table>", "", "</body></HTML>"}));
   EXPECT_EQ(X.HTMLPattern()->Text(), pattern.Text());
 }
 
@@ -333,10 +329,10 @@ TEST_F(HtmlRun, BandCaptionsSpanTheirColumns) {
 }
 
 TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
-  kztest::TMemoryDataEngine detail({"d"}, {{rtl::Variant(std::string("d1"))},
-                                           {rtl::Variant(std::string("d2"))}});
-  Use({"a", "b", "c"}, {{rtl::Variant(std::string("a1")), rtl::Variant(std::string("b1")),
-                         rtl::Variant(std::string("c1"))}});
+  kztest::TMemoryDataEngine detail({"d"},
+                                   {{rtl::Variant(std::string("d1"))}, {rtl::Variant(std::string("d2"))}});
+  Use({"a", "b", "c"},
+      {{rtl::Variant(std::string("a1")), rtl::Variant(std::string("b1")), rtl::Variant(std::string("c1"))}});
   X.SetOptions(TKzOptions{soColLines, soColorsFonts});
   for (const char* name : {"a", "b", "c"}) AddColumn(name, 5);
   TKzEDataLevel* level = X.DetailSources()->Add();
@@ -344,25 +340,12 @@ TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
   level->SetDataEngine(&detail);
   level->SetShiftCount(1);
   const std::string body = Body(Run());
-  const std::string nested = CrLf({
-      "  <td bgcolor=\"#FFFFFF\" width=\"80\" ><font size=2>c1</font></td>",
-      "<tr><td>&nbsp;</td><td colspan=2>",
-      "<table border=\"1\">",
-      "<tr>",
-      "  <td bgcolor=\"#C0C0C0\" ><font size=2>D</font></td>",
-      "</tr>",
-      "<tr>",
-      "  <td bgcolor=\"#FFFFFF\" ><font size=2>d1</font></td>",
-      "</tr>",
-      "<tr>",
-      "  <td bgcolor=\"#FFFFFF\" ><font size=2>d2</font></td>",
-      "</tr>",
-      "</table>",
-      "",
-      "</td></tr>",
-      "</tr>",
-      "</table>",
-      ""});
+  const std::string nested = CrLf({"  <td bgcolor=\"#FFFFFF\" width=\"80\" ><font size=2>c1</font></td>",
+                                   "<tr><td>&nbsp;</td><td colspan=2>", "<table border=\"1\">", "<tr>",
+                                   "  <td bgcolor=\"#C0C0C0\" ><font size=2>D</font></td>", "</tr>", "<tr>",
+                                   "  <td bgcolor=\"#FFFFFF\" ><font size=2>d1</font></td>", "</tr>", "<tr>",
+                                   "  <td bgcolor=\"#FFFFFF\" ><font size=2>d2</font></td>", "</tr>",
+                                   "</table>", "", "</td></tr>", "</tr>", "</table>", ""});
   ASSERT_GE(body.size(), nested.size());
   EXPECT_EQ(body.substr(body.size() - nested.size()), nested) << body;
 }
@@ -395,9 +378,7 @@ TEST_F(HtmlRun, EventsChangeTableRowAndCellAttributes) {
   Use({"a", "b"}, {{rtl::Variant(1), rtl::Variant(2)}});
   X.SetOptions(TKzOptions{soColLines});
   X.SetAddTitle(false);
-  X.OnGetExtHTMLTableParamsEvent = [](vcl::TObject*, std::string& text) {
-    text += " cellpadding=\"2\"";
-  };
+  X.OnGetExtHTMLTableParamsEvent = [](vcl::TObject*, std::string& text) { text += " cellpadding=\"2\""; };
   X.OnGetExtHTMLRowParamsEvent = [](vcl::TObject*, std::string& text) { text = " class=\"r\""; };
   std::vector<std::string> seen;
   X.OnGetExtHTMLCellParamsEvent = [&](vcl::TObject* sender, TKzEColumn* column, std::string& text) {
@@ -406,17 +387,15 @@ TEST_F(HtmlRun, EventsChangeTableRowAndCellAttributes) {
     text += "id=\"" + seen.back() + "\"";
   };
   EXPECT_EQ(Body(Run()), CrLf({"<table border=\"1\" cellpadding=\"2\">", "<tr class=\"r\">",
-                               "  <td id=\"a\">1</td>", "  <td id=\"b\">2</td>", "</tr>",
-                               "</table>", ""}));
+                               "  <td id=\"a\">1</td>", "  <td id=\"b\">2</td>", "</tr>", "</table>", ""}));
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 }
 
 // ---- Whole runs over a table ----
 
 class HtmlTableRun : public HtmlRun {
-protected:
-  void UseTable(const std::vector<kztest::ParadoxField>& fields,
-                const std::vector<kztest::TableRow>& rows) {
+ protected:
+  void UseTable(const std::vector<kztest::ParadoxField>& fields, const std::vector<kztest::TableRow>& rows) {
     {
       kztest::ParadoxWriter writer(Dir / "table.db", fields);
       for (const auto& row : rows) writer.Add(row);
@@ -462,8 +441,7 @@ TEST_F(HtmlTableRun, FieldMaskFormatsDatesAndTimesWithThePatterns) {
 
 TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
   using V = kztest::TableValue;
-  const std::string bmp[] = {kztest::MakeBmp(1, 1, 24), kztest::MakeBmp(2, 3, 8),
-                             kztest::MakeBmp(4, 4, 1)};
+  const std::string bmp[] = {kztest::MakeBmp(1, 1, 24), kztest::MakeBmp(2, 3, 8), kztest::MakeBmp(4, 4, 1)};
   UseTable({{"Photo", 'G', 10}}, {{V::Blob(kztest::GraphicBlob(bmp[0]))},
                                   {V::Blob(kztest::GraphicBlob(bmp[1]))},
                                   {V::Nil()},
@@ -473,10 +451,8 @@ TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Run();
-    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[1][0],
-              "<img src=\"img1.bmp\" width=\"1\" height=\"1\">");
-    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[2][0],
-              "<img src=\"img2.bmp\" width=\"2\" height=\"3\">");
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[1][0], "<img src=\"img1.bmp\" width=\"1\" height=\"1\">");
+    EXPECT_EQ(TableCells(kztest::ReadFile(Path()))[2][0], "<img src=\"img2.bmp\" width=\"2\" height=\"3\">");
     const auto second = TableCells(kztest::ReadFile(Path("page001.htm")));
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[1][0], "&nbsp") << "a null picture is an empty cell";

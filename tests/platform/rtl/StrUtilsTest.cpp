@@ -1,9 +1,8 @@
-#include "platform/rtl/StrUtils.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 
@@ -46,6 +45,7 @@ TEST(StrUtils, PathsSplitAtSlashOrAlsoAtBackslashAndColon) {
       {"C:\\data\\orders.db", "C:\\data\\", "orders.db", ".db", true},
       {"C:orders.db", "C:", "orders.db", ".db", true},
       {"a/b\\c.txt", "a/b\\", "c.txt", ".txt", true},
+      {"out\\list.", "out\\", "list.", ".", true},  // a bare dot is an extension
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.dos ? ExtractFilePathDos(c.path) : ExtractFilePath(c.path), c.dir) << c.path;
