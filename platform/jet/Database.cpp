@@ -302,11 +302,13 @@ std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {
   const CatalogEntry& e = impl_->RequireTable(name);
   if (e.IsSystem()) throw UsageError("cannot append to system table '" + std::string(name) + "'");
   std::vector<ColumnInfo> cols = impl_->ColumnInfos(e);
-  // Rows of an indexed table need index entries, which this engine writes only
-  // for the catalogue; refuse rather than leave the indexes incomplete.
-  if (!impl_->State(e.TdefPage()).Def.RealIndexes.empty())
-    throw UnsupportedError("table '" + std::string(name) +
-                           "' has indexes; appending to indexed tables is not supported");
+  // Rows of a table on the referencing side of an enforced relationship need
+  // their keys checked against the other table, which this engine does not do.
+  for (const LogicalIndexDesc& l : impl_->State(e.TdefPage()).Def.LogicalIndexes)
+    if (l.Type == 2 && l.RelatedTableType != 1)
+      throw UnsupportedError("table '" + std::string(name) +
+                             "' refers to another table through the relationship '" + Utf16ToUtf8(l.Name) +
+                             "'; appending to it is not supported");
   return std::unique_ptr<TableWriter>(new TableWriter(*this, e.TdefPage(), std::move(cols)));
 }
 

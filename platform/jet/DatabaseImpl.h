@@ -142,7 +142,10 @@ struct Database::Impl {
   const CatalogEntry* FindInTables(std::u16string_view name) const;
   std::vector<ColumnInfo> ColumnInfos(const CatalogEntry& e);
 
-  RowId Append(TableState& st, const std::vector<Value>& values);
+  // Packs and places one row. With `keys`, the row's values as stored are
+  // returned there for its index entries, after the unique indexes have been
+  // checked (before anything is written).
+  RowId Append(TableState& st, const std::vector<Value>& values, std::vector<Value>* keys = nullptr);
   RowId PlaceRow(TableState& st, const Bytes& row);
   RowId PlaceLvRow(TableState& st, size_t col, const Bytes& row);
   // Puts a row on the owner's current data page, or on a new one listed in its maps.
@@ -152,6 +155,10 @@ struct Database::Impl {
   void SetRowCount(TableState& st, uint32_t count);
   void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid);
   bool ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* entry, const uint8_t* ptr);
+  bool SplitLeaf(const RealIndexDesc& idx, uint32_t page, std::vector<Bytes> entries);
+  // UsageError naming the table, the index and the key when the row's key is
+  // already in one of the table's unique indexes.
+  void CheckUniqueKeys(TableState& st, const std::vector<Value>& row);
   void CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows);
   void DeleteRow(TableState& st, RowId rid);
 

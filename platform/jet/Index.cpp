@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -152,29 +153,53 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
     for (size_t i = 0; i < def.Columns.size(); ++i)
       if (def.Columns[i].Number == colNum) pos = i;
     if (pos == def.Columns.size()) throw CorruptError("index refers to a missing column");
-    if (order != 1) throw UnsupportedError("descending index keys are not supported");
+    const bool descending = order != 1;
     const ColumnDesc& c = def.Columns[pos];
     const Value& v = row[pos];
     if (v.IsNull()) {
-      e.push_back(0x00);
+      e.push_back(descending ? 0xFF : 0x00);
       continue;
     }
-    e.push_back(0x7F);
+    e.push_back(descending ? 0x80 : 0x7F);
+    const size_t from = e.size();
+    auto bigEndian = [&](uint64_t u, int bytes) {
+      for (int k = bytes - 1; k >= 0; --k) e.push_back(uint8_t(u >> (8 * k)));
+    };
+    // Floating point: positive values with the sign bit set, negative ones
+    // with every bit inverted, so that the bytes sort as the numbers do.
+    auto floating = [&](uint64_t bits, int bytes) {
+      const uint64_t sign = uint64_t(1) << (8 * bytes - 1);
+      const uint64_t all = bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
+      bigEndian((bits & sign) ? (~bits & all) : (bits | sign), bytes);
+    };
     switch (c.Type) {
-      case ColumnType::Long: {
-        uint32_t u = uint32_t(int32_t(v.AsInt())) ^ 0x80000000u;
-        for (int k = 3; k >= 0; --k) e.push_back(uint8_t(u >> (8 * k)));
+      case ColumnType::Long:
+        bigEndian(uint32_t(int32_t(v.AsInt())) ^ 0x80000000u, 4);
         break;
-      }
-      case ColumnType::Integer: {
-        uint16_t u = uint16_t(uint16_t(int16_t(v.AsInt())) ^ 0x8000u);
-        e.push_back(uint8_t(u >> 8));
-        e.push_back(uint8_t(u));
+      case ColumnType::Integer:
+        bigEndian(uint16_t(uint16_t(int16_t(v.AsInt())) ^ 0x8000u), 2);
         break;
-      }
       case ColumnType::Byte:
         e.push_back(uint8_t(v.AsInt()));
         break;
+      case ColumnType::Currency:
+        bigEndian(uint64_t(v.AsInt()) ^ (uint64_t(1) << 63), 8);
+        break;
+      case ColumnType::Double:
+      case ColumnType::DateTime: {
+        double d = v.AsDouble();
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        floating(bits, 8);
+        break;
+      }
+      case ColumnType::Single: {
+        float fl = float(v.AsDouble());
+        uint32_t bits;
+        std::memcpy(&bits, &fl, 4);
+        floating(bits, 4);
+        break;
+      }
       case ColumnType::Text:
         AppendBytes(e, EncodeTextKey(v.AsText(), version));
         break;
@@ -182,6 +207,8 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) +
                                " are not supported");
     }
+    if (descending)
+      for (size_t k = from; k < e.size(); ++k) e[k] = uint8_t(~e[k]);
   }
   e.push_back(uint8_t(rid.Page >> 16));
   e.push_back(uint8_t(rid.Page >> 8));
@@ -277,12 +304,16 @@ std::vector<Bytes> ReadIndexEntries(Pager& pager, uint32_t root, std::vector<uin
 
 bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entries) {
   std::sort(entries.begin(), entries.end());
+  return WritePageEntries(f, page, entries);
+}
+
+bool WritePageEntries(const JetFormat& f, Bytes& page, const std::vector<Bytes>& entries) {
   size_t total = 0;
   for (const auto& e : entries) total += e.size();
   if (f.IdxOffEntries + total > f.PageSize) return false;
   Bytes head(page.begin(), page.begin() + f.IdxOffPrefixLen);
-  FillIndexPage(f, page, true, Get32(&page[4]), Get32(&page[f.IdxOffPrev]), Get32(&page[f.IdxOffNext]),
-                Get32(&page[f.IdxOffTail]), entries, 0, entries.size());
+  FillIndexPage(f, page, page[0] == kPageIndexLeaf, Get32(&page[4]), Get32(&page[f.IdxOffPrev]),
+                Get32(&page[f.IdxOffNext]), Get32(&page[f.IdxOffTail]), entries, 0, entries.size());
   std::copy(head.begin(), head.end(), page.begin());
   Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - total));
   return true;

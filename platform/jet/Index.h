@@ -1,7 +1,7 @@
 #pragma once
-// Index keys and index leaf pages, as far as the engine maintains them: the
-// catalogue indexes of the system tables (MSysObjects, MSysACEs), whose roots
-// are single leaf pages.
+// Index keys and index pages: the entries of any table's indexes (Long,
+// Integer, Byte, Currency, Single, Double, Date and Text keys, ascending or
+// descending) and the pages that hold them.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,8 +13,9 @@
 
 namespace jet {
 
-// Jet 4 "General Legacy" sort key of a text (ascending, without the 0x7F flag).
-// Raises UnsupportedError for characters outside Latin-1 and code page 1252.
+// Sort key of a text (ascending, without the 0x7F flag): Jet 4 "General
+// Legacy" (UnsupportedError for characters outside Latin-1 and code page
+// 1252) or Jet 3 "General 97" (version 3).
 Bytes EncodeTextKey(std::u16string_view text, int version = 4);
 // True when every character of the text has a known sort code.
 bool TextKeySupported(std::u16string_view text, int version = 4);
@@ -32,6 +33,9 @@ std::vector<Bytes> ReadLeafEntries(const JetFormat& f, const Bytes& page);
 // Rewrites a leaf page with the given entries (sorted here), keeping its
 // header. Returns false when they do not fit one page; the page is then unchanged.
 bool WriteLeafEntries(const JetFormat& f, Bytes& page, std::vector<Bytes> entries);
+// Rewrites a leaf or node page with entries already in order, keeping its
+// header (type, owner, links). False when they do not fit; the page is then unchanged.
+bool WritePageEntries(const JetFormat& f, Bytes& page, const std::vector<Bytes>& entries);
 
 // All entries of an index in key order, walking node pages from the root;
 // `pages` receives every page of the tree except the root.

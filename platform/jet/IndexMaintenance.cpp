@@ -6,8 +6,6 @@
 
 namespace jet {
 
-// Catalogue indexes.
-
 namespace {
 bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
   if (!(idx.Flags & 0x02)) return false;  // "ignore nulls": rows whose key is all Null are not indexed
@@ -80,11 +78,140 @@ bool Database::Impl::ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* en
       if (entries.size() == before) continue;
       if (entries.empty() && page != idx.RootPage) return false;
     }
-    if (!WriteLeafEntries(f, *leaf, std::move(entries))) return false;
-    Pages->Write(page, *leaf);
-    return true;
+    std::sort(entries.begin(), entries.end());
+    if (WritePageEntries(f, *leaf, entries)) {
+      Pages->Write(page, *leaf);
+      return true;
+    }
+    // A full leaf under the root node splits in two.
+    return entry && page != idx.RootPage && SplitLeaf(idx, page, std::move(entries));
   }
   return false;
+}
+
+namespace {
+
+uint32_t ChildOf(const Bytes& nodeEntry) {
+  const size_t n = nodeEntry.size();
+  return (uint32_t(nodeEntry[n - 4]) << 24) | (uint32_t(nodeEntry[n - 3]) << 16) |
+         (uint32_t(nodeEntry[n - 2]) << 8) | nodeEntry[n - 1];
+}
+
+Bytes NodeEntry(const Bytes& leafEntry, uint32_t child) {
+  Bytes e = leafEntry;
+  for (int k = 3; k >= 0; --k) e.push_back(uint8_t(child >> (8 * k)));
+  return e;
+}
+
+}  // namespace
+
+// Splits leaf `page` (a child of the root node) holding `entries` (sorted,
+// one too many for the page): the upper half moves to a new leaf linked in
+// after it, and the root node gets an entry for each half. Written new page
+// first, then the leaf, its old right neighbour and the root. False (nothing
+// written) when the root node has no room for the extra entry.
+bool Database::Impl::SplitLeaf(const RealIndexDesc& idx, uint32_t page, std::vector<Bytes> entries) {
+  const JetFormat& f = *Fmt;
+  if (entries.size() < 2) return false;
+  size_t total = 0, half = 0, cut = 0;
+  for (const auto& e : entries) total += e.size();
+  while (cut + 1 < entries.size() && half + entries[cut].size() <= total / 2) half += entries[cut++].size();
+  if (cut == 0) cut = 1;
+  std::vector<Bytes> left(entries.begin(), entries.begin() + long(cut));
+  std::vector<Bytes> right(entries.begin() + long(cut), entries.end());
+
+  PagePtr root = Pages->Read(idx.RootPage);
+  const std::vector<Bytes> oldNode = ReadPageEntries(f, *root);
+  const uint32_t tail = Get32(&(*root)[f.IdxOffTail]);
+  // The root node with entries for both halves (the new page's number known
+  // only once the root is known to have room).
+  auto nodeFor = [&](uint32_t newPage, std::vector<Bytes>& node) {
+    node = oldNode;
+    auto at = std::find_if(node.begin(), node.end(),
+                           [&](const Bytes& e) { return e.size() >= 4 && ChildOf(e) == page; });
+    if (at != node.end()) {
+      *at = NodeEntry(left.back(), page);
+      node.insert(at + 1, NodeEntry(right.back(), newPage));
+      return true;
+    }
+    if (page != tail) return false;
+    node.push_back(NodeEntry(left.back(), page));
+    return true;
+  };
+  std::vector<Bytes> node;
+  Bytes newRoot = *root;
+  if (!nodeFor(0xFFFFFF, node) || !WritePageEntries(f, newRoot, node)) return false;
+  uint32_t newPage = 0;
+  PagePtr fresh = Pages->NewPage(newPage);
+  nodeFor(newPage, node);
+  newRoot = *root;
+  if (page == tail) Put32(&newRoot[f.IdxOffTail], newPage);
+  WritePageEntries(f, newRoot, node);
+
+  PagePtr leaf = Pages->Read(page);
+  const uint32_t oldNext = Get32(&(*leaf)[f.IdxOffNext]);
+  *fresh = *leaf;
+  Put32(&(*fresh)[f.IdxOffPrev], page);
+  Put32(&(*fresh)[f.IdxOffNext], oldNext);
+  WritePageEntries(f, *fresh, right);  // each half fits: entries are at most half a page
+  Bytes newLeaf = *leaf;
+  Put32(&newLeaf[f.IdxOffNext], newPage);
+  WritePageEntries(f, newLeaf, left);
+
+  UsageMap umap(*Pages, idx.Umap, false);
+  umap.Load();
+  Pages->WriteNew(newPage, *fresh);
+  umap.Set(newPage, true);
+  *leaf = newLeaf;
+  Pages->Write(page, *leaf);
+  if (oldNext != 0) {
+    PagePtr next = Pages->Read(oldNext);
+    Put32(&(*next)[f.IdxOffPrev], newPage);
+    Pages->Write(oldNext, *next);
+  }
+  *root = newRoot;
+  Pages->Write(idx.RootPage, *root);
+  return true;
+}
+
+// The name of the index a real index serves (its first logical index).
+static std::u16string IndexName(const TableDef& d, size_t realIndex) {
+  for (const auto& l : d.LogicalIndexes)
+    if (l.RealIndex == realIndex) return l.Name;
+  return u"#" + Utf8ToUtf16(std::to_string(realIndex));
+}
+
+void Database::Impl::CheckUniqueKeys(TableState& st, const std::vector<Value>& row) {
+  for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
+    const RealIndexDesc& idx = st.Def.RealIndexes[k];
+    // Keys this engine cannot encode stop the row before it is written.
+    Bytes key = EncodeIndexEntry(st.Def, idx, row, RowId{}, Fmt->Version);
+    if (!(idx.Flags & 0x01)) continue;
+    // Rows whose key is all Null never collide.
+    bool allNull = true;
+    std::string shown;
+    for (const auto& [col, order] : idx.Columns) {
+      (void)order;
+      for (size_t i = 0; i < st.Def.Columns.size(); ++i)
+        if (st.Def.Columns[i].Number == col) {
+          allNull = allNull && row[i].IsNull();
+          if (!shown.empty()) shown += ", ";
+          shown += row[i].IsNull() ? "Null" : row[i].ToDisplay();
+        }
+    }
+    if (allNull) continue;
+    key.resize(key.size() - 4);
+    for (const Bytes& e : ReadIndexEntries(*Pages, idx.RootPage)) {
+      if (e.size() == key.size() + 4 && std::equal(key.begin(), key.end(), e.begin())) {
+        std::u16string table = u"?";
+        for (const auto& c : Catalog)
+          if (c.TdefPage() == st.Def.TdefPage && c.IsTable()) table = c.Name;
+        throw UsageError("the record would duplicate the key (" + shown + ") of the unique index '" +
+                         Utf16ToUtf8(IndexName(st.Def, k)) + "' of table '" + Utf16ToUtf8(table) +
+                         "'; nothing was written");
+      }
+    }
+  }
 }
 
 // Adds the entries of one row (added != nullptr) or removes those of row `rid`

@@ -125,6 +125,8 @@ std::string FormatNumeric(const uint8_t* b, int scale) {
   return digits;
 }
 
+}  // namespace
+
 Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
   const JetFormat& f = pager.Format();
   auto need = [&](size_t n) {
@@ -180,7 +182,7 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
   }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage) {
   const JetFormat& f = pager.Format();

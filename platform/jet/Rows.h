@@ -38,6 +38,8 @@ class LiveRowCursor {
 // follow it in the row.
 Bytes ReadLongValue(Pager& pager, ByteView field);
 
+// Decodes one stored field (not Null; long values read through the pager).
+Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage);
 // Decodes a row into one value per column of `def.Columns`.
 std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage);
 

@@ -108,6 +108,7 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
     d.Number = l.U32(f.LogicalOffIndexNumber);
     d.RealIndex = l.U32(f.LogicalOffRealIndex);
     d.Type = l.U8(f.LogicalOffType);
+    d.RelatedTableType = l.U8(f.LogicalOffRealIndex + 4);
     t.LogicalIndexes.push_back(std::move(d));
   }
   pos = logStart + size_t(logCount) * f.LogicalIndexSize;

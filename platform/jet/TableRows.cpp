@@ -79,7 +79,7 @@ Bytes Database::Impl::StoreLongValue(TableState& st, size_t col, const Bytes& da
   return LongValueChained(len, next);
 }
 
-RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
+RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, std::vector<Value>* keys) {
   PrepareForWriting(st);
   const TableDef& d = st.Def;
   if (values.size() > d.Columns.size())
@@ -110,6 +110,19 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
       continue;
     }
     fields[i] = StoreValue(c, v, CodePage, *Fmt, FileCodePage());
+  }
+  if (keys) {
+    // The values as stored (AutoNumbers assigned, text in its stored form)
+    // give the index entries; a duplicate stops the row here.
+    keys->assign(d.Columns.size(), Value());
+    for (size_t i = 0; i < d.Columns.size(); ++i) {
+      const ColumnDesc& c = d.Columns[i];
+      if (c.Type == ColumnType::Boolean)
+        (*keys)[i] = Value::Bool(fields[i].BoolValue);
+      else if (!fields[i].Null && !fields[i].LongValue)
+        (*keys)[i] = DecodeField(*Pages, c, ByteView(fields[i].Data), FileCodePage());
+    }
+    CheckUniqueKeys(st, *keys);
   }
   // Long values: inline when small and the row allows, else on LVAL pages.
   std::vector<size_t> lvs;
@@ -172,7 +185,13 @@ void TableWriter::AppendRow(const std::vector<Value>& values) {
       if (e.Type == kObjTypeTable && e.TdefPage() == tdefPage_) exists = true;
     if (!exists) throw UsageError("the table of this recordset has been deleted");
     TableState& st = impl.State(tdefPage_);
-    impl.Append(st, values);
+    if (st.Def.RealIndexes.empty()) {
+      impl.Append(st, values);
+      return;
+    }
+    std::vector<Value> keys;
+    RowId rid = impl.Append(st, values, &keys);
+    impl.ChangeIndexes(st, &keys, rid);
   });
 }
 

@@ -298,6 +298,111 @@ TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
   }
 }
 
+// A row for any table: value k in every field, fitted to the field's type
+// and size (text keys with and without accents).
+std::vector<Value> RowForColumns(const std::vector<ColumnInfo>& cols, int k) {
+  std::vector<Value> row;
+  for (const auto& c : cols) {
+    switch (c.Type) {
+      case ColumnType::Long:
+        row.push_back(Value::Int(k));
+        break;
+      case ColumnType::Integer:
+        row.push_back(Value::Int(k % 30000));
+        break;
+      case ColumnType::Byte:
+        row.push_back(Value::Int(k % 250));
+        break;
+      case ColumnType::Double:
+        row.push_back(Value::Double(k * 1.5 - 1000));
+        break;
+      case ColumnType::DateTime:
+        row.push_back(Value::Date(30000 + k * 0.37));
+        break;
+      case ColumnType::Currency:
+        row.push_back(Value::CurrencyScaled(int64_t(k) * 12345 - 5000000));
+        break;
+      case ColumnType::Boolean:
+        row.push_back(Value::Bool(k % 2 != 0));
+        break;
+      case ColumnType::Text: {
+        std::string t = "Zeile " + std::to_string(k) + (k % 3 ? " Grüße" : " abc");
+        if (c.Size < 16) t = std::to_string(k % 10).substr(0, size_t(c.Size));
+        row.push_back(Value::Utf8(t));
+        break;
+      }
+      default:
+        row.push_back(Value());
+        break;
+    }
+  }
+  return row;
+}
+
+// Thousands of rows appended to Access-made tables with their own indexes
+// (primary keys, descending and text keys; full leaves split under the root
+// node): Jackcess walks every index page and finds every row by its key. A
+// row whose key a unique index already holds is refused by name, and the file
+// stays byte for byte as it was.
+TEST_F(JetInterop, AppendingIntoIndexedAccessTables) {
+  KZ_REQUIRE_TESTDATA();
+  JET_REQUIRE_MDBTOOLS();
+  struct Case {
+    std::string File, Table, UniqueIndex;
+    int First;
+  };
+  const int n = 3000;
+  for (const Case& c :
+       std::vector<Case>{{"access2000_512rows_index.mdb", "Table1", "", 100000},
+                         {"access2000_indexes_relations.mdb", "Table2", "", 1000},
+                         {"access2000_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000},
+                         {"access97_alltypes.mdb", "Table1", "", 1000},
+                         {"access97_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000}}) {
+    SCOPED_TRACE(c.File);
+    const fs::path file = Path(c.File);
+    jettest::CopySample(c.File, file);
+    uint32_t before = 0;
+    {
+      auto db = Database::Open(file.string());
+      before = db->RowCount(c.Table);
+      auto w = db->OpenTable(c.Table);
+      for (int k = c.First; k < c.First + n; ++k) w->AppendRow(RowForColumns(w->Columns(), k));
+      db->Close();
+    }
+    EXPECT_EQ(Tool({"mdb-count", file.string(), c.Table}), std::to_string(before + n) + "\n");
+    if (jettest::HaveMdbCheck()) {
+      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+      if (Database::FileVersion(file.string()) == 4) {
+        const fs::path copy = Path("jackcess-" + c.File);
+        fs::copy_file(file, copy);
+        EXPECT_EQ(jettest::MdbCheckProblems(copy, c.Table), "");
+      }
+    }
+    if (c.UniqueIndex.empty()) continue;
+    const std::string image = kztest::ReadFile(file);
+    {
+      auto db = Database::Open(file.string());
+      auto w = db->OpenTable(c.Table);
+      try {
+        w->AppendRow(RowForColumns(w->Columns(), c.First + 5));
+        ADD_FAILURE() << "duplicate key accepted";
+      } catch (const UsageError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("'" + c.UniqueIndex + "'"), std::string::npos) << m;
+        EXPECT_NE(m.find("'" + c.Table + "'"), std::string::npos) << m;
+        EXPECT_NE(m.find("(" + std::to_string(c.First + 5) + ")"), std::string::npos) << m;
+      }
+      db->Close();
+    }
+    EXPECT_EQ(kztest::ReadFile(file), image);
+  }
+  // Table1 refers to Table2 and Table3 (enforced relationships): refused.
+  const fs::path file = Path("relations.mdb");
+  jettest::CopySample("access2000_indexes_relations.mdb", file);
+  auto db = Database::Open(file.string());
+  EXPECT_THROW(db->OpenTable("Table1"), UnsupportedError);
+}
+
 // 200 000 rows: thousands of data pages, reference usage maps, a global
 // free-page map grown past its first row.
 TEST_F(JetInterop, LargeTable) {

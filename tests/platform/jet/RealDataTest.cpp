@@ -166,7 +166,7 @@ TEST(JetRealData, RefusesWhatItCannotDoSafely) {
   {
     auto db = Database::Open((dir / "rel.mdb").string());
     EXPECT_THROW(db->DeleteTable("Table1"), UsageError);      // in relationships
-    EXPECT_THROW(db->OpenTable("Table2"), UnsupportedError);  // indexed table
+    EXPECT_THROW(db->OpenTable("Table1"), UnsupportedError);  // refers to other tables
   }
   EXPECT_EQ(kztest::ReadFile(dir / "rel.mdb"), before);
 }
