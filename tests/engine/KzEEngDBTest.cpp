@@ -1,6 +1,4 @@
 // The dataset-reading engines: column filling, record walks, selected rows.
-#include "engine/KzEEngDB.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/KzEEngDB.h"
 #include "tests/engine/MemoryDataSet.h"
 
 namespace kz {
@@ -39,7 +38,7 @@ std::vector<std::string> Walk(TKzECustomDataEngine& engine) {
 }
 
 class DatasetEngine : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dataSet.Open();
     engine.SetDataset(&dataSet);
@@ -182,6 +181,29 @@ TEST_F(DatasetEngine, FieldOfAColumnFollowsItsNameAndTheDataset) {
   EXPECT_EQ(engine.FindField(column), nullptr);
 }
 
+TEST(DatasetEngineFields, ColumnsFilledFromTheTableKeepToTheirFieldWhereNamesRepeat) {
+  auto table = std::make_shared<MemoryTable>();
+  table->Fields = {
+      {"POINT_ID", bde::ftString, 8}, {"NAME", bde::ftString, 8}, {"POINT_ID", bde::ftInteger, 4}};
+  table->Rows = {{Text("0507121"), Text("pond"), Int(401)}};
+  TMemoryDataSet dataSet(table);
+  dataSet.Open();
+  TKzEDatasetDataEngine engine;
+  engine.SetDataset(&dataSet);
+  TKzEColumns columns(nullptr);
+  for (const bool reverse : {false, true}) {
+    engine.FillColumns(&columns, nullptr, reverse);
+    engine.First();
+    std::vector<std::string> values;
+    for (int i = 0; i < columns.Count(); ++i)
+      values.push_back(engine.FindField(columns.Items(i))->AsString());
+    EXPECT_THAT(values,
+                reverse ? ElementsAre("401", "pond", "0507121") : ElementsAre("0507121", "pond", "401"));
+  }
+  columns.Items(0)->SetFieldName("POINT_ID");  // a name set by hand is looked up by name
+  EXPECT_EQ(engine.FindField(columns.Items(0))->AsString(), "0507121");
+}
+
 TEST_F(DatasetEngine, ForgetsADestroyedDatasetAndThenRefusesToWalk) {
   auto other = std::make_unique<TMemoryDataSet>(ThreeRowTable());
   engine.SetDataset(other.get());
@@ -195,7 +217,7 @@ TEST_F(DatasetEngine, ForgetsADestroyedDatasetAndThenRefusesToWalk) {
 // ---------------------------------------------------------------------------
 
 class DBGridEngine : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dataSet.Open();
     source.SetDataSet(&dataSet);
