@@ -121,6 +121,7 @@ RecordsetState& OpenRecordsetState(const std::shared_ptr<RecordsetState>& state)
 
 OleRef<DBEngine> CreateOleObject(const std::string& progId) {
   if (SameText(progId, "DAO.DBEngine.36")) return OleRef<DBEngine>(std::make_shared<DBEngine>(4));
+  if (SameText(progId, "DAO.DBEngine.35")) return OleRef<DBEngine>(std::make_shared<DBEngine>(3));
   throw EOleSysError("Invalid class string", CO_E_CLASSSTRING);
 }
 
@@ -134,13 +135,19 @@ OleRef<Database> DBEngine::OpenDatabase(const std::string& name) {
 
 OleRef<Database> DBEngine::OpenDatabase(const std::string& name, bool /*exclusive*/, bool readOnly,
                                         const std::string& connect) {
-  return FileCall(name, [&] { return jet::Database::Open(name, ConnectPassword(connect), readOnly); });
+  return FileCall(name, [&] {
+    // The 3.5 engine knows Access 97 files only; the 3.6 engine opens both.
+    if (jetVersion_ == 3 && jet::Database::FileVersion(name) == 4)
+      throw jet::UnsupportedError("Unrecognized database format '" + name + "'.");
+    return jet::Database::Open(name, ConnectPassword(connect), readOnly);
+  });
 }
 
 OleRef<Database> DBEngine::CreateDatabase(const std::string& name, const std::string& locale,
                                           int32_t /*options*/) {
-  return FileCall(name,
-                  [&] { return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale)); });
+  return FileCall(name, [&] {
+    return jet::Database::Create(name, jet::Database::CodePageFromLocale(locale), jetVersion_);
+  });
 }
 
 // ---- Database --------------------------------------------------------------

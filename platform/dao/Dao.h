@@ -79,9 +79,10 @@ class DBEngine {
 };
 
 // Creates the object of a registered programmatic identifier (any letter
-// case): "DAO.DBEngine.36" gives a Jet 4 engine. Any other identifier,
-// "DAO.DBEngine.35" included, is not registered: EOleSysError "Invalid class
-// string".
+// case): "DAO.DBEngine.36" gives a Jet 4 engine (creates Access 2000 files,
+// opens Access 97 and 2000 files), "DAO.DBEngine.35" a Jet 3 engine (creates
+// and opens Access 97 files). Any other identifier is not registered:
+// EOleSysError "Invalid class string".
 OleRef<DBEngine> CreateOleObject(const std::string& progId);
 // Attaches to a running instance. There is no table of running objects on
 // this platform: always EOleSysError "Operation unavailable".

@@ -14,10 +14,29 @@ bool CatalogEntry::IsSystem() const {
          (Name.size() >= 4 && FoldName(Name.substr(0, 4)) == u"msys");
 }
 
-// Column names marked Required in an LvProp blob ("MR2\0" blocks).
-std::set<std::u16string> RequiredColumns(const Bytes& blob) {
+namespace {
+
+// Property names: UCS-2 in Jet 4 blobs ("MR2\0"), code-page bytes in Jet 3
+// ones ("KKD\0").
+Bytes PropertyText(std::u16string_view s, bool jet3, int codePage) {
+  if (!jet3) return ToUcs2(s);
+  std::string b = Utf16ToAnsi(s, codePage);
+  return Bytes(b.begin(), b.end());
+}
+
+std::u16string PropertyText(const uint8_t* p, size_t n, bool jet3, int codePage) {
+  if (!jet3) return FromUcs2(p, n);
+  return AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(p), n), codePage);
+}
+
+}  // namespace
+
+// Column names marked Required in an LvProp blob.
+std::set<std::u16string> RequiredColumns(const Bytes& blob, int codePage) {
   std::set<std::u16string> out;
-  if (blob.size() < 4 || std::memcmp(blob.data(), "MR2", 4) != 0) return out;
+  if (blob.size() < 4) return out;
+  const bool jet3 = std::memcmp(blob.data(), "KKD", 4) == 0;
+  if (!jet3 && std::memcmp(blob.data(), "MR2", 4) != 0) return out;
   ByteView v(blob);
   std::vector<std::u16string> names;
   size_t pos = 4;
@@ -32,14 +51,14 @@ std::set<std::u16string> RequiredColumns(const Bytes& blob) {
         while (p + 2 <= end) {
           uint16_t l = v.U16(p);
           if (p + 2 + l > end) break;
-          names.push_back(FromUcs2(&blob[p + 2], l));
+          names.push_back(PropertyText(&blob[p + 2], l, jet3, codePage));
           p += 2 + size_t(l);
         }
       } else if (type <= 2 && pos + 12 <= end) {
         size_t p = pos + 6;
         uint16_t nameLen = v.U16(p + 4);
         if (p + 6 + nameLen > end) break;
-        std::u16string col = FromUcs2(&blob[p + 6], nameLen);
+        std::u16string col = PropertyText(&blob[p + 6], nameLen, jet3, codePage);
         p += 6 + size_t(nameLen);
         while (p + 8 <= end) {
           uint16_t vlen = v.U16(p);
@@ -61,12 +80,13 @@ std::set<std::u16string> RequiredColumns(const Bytes& blob) {
   return out;
 }
 
-// LvProp blob marking the given columns Required (Jet 4).
-Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols) {
-  Bytes b = {'M', 'R', '2', 0};
+// LvProp blob marking the given columns Required.
+Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols, const JetFormat& f, int codePage) {
+  const bool jet3 = !f.UnicodeText;
+  Bytes b = jet3 ? Bytes{'K', 'K', 'D', 0} : Bytes{'M', 'R', '2', 0};
   // Name list.
   {
-    Bytes name = ToUcs2(u"Required");
+    Bytes name = PropertyText(u"Required", jet3, codePage);
     Bytes blk;
     Append32(blk, 0);
     Append16(blk, 0x80);
@@ -85,7 +105,7 @@ Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols) {
     AppendBytes(b, blk);
   }
   for (const auto& c : cols) {
-    Bytes name = ToUcs2(c);
+    Bytes name = PropertyText(c, jet3, codePage);
     Bytes blk;
     Append32(blk, 0);
     Append16(blk, 0x01);
@@ -121,7 +141,7 @@ TableState& Database::Impl::State(uint32_t tdefPage) {
   auto it = States.find(tdefPage);
   if (it != States.end()) return *it->second;
   auto st = std::make_unique<TableState>();
-  st->Def = ParseTableDef(*Pages, tdefPage, CodePage);
+  st->Def = ParseTableDef(*Pages, tdefPage, FileCodePage());
   st->Owned = std::make_unique<UsageMap>(*Pages, st->Def.OwnedMap, false);
   st->Owned->Load();
   st->Lv.resize(st->Def.Columns.size());
@@ -149,7 +169,7 @@ std::vector<Value> Database::Impl::ReadCatalogRow(RowId rid) {
   TableState& st = State(kCatalogPage);
   Bytes row;
   if (!ReadRowBytes(*Pages, rid, row)) return {};
-  return DecodeRow(*Pages, st.Def, ByteView(row), CodePage);
+  return DecodeRow(*Pages, st.Def, ByteView(row), FileCodePage());
 }
 
 void Database::Impl::ForEachRow(TableState& st, const std::function<void(RowId, std::vector<Value>&)>& f) {
@@ -157,7 +177,7 @@ void Database::Impl::ForEachRow(TableState& st, const std::function<void(RowId, 
   RowId rid;
   Bytes bytes;
   while (rows.Next(rid, bytes)) {
-    std::vector<Value> v = DecodeRow(*Pages, st.Def, ByteView(bytes), CodePage);
+    std::vector<Value> v = DecodeRow(*Pages, st.Def, ByteView(bytes), FileCodePage());
     f(rid, v);
   }
 }
@@ -196,21 +216,22 @@ void Database::Impl::LoadCatalog() {
 
 // Names collide when Access would call them equal: the catalogue index keys
 // are equal (case-insensitive, "ss" = "ß", ...), or they fold to the same name.
-bool SameObjectName(std::u16string_view a, std::u16string_view b) {
+bool SameObjectName(std::u16string_view a, std::u16string_view b, int version) {
   if (NamesEqual(a, b)) return true;
-  if (TextKeySupported(a) && TextKeySupported(b)) return EncodeTextKey(a) == EncodeTextKey(b);
+  if (TextKeySupported(a, version) && TextKeySupported(b, version))
+    return EncodeTextKey(a, version) == EncodeTextKey(b, version);
   return false;
 }
 
 const CatalogEntry* Database::Impl::FindInTables(std::u16string_view name) const {
   for (const auto& e : Catalog)
-    if (e.ParentId == TablesId && SameObjectName(e.Name, name)) return &e;
+    if (e.ParentId == TablesId && SameObjectName(e.Name, name, Fmt->Version)) return &e;
   return nullptr;
 }
 
 const CatalogEntry* Database::Impl::FindTable(std::u16string_view name) const {
   for (const auto& e : Catalog)
-    if (e.ParentId == TablesId && e.IsTable() && SameObjectName(e.Name, name)) return &e;
+    if (e.ParentId == TablesId && e.IsTable() && SameObjectName(e.Name, name, Fmt->Version)) return &e;
   return nullptr;
 }
 
@@ -224,7 +245,7 @@ std::vector<ColumnInfo> Database::Impl::ColumnInfos(const CatalogEntry& e) {
   if (e.Type != kObjTypeTable)
     throw UnsupportedError("table '" + Utf16ToUtf8(e.Name) + "' is a linked table");
   TableState& st = State(e.TdefPage());
-  std::set<std::u16string> req = RequiredColumns(e.LvProp);
+  std::set<std::u16string> req = RequiredColumns(e.LvProp, FileCodePage());
   std::vector<ColumnInfo> out;
   for (auto& c : st.Def.Columns) {
     c.Required = req.count(FoldName(c.Name)) > 0;

@@ -29,6 +29,10 @@ namespace jet {
 // The engine-made empty Jet 4 database (platform/jet/data, see NOTICE).
 extern const unsigned char kEmptyJet4Image[];
 extern const size_t kEmptyJet4ImageSize;
+// An Access 97 database made by Access 97 itself, holding one user table
+// ("Table1") that is dropped from every copy (platform/jet/data, see NOTICE).
+extern const unsigned char kAccess97Image[];
+extern const size_t kAccess97ImageSize;
 
 // ---------------------------------------------------------------------------
 // Database
@@ -100,7 +104,7 @@ std::unique_ptr<Database::Impl> OpenImpl(std::unique_ptr<PageFile> file, const s
   impl->Fmt = f;
   if (!readOnly) {
     if (!f->Writable)
-      throw UnsupportedError(std::string(f->Name) + " (Access 97) databases can only be opened read-only");
+      throw UnsupportedError(std::string(f->Name) + " databases can only be opened read-only");
     if (impl->Head.EncodingKey != 0)
       throw UnsupportedError("page-encoded (encrypted) databases can only be opened read-only");
     if (file->FileSize() % f->PageSize != 0)
@@ -162,7 +166,11 @@ std::unique_ptr<Database> Database::OpenBytes(std::string bytes, const std::stri
   return std::unique_ptr<Database>(new Database(OpenImpl(std::move(file), password, true, "")));
 }
 
-std::unique_ptr<Database> Database::Create(const std::string& path, int codePage) {
+std::unique_ptr<Database> Database::Create(const std::string& path, int codePage, int version) {
+  if (version != 3 && version != 4)
+    throw UsageError("Jet version " + std::to_string(version) + " cannot be created");
+  const unsigned char* image = version == 3 ? kAccess97Image : kEmptyJet4Image;
+  const size_t imageSize = version == 3 ? kAccess97ImageSize : kEmptyJet4ImageSize;
   if (!CodePageSupported(codePage))
     throw UsageError("code page " + std::to_string(codePage) + " is not supported");
   struct stat st {};
@@ -191,8 +199,8 @@ std::unique_ptr<Database> Database::Create(const std::string& path, int codePage
     throw IoError(what + " " + path + ": " + std::strerror(e));
   };
   size_t done = 0;
-  while (done < kEmptyJet4ImageSize) {
-    ssize_t r = ::write(fd, kEmptyJet4Image + done, kEmptyJet4ImageSize - done);
+  while (done < imageSize) {
+    ssize_t r = ::write(fd, image + done, imageSize - done);
     if (r < 0) {
       if (errno == EINTR) continue;
       fail("cannot write");
@@ -222,6 +230,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path, int codePage
     ::unlink(tmp.c_str());
   }
   auto db = Open(path, "", false);
+  if (version == 3) db->DeleteTable("Table1");
   db->SetCodePage(codePage);
   return db;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The Jet database engine: creates and edits Access (.mdb) files in the Jet 4
-// format and reads Jet 3 and Jet 4 files. DAO-shaped: CreateDatabase /
+// The Jet database engine: creates, reads and edits Access (.mdb) files in
+// the Jet 3 (Access 97) and Jet 4 (Access 2000) formats. DAO-shaped: CreateDatabase /
 // OpenDatabase, TableDefs (names, delete, append), OpenRecordset + AddNew/Update.
 //
 // Writes go straight to the file in an order that keeps the database readable
@@ -85,10 +85,12 @@ class Database {
   // empty image. Fails when the file exists. codePage is the ANSI code page of
   // the locale string (";LANGID=0x0409;CP=1252;COUNTRY=0"), used to convert
   // ANSI text to the file's Unicode text.
-  static std::unique_ptr<Database> Create(const std::string& path, int codePage = 1252);
+  // version 3 makes an Access 97 (Jet 3) database from an Access-made image
+  // instead (DBEngine 3.5); its text is stored in code page 1252.
+  static std::unique_ptr<Database> Create(const std::string& path, int codePage = 1252, int version = 4);
   // DBEngine.OpenDatabase. A database with a password needs that password
-  // (PasswordError otherwise); one without ignores it. Jet 3 files, ACE files
-  // and page-encoded files open read-only or not at all (UnsupportedError).
+  // (PasswordError otherwise); one without ignores it. Page-encoded files open
+  // read-only, ACE files not at all (UnsupportedError).
   static std::unique_ptr<Database> Open(const std::string& path, const std::string& password = "",
                                         bool readOnly = false);
   // The Jet version of an existing database file (3 or 4), 0 when the file

@@ -16,6 +16,7 @@
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
 #include "platform/jet/TableDef.h"
+#include "platform/jet/Text.h"
 
 namespace jet {
 
@@ -59,13 +60,14 @@ struct CatalogEntry {
 };
 
 // Column names (folded) marked Required in an LvProp blob.
-std::set<std::u16string> RequiredColumns(const Bytes& blob);
+// Jet 3 blobs hold names in the code page.
+std::set<std::u16string> RequiredColumns(const Bytes& blob, int codePage);
 // LvProp blob marking the given columns Required.
-Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols);
+Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols, const JetFormat& f, int codePage);
 // Object names as Access accepts them (UsageError otherwise).
 void ValidateName(const std::u16string& name, const char* what);
 // Names collide when Access would call them equal.
-bool SameObjectName(std::u16string_view a, std::u16string_view b);
+bool SameObjectName(std::u16string_view a, std::u16string_view b, int version);
 
 struct LvState {
   std::unique_ptr<UsageMap> Owned, Free;
@@ -89,6 +91,10 @@ struct Database::Impl {
   const JetFormat* Fmt = nullptr;
   Header Head;
   int CodePage = 1252;
+  // Code page of text stored in a Jet 3 file (the header's).
+  int FileCodePage() const {
+    return Head.CodePage != 0 && CodePageSupported(Head.CodePage) ? Head.CodePage : 1252;
+  }
   bool ReadOnly = true;
   bool Closed = false;
   bool Broken = false;

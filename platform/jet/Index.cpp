@@ -20,6 +20,60 @@ struct CharCode {
 
 #include "platform/jet/IndexCodes.inc"
 
+struct General97Code {
+  uint8_t kind;   // 0 ignored, 1 simple, 2 international, 4 significant
+  uint8_t n;      // inline byte count
+  uint8_t b[2];   // inline bytes
+  uint8_t extra;  // international extra code
+};
+
+#include "platform/jet/General97Codes.inc"
+
+// The Jet 3 code of a character; characters beyond U+00FF sort as the code
+// page 1252 character they stand for, all others are ignored.
+const General97Code& Lookup97(char16_t c) {
+  if (c < 256) return kGeneral97Codes[c];
+  for (const auto& [from, to] : kGeneral97Mappings)
+    if (from == c) return kGeneral97Codes[to];
+  return kGeneral97Codes[0];
+}
+
+// Only the first 255 characters count; trailing spaces are ignored.
+std::u16string_view KeyText(std::u16string_view text) {
+  std::u16string_view s = text.substr(0, 255);
+  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+  return s;
+}
+
+// Jet 3 "General 97" key: inline codes, then either 00 or a nibble string of
+// the international characters' extra codes (02 standing for each
+// significant character before one), framed by 0 nibbles.
+Bytes EncodeTextKey97(std::u16string_view text) {
+  Bytes out;
+  std::vector<uint8_t> nibbles;
+  uint32_t significant = 0;
+  for (char16_t c : KeyText(text)) {
+    const General97Code& code = Lookup97(c);
+    out.insert(out.end(), code.b, code.b + code.n);
+    if (code.kind == 4) {
+      ++significant;
+    } else if (code.kind == 2) {
+      if (nibbles.empty()) nibbles.push_back(0);
+      nibbles.insert(nibbles.end(), significant, 0x02);
+      significant = 0;
+      nibbles.push_back(code.extra & 0x0F);
+    }
+  }
+  if (nibbles.empty()) {
+    out.push_back(0x00);
+    return out;
+  }
+  nibbles.push_back(0);
+  for (size_t i = 0; i < nibbles.size(); i += 2)
+    out.push_back(uint8_t((nibbles[i] << 4) | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
+  return out;
+}
+
 const CharCode* Lookup(char16_t c) {
   if (c < 256) return &kLatin1Codes[c];
   for (const auto& e : kCp1252ExtraCodes)
@@ -29,16 +83,16 @@ const CharCode* Lookup(char16_t c) {
 
 }  // namespace
 
-bool TextKeySupported(std::u16string_view text) {
+bool TextKeySupported(std::u16string_view text, int version) {
+  if (version == 3) return true;
   for (char16_t c : text)
     if (!Lookup(c)) return false;
   return true;
 }
 
-Bytes EncodeTextKey(std::u16string_view text) {
-  // Only the first 255 characters count; trailing spaces are ignored.
-  std::u16string_view s = text.substr(0, 255);
-  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+Bytes EncodeTextKey(std::u16string_view text, int version) {
+  if (version == 3) return EncodeTextKey97(text);
+  std::u16string_view s = KeyText(text);
   Bytes out;
   Bytes extra;
   bool haveExtra = false;
@@ -91,7 +145,7 @@ Bytes EncodeTextKey(std::u16string_view text) {
 }
 
 Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row,
-                       RowId rid) {
+                       RowId rid, int version) {
   Bytes e;
   for (const auto& [colNum, order] : index.Columns) {
     size_t pos = def.Columns.size();
@@ -122,7 +176,7 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         e.push_back(uint8_t(v.AsInt()));
         break;
       case ColumnType::Text:
-        AppendBytes(e, EncodeTextKey(v.AsText()));
+        AppendBytes(e, EncodeTextKey(v.AsText(), version));
         break;
       default:
         throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) +

@@ -15,13 +15,14 @@ namespace jet {
 
 // Jet 4 "General Legacy" sort key of a text (ascending, without the 0x7F flag).
 // Raises UnsupportedError for characters outside Latin-1 and code page 1252.
-Bytes EncodeTextKey(std::u16string_view text);
+Bytes EncodeTextKey(std::u16string_view text, int version = 4);
 // True when every character of the text has a known sort code.
-bool TextKeySupported(std::u16string_view text);
+bool TextKeySupported(std::u16string_view text, int version = 4);
 
 // The index entry of a row: for each key column the flag byte and the key, then
 // the row's page (3 bytes, big-endian) and row number.
-Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row, RowId rid);
+Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row,
+                       RowId rid, int version = 4);
 
 // Entries of one index page (prefix compression undone). Node entries keep
 // their trailing 4-byte child page.
@@ -41,14 +42,14 @@ std::vector<Bytes> ReadIndexEntries(Pager& pager, uint32_t root, std::vector<uin
 // holding the leaf's last entry and its page, the last leaf as the node's
 // "tail" instead). LeafCount() pages must be allocated for Build.
 class IndexTreePlan {
-public:
+ public:
   IndexTreePlan(const JetFormat& f, std::vector<Bytes> entries);  // UnsupportedError beyond two levels
   size_t LeafCount() const { return leaves_.size() > 1 ? leaves_.size() : 0; }
   // Page images: root first, then one per allocated leaf page.
   std::vector<Bytes> Build(uint32_t tdefPage, const std::vector<uint32_t>& leafPages) const;
   const std::vector<Bytes>& Entries() const { return entries_; }
 
-private:
+ private:
   const JetFormat& f_;
   std::vector<Bytes> entries_;
   std::vector<std::pair<size_t, size_t>> leaves_;  // [first, last) entry ranges

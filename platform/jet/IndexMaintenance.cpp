@@ -26,7 +26,7 @@ void Database::Impl::CheckIndexRoom(TableState& st, const std::vector<std::vecto
     std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage);
     for (const auto& r : rows)
       if (!IndexSkipsRow(st.Def, idx, r))
-        entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}));
+        entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}, Fmt->Version));
     IndexTreePlan plan(*Fmt, std::move(entries));
     UsageMap umap(*Pages, idx.Umap, false);
     umap.Load();
@@ -98,7 +98,7 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
     std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage, &oldPages);
     if (added) {
       if (IndexSkipsRow(st.Def, idx, *added)) continue;
-      entries.push_back(EncodeIndexEntry(st.Def, idx, *added, rid));
+      entries.push_back(EncodeIndexEntry(st.Def, idx, *added, rid, Fmt->Version));
     } else {
       size_t before = entries.size();
       entries.erase(std::remove_if(entries.begin(), entries.end(),

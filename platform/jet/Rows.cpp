@@ -450,7 +450,8 @@ bool ToDouble(const Value& v, int codePage, double& out) {
 
 }  // namespace
 
-StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f) {
+StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f,
+                       int fileCodePage) {
   StoredField s;
   if (c.Type == ColumnType::Boolean) {
     s.Null = false;
@@ -571,12 +572,19 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
     case ColumnType::Text:
     case ColumnType::Memo: {
       std::u16string t = TextOf(v, codePage);
-      if (c.Type == ColumnType::Text && t.size() > c.Length / 2u)
+      const uint32_t maxChars = f.UnicodeText ? c.Length / 2u : c.Length;
+      if (c.Type == ColumnType::Text && t.size() > maxChars)
         throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
                          "' is too small to accept the amount of data (" + std::to_string(t.size()) +
-                         " characters, at most " + std::to_string(c.Length / 2) + ")");
+                         " characters, at most " + std::to_string(maxChars) + ")");
       if (t.size() > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
-      s.Data = EncodeJet4Text(t, c.Compressed(), f.TextCompressMax);
+      if (f.UnicodeText) {
+        s.Data = EncodeJet4Text(t, c.Compressed(), f.TextCompressMax);
+      } else {
+        // Jet 3 stores text in the database's code page, one byte a character.
+        std::string bytes = Utf16ToAnsi(t, fileCodePage);
+        s.Data.assign(bytes.begin(), bytes.end());
+      }
       s.LongValue = c.Type == ColumnType::Memo;
       break;
     }
@@ -585,7 +593,12 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
       if (v.GetKind() == Value::Kind::Bytes || v.GetKind() == Value::Kind::AnsiText) {
         s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
       } else if (v.GetKind() == Value::Kind::Text) {
-        s.Data = ToUcs2(v.AsText());
+        if (f.UnicodeText) {
+          s.Data = ToUcs2(v.AsText());
+        } else {
+          std::string bytes = Utf16ToAnsi(v.AsText(), fileCodePage);
+          s.Data.assign(bytes.begin(), bytes.end());
+        }
       } else {
         Mismatch(c, "a non-binary value");
       }
@@ -625,11 +638,51 @@ Bytes LongValueChained(uint32_t length, RowId first) {
   return b;
 }
 
+namespace {
+
+// Jet 3 trailer after the variable data: EOD and offsets (one byte each, the
+// first variable column nearest the end), the jump table, the column count.
+// The jump table has one byte per 256 bytes of row (the last may be unused):
+// byte k names the first offset (0 = first column, count = EOD) that lies at
+// or past (k + 1) * 256.
+void AppendJet3VarTrailer(Bytes& row, const std::vector<uint32_t>& offs, size_t maskSize) {
+  const uint32_t eod = uint32_t(row.size());
+  std::vector<uint32_t> all = offs;
+  all.push_back(eod);
+  size_t jumps = 0;
+  for (;;) {
+    const size_t total = row.size() + all.size() + jumps + 1 + maskSize;
+    const size_t want = (total - 1) / 256;
+    if (want == jumps) break;
+    jumps = want;
+  }
+  if (eod / 256 > jumps || jumps > eod / 256 + 1) throw UsageError("record is too large for a Jet 3 row");
+  for (size_t i = all.size(); i-- > 0;) Append8(row, uint8_t(all[i] & 0xFF));
+  for (size_t k = jumps; k-- > 0;) {
+    uint8_t first = 0xFF;  // unused last entry
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] >= (k + 1) * 256) {
+        first = uint8_t(i);
+        break;
+      }
+    Append8(row, first);
+  }
+  Append8(row, uint32_t(offs.size()));
+}
+
+}  // namespace
+
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields) {
   const uint32_t colCount =
       std::max<uint32_t>(def.MaxCols, def.Columns.empty() ? 0 : def.Columns.back().Number + 1u);
-  Bytes row(2 + def.FixedSize, 0);
-  Put16(row.data(), colCount);
+  const size_t ccs = f.RowColCountSize;
+  Bytes row(ccs + def.FixedSize, 0);
+  if (ccs == 2) {
+    Put16(row.data(), colCount);
+  } else {
+    if (colCount > 255) throw UsageError("too many fields for a Jet 3 row");
+    row[0] = uint8_t(colCount);
+  }
   Bytes mask((colCount + 7) / 8, 0);
   // Variable columns ordered by their index.
   int maxVar = -1;
@@ -647,24 +700,26 @@ Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredF
     if (c.Fixed()) {
       if (!s.Null)
         std::copy(s.Data.begin(), s.Data.begin() + std::min<size_t>(s.Data.size(), c.Length),
-                  row.begin() + 2 + c.FixedOffset);
+                  row.begin() + long(ccs) + c.FixedOffset);
     } else {
       var[c.VarIndex] = &s;
     }
   }
   if (maxVar >= 0) {
-    std::vector<uint16_t> offs;
+    std::vector<uint32_t> offs;
     for (const StoredField* s : var) {
-      offs.push_back(uint16_t(row.size()));
+      offs.push_back(uint32_t(row.size()));
       if (s && !s->Null) AppendBytes(row, s->Data);
     }
-    uint32_t eod = uint32_t(row.size());
-    Append16(row, eod);
-    for (size_t i = offs.size(); i-- > 0;) Append16(row, offs[i]);
-    Append16(row, uint32_t(offs.size()));
+    if (f.RowVarOffsetSize == 1) {
+      AppendJet3VarTrailer(row, offs, mask.size());
+    } else {
+      Append16(row, uint32_t(row.size()));
+      for (size_t i = offs.size(); i-- > 0;) Append16(row, offs[i]);
+      Append16(row, uint32_t(offs.size()));
+    }
   }
   AppendBytes(row, mask);
-  (void)f;
   return row;
 }
 

@@ -51,14 +51,16 @@ struct StoredField {
 
 // Converts a value to the stored form of a column (Jet 4). Raises UsageError
 // when the value does not fit (type, range, length, required).
-StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f);
+// Jet 3 text is stored in fileCodePage.
+StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f,
+                       int fileCodePage = 1252);
 
 // The 12-byte long-value definition forms.
 Bytes LongValueInline(const Bytes& data);              // data follows
 Bytes LongValueSingle(uint32_t length, RowId where);   // one LVAL row
 Bytes LongValueChained(uint32_t length, RowId first);  // chained LVAL rows
 
-// Packs a Jet 4 row. fields[i] belongs to def.Columns[i]; long values must
+// Packs a row (Jet 3 or Jet 4). fields[i] belongs to def.Columns[i]; long values must
 // already hold their final bytes (definition + inline data).
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields);
 

@@ -14,21 +14,30 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   const JetFormat& f = *Fmt;
   ValidateName(name, "table");
   if (FindInTables(name)) throw UsageError("table '" + Utf16ToUtf8(name) + "' already exists");
-  if (!TextKeySupported(name))
+  if (!TextKeySupported(name, f.Version))
     throw UnsupportedError(
         "table name '" + Utf16ToUtf8(name) +
         "' contains characters outside code page 1252, which the catalogue index cannot sort");
+  // Jet 3 keeps names in the database's code page: they must survive it.
+  auto checkStorable = [&](const std::u16string& n, const char* what) {
+    if (f.UnicodeText || AnsiToUtf16(Utf16ToAnsi(n, FileCodePage()), FileCodePage()) == n) return;
+    throw UnsupportedError(std::string(what) + " name '" + Utf16ToUtf8(n) +
+                           "' has characters outside the database's code page " +
+                           std::to_string(FileCodePage()));
+  };
+  checkStorable(name, "table");
   std::vector<NewColumn> nc;
   for (const auto& c : columns) {
     NewColumn n;
     n.Name = Utf8ToUtf16(c.Name);
     ValidateName(n.Name, "field");
+    checkStorable(n.Name, "field");
     n.Type = c.Type;
     n.Size = c.Size;
     n.Required = c.Required;
     nc.push_back(std::move(n));
   }
-  std::vector<ColumnDesc> cols = LayoutColumns(nc);
+  std::vector<ColumnDesc> cols = LayoutColumns(nc, f);
   std::vector<std::u16string> required;
   for (const auto& c : cols)
     if (c.Required && c.Type != ColumnType::Boolean) required.push_back(c.Name);
@@ -95,7 +104,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
       c.LvOwned = mapIds[m++];
       c.LvFree = mapIds[m++];
     }
-  Bytes tdef = BuildTableDef(f, cols, mapIds[0], mapIds[1]);
+  Bytes tdef = BuildTableDef(f, cols, mapIds[0], mapIds[1], FileCodePage());
   std::vector<uint32_t> tdefPages;
   std::vector<PagePtr> tdefBufs;
   for (size_t i = 0; i < TableDefPageCount(f, tdef.size()); ++i) {
@@ -122,7 +131,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   if (!owner.empty()) setObj(u"Owner", Value::Binary(std::string(owner.begin(), owner.end())));
   setObj(u"Flags", Value::Int(0));
   if (!required.empty()) {
-    Bytes blob = BuildRequiredBlob(required);
+    Bytes blob = BuildRequiredBlob(required, f, FileCodePage());
     setObj(u"LvProp", Value::Binary(std::string(blob.begin(), blob.end())));
   }
   std::vector<std::vector<Value>> aceRows;
@@ -151,7 +160,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   e.Type = kObjTypeTable;
   e.Where = objRid;
   e.Owner = owner;
-  if (!required.empty()) e.LvProp = BuildRequiredBlob(required);
+  if (!required.empty()) e.LvProp = BuildRequiredBlob(required, f, FileCodePage());
   Catalog.push_back(e);
   ChangeIndexes(objs, &objRow, objRid);
   for (const auto& r : aceRows) {

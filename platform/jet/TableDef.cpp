@@ -140,7 +140,7 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   return t;
 }
 
-std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
+std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const JetFormat& f) {
   if (cols.empty()) throw UsageError("a table needs at least one field");
   if (cols.size() > 255) throw UsageError("too many fields defined (at most 255)");
   std::vector<ColumnDesc> out;
@@ -183,8 +183,8 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
         if (chars < 0 || chars > 255)
           throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" +
                            Utf16ToUtf8(n.Name) + "'");
-        d.Length = uint16_t(chars * 2);
-        d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
+        d.Length = uint16_t(f.UnicodeText ? chars * 2 : chars);
+        if (f.UnicodeText) d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
         fixed = false;
         break;
       }
@@ -198,7 +198,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
         break;
       }
       case ColumnType::Memo:
-        d.ExtFlags = 0x01;
+        if (f.UnicodeText) d.ExtFlags = 0x01;
         fixed = false;
         break;
       case ColumnType::LongBinary:
@@ -222,13 +222,17 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols) {
   return out;
 }
 
-Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap) {
+Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap,
+                    int codePage) {
+  const bool jet4 = f.Version >= 4;
   Bytes b(f.TdefHeaderSize, 0);
   b[0] = kPageTableDef;
   b[1] = 0x01;
-  Put32(&b[12], 1625);
+  if (jet4) {
+    Put32(&b[12], 1625);
+    b[24] = 1;
+  }
   Put32(&b[f.TdefOffRowCount], 0);
-  b[24] = 1;
   b[f.TdefOffTableType] = 0x4E;
   uint16_t varCols = 0;
   for (const auto& c : cols)
@@ -245,21 +249,36 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
     b.resize(at + f.ColDescSize, 0);
     uint8_t* d = &b[at];
     d[f.ColOffType] = c.RawType;
-    Put32(d + 1, 1625);
     Put16(d + f.ColOffNumber, c.Number);
     Put16(d + f.ColOffVarIndex, c.VarIndex);
-    Put16(d + 9, c.Number);
-    d[11] = 0x09;  // sort order: General (LCID 0x0409), as Access writes for every type
-    d[12] = 0x04;
+    if (jet4) {
+      Put32(d + 1, 1625);
+      Put16(d + 9, c.Number);
+      d[11] = 0x09;  // sort order: General (LCID 0x0409), as Access writes for every type
+      d[12] = 0x04;
+      d[size_t(f.ColOffExtFlags)] = c.ExtFlags;
+    } else {
+      // As Access 97 writes every column: number again, 1, the General sort
+      // order (LCID 0x0409) and the database's code page.
+      Put16(d + 5, c.Number);
+      Put16(d + 7, 1);
+      Put16(d + 9, 0x0409);
+      Put16(d + 11, uint32_t(codePage));
+    }
     d[f.ColOffFlags] = c.Flags;
-    d[size_t(f.ColOffExtFlags)] = c.ExtFlags;
     Put16(d + f.ColOffFixedOffset, c.Fixed() ? c.FixedOffset : 0);
     Put16(d + f.ColOffLength, c.Length);
   }
   for (const auto& c : cols) {
-    Bytes name = ToUcs2(c.Name);
-    Append16(b, uint32_t(name.size()));
-    AppendBytes(b, name);
+    if (jet4) {
+      Bytes name = ToUcs2(c.Name);
+      Append16(b, uint32_t(name.size()));
+      AppendBytes(b, name);
+    } else {
+      std::string name = Utf16ToAnsi(c.Name, codePage);
+      Append8(b, uint32_t(name.size()));
+      b.insert(b.end(), name.begin(), name.end());
+    }
   }
   for (const auto& c : cols) {
     if (!c.HasLvMaps) continue;

@@ -19,11 +19,11 @@ struct ColumnDesc {
   uint16_t VarIndex = 0;     // position in the variable-offset table
   uint16_t FixedOffset = 0;  // from the first byte after the column count
   uint16_t Length = 0;
-  uint8_t Flags = 0;         // 0x01 fixed length, 0x02 updatable, 0x04 autonumber, ...
-  uint8_t ExtFlags = 0;      // 0x01 Unicode compression (Jet 4)
+  uint8_t Flags = 0;     // 0x01 fixed length, 0x02 updatable, 0x04 autonumber, ...
+  uint8_t ExtFlags = 0;  // 0x01 Unicode compression (Jet 4)
   uint8_t Precision = 0, Scale = 0;
-  bool Required = false;     // from the table's LvProp blob
-  bool HasLvMaps = false;    // long-value column with its own usage maps
+  bool Required = false;   // from the table's LvProp blob
+  bool HasLvMaps = false;  // long-value column with its own usage maps
   RowId LvOwned, LvFree;
   bool Fixed() const { return (Flags & 0x01) != 0; }
   bool Compressed() const { return (ExtFlags & 0x01) != 0; }
@@ -71,14 +71,15 @@ struct NewColumn {
   bool Required = false;
 };
 
-// Lays out a new Jet 4 table: numbers, offsets, flags. Validates types and
+// Lays out a new table: numbers, offsets, flags. Validates types and
 // sizes (UsageError).
-std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols);
+std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const JetFormat& f = kJet4Format);
 
-// Builds the complete TDEF bytes of a new Jet 4 table (before splitting into
+// Builds the complete TDEF bytes of a new table (Jet 3 names in codePage) (before splitting into
 // pages). lvMaps holds, per long-value column (in column order), its owned and
 // free map rows.
-Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap);
+Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap,
+                    int codePage = 1252);
 
 // Splits TDEF bytes over pages: returns one page image per page number given
 // (pages.size() must equal TableDefPageCount()).

@@ -96,12 +96,12 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
     if ((c.Flags & 0x40) != 0) throw UnsupportedError("replication-ID AutoNumber fields are not supported");
     if ((c.Flags & 0x04) != 0 && c.Type == ColumnType::Long) {
       if (v.IsNull()) {
-        fields[i] = StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt);
+        fields[i] = StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt, FileCodePage());
         ++autoNumber;
         autoChanged = true;
         continue;
       }
-      fields[i] = StoreValue(c, v, CodePage, *Fmt);
+      fields[i] = StoreValue(c, v, CodePage, *Fmt, FileCodePage());
       uint32_t given = Get32(fields[i].Data.data());
       if (int32_t(given) > int32_t(autoNumber)) {
         autoNumber = given;
@@ -109,7 +109,7 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values) {
       }
       continue;
     }
-    fields[i] = StoreValue(c, v, CodePage, *Fmt);
+    fields[i] = StoreValue(c, v, CodePage, *Fmt, FileCodePage());
   }
   // Long values: inline when small and the row allows, else on LVAL pages.
   std::vector<size_t> lvs;
@@ -211,7 +211,7 @@ bool TableReader::Next(std::vector<Value>& row) {
   RowId rid;
   Bytes bytes;
   if (!state_->Rows->Next(rid, bytes)) return false;
-  row = DecodeRow(*impl.Pages, ts.Def, ByteView(bytes), impl.CodePage);
+  row = DecodeRow(*impl.Pages, ts.Def, ByteView(bytes), impl.FileCodePage());
   return true;
 }
 

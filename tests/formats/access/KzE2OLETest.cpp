@@ -169,14 +169,13 @@ TEST_F(AccessRun, AbortOnTheThirdRecordLeavesTheDatabaseAsItWasAndRestoresThePos
 }
 
 TEST_F(AccessRun, EngineChoice) {
-  // Access 97's engine is not registered: the creation failure is ignored and
-  // the run fails at its first call on the empty reference.
+  // Access 97's engine creates an Access 97 database; it cannot open an
+  // Access 2000 one (the run then fails: the file exists).
   X.SetMSAccessVersion(avAccess97);
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_EQ(X.LastErrorMessage(), dao::kEmptyReferenceMessage);
-  EXPECT_FALSE(fs::exists(File()));
-  EXPECT_TRUE(X.DaoEngine().Empty());
+  Run(X);
+  EXPECT_EQ(jet::Database::FileVersion(File().string()), 3);
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
+  fs::remove(File());
 
   for (const TMSAccessVersion version : {avAccess2000, avAuto}) {
     for (const bool current : {false, true}) {
@@ -187,6 +186,11 @@ TEST_F(AccessRun, EngineChoice) {
     }
   }
   EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
+  EXPECT_EQ(jet::Database::FileVersion(File().string()), 4);
+  X.SetMSAccessVersion(avAccess97);
+  X.Execute();
+  EXPECT_EQ(X.Statistic()->Result(), erFailed);
+  EXPECT_NE(X.LastErrorMessage().find("Unrecognized database format"), std::string::npos) << X.LastErrorMessage();
 }
 
 TEST_F(AccessRun, FailuresEndTheRunWithAClearMessage) {

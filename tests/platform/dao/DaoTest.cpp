@@ -33,10 +33,11 @@ std::vector<std::vector<jet::Value>> ReadBack(const fs::path& file, const std::s
   return rows;
 }
 
-TEST(DaoEngine, OnlyTheJet4EngineIsRegisteredAndNothingRuns) {
+TEST(DaoEngine, TheJet3AndJet4EnginesAreRegisteredAndNothingRuns) {
   EXPECT_EQ(dao::CreateOleObject("DAO.DBEngine.36")->JetVersion(), 4);
   EXPECT_EQ(dao::CreateOleObject("dao.dbengine.36")->JetVersion(), 4) << "identifiers ignore case";
-  for (const char* id : {"DAO.DBEngine.35", "DAO.DBEngine", "Excel.Application", ""}) {
+  EXPECT_EQ(dao::CreateOleObject("DAO.DBEngine.35")->JetVersion(), 3);
+  for (const char* id : {"DAO.DBEngine.34", "DAO.DBEngine", "Excel.Application", ""}) {
     std::string cls;
     EXPECT_EQ(ErrorOf([&] { dao::CreateOleObject(id); }, &cls), "Invalid class string") << id;
     EXPECT_EQ(cls, "EOleSysError");

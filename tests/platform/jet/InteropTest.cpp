@@ -24,7 +24,8 @@ std::string Tool(const std::vector<std::string>& args) {
 }
 
 std::string Export(const fs::path& file, const std::string& table) {
-  return Tool({"mdb-export", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", "-b", "hex", file.string(), table});
+  return Tool({"mdb-export", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", "-b", "hex", file.string(),
+               table});
 }
 
 // Our reader, printing like mdb-export.
@@ -46,8 +47,10 @@ std::vector<std::string> Schema(const fs::path& file, const std::string& table) 
   std::vector<std::string> out;
   bool in = false;
   for (std::string line : Lines(Tool({"mdb-schema", "-T", table, file.string(), "access"}))) {
-    if (line.rfind("CREATE TABLE", 0) == 0) in = true;
-    else if (in && line.rfind(");", 0) == 0) break;
+    if (line.rfind("CREATE TABLE", 0) == 0)
+      in = true;
+    else if (in && line.rfind(");", 0) == 0)
+      break;
     else if (in && !line.empty() && line[0] == '\t') {
       while (!line.empty() && (line.back() == ',' || line.back() == ' ')) line.pop_back();
       std::string norm;
@@ -81,7 +84,7 @@ void ExpectMdbReaderRows(const fs::path& file, const std::string& table, const s
 }
 
 class JetInterop : public ::testing::Test {
-protected:
+ protected:
   fs::path Path(const std::string& name) const { return dir_ / name; }
   kztest::TempDir dir_;
 };
@@ -152,8 +155,67 @@ TEST_F(JetInterop, NewDatabaseWithEveryType) {
   ExpectMdbReaderRows(file, "Orders", cols, rows);
 }
 
-// Every Access-made Jet 4 sample: add a table, replace it, replace one of
-// Access's own tables; the other tables stay byte for byte the same.
+// Row i of the all-types table with text Access 97 can hold (code page 1252).
+std::vector<Value> Access97Row(int i) {
+  std::vector<Value> row = AllTypesRow(i);
+  for (size_t c : {7u, 9u}) {
+    if (row[c].IsNull() || row[c].AsText().empty()) continue;
+    std::u16string t = row[c].AsText();
+    for (char16_t& ch : t)
+      if (ch > 0xFF && ch != u'€') ch = u'x';
+    row[c] = Value::Text(t);
+  }
+  return row;
+}
+
+TEST_F(JetInterop, NewAccess97DatabaseWithEveryType) {
+  JET_REQUIRE_MDBTOOLS();
+  const fs::path file = Path("all types 97.mdb");
+  std::vector<std::vector<Value>> rows;
+  {
+    auto db = Database::Create(file.string(), 1252, 3);
+    EXPECT_EQ(db->Version(), 3);
+    db->CreateTable("Orders", AllTypesColumns());
+    auto w = db->OpenTable("Orders");
+    for (int i = 0; i < 300; ++i) {
+      rows.push_back(Access97Row(i));
+      w->AppendRow(rows.back());
+    }
+    db->Close();
+  }
+  EXPECT_EQ(Tool({"mdb-ver", file.string()}), "JET3\n");
+  EXPECT_EQ(UserTables(file), std::vector<std::string>{"Orders"}) << "the image's own table is dropped";
+  EXPECT_EQ(Schema(file, "Orders"), (std::vector<std::string>{
+                                        "[Flag] Boolean NOT NULL",
+                                        "[Small] Integer",
+                                        "[Big] Long Integer NOT NULL",
+                                        "[Money] Currency",
+                                        "[Real] Double",
+                                        "[When] DateTime",
+                                        "[Raw] Binary",
+                                        "[Name] Text (40) NOT NULL",
+                                        "[Picture] OLE (255)",
+                                        "[Notes] Memo/Hyperlink (255)",
+                                    }));
+  EXPECT_EQ(Tool({"mdb-count", file.string(), "Orders"}), "300\n");
+  std::string exported = Export(file, "Orders");
+  EXPECT_EQ(exported, JetExport(file, "Orders"));
+  EXPECT_NE(exported.find("\"Grüße €uro 3\""), std::string::npos);
+  EXPECT_NE(exported.find("\n1,32767,2147483647,-48.7655,"), std::string::npos);
+  EXPECT_EQ(Lines(exported).size(), 301u);
+  {
+    auto db = Database::Open(file.string(), "", true);
+    EXPECT_EQ(jettest::Rows(*db, "Orders"), rows);
+  }
+  if (jettest::HaveMdbCheck()) EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  JET_REQUIRE_MDBREADER();
+  auto db = Database::Open(file.string(), "", true);
+  ExpectMdbReaderRows(file, "Orders", db->Columns("Orders"), rows);
+}
+
+// Every Access-made sample (Access 2000 and 97): add a table, replace it,
+// replace one of Access's own tables; the other tables stay byte for byte the
+// same, and Jackcess finds every index intact.
 TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
   KZ_REQUIRE_TESTDATA();
   JET_REQUIRE_MDBTOOLS();
@@ -168,6 +230,9 @@ TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
       {"access2000_512rows_index.mdb", "", "Table1"},
       {"access2000_with_password.mdb", "password", ""},
       {"jet4_engine_created_empty.mdb", "", ""},
+      {"access97_alltypes.mdb", "", "Table2"},
+      {"access97_made_by_access.mdb", "", "Table1"},
+      {"access97_memo_ole_indexes.mdb", "", ""},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.Name);
@@ -177,22 +242,25 @@ TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
     std::map<std::string, std::string> exports;
     for (const auto& t : before) exports[t] = Export(file, t);
     std::vector<std::vector<Value>> rows;
+    const bool access97 = Database::FileVersion(file.string()) == 3;
+    auto rowOf = [&](int i) { return access97 ? Access97Row(i) : AllTypesRow(i); };
     {
       auto db = Database::Open(file.string(), s.Password);
       db->CreateTable("Added", AllTypesColumns());
       auto w = db->OpenTable("Added");
-      for (int i = 0; i < 40; ++i) w->AppendRow(AllTypesRow(i));
+      for (int i = 0; i < 40; ++i) w->AppendRow(rowOf(i));
       // The non-merge rerun: delete and build anew.
       db->DeleteTable("added");
       db->CreateTable("Added", AllTypesColumns());
       w = db->OpenTable("Added");
       for (int i = 0; i < 60; ++i) {
-        rows.push_back(AllTypesRow(i + 1));
+        rows.push_back(rowOf(i + 1));
         w->AppendRow(rows.back());
       }
       if (!s.Replace.empty()) {
         db->DeleteTable(s.Replace);
-        db->CreateTable(s.Replace, {{"Id", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 20, false}});
+        db->CreateTable(s.Replace,
+                        {{"Id", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 20, false}});
         db->OpenTable(s.Replace)->AppendRow({Value::Int(1), Value::Utf8("replaced")});
       }
       db->Close();
@@ -210,6 +278,14 @@ TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
     }
     EXPECT_EQ(Export(file, "Added"), JetExport(file, "Added", s.Password));
     EXPECT_EQ(Tool({"mdb-count", file.string(), "Added"}), "60\n");
+    if (jettest::HaveMdbCheck() && s.Password.empty()) {
+      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+      if (!access97) {  // Jackcess writes Jet 4 files only
+        const fs::path copy = Path("jackcess-" + s.Name);
+        fs::copy_file(file, copy);
+        EXPECT_EQ(jettest::MdbCheckProblems(copy, "Added"), "");
+      }
+    }
     if (jettest::HaveMdbReader()) {
       auto db = Database::Open(file.string(), s.Password, true);
       ExpectMdbReaderRows(file, "Added", db->Columns("Added"), rows, s.Password);
@@ -236,7 +312,8 @@ TEST_F(JetInterop, LargeTable) {
                             {"Note", ColumnType::Memo, 0, false}});
     auto w = db->OpenTable("Big");
     for (int i = 0; i < n; ++i)
-      w->AppendRow({Value::Int(i), Value::Utf8("name " + std::to_string(i)), Value::CurrencyScaled(i * 10000LL),
+      w->AppendRow({Value::Int(i), Value::Utf8("name " + std::to_string(i)),
+                    Value::CurrencyScaled(i * 10000LL),
                     i % 1000 == 0 ? Value::Utf8(std::string(5000, 'n')) : Value()});
     db->Close();
   }

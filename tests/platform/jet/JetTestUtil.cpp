@@ -11,11 +11,16 @@ using jet::Value;
 
 std::vector<jet::ColumnDef> AllTypesColumns() {
   return {
-      {"Flag", ColumnType::Boolean, 0, false},  {"Small", ColumnType::Integer, 0, false},
-      {"Big", ColumnType::Long, 0, true},       {"Money", ColumnType::Currency, 0, false},
-      {"Real", ColumnType::Double, 0, false},   {"When", ColumnType::DateTime, 0, false},
-      {"Raw", ColumnType::Binary, 50, false},   {"Name", ColumnType::Text, 40, true},
-      {"Picture", ColumnType::LongBinary, 0, false}, {"Notes", ColumnType::Memo, 0, false},
+      {"Flag", ColumnType::Boolean, 0, false},
+      {"Small", ColumnType::Integer, 0, false},
+      {"Big", ColumnType::Long, 0, true},
+      {"Money", ColumnType::Currency, 0, false},
+      {"Real", ColumnType::Double, 0, false},
+      {"When", ColumnType::DateTime, 0, false},
+      {"Raw", ColumnType::Binary, 50, false},
+      {"Name", ColumnType::Text, 40, true},
+      {"Picture", ColumnType::LongBinary, 0, false},
+      {"Notes", ColumnType::Memo, 0, false},
   };
 }
 
@@ -36,14 +41,16 @@ std::string BinaryPattern(size_t n, int seed) {
 std::vector<Value> AllTypesRow(int i) {
   if (i == 0) {
     // Required fields hold values; everything else Null.
-    return {Value::Bool(false), Value(), Value::Int(0), Value(), Value(), Value(), Value(), Value::Utf8(""), Value(),
-            Value()};
+    return {Value::Bool(false), Value(), Value::Int(0), Value(), Value(), Value(), Value(),
+            Value::Utf8(""),    Value(), Value()};
   }
   static const int16_t smalls[] = {-32768, 32767, 0, -1, 1};
   static const int32_t bigs[] = {INT32_MIN, INT32_MAX, 0, -1, 123456789};
   // No negative dates here: mdbtools prints them wrongly (unit tests cover them).
   static const double dates[] = {0.0, 36525.999988425923 /*1999-12-31 23:59:59*/, 0.25, 45000.5, 2.0};
-  std::string name = i % 3 == 0 ? "Grüße €uro " + std::to_string(i) : (i % 3 == 1 ? "plain " + std::to_string(i) : "Ελληνικά " + std::to_string(i));
+  std::string name = i % 3 == 0
+                         ? "Grüße €uro " + std::to_string(i)
+                         : (i % 3 == 1 ? "plain " + std::to_string(i) : "Ελληνικά " + std::to_string(i));
   std::string memo;
   std::string ole;
   if (i % 50 == 0) {
@@ -90,18 +97,45 @@ void CopySample(const std::string& name, const fs::path& dest) {
 }
 
 bool HaveMdbTools() {
-  return kztest::HaveProgram("mdb-export") && kztest::HaveProgram("mdb-schema") && kztest::HaveProgram("mdb-tables") &&
-         kztest::HaveProgram("mdb-count") && kztest::HaveProgram("mdb-prop");
+  return kztest::HaveProgram("mdb-export") && kztest::HaveProgram("mdb-schema") &&
+         kztest::HaveProgram("mdb-tables") && kztest::HaveProgram("mdb-count") &&
+         kztest::HaveProgram("mdb-prop");
 }
 
 static fs::path NodeDir() { return fs::path(KZ_SOURCE_DIR) / "tests" / "node"; }
 
 bool HaveMdbReader() {
-  return kztest::HaveProgram("node") && fs::exists(NodeDir() / "node_modules" / "mdb-reader" / "package.json");
+  return kztest::HaveProgram("node") &&
+         fs::exists(NodeDir() / "node_modules" / "mdb-reader" / "package.json");
+}
+
+namespace {
+fs::path MdbCheckScript() {
+  const fs::path data = kztest::TestDataDir();
+  return data.empty() ? fs::path() : data.parent_path() / "tools" / "jackcess" / "mdbcheck.sh";
+}
+}  // namespace
+
+bool HaveMdbCheck() {
+  return kztest::HaveProgram("java") && !MdbCheckScript().empty() && fs::exists(MdbCheckScript()) &&
+         fs::exists("/usr/share/java/commons-lang3.jar") && fs::exists("/usr/share/java/commons-logging.jar");
+}
+
+std::string MdbCheckProblems(const fs::path& file, const std::string& writeTable) {
+  // Jackcess reads Jet 3 text in the JVM's default charset: make it code page 1252.
+  std::vector<std::string> args = {"env", "JAVA_TOOL_OPTIONS=-Dfile.encoding=windows-1252", "sh",
+                                   MdbCheckScript().string()};
+  if (!writeTable.empty()) args.push_back("--write");
+  args.push_back(file.string());
+  if (!writeTable.empty()) args.push_back(writeTable);
+  kztest::RunResult r = kztest::Run(args);
+  if (r.ExitCode == 0 && r.Out.find("RESULT: OK") != std::string::npos) return "";
+  return "exit " + std::to_string(r.ExitCode) + "\n" + r.Out + r.Err;
 }
 
 kztest::RunResult MdbReaderRows(const fs::path& file, const std::string& table, const std::string& password) {
-  std::vector<std::string> args = {"node", (NodeDir() / "jet_rows.mjs").string(), fs::absolute(file).string(), table};
+  std::vector<std::string> args = {"node", (NodeDir() / "jet_rows.mjs").string(), fs::absolute(file).string(),
+                                   table};
   if (!password.empty()) args.push_back(password);
   return kztest::Run(args, NodeDir());
 }
@@ -157,12 +191,20 @@ std::vector<std::string> ExpectedReaderRows(const std::vector<jet::ColumnInfo>& 
           line += buf;
           break;
         }
-        case ColumnType::Currency: line += v.ToDisplay(); break;
+        case ColumnType::Currency:
+          line += v.ToDisplay();
+          break;
         case ColumnType::Text:
-        case ColumnType::Memo: line += Hex(v.TextUtf8()); break;
+        case ColumnType::Memo:
+          line += Hex(v.TextUtf8());
+          break;
         case ColumnType::Binary:
-        case ColumnType::LongBinary: line += Hex(v.AsBytes()); break;
-        default: line += std::to_string(v.AsInt()); break;
+        case ColumnType::LongBinary:
+          line += Hex(v.AsBytes());
+          break;
+        default:
+          line += std::to_string(v.AsInt());
+          break;
       }
     }
     out.push_back(line);

@@ -24,10 +24,16 @@ struct SampleFacts {
 const std::vector<SampleFacts>& Samples() {
   static const std::vector<SampleFacts> s = {
       {"access2000_512rows_index.mdb", 4, "2006-09-25T09:52:34.820Z", "", {{"Table1", 512}}},
-      {"access2000_alltypes.mdb", 4, "2004-05-28T17:46:29.851Z", "",
+      {"access2000_alltypes.mdb",
+       4,
+       "2004-05-28T17:46:29.851Z",
+       "",
        {{"Table1", 2}, {"Table2", 0}, {"Table3", 0}, {"Table4", 0}}},
       {"access2000_empty.mdb", 4, "2004-06-05T13:06:59.655Z", "", {}},
-      {"access2000_indexes_relations.mdb", 4, "2006-07-29T22:25:51.190Z", "",
+      {"access2000_indexes_relations.mdb",
+       4,
+       "2006-07-29T22:25:51.190Z",
+       "",
        {{"Table1", 4}, {"Table2", 3}, {"Table3", 4}}},
       {"access2000_memo_ole_indexes.mdb", 4, "2006-06-13T12:26:01.052Z", "", {{"MSP_PROJECTS", 1}}},
       {"access2000_with_password.mdb", 4, "2022-01-07T16:14:46.037Z", "password", {{"Table1", 3}}},
@@ -46,8 +52,9 @@ std::string AsJavaScriptIso(double d) {
   double rest = ms - days * 86400000.0;
   DateParts p = SplitDate(days + 25569.0);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", p.Year, p.Month, p.Day, int(rest / 3600000),
-                int(std::fmod(rest / 60000, 60)), int(std::fmod(rest / 1000, 60)), int(std::fmod(rest, 1000)));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", p.Year, p.Month, p.Day,
+                int(rest / 3600000), int(std::fmod(rest / 60000, 60)), int(std::fmod(rest / 1000, 60)),
+                int(std::fmod(rest, 1000)));
   return buf;
 }
 
@@ -58,8 +65,10 @@ TEST(JetRealData, HeadersAndTables) {
     auto db = Database::Open((jettest::SampleDir() / s.File).string(), s.Password, true);
     EXPECT_EQ(db->Version(), s.Version);
     EXPECT_EQ(db->HasPassword(), !s.Password.empty());
-    if (s.Created.empty()) EXPECT_TRUE(std::isnan(db->CreationDate()));
-    else EXPECT_EQ(AsJavaScriptIso(db->CreationDate()), s.Created);
+    if (s.Created.empty())
+      EXPECT_TRUE(std::isnan(db->CreationDate()));
+    else
+      EXPECT_EQ(AsJavaScriptIso(db->CreationDate()), s.Created);
     std::map<std::string, uint32_t> tables;
     for (const auto& t : db->TableNames(false)) {
       tables[t] = db->RowCount(t);
@@ -103,13 +112,15 @@ TEST(JetRealData, PasswordSample) {
   EXPECT_NO_THROW(Database::Open(f, "password", true));
 }
 
-TEST(JetRealData, Jet3IsReadOnly) {
+TEST(JetRealData, Jet3OpensForWriting) {
   KZ_REQUIRE_TESTDATA();
   kztest::TempDir dir;
   jettest::CopySample("access97_alltypes.mdb", dir / "a97.mdb");
-  EXPECT_THROW(Database::Open((dir / "a97.mdb").string()), UnsupportedError);
-  auto db = Database::Open((dir / "a97.mdb").string(), "", true);
+  EXPECT_EQ(Database::FileVersion((dir / "a97.mdb").string()), 3);
+  auto db = Database::Open((dir / "a97.mdb").string());
   EXPECT_EQ(db->Version(), 3);
+  EXPECT_FALSE(db->ReadOnly());
+  EXPECT_EQ(Database::FileVersion((dir / "missing.mdb").string()), 0);
 }
 
 // Adding, replacing and deleting tables in Access-made files leaves every other
@@ -154,7 +165,7 @@ TEST(JetRealData, RefusesWhatItCannotDoSafely) {
   const std::string before = kztest::ReadFile(dir / "rel.mdb");
   {
     auto db = Database::Open((dir / "rel.mdb").string());
-    EXPECT_THROW(db->DeleteTable("Table1"), UsageError);  // in relationships
+    EXPECT_THROW(db->DeleteTable("Table1"), UsageError);      // in relationships
     EXPECT_THROW(db->OpenTable("Table2"), UnsupportedError);  // indexed table
   }
   EXPECT_EQ(kztest::ReadFile(dir / "rel.mdb"), before);

@@ -68,6 +68,24 @@ TEST(Baseconv, AppendSwitchAddsToTheTableOrCreatesIt) {
   EXPECT_EQ(UserTables(dir / "out.mdb").size(), 1u);
 }
 
+TEST(Baseconv, AnAccess97TargetStaysAnAccess97Database) {
+  KZ_REQUIRE_TESTDATA();
+  TempDir dir;
+  const fs::path file = dir / "old97.mdb";
+  fs::copy_file(TestDataDir() / "mdb" / "access97_made_by_access.mdb", file);
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  for (const auto& args : {std::vector<std::string>{SampleTable().string(), "old97.mdb", "Orders"},
+                           std::vector<std::string>{SampleTable().string(), "old97.mdb", "Orders", "/a"}}) {
+    const RunResult r = Baseconv(args, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  }
+  EXPECT_EQ(jet::Database::FileVersion(file.string()), 3);
+  EXPECT_EQ(UserTables(file), (std::vector<std::string>{"Orders", "Table1"}));
+  const auto rows = ReadRows(file, "Orders");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[4][1].TextUtf8(), "M\xC3\xBCller & S\xC3\xB6hne");
+}
+
 TEST(Baseconv, DatabasePasswordFromTheSwitchOrTheEnvironment) {
   KZ_REQUIRE_TESTDATA();
   TempDir dir;
