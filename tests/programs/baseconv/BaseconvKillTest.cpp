@@ -102,6 +102,8 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
   TempDir dir;
   const fs::path source = WriteLargeTable(dir.Path(), 40000);
   const Sample sample = GetParam();
+  // Jackcess reads Access 97 files but does not write them.
+  const std::string writeCheck = std::string(sample.File).rfind("access97", 0) == 0 ? "" : "Big";
   {
     const fs::path file = dir / sample.File;
     fs::copy_file(TestDataDir() / "mdb" / sample.File, file, fs::copy_options::overwrite_existing);
@@ -134,14 +136,14 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
         SCOPED_TRACE("phase " + std::to_string(phase) + ", kill point " + std::to_string(point));
         if (RunAndKill(args, took * point / 4)) ++killed;
         EXPECT_EQ(Snapshot(file), before);
-        ExpectJackcessAccepts(file, phase == 1 ? "Big" : "");
+        ExpectJackcessAccepts(file, phase == 1 ? writeCheck : "");
       }
       EXPECT_GE(killed, 2) << "most runs were killed while running";
     }
     // The file takes a whole run afterwards.
     const RunResult r = kztest::Run(args);
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    ExpectJackcessAccepts(file, "Big");
+    ExpectJackcessAccepts(file, writeCheck);
   }
 }
 
