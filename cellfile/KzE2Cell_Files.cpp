@@ -109,6 +109,10 @@ void TKzExportToCellFile::CheckTargetFiles(const std::string& FileName) const {
 
 void TKzExportToCellFile::EndFile() {
   if (!FOutputStream) return;
+  if (IsCanceled() && !KeepCanceledOutput()) {
+    AbandonFile();
+    return;
+  }
   try {
     WriteTableEnd();
     WriteFooter();

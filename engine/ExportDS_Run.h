@@ -55,6 +55,10 @@ public:
   void SetCanceled(bool Value);
   // The window while it exists, else none.
   TfrmKzEProcess* ProgressForm() const { return FProgressForm.get(); }
+  // Whether a cancelled run keeps the output written up to the cancel (the
+  // default) or drops it, leaving any earlier file of that name as it was.
+  bool KeepCanceledOutput() const { return keepCanceledOutput_; }
+  void SetKeepCanceledOutput(bool value) { keepCanceledOutput_ = value; }
 
   // Creates the directory part of FileName (up to the last "/", "\" or ":")
   // when it does not exist; a failure shows when the file is created.
@@ -132,6 +136,7 @@ protected:
   void SetEngine(TKzECustomDataEngine* AEngine, bool Owned);
 
 private:
+  bool keepCanceledOutput_ = true;
   // Process-wide settings in force before the run.
   struct TSavedFormatSettings {
     char DecimalSeparator = '.';
