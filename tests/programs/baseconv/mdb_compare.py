@@ -28,21 +28,16 @@ value differs, 2 when the table cannot be read.
 """
 import csv
 import datetime
-import hashlib
 import io
+import os
 import re
 import subprocess
 import sys
 
-DATE = re.compile(r"^(\d{4})-(\d{2})-(\d{2})$")
-STAMP = re.compile(r"^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(\.\d+)?$")
-TIME = re.compile(r"^(\d{2}):(\d{2}):(\d{2})(\.\d+)?$")
-NUMBER = re.compile(r"^-?\d+(\.\d+)?([eE][-+]?\d+)?$")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from expected import DATE, NUMBER, STAMP, TIME, binary_matches, lines, read_rows, representable  # noqa: E402
+
 FIELD = re.compile(r"^\s*\[(.*)\]\s+(.*?),?\s*$")
-
-
-def lines(text):
-    return text.replace("\r\n", "\n").replace("\r", "\n")
 
 
 def moment(g):
@@ -69,33 +64,29 @@ def same(e, g, kind):
     if kind == "Boolean" and e in ("true", "false"):
         return g == ("1" if e == "true" else "0")
     if e.startswith("bin:"):
-        _, n, digest = e.split(":")
         data = bytes.fromhex(g) if g else b""
-        for b in (data, data[8:] if data[:4] == b"\x01\x00\x00\x01" else None):
-            if b is not None and len(b) == int(n) and hashlib.sha256(b).hexdigest()[:16] == digest:
-                return True
-        return False
+        return any(b is not None and binary_matches(e, b)
+                   for b in (data, data[8:] if data[:4] == b"\x01\x00\x00\x01" else None))
     if e.startswith("hex:"):
         return g.lower() == e[4:]
-    m = DATE.match(e)
-    if m and kind == "DateTime":
+    m = DATE.fullmatch(e)
+    if m and kind == "DateTime" and int(m[1]) >= 1:
         return near(datetime.datetime(int(m[1]), int(m[2]), int(m[3])), g, 0)
-    m = STAMP.match(e)
-    if m and kind == "DateTime":
+    m = STAMP.fullmatch(e)
+    if m and kind == "DateTime" and int(m[1]) >= 1:
         base = datetime.datetime(*(int(m[i]) for i in range(1, 7)))
         return near(with_fraction(base, m[7]), g, 1)
-    m = TIME.match(e)
+    m = TIME.fullmatch(e)
     if m and kind == "DateTime":
         base = datetime.datetime(1899, 12, 30, int(m[1]), int(m[2]), int(m[3]))
         return near(with_fraction(base, m[4]), g, 1)
-    if NUMBER.match(e) and NUMBER.match(g):
+    if NUMBER.fullmatch(e) and NUMBER.fullmatch(g):
         a, b = float(e), float(g)
         return abs(a - b) <= max(1e-9 * max(abs(a), abs(b)), 5e-5)
     return False
 
 
 def main():
-    csv.field_size_limit(sys.maxsize)
     mdb, table, expected_csv = sys.argv[1:4]
     try:
         schema = subprocess.run(["mdb-schema", "-T", table, mdb, "access"], check=True,
@@ -112,8 +103,7 @@ def main():
         if m:
             kinds.append(m[2].split(" (")[0].replace(" NOT NULL", ""))
     got = list(csv.reader(io.StringIO(exported, newline="")))
-    with open(expected_csv, newline="", encoding="utf-8") as f:
-        want = list(csv.reader(f))
+    want = read_rows(expected_csv)
     problems = []
     if len(got) != len(want):
         problems.append(f"{len(got) - 1} rows, expected {len(want) - 1}")
@@ -126,9 +116,7 @@ def main():
             problems.append(f"row {r}: {len(grow)} fields, expected {len(wrow)}")
             continue
         for c, (e, g) in enumerate(zip(wrow, grow)):
-            try:
-                e.encode("cp1252")
-            except UnicodeEncodeError:
+            if not representable(e, "cp1252"):
                 continue
             if g.startswith("1900-01-00"):
                 continue

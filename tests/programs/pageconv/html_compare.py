@@ -30,10 +30,6 @@ the earlier field.
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when the page cannot be read.
 """
-import codecs
-import csv
-import datetime
-import hashlib
 import html
 import math
 import os
@@ -41,32 +37,13 @@ import re
 import sys
 import urllib.parse
 
-DATE = re.compile(r"(-?\d{4})-(\d{2})-(\d{2})")
-STAMP = re.compile(r"(-?\d{4}-\d{2}-\d{2}) (\d{2}):(\d{2}):(\d{2})(\.\d+)?")
-TIME = re.compile(r"(\d{2}):(\d{2}):(\d{2})(\.\d+)?")
-NUMBER = re.compile(r"-?\d+(\.\d+)?(e-?\d+)?")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from expected import (BINARY_PREFIXES, DATE, NUMBER, STAMP, TIME, ambiguous_columns,  # noqa: E402
+                      binary_matches, lines, read_rows, representable)
+
 IMG = re.compile(r'<img src="([^"]*)" width="(\d+)" height="(\d+)">')
 ROW = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
 CELL = re.compile(r"<td[^>]*>(.*?)</td>", re.S)
-
-
-def _cp1252_windows(name):
-    """Code page 1252 as Windows reads it: the five undefined bytes are C1 controls."""
-    if name != "cp1252_windows":
-        return None
-    import encodings.cp1252 as base
-    table = "".join(chr(i) if base.decoding_table[i] == "\ufffe" else base.decoding_table[i]
-                    for i in range(256))
-    enc = codecs.charmap_build(table)
-    return codecs.CodecInfo(name=name, encode=lambda s, e="strict": codecs.charmap_encode(s, e, enc),
-                            decode=lambda b, e="strict": codecs.charmap_decode(b, e, table))
-
-
-codecs.register(_cp1252_windows)
-
-
-def lines(text):
-    return text.replace("\r\n", "\n").replace("\r", "\n")
 
 
 def text_of(markup):
@@ -89,19 +66,18 @@ def check(markup, expected, folder):
     if img:
         if not expected.startswith("bin:"):
             return f"picture where {expected[:40]!r} was expected"
-        _, size, digest = expected.split(":")
         path = os.path.join(folder, urllib.parse.unquote(img.group(1)))
         if not os.path.isfile(path):
             return f"image {img.group(1)} missing"
         data = open(path, "rb").read()
-        if len(data) != int(size) or hashlib.sha256(data).hexdigest()[:16] != digest:
+        if not binary_matches(expected, data):
             return f"image {img.group(1)} differs ({len(data)} bytes)"
         return None
     got = lines(text_of(markup))
     want = lines(expected)
     if got == want:
         return None
-    if expected.startswith(("bin:", "hex:")):
+    if expected.startswith(BINARY_PREFIXES):
         return None
     if expected == "":
         return f"expected no value, got {got[:60]!r}"
@@ -111,10 +87,10 @@ def check(markup, expected, folder):
         return None  # before the year 1
     stamp = STAMP.fullmatch(expected)
     if stamp:
-        day = us_date(DATE.fullmatch(stamp.group(1)))
-        if (stamp.group(2), stamp.group(3), stamp.group(4)) == ("00", "00", "00") and got == day:
+        day = us_date(stamp)
+        if stamp.group(4, 5, 6) == ("00", "00", "00") and got == day:
             return None
-        return None if got == f"{day} {us_time(*stamp.group(2, 3, 4))}" else f"got {got!r}"
+        return None if got == f"{day} {us_time(*stamp.group(4, 5, 6))}" else f"got {got!r}"
     date = DATE.fullmatch(expected)
     if date:
         return None if got == us_date(date) else f"got {got!r}"
@@ -129,9 +105,7 @@ def check(markup, expected, folder):
         want_value = float(expected)
         close = math.isclose(value, want_value, rel_tol=1e-9, abs_tol=1e-12) or abs(value - want_value) <= 5e-5
         return None if close else f"got {got!r}"
-    try:
-        expected.encode("cp1252_windows")
-    except UnicodeEncodeError:
+    if not representable(expected):
         return None  # not representable in the page's code page
     return f"got {got[:60]!r}"
 
@@ -145,8 +119,7 @@ def main(page_path, csv_path):
         return 2
     folder = os.path.dirname(os.path.abspath(page_path))
     rows = [CELL.findall(r) for r in ROW.findall(page)]
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        expected = list(csv.reader(f))
+    expected = read_rows(csv_path)
     if not expected:
         print("empty CSV")
         return 2
@@ -154,12 +127,7 @@ def main(page_path, csv_path):
     if header == [""]:
         header = []
     problems = []
-    seen, ambiguous = set(), set()
-    for c, name in enumerate(header):
-        key = name.encode("cp1252_windows", errors="replace").upper()
-        if key in seen:
-            ambiguous.add(c)
-        seen.add(key)
+    ambiguous = ambiguous_columns(header)
     if not rows:
         problems.append("no caption row")
     else:
