@@ -47,7 +47,7 @@ void TKzExportToRTF::WriteFileBegin() {
   fontNames_.clear();
   colorValues_.clear();
   rowOpen_ = false;
-  bordersKnown_ = false;
+  borderLine_.clear();
   definition_.clear();
   codePage_ = winapi::AnsiCodePage();
   page_ = DocumentPage(*PageSetup(), PaperLocale.empty() ? PaperLocaleName() : PaperLocale);
@@ -121,8 +121,10 @@ void TKzExportToRTF::WriteTableBegin() {
   if (nested) {
     // A detail table starts inside its master row: that row ends first.
     FlushRow();
+    tableRows_ = 0;
     return;
   }
+  tableRows_ = 0;
   WriteString(std::string("\\par") + CRLF);
   // One column per visible column: the widths but the last (the column
   // count plus one), or the widest column's for every cell of a reversed
@@ -156,18 +158,21 @@ void TKzExportToRTF::WriteRowEnd() {
   TKzExportToCellFile::WriteRowEnd();
 }
 
-const std::string& TKzExportToRTF::BorderCodes() {
-  if (bordersKnown_) return borders_;
-  bordersKnown_ = true;
+std::string TKzExportToRTF::BorderCodes(bool FirstRow, bool FirstCell) {
   const bool columns = Options().Contains(soColLines);
   const bool rows = Options().Contains(soRowLines);
-  borders_.clear();
-  if (!columns && !rows) return borders_;
-  // A single line of half a point in black, the colour registered once.
-  const std::string line = "\\brdrs\\brdrw10\\brdrcf" + TableIndex(colorValues_, 1, "0");
-  if (rows) borders_ += "\\clbrdrt" + line + "\\clbrdrb" + line;
-  if (columns) borders_ += "\\clbrdrl" + line + "\\clbrdrr" + line;
-  return borders_;
+  if (!columns && !rows) return std::string();
+  // A single line of half a point in black, the colour registered once. A
+  // cell draws its bottom and right lines; the top line only in the table's
+  // first row and the left line only in a row's first cell, since the cells
+  // around draw the others: the grid is whole at half the size.
+  if (borderLine_.empty()) borderLine_ = "\\brdrs\\brdrw10\\brdrcf" + TableIndex(colorValues_, 1, "0");
+  std::string codes;
+  if (rows && FirstRow) codes += "\\clbrdrt" + borderLine_;
+  if (rows) codes += "\\clbrdrb" + borderLine_;
+  if (columns && FirstCell) codes += "\\clbrdrl" + borderLine_;
+  if (columns) codes += "\\clbrdrr" + borderLine_;
+  return codes;
 }
 
 int TKzExportToRTF::BeginCell(int Span) {
@@ -183,17 +188,19 @@ int TKzExportToRTF::BeginCell(int Span) {
 void TKzExportToRTF::FlushRow() {
   if (!rowOpen_) return;
   // Rows of one table mostly have the same cells: their definition is kept.
-  if (rowWidths_ != definedWidths_ || definition_.empty()) {
-    const std::string& borders = BorderCodes();
+  const bool firstRow = tableRows_ == 0;
+  if (rowWidths_ != definedWidths_ || definition_.empty() || firstRow || definedFirstRow_) {
     definition_ = "\\trowd\\trql\\trgaph0\\trleft36";
     int64_t x = 36;
-    for (const int width : rowWidths_) {
-      x += width;
-      definition_ += CRLF + borders + "\\cellx" + std::to_string(x);
+    for (std::size_t i = 0; i < rowWidths_.size(); ++i) {
+      x += rowWidths_[i];
+      definition_ += CRLF + BorderCodes(firstRow, i == 0) + "\\cellx" + std::to_string(x);
     }
     definition_ += CRLF;
     definedWidths_ = rowWidths_;
+    definedFirstRow_ = firstRow;
   }
+  ++tableRows_;
   WriteString(definition_);
   rowCells_ += "\\row";
   rowCells_ += CRLF;

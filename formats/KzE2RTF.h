@@ -209,15 +209,15 @@ class TKzExportToRTF : public TKzExportToCellFile {
   int BeginCell(int Span);
   // The pending row: its definition, its cells and "\row".
   void FlushRow();
-  // The cell borders the options ask for ("" for none), worked out once a file.
-  const std::string& BorderCodes();
+  // The borders the options ask for of a cell ("" for none).
+  std::string BorderCodes(bool FirstRow, bool FirstCell);
 
   TKzERTFBody body_;
   bool buffering_ = false;
   int codePage_ = 1252;
   TKzERTFPage page_;
-  bool bordersKnown_ = false;
-  std::string borders_;
+  std::string borderLine_;  // "\\brdrs..." once the colour is registered
+  int tableRows_ = 0;       // rows written since the table began
   std::vector<std::string> fontNames_;
   std::vector<std::string> colorValues_;
   std::vector<int> columnWidths_;
@@ -230,6 +230,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // The last row definition written, and the cell widths it was made for.
   std::string definition_;
   std::vector<int> definedWidths_;
+  bool definedFirstRow_ = false;
 };
 
 }  // namespace kz

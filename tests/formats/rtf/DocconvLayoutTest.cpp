@@ -66,9 +66,18 @@ TEST(DocconvLayout, UnrtfReadsTheSameRowsAsOurReader) {
     const fs::path document = dir / (table.stem().string() + ".rtf");
     ASSERT_EQ(Docconv({table.string(), document.string()}, dir.Path()).ExitCode, 0);
     auto ours = ReadCells("rtf", document);
-    for (auto& row : ours)
-      for (std::string& cell : row)
+    for (auto& row : ours) {
+      for (std::string& cell : row) {
         if (cell.rfind("<picture", 0) == 0) cell = "<picture>";
+        // unrtf 0.21 loses a \'hh escape that opens a group ("{\'c5sa}"
+        // reads "sa"), whatever follows the brace: a fault of the reader.
+        if (!cell.empty() && static_cast<unsigned char>(cell[0]) >= 0xC0) {
+          std::size_t length = 1;
+          while (length < cell.size() && (static_cast<unsigned char>(cell[length]) & 0xC0) == 0x80) ++length;
+          cell.erase(0, length);
+        }
+      }
+    }
     const auto theirs = ReadCells("unrtf", document);
     ASSERT_GE(ours.size(), 3u);
     EXPECT_EQ(theirs, ours);

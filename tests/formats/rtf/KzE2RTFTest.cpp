@@ -466,6 +466,22 @@ TEST_F(RtfRun, BordersFollowTheLineOptions) {
   }
 }
 
+TEST_F(RtfRun, CellsShareTheirLinesWithTheCellsAround) {
+  Use({"a", "b"}, kztest::TMemoryDataEngine::NumberedRows(2));
+  X.SetOptions(TKzOptions{soColLines, soRowLines});
+  AddColumn("a", 10);
+  AddColumn("b", 10);
+  const std::string line = "\\brdrs\\brdrw10\\brdrcf1";
+  const std::string t = "\\clbrdrt" + line, b = "\\clbrdrb" + line, l = "\\clbrdrl" + line,
+                    r = "\\clbrdrr" + line;
+  const std::string head = "\\trowd\\trql\\trgaph0\\trleft36\r\n";
+  // The first row draws the top, the first cell the left; every cell its
+  // bottom and right.
+  EXPECT_EQ(Definitions(Run()), (std::vector<std::string>{
+                                    head + t + b + l + r + "\\cellx2646\r\n" + t + b + r + "\\cellx5256\r\n",
+                                    head + b + l + r + "\\cellx2646\r\n" + b + r + "\\cellx5256\r\n"}));
+}
+
 TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
   const struct {
     int Columns;
