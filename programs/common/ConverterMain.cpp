@@ -2,6 +2,7 @@
 #include "programs/common/ConverterMain.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
@@ -63,7 +64,10 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
   int exitCode = 0;
   {
     std::unique_ptr<TKzExportBaseComponent> exporter = spec.CreateExporter();
-    exporter->SetAnimatedStatus(false);
+    // The progress display only where somebody watches it: on a terminal,
+    // where Ctrl-C cancels the run and drops what it wrote.
+    exporter->SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
+    exporter->SetKeepCanceledOutput(false);
     exporter->SetAddTitle(true);
     exporter->SetOptions(spec.Options);
     exporter->SetColumnSource(csDataSet);
@@ -77,6 +81,9 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
           exporter->GetLanguageString(msgExportError) + ": " + exporter->LastErrorMessage() + "\n";
       std::fputs(line.c_str(), stderr);
       exitCode = 1;
+    } else if (exporter->Statistic()->Result() == erCanceled) {
+      std::fputs((exporter->GetLanguageString(msgExportCanceled) + "\n").c_str(), stderr);
+      exitCode = 1;
     }
   }
   table->Close();
@@ -85,8 +92,10 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
 }  // namespace
 
+std::string VersionText(const ConverterSpec& spec) { return spec.ProgramName + " " KZ_VERSION "\n"; }
+
 std::string UsageText(const ConverterSpec& spec) {
-  return spec.ProgramName + " v4.93 - part of KzExport, free software under the Apache License 2.0\n" +
+  return spec.ProgramName + " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
          "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine + "\n";
 }
 
@@ -130,6 +139,10 @@ std::string TopLevelErrorReport(const std::string& typeName, const std::string& 
 int RunConverter(int argc, char** argv, const ConverterSpec& spec) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fputs(VersionText(spec).c_str(), stdout);
+    return 0;
+  }
   if (static_cast<int>(args.size()) < spec.RequiredArguments || args.size() < 2) {
     std::fputs(UsageText(spec).c_str(), stdout);
     return 0;

@@ -41,6 +41,8 @@ struct ConverterSpec {
   std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;
 };
 
+// "NAME VERSION" and a line break, as --version prints it.
+std::string VersionText(const ConverterSpec& spec);
 // The four usage lines (the third followed by an empty line).
 std::string UsageText(const ConverterSpec& spec);
 

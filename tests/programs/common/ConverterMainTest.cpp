@@ -62,6 +62,17 @@ TEST_F(Converter, TooFewArgumentsPrintUsageAndTouchNothing) {
   EXPECT_FALSE(fs::exists(temp / "out.txt"));
 }
 
+TEST_F(Converter, VersionAndHelpSwitches) {
+  RunResult r = Run({"--version"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "PROBECONV 4.93\n");
+  for (const char* help : {"--help", "-h"}) {
+    r = Run({help});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, kUsage2) << help;
+  }
+}
+
 TEST_F(Converter, ExportsTheTableSilently) {
   RunResult r = Run({(temp / "orders.dbf").string(), (temp / "out.txt").string(), "surplus"});
   EXPECT_EQ(r.ExitCode, 0);
