@@ -48,8 +48,7 @@ protected:
       std::replace(name.begin(), name.end(), '/', '_');
       const fs::path document = Folder->Path() / "docs" / (name + ".rtf");
       std::vector<std::string> args = {table.Source.string(), document.string()};
-      if (const auto p = CorpusPasswords().find(rel); p != CorpusPasswords().end())
-        args.push_back("/p:" + p->second);
+      for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
       Runs[rel] = Docconv(args, Folder->Path());
       if (Runs[rel].ExitCode == 0 && CorpusRefusals().count(rel) == 0 &&
           CorpusNotCompared().count(rel) == 0)
