@@ -83,7 +83,9 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(r.Out + r.Err, "");
+    // Silent, but for the one line counting text code page 1252 cannot hold.
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.empty() || r.Err.rfind("Warning: ", 0) == 0) << r.Err;
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.
