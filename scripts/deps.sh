@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing KzExport needs on Debian 12 (as root, or through sudo).
-# Build: compiler, CMake, Ninja, GoogleTest, Google Benchmark.
+# Build: compiler, CMake, Ninja, GoogleTest.
 # Test-time readers (a test that needs a missing one skips with a message): xlrd, LibreOffice,
 # pandoc, Chromium, mdbtools, and the npm packages mdb-reader and xlsx (SheetJS).
 # KZ_BUILD_ONLY=1 installs the build tools alone.
@@ -10,7 +10,7 @@ SUDO=""
 here=$(cd "$(dirname "$0")/.." && pwd)
 export DEBIAN_FRONTEND=noninteractive
 
-pkgs="g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev"
+pkgs="g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev"
 if [ -z "${KZ_BUILD_ONLY:-}" ]; then
   pkgs="$pkgs python3 python3-xlrd mdbtools pandoc libreoffice-calc-nogui libreoffice-writer-nogui"
   pkgs="$pkgs chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils"

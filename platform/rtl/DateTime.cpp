@@ -120,8 +120,6 @@ TDateTime TimeOf(TDateTime value) {
   return static_cast<double>(ts.Time) / MSecsPerDay;
 }
 
-TDateTime UnixToDateTime(int64_t seconds) { return UnixDateDelta + static_cast<double>(seconds) / 86400.0; }
-
 TDateTime Now() {
   timeval tv{};
   ::gettimeofday(&tv, nullptr);

@@ -14,7 +14,6 @@ using TDateTime = double;
 
 inline constexpr int DateDelta = 693594;  // days from 0001-01-01 to 1899-12-30
 inline constexpr int MSecsPerDay = 86400000;
-inline constexpr double UnixDateDelta = 25569.0;  // 1970-01-01 as TDateTime
 
 // Delphi's TTimeStamp: Date = days since 0001-01-01 plus one, Time = ms of the day.
 struct TTimeStamp {
@@ -45,7 +44,6 @@ TDateTime Time();
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 TDateTime TimeStampToDateTime(const TTimeStamp& value);
-TDateTime UnixToDateTime(int64_t seconds);
 
 // Formats `value` with the format letters of Delphi's FormatDateTime
 // (empty format = "c").

@@ -686,11 +686,6 @@ double StrToFloat(const std::string& text, const TFormatSettings& settings) {
   return v;
 }
 
-double StrToFloatDef(const std::string& text, double defaultValue, const TFormatSettings& settings) {
-  double v;
-  return TryStrToFloat(text, v, settings) ? v : defaultValue;
-}
-
 bool TryStrToCurr(const std::string& text, Currency& result, const TFormatSettings& settings) {
   double v;
   if (!TryStrToFloat(text, v, settings)) return false;

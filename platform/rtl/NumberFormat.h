@@ -37,8 +37,6 @@ bool TryStrToFloat(const std::string& text, double& result,
                    const TFormatSettings& settings = FormatSettings());
 // Throws EConvertError "'x' is not a valid floating point value".
 double StrToFloat(const std::string& text, const TFormatSettings& settings = FormatSettings());
-double StrToFloatDef(const std::string& text, double defaultValue,
-                     const TFormatSettings& settings = FormatSettings());
 
 bool TryStrToCurr(const std::string& text, Currency& result,
                   const TFormatSettings& settings = FormatSettings());

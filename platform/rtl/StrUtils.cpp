@@ -123,10 +123,6 @@ int Pos(std::string_view sub, std::string_view s) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string StringOfChar(char c, int count) {
-  return count > 0 ? std::string(static_cast<size_t>(count), c) : std::string();
-}
-
 std::string QuotedStr(std::string_view s) {
   std::string r(1, '\'');
   r += StringReplace(s, "'", "''");

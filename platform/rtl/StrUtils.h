@@ -30,7 +30,6 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern,
 
 // 1-based position of sub in s, 0 when absent (Delphi's Pos).
 int Pos(std::string_view sub, std::string_view s);
-std::string StringOfChar(char c, int count);
 std::string QuotedStr(std::string_view s);  // 'it''s'
 
 // Paths. The plain forms split at '/' only (Linux); the ...Dos forms also at

@@ -38,7 +38,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "programs", "pageconv"))
-import html_compare  # noqa: E402  (registers the cp1252_windows codec)
+import html_compare  # noqa: E402
+from expected import read_rows  # noqa: E402  (html_compare put its folder on the path)
 
 SKIPPED = {b"fonttbl", b"colortbl", b"info", b"header", b"footer", b"stylesheet"}
 
@@ -182,8 +183,7 @@ def tabs_as_blanks(text):
 def transformed_csv(csv_path, folder, transform):
     """A copy of the expected CSV with transform applied to every value."""
     import csv
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
+    rows = read_rows(csv_path)
     path = os.path.join(folder, "expected.csv")
     with open(path, "w", newline="", encoding="utf-8") as f:
         csv.writer(f).writerows([rows[0]] + [[transform(v) for v in r] for r in rows[1:]])
@@ -240,9 +240,8 @@ def write_page(rows, folder):
 
 
 def caption_count(csv_path):
-    import csv
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        header = next(csv.reader(f), [])
+    rows = read_rows(csv_path)
+    header = rows[0] if rows else []
     return 0 if header == [""] else len(header)
 
 

@@ -23,35 +23,16 @@ undefined bytes as C1 controls), so raw bytes in memo labels do not stop xlrd.
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when xlrd cannot open the file.
 """
-import codecs
-import csv
 import datetime
 import math
-import re
+import os
 import sys
 
 import xlrd
 
-DATE = re.compile(r"-?\d{4}-\d{2}-\d{2}")
-STAMP = re.compile(r"(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2})(\.\d+)?")
-TIME = re.compile(r"(\d{2}:\d{2}:\d{2})(\.\d+)?")
-NUMBER = re.compile(r"-?\d+(\.\d+)?")
-
-
-def _cp1252_windows(name):
-    """Code page 1252 as Windows reads it: the five undefined bytes are C1 controls."""
-    if name != "cp1252_windows":
-        return None
-    import encodings.cp1252 as base
-    table = base.decoding_table
-    table = "".join(chr(i) if table[i] == "\ufffe" else table[i] for i in range(256))
-    enc = codecs.charmap_build(table)
-    return codecs.CodecInfo(name=name, encode=lambda s, e="strict": codecs.charmap_encode(s, e, enc),
-                            decode=lambda b, e="strict": codecs.charmap_decode(b, e, table))
-
-
-codecs.register(_cp1252_windows)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from expected import (DATE, NUMBER, STAMP, TIME, ambiguous_columns, read_rows,  # noqa: E402
+                      representable)
 
 def check(book, cell, expected):
     """None when the cell matches, else a description of the difference.
@@ -69,9 +50,7 @@ def check(book, cell, expected):
     if kind == xlrd.XL_CELL_TEXT:
         if expected in ("true", "false"):
             return None if value.lower() == expected else f"got {value!r}"
-        try:
-            expected.encode("cp1252_windows")
-        except UnicodeEncodeError:
+        if not representable(expected):
             return None  # not representable in the worksheet's code page
         want = expected[:255]  # a label holds at most 255 bytes
         return None if value == want else f"got {value[:60]!r}"
@@ -81,19 +60,20 @@ def check(book, cell, expected):
         want = float(expected)
         return None if math.isclose(value, want, rel_tol=1e-9, abs_tol=1e-9) else f"got {value!r}"
     if kind == xlrd.XL_CELL_DATE:
-        stamp = STAMP.fullmatch(expected)
+        stamp = STAMP.fullmatch(expected) if not expected.startswith("-") else None
         time = TIME.fullmatch(expected)
         if time:
             seconds = round((value - math.floor(value)) * 86400)
             got = (datetime.datetime(2000, 1, 1) + datetime.timedelta(seconds=seconds)).strftime("%H:%M:%S")
-            return None if got == time.group(1) else f"got {got}"
+            return None if got == ":".join(time.group(1, 2, 3)) else f"got {got}"
         if not (DATE.fullmatch(expected) or stamp):
             return f"got date {value!r}"
         if value < 61:  # before 1900-03-01 readers count Excel's phantom 29 Feb 1900
             return None
         got = xlrd.xldate.xldate_as_datetime(value, book.datemode)
         if stamp:
-            return None if got.strftime("%Y-%m-%d %H:%M:%S") == f"{stamp.group(1)} {stamp.group(2)}" else f"got {got}"
+            want = "{}-{}-{} {}:{}:{}".format(*stamp.group(1, 2, 3, 4, 5, 6))
+            return None if got.strftime("%Y-%m-%d %H:%M:%S") == want else f"got {got}"
         return None if got.date().isoformat() == expected else f"got {got.date()}"
     return f"unexpected cell kind {kind}"
 
@@ -106,8 +86,7 @@ def main(xls_path, csv_path):
         print(f"open failed: {type(e).__name__}: {e}")
         return 2
     sheet = book.sheet_by_index(0)
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
+    rows = read_rows(csv_path)
     header, records = rows[0] if rows else [], rows[1:]
 
     def cell(r, c):
@@ -115,19 +94,12 @@ def main(xls_path, csv_path):
 
     # Fields are found by name: a column whose name (as written in code page
     # 1252) repeats an earlier one shows that earlier field, so it is skipped.
-    seen, ambiguous = set(), set()
-    for c, name in enumerate(header):
-        key = name.encode("cp1252_windows", errors="replace").upper()
-        if key in seen:
-            ambiguous.add(c)
-        seen.add(key)
+    ambiguous = ambiguous_columns(header)
 
     problems = []
     for c, name in enumerate(header):
         got = cell(0, c)
-        try:
-            name.encode("cp1252_windows")
-        except UnicodeEncodeError:
+        if not representable(name):
             continue
         if got is None or got.value.upper() != name.upper()[:255]:
             problems.append(f"caption {c}: expected {name!r}, got {got.value if got else None!r}")
