@@ -13,7 +13,8 @@ function(kz_library name)
 endfunction()
 
 # kz_test(NAME LABEL unit|e2e|interop|realdata SOURCES ... DEPS ...):
-# a GoogleTest executable whose cases are registered with ctest under LABEL.
+# a GoogleTest executable whose cases are registered with ctest under LABEL,
+# run with the ANSI code page 1252 unless a case sets another.
 function(kz_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -26,7 +27,10 @@ function(kz_test name)
     KZ_READERS_DIR="${KZ_READERS_DIR}"
     KZ_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+  # Expected bytes are written for the US-Windows code page 1252, so the suite
+  # passes under any locale (C, C.UTF-8, ru_RU.UTF-8, ...); tests of other code
+  # pages set their own environment.
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "KZ_ANSI_CP=1252" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # kz_fuzzer(NAME SOURCES ... DEPS ...): a libFuzzer harness (KZ_FUZZ builds only).

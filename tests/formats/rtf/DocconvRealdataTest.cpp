@@ -48,8 +48,7 @@ protected:
       std::replace(name.begin(), name.end(), '/', '_');
       const fs::path document = Folder->Path() / "docs" / (name + ".rtf");
       std::vector<std::string> args = {table.Source.string(), document.string()};
-      if (const auto p = CorpusPasswords().find(rel); p != CorpusPasswords().end())
-        args.push_back("/p:" + p->second);
+      for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
       Runs[rel] = Docconv(args, Folder->Path());
       if (Runs[rel].ExitCode == 0 && CorpusRefusals().count(rel) == 0 &&
           CorpusNotCompared().count(rel) == 0)
@@ -84,7 +83,9 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(r.Out + r.Err, "");
+    // Silent, but for the one line counting text code page 1252 cannot hold.
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.empty() || r.Err.rfind("Warning: ", 0) == 0) << r.Err;
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.

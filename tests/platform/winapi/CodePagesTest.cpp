@@ -71,8 +71,11 @@ TEST(CodePages, LocaleAndEnvironmentChooseThePair) {
   EXPECT_EQ(AnsiCodePage(), 1252);
   EXPECT_EQ(OemCodePage(), 437);
   EXPECT_EQ(CharToOem("\xE9"), "\x82");
-  env.Set("LC_ALL", "pl_PL.UTF-8");  // need not be installed
+  env.Set("LC_ALL", "pl_PL.ISO-8859-2");  // need not be installed
   EXPECT_EQ(AnsiCodePage(), 1250);
+  EXPECT_EQ(OemCodePage(), 852);
+  env.Set("LC_ALL", "pl_PL.UTF-8");  // a UTF-8 charset: ANSI is UTF-8, OEM follows the language
+  EXPECT_EQ(AnsiCodePage(), 65001);
   EXPECT_EQ(OemCodePage(), 852);
   env.Set("KZ_OEM_CP", "850");
   env.Set("KZ_ANSI_CP", "1252");

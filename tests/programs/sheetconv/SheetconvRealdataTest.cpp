@@ -47,7 +47,10 @@ TEST(SheetconvRealdata, EveryCorpusTableConvertsAndXlrdReadsItsValues) {
   int converted = 0;
   for (const CorpusTable& source : sources) {
     SCOPED_TRACE(source.Rel);
-    const RunResult r = Sheetconv({source.Source.string(), "out.xls"}, dir.Path());
+    std::vector<std::string> args = {source.Source.string(), "out.xls"};
+    if (const auto c = CorpusCodePages().find(source.Rel); c != CorpusCodePages().end())
+      args.push_back("/cp:" + c->second);
+    const RunResult r = Sheetconv(args, dir.Path());
     const auto refused = refusals.find(source.Rel);
     if (refused != refusals.end()) {
       EXPECT_EQ(r.ExitCode, 1);
