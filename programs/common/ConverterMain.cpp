@@ -92,7 +92,7 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
 }  // namespace
 
-std::string VersionText(const ConverterSpec& spec) { return spec.ProgramName + " " KZ_VERSION "\n"; }
+std::string ProgramVersionLine(const ConverterSpec& spec) { return spec.ProgramName + " " KZ_VERSION "\n"; }
 
 std::string UsageText(const ConverterSpec& spec) {
   return spec.ProgramName + " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
@@ -140,7 +140,7 @@ int RunConverter(int argc, char** argv, const ConverterSpec& spec) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   if (args.size() == 1 && args[0] == "--version") {
-    std::fputs(VersionText(spec).c_str(), stdout);
+    std::fputs(ProgramVersionLine(spec).c_str(), stdout);
     return 0;
   }
   if (static_cast<int>(args.size()) < spec.RequiredArguments || args.size() < 2) {

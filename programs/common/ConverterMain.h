@@ -42,7 +42,7 @@ struct ConverterSpec {
 };
 
 // "NAME VERSION" and a line break, as --version prints it.
-std::string VersionText(const ConverterSpec& spec);
+std::string ProgramVersionLine(const ConverterSpec& spec);
 // The four usage lines (the third followed by an empty line).
 std::string UsageText(const ConverterSpec& spec);
 
