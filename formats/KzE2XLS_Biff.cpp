@@ -6,6 +6,7 @@
 #include "formats/KzE2XLS.h"
 #include "formats/KzE2XLS_Drawing.h"
 #include "formats/KzE2XLS_Workbook.h"
+#include "platform/rtl/Exception.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -109,7 +110,14 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }
-  workbook_.Write(parts, Writer.OutputStream()->Handle());
+  try {
+    workbook_.Write(parts, Writer.OutputStream()->Handle());
+  } catch (rtl::Exception& error) {
+    // Name the file the user asked for, not the temporary one written.
+    if (const winapi::TReplacingFile* pending = Writer.PendingFile())
+      error.SetMessage(pending->Target() + ": " + error.Message());
+    throw;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,17 @@
 namespace jet {
 
 namespace {
+
+// Drops the entries that point at the row `ptr` (page and row, 4 bytes);
+// false when there was none.
+bool RemoveEntriesOfRow(std::vector<Bytes>& entries, const uint8_t* ptr) {
+  const size_t before = entries.size();
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
+                entries.end());
+  return entries.size() != before;
+}
+
 bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
   if (!(idx.Flags & 0x02)) return false;  // "ignore nulls": rows whose key is all Null are not indexed
   for (const auto& [col, order] : idx.Columns) {
@@ -69,13 +80,7 @@ bool Database::Impl::ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* en
     if (entry) {
       entries.push_back(*entry);
     } else {
-      size_t before = entries.size();
-      entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                   [&](const Bytes& e) {
-                                     return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4);
-                                   }),
-                    entries.end());
-      if (entries.size() == before) continue;
+      if (!RemoveEntriesOfRow(entries, ptr)) continue;
       if (entries.empty() && page != idx.RootPage) return false;
     }
     std::sort(entries.begin(), entries.end());
@@ -227,13 +232,7 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       if (IndexSkipsRow(st.Def, idx, *added)) continue;
       entries.push_back(EncodeIndexEntry(st.Def, idx, *added, rid, Fmt->Version));
     } else {
-      size_t before = entries.size();
-      entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                   [&](const Bytes& e) {
-                                     return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4);
-                                   }),
-                    entries.end());
-      if (entries.size() == before) continue;
+      if (!RemoveEntriesOfRow(entries, ptr)) continue;
     }
     // Common case: the one leaf concerned takes the change in place.
     if (ChangeLeafInPlace(idx, added ? &entries.back() : nullptr, ptr)) {

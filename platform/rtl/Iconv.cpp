@@ -91,23 +91,9 @@ std::string Iconv::Convert(std::string_view bytes, std::string_view replacement,
 }
 
 std::optional<std::string> Iconv::ConvertExact(std::string_view bytes) {
-  const iconv_t cd = Descriptor(cd_);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
-  std::string out;
-  char buffer[256];
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) return std::nullopt;
-  }
-  char* outPtr = buffer;
-  size_t outLeft = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);  // flush the shift state
-  out.append(buffer, static_cast<size_t>(outPtr - buffer));
+  bool lossless = true;
+  std::string out = Convert(bytes, {}, &lossless);
+  if (!lossless) return std::nullopt;
   return out;
 }
 

@@ -9,6 +9,12 @@
 
 namespace kztest::docconv {
 
+// Documents up to this size go through LibreOffice in the reader checks: a
+// longer one takes LibreOffice minutes to lay out, and the rows of a table
+// look the same in a short document (our reader and pandoc read every one).
+inline constexpr std::uintmax_t kLibreOfficeLargestDocument = 512 * 1024;
+
+
 // Runs DOCCONV with the arguments in the folder cwd.
 inline RunResult Docconv(std::vector<std::string> args, const std::filesystem::path& cwd) {
   return RunConverter("programs/docconv/docconv", std::move(args), cwd);

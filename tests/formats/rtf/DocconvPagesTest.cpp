@@ -59,6 +59,7 @@ class DocconvPages : public ::testing::Test {
       if (Docconv(args, Folder->Path()).ExitCode != 0) continue;
       const auto rows = ReadCells("rtf", document);
       if (table.Rel != kWidest && (rows.empty() || rows[0].empty() || rows[0].size() > kNarrow)) continue;
+      if (table.Rel != kWidest && fs::file_size(document) > kLibreOfficeLargestDocument) continue;
       Documents[table.Rel] = document;
       documents.push_back(document);
     }
@@ -89,8 +90,8 @@ class DocconvPages : public ::testing::Test {
   static inline RunResult Converted;
 };
 
-TEST_F(DocconvPages, EveryValueOfTheFirstRecordsOfANarrowTableIsOnThePage) {
-  ASSERT_GE(Documents.size(), 30u);
+TEST_F(DocconvPages, LibreOfficePdfShowsEveryValueOfTheFirstRecordsOfNarrowTables) {
+  ASSERT_GE(Documents.size(), 20u);
   for (const auto& [rel, document] : Documents) {
     if (rel == kWidest) continue;
     SCOPED_TRACE(rel);
@@ -105,7 +106,7 @@ TEST_F(DocconvPages, EveryValueOfTheFirstRecordsOfANarrowTableIsOnThePage) {
   }
 }
 
-TEST_F(DocconvPages, TheWidestTableConvertsAndOpens) {
+TEST_F(DocconvPages, LibreOfficeOpensTheWidestTable) {
   const auto found = Documents.find(kWidest);
   ASSERT_NE(found, Documents.end());
   const auto rows = ReadCells("rtf", found->second);

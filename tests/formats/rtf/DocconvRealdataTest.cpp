@@ -122,6 +122,7 @@ TEST_F(DocconvRealdata, LibreOfficeShowsTheExpectedValues) {
   std::vector<const Converted*> shown;
   for (const Converted& c : Documents) {
     if (kNoTableForReaders.count(c.Rel) != 0 || kNotShownByLibreOffice.count(c.Rel) != 0) continue;
+    if (fs::file_size(c.Document) > kLibreOfficeLargestDocument) continue;
     shown.push_back(&c);
     args.push_back(c.Document.string());
   }

@@ -27,8 +27,6 @@ const std::map<std::string, std::string> kRefused{
     {"paradoxdriver/encrypt/encrypted.db", "encrypted"},  // password unknown
     {"paradoxdriver/encrypt/encrypted35.db", "encrypted"},
     {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
-    // Two fields named Point_ID: a table cannot hold both.
-    {"infused-dbf/dbase_03.dbf", "more than once"},
     {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
     // A date of the year 1 BC: an Access date starts at the year 100.
     {"rparadox/TypSammlung.DB", "conversion error"},
@@ -171,9 +169,10 @@ TEST(BaseconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
   }
   {
     TempDir dir;
+    // The Chinese field names all become "????": the later ones get names of
+    // their own, so the table still converts.
     const RunResult r = ConvertCorpusTable(Table("javadbf/gbk.dbf"), dir.Path());
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("more than once"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     expectWarning(r.Err);
   }
 }
