@@ -233,7 +233,9 @@ def collapse_blanks(text):
 
 
 def tabs_as_blanks(text):
-    return text.replace("\t", " ")
+    """LibreOffice shows a tab as a blank, and a cell of blanks alone as empty."""
+    text = text.replace("\t", " ")
+    return "" if text.strip(" ") == "" else text
 
 
 def transformed_csv(csv_path, folder, transform):
