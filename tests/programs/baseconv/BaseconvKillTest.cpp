@@ -134,7 +134,7 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
       int killed = 0;
       for (int point = 1; point <= 3; ++point) {
         SCOPED_TRACE("phase " + std::to_string(phase) + ", kill point " + std::to_string(point));
-        if (RunAndKill(args, took * point / 4)) ++killed;
+        if (RunAndKill(args, took * point / 5)) ++killed;
         EXPECT_EQ(Snapshot(file), before);
         ExpectJackcessAccepts(file, phase == 1 ? writeCheck : "");
       }
