@@ -89,6 +89,13 @@ class JetInterop : public ::testing::Test {
   kztest::TempDir dir_;
 };
 
+// The schema mdb-schema prints for the table of every field type.
+const std::vector<std::string> kOrdersSchema{
+    "[Flag] Boolean NOT NULL", "[Small] Integer",   "[Big] Long Integer NOT NULL", "[Money] Currency",
+    "[Real] Double",           "[When] DateTime",   "[Raw] Binary",                "[Name] Text (40) NOT NULL",
+    "[Picture] OLE (255)",     "[Notes] Memo/Hyperlink (255)",
+};
+
 TEST_F(JetInterop, NewDatabaseWithEveryType) {
   JET_REQUIRE_MDBTOOLS();
   const fs::path file = Path("all types.mdb");
@@ -106,18 +113,7 @@ TEST_F(JetInterop, NewDatabaseWithEveryType) {
   EXPECT_EQ(Tool({"mdb-ver", file.string()}), "JET4\n");
   EXPECT_EQ(UserTables(file), std::vector<std::string>{"Orders"});
   EXPECT_EQ(Lines(Tool({"mdb-tables", "-1", "-S", file.string()})).size(), 5u);
-  EXPECT_EQ(Schema(file, "Orders"), (std::vector<std::string>{
-                                        "[Flag] Boolean NOT NULL",
-                                        "[Small] Integer",
-                                        "[Big] Long Integer NOT NULL",
-                                        "[Money] Currency",
-                                        "[Real] Double",
-                                        "[When] DateTime",
-                                        "[Raw] Binary",
-                                        "[Name] Text (40) NOT NULL",
-                                        "[Picture] OLE (255)",
-                                        "[Notes] Memo/Hyperlink (255)",
-                                    }));
+  EXPECT_EQ(Schema(file, "Orders"), kOrdersSchema);
   EXPECT_EQ(Tool({"mdb-count", file.string(), "Orders"}), "300\n");
   std::string props = Tool({"mdb-prop", file.string(), "Orders"});
   EXPECT_NE(props.find("name: Big\n\tRequired: yes"), std::string::npos) << props;
@@ -185,18 +181,7 @@ TEST_F(JetInterop, NewAccess97DatabaseWithEveryType) {
   }
   EXPECT_EQ(Tool({"mdb-ver", file.string()}), "JET3\n");
   EXPECT_EQ(UserTables(file), std::vector<std::string>{"Orders"}) << "the image's own table is dropped";
-  EXPECT_EQ(Schema(file, "Orders"), (std::vector<std::string>{
-                                        "[Flag] Boolean NOT NULL",
-                                        "[Small] Integer",
-                                        "[Big] Long Integer NOT NULL",
-                                        "[Money] Currency",
-                                        "[Real] Double",
-                                        "[When] DateTime",
-                                        "[Raw] Binary",
-                                        "[Name] Text (40) NOT NULL",
-                                        "[Picture] OLE (255)",
-                                        "[Notes] Memo/Hyperlink (255)",
-                                    }));
+  EXPECT_EQ(Schema(file, "Orders"), kOrdersSchema);
   EXPECT_EQ(Tool({"mdb-count", file.string(), "Orders"}), "300\n");
   std::string exported = Export(file, "Orders");
   EXPECT_EQ(exported, JetExport(file, "Orders"));
@@ -207,7 +192,9 @@ TEST_F(JetInterop, NewAccess97DatabaseWithEveryType) {
     auto db = Database::Open(file.string(), "", true);
     EXPECT_EQ(jettest::Rows(*db, "Orders"), rows);
   }
-  if (jettest::HaveMdbCheck()) EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  }
   JET_REQUIRE_MDBREADER();
   auto db = Database::Open(file.string(), "", true);
   ExpectMdbReaderRows(file, "Orders", db->Columns("Orders"), rows);
