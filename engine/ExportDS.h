@@ -4,8 +4,8 @@
 // settings, run statistic, detail levels), the message catalogue and the root
 // exporter class TKzECustomBaseComponent.
 //
-// The column list, bands and page setup live in KzEEngine.h, which this
-// header includes at its end, so including either gives the whole model.
+// The column list, bands and page setup live in KzEEngine.h, which builds on
+// this header; code that uses them includes KzEEngine.h.
 
 #include <array>
 #include <cstdint>
@@ -543,5 +543,3 @@ private:
 };
 
 }  // namespace kz
-
-#include "engine/KzEEngine.h"

@@ -63,12 +63,12 @@ void TKzEDataLevel::CreateDataEngine() {
         engine->SetDBGrid(DBGrid());
         created = std::move(engine);
       } else if (IsAdvStringGrid()) {
-        auto* grid = vcl::As<vcl::TCustomDBGrid>(DBGrid());
+        auto* grid = vcl::As<bde::TCustomDBGrid>(DBGrid());
         auto engine = std::make_unique<TKzEDBAdvStringGridDataEngine>(owner);
         engine->SetDBGrid(grid);
         created = std::move(engine);
       } else {
-        auto* grid = vcl::As<vcl::TCustomDBGrid>(DBGrid());
+        auto* grid = vcl::As<bde::TCustomDBGrid>(DBGrid());
         auto engine = std::make_unique<TKzEDBGridDataEngine>(owner);
         engine->SetDBGrid(grid);
         created = std::move(engine);

@@ -1,6 +1,7 @@
 // Detail levels: nested data sources whose rows follow each main record.
 
 #include "engine/ExportDS.h"
+#include "engine/KzEEngine.h"
 #include "platform/bde/DB.h"
 
 namespace kz {

@@ -184,11 +184,11 @@ void TKzExportBaseComponent::CreateDataEngine() {
         SetEngine(engine.release(), true);
       } else if (FIsAdvStringGrid) {
         auto engine = std::make_unique<TKzEDBAdvStringGridDataEngine>(nullptr);
-        engine->SetDBGrid(vcl::As<vcl::TCustomDBGrid>(FDBGrid));
+        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(FDBGrid));
         SetEngine(engine.release(), true);
       } else {
         auto engine = std::make_unique<TKzEDBGridDataEngine>(nullptr);
-        engine->SetDBGrid(vcl::As<vcl::TCustomDBGrid>(FDBGrid));
+        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(FDBGrid));
         SetEngine(engine.release(), true);
       }
       break;

@@ -83,7 +83,7 @@ void TKzEDBGridDataEngine::Notification(vcl::TComponent* AComponent, vcl::TOpera
   if (Operation == vcl::opRemove && AComponent == FDBGrid) FDBGrid = nullptr;
 }
 
-void TKzEDBGridDataEngine::SetDBGrid(vcl::TCustomDBGrid* Value) {
+void TKzEDBGridDataEngine::SetDBGrid(bde::TCustomDBGrid* Value) {
   FDBGrid = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
@@ -97,10 +97,10 @@ void TKzEDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Ba
   if (Columns != nullptr) Columns->Clear();
   if (Bands != nullptr) Bands->Clear();
   if (Columns == nullptr || FDBGrid == nullptr) return;
-  const vcl::TDBGridColumns& gridColumns = *FDBGrid->Columns();
+  const bde::TDBGridColumns& gridColumns = *FDBGrid->Columns();
   const int count = gridColumns.Count();
   for (int n = 0; n < count; ++n) {
-    const vcl::TColumn& source = *gridColumns.Items(Reverse ? count - 1 - n : n);
+    const bde::TColumn& source = *gridColumns.Items(Reverse ? count - 1 - n : n);
     TKzEColumn& column = *Columns->Add();
     column.SetFieldName(source.FieldName());
     column.SetAlignment(source.Alignment());

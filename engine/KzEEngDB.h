@@ -2,7 +2,7 @@
 // KzEEngDB: the dataset engine and the DB-grid engine.
 
 #include "engine/KzEEngine_DataEngine.h"
-#include "platform/vcl/DBGrids.h"
+#include "platform/bde/DBGrids.h"
 
 namespace kz {
 
@@ -55,8 +55,8 @@ public:
   bde::TDataSet* GetDataset() override;
   std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
 
-  vcl::TCustomDBGrid* DBGrid() const { return FDBGrid; }
-  void SetDBGrid(vcl::TCustomDBGrid* Value);
+  bde::TCustomDBGrid* DBGrid() const { return FDBGrid; }
+  void SetDBGrid(bde::TCustomDBGrid* Value);
   int SelectedIndex() const { return FSelectedIndex; }
 
 private:
@@ -64,7 +64,7 @@ private:
   void GotoSelected();
 
   int FSelectedIndex = 0;
-  vcl::TCustomDBGrid* FDBGrid = nullptr;
+  bde::TCustomDBGrid* FDBGrid = nullptr;
 };
 
 }  // namespace kz

@@ -9,7 +9,7 @@
 // - else "Fields" (a collection of column items): a string-type grid.
 
 #include "engine/KzEEngine_DataEngine.h"
-#include "platform/vcl/DBGrids.h"
+#include "platform/bde/DBGrids.h"
 
 namespace kz {
 

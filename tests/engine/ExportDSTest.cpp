@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ExportDS.h"
+#include "engine/KzEEngine.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/engine/EngineTestExporter.h"
 

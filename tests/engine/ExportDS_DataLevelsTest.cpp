@@ -8,7 +8,7 @@
 #include "engine/KzEEngine_DataEngine.h"
 #include "platform/bde/DB.h"
 #include "platform/bde/TableDriver.h"
-#include "platform/vcl/DBGrids.h"
+#include "platform/bde/DBGrids.h"
 #include "tests/engine/EngineTestExporter.h"
 
 namespace kz {
@@ -93,7 +93,7 @@ public:
 TEST_F(DataLevels, ForgetsReferencedComponentsWhenTheyAreDestroyed) {
   TKzEDataLevel* level = levels_.Add();
   auto dataSet = std::make_unique<TUnopenedDataSet>(nullptr);
-  auto grid = std::make_unique<vcl::TDBGrid>(nullptr);
+  auto grid = std::make_unique<bde::TDBGrid>(nullptr);
   auto engine = std::make_unique<TKzECustomDataEngine>(nullptr);
   level->SetDataSet(dataSet.get());
   level->SetDBGrid(grid.get());

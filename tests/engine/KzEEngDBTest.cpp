@@ -226,21 +226,21 @@ class DBGridEngine : public ::testing::Test {
   }
   TMemoryDataSet dataSet{ThreeRowTable()};
   bde::TDataSource source;
-  vcl::TDBGrid grid{nullptr};
+  bde::TDBGrid grid{nullptr};
   TKzEDBGridDataEngine engine;
   TKzEColumns columns{nullptr};
   TKzEColumnBands bands{nullptr};
 };
 
 TEST_F(DBGridEngine, FillsColumnsFromTheGridColumns) {
-  vcl::TColumn* name = grid.Columns()->Add();
+  bde::TColumn* name = grid.Columns()->Add();
   name->SetFieldName("NAME");
   name->SetColor(vcl::clYellow);
   name->SetAlignment(vcl::taCenter);
   name->Font()->SetSize(14);
   name->Title()->SetCaption("The name");
   name->Title()->SetColor(vcl::clRed);
-  vcl::TColumn* loose = grid.Columns()->Add();
+  bde::TColumn* loose = grid.Columns()->Add();
   loose->SetFieldName("CALC");
   dataSet.FindField("NAME")->SetVisible(false);
   int fired = 0;

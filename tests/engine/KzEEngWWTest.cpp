@@ -135,7 +135,7 @@ protected:
   }
   TMemoryDataSet dataSet{ThreeRowTable()};
   bde::TDataSource source;
-  vcl::TDBGrid dbGrid{nullptr};
+  bde::TDBGrid dbGrid{nullptr};
   TTestWWGrid wwGrid;
   TTestStringGrid<TTestGridField> stringGrid;
   TKzEColumns columns{nullptr};
@@ -143,7 +143,7 @@ protected:
 };
 
 TEST_F(ForeignGrids, ClassificationByPublishedProperties) {
-  TTestStringGrid<vcl::TColumn> columnItemGrid;
+  TTestStringGrid<bde::TColumn> columnItemGrid;
   TNotAControl notAControl;
   vcl::TCustomControl plainControl(nullptr);
   struct Case {
@@ -263,9 +263,9 @@ TEST_F(ForeignGrids, StringGridColumnsFromItemsOrFromTheDataset) {
 }
 
 TEST_F(ForeignGrids, StringGridTitleObjectCopiesItsSettings) {
-  TTestStringGrid<vcl::TColumn> grid;
+  TTestStringGrid<bde::TColumn> grid;
   grid.SetDataSource(&source);
-  vcl::TColumn* item = grid.Fields()->Add();
+  bde::TColumn* item = grid.Fields()->Add();
   item->SetFieldName("ID");
   item->Title()->SetCaption("Key");
   item->Title()->SetAlignment(vcl::taRightJustify);
