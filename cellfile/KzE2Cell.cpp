@@ -8,6 +8,7 @@
 
 #include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace kz {
 
@@ -33,8 +34,17 @@ void TKzExportToCellFile::ExportRecords() {
   TKzECustomDataEngine* engine = Engine();
   if (engine == nullptr) throw rtl::EInvalidOp("Cell-file export started without a data engine");
   FCurrentCell.Font = std::make_unique<vcl::TFont>();
+  const rtl::ScopeExit dropFont([this] { FCurrentCell.Font.reset(); });
   FFlushCount = 0;
-  try {
+  {
+    // On an error the open file is dropped unfinished: an earlier file of its
+    // name stays as it was, and no partial file is left (files of a split run
+    // that were completed before stay).
+    const rtl::ScopeFail abandonOnFailure([this, engine] {
+      Statistic()->SetCurrentLevel(engine->Level());
+      Statistic()->SetCurrentDataLevel(nullptr);
+      AbandonFile();
+    });
     engine->SavePosition();
     engine->First();
     FRecordsToExport = engine->RecordCount();
@@ -52,7 +62,7 @@ void TKzExportToCellFile::ExportRecords() {
       BeginFile(FileName(), 0);
       int recordRow = Statistic()->CurrentRow();
       while (!IsCanceled() && !engine->Eof()) {
-        if (AnimatedStatus()) UpdateProgress(GetLanguageString(8), recordNumber);
+        if (AnimatedStatus()) UpdateProgress(GetLanguageString(msgExporting), recordNumber);
         bool accept = true;
         if (OnBeforeRecord) OnBeforeRecord(this, accept);
         if (accept) {
@@ -80,23 +90,8 @@ void TKzExportToCellFile::ExportRecords() {
       }
       engine->RestorePosition();
     }
-  } catch (...) {
-    // The open file is dropped unfinished: an earlier file of its name stays
-    // as it was, and no partial file is left (files of a split run that were
-    // completed before stay).
-    Statistic()->SetCurrentLevel(engine->Level());
-    Statistic()->SetCurrentDataLevel(nullptr);
-    AbandonFile();
-    FCurrentCell.Font.reset();
-    throw;
   }
-  try {
-    EndFile();
-  } catch (...) {
-    FCurrentCell.Font.reset();
-    throw;
-  }
-  FCurrentCell.Font.reset();
+  EndFile();
 }
 
 void TKzExportToCellFile::CreateDataEngine() {
@@ -113,22 +108,17 @@ void TKzExportToCellFile::CreateDataEngine() {
 
 void TKzExportToCellFile::FreeDataEngine() {
   TKzEDataLevels* levels = DetailSources();
-  try {
-    for (int i = 0; i < levels->Count(); ++i) {
-      TKzEDataLevel* level = levels->Items(i);
-      // Only a level that got its engine in this run filled its columns;
-      // the columns of a level never reached are the user's and stay.
-      if (level->ActiveEngine() != nullptr && !level->PredefinedColumns()) {
-        level->Columns()->Clear();
-        level->Bands()->Clear();
-      }
-      level->FreeDataEngine();
+  const rtl::ScopeExit freeOwnEngine([this] { TKzExportBaseComponent::FreeDataEngine(); });
+  for (int i = 0; i < levels->Count(); ++i) {
+    TKzEDataLevel* level = levels->Items(i);
+    // Only a level that got its engine in this run filled its columns;
+    // the columns of a level never reached are the user's and stay.
+    if (level->ActiveEngine() != nullptr && !level->PredefinedColumns()) {
+      level->Columns()->Clear();
+      level->Bands()->Clear();
     }
-  } catch (...) {
-    TKzExportBaseComponent::FreeDataEngine();
-    throw;
+    level->FreeDataEngine();
   }
-  TKzExportBaseComponent::FreeDataEngine();
 }
 
 void TKzExportToCellFile::ConvertCurrentText() {

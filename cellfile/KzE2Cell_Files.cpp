@@ -11,6 +11,7 @@
 #include "platform/winapi/FileSystem.h"
 #include "platform/winapi/ReplacingFile.h"
 #include "platform/winapi/SourceFiles.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace kz {
 
@@ -113,13 +114,11 @@ void TKzExportToCellFile::EndFile() {
     AbandonFile();
     return;
   }
-  try {
+  {
+    const rtl::ScopeFail abandonOnFailure([this] { AbandonFile(); });
     WriteTableEnd();
     WriteFooter();
     FOutputStream->Flush();
-  } catch (...) {
-    AbandonFile();
-    throw;
   }
   FOutputStream.reset();
   if (FPendingFile) FPendingFile->Commit();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "KzVersion.h"
 #include "platform/bde/FieldTypes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Variant.h"
@@ -30,7 +31,7 @@ class TDataSet;
 namespace kz {
 
 // The suite's version text: initial KeyGenerator, generator of HTML pages.
-inline constexpr const char* VersionText = "KzExport 4.93";
+inline constexpr const char* VersionText = "KzExport " KZ_VERSION;
 
 // ---------------------------------------------------------------------------
 // Enumerations (one byte each, ordinals from 0 in declaration order)
@@ -162,6 +163,8 @@ const char* DefaultMessageText(int id);
 // of numeric, money and date-time types give ctBlank, other values of those
 // types ctString.
 TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero);
+// The cell type of a field type alone (ValueCellType without BlankIfZero).
+TCellType FieldTypeCellType(bde::TFieldType dataType);
 
 // The field type that stands for a column's declared cell type.
 bde::TFieldType CellTypeFieldType(TCellType cellType);

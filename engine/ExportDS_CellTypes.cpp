@@ -44,22 +44,33 @@ TValueGroup GroupOf(bde::TFieldType dataType) {
 
 }  // namespace
 
-TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero) {
-  TCellType numericType = ctString;
+TCellType FieldTypeCellType(bde::TFieldType dataType) {
   switch (GroupOf(dataType)) {
     case vgText: return ctString;
     case vgBoolean: return ctBoolean;
     case vgMemo: return ctMEMO;
     case vgGraphic: return ctGraphic;
-    case vgInteger: numericType = ctInteger; break;
-    case vgReal: numericType = ctDouble; break;
-    case vgMoney: numericType = ctCurrency; break;
-    case vgDateTime:
-      numericType = dataType == bde::ftDate ? ctDate : dataType == bde::ftTime ? ctTime : ctDateTime;
-      break;
+    case vgInteger: return ctInteger;
+    case vgReal: return ctDouble;
+    case vgMoney: return ctCurrency;
+    case vgDateTime: return dataType == bde::ftDate ? ctDate : dataType == bde::ftTime ? ctTime : ctDateTime;
   }
-  if (!blankIfZero) return numericType;
-  return rtl::VarIsBlankOrZeroText(value) ? ctBlank : ctString;
+  return ctString;
+}
+
+TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero) {
+  const TCellType cellType = FieldTypeCellType(dataType);
+  switch (cellType) {
+    case ctInteger:
+    case ctDouble:
+    case ctCurrency:
+    case ctDate:
+    case ctTime:
+    case ctDateTime:
+      if (!blankIfZero) return cellType;
+      return rtl::VarIsBlankOrZeroText(value) ? ctBlank : ctString;
+    default: return cellType;
+  }
 }
 
 bde::TFieldType CellTypeFieldType(TCellType cellType) {

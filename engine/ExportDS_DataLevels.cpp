@@ -3,6 +3,7 @@
 #include "engine/ExportDS.h"
 #include "engine/KzEEngine.h"
 #include "platform/bde/DB.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace kz {
 
@@ -43,20 +44,17 @@ void TKzEDataLevel::Assign(const vcl::TPersistent& source) {
     return;
   }
   if (Collection() != nullptr) Collection()->BeginUpdate();
-  try {
-    caption_ = other->caption_;
-    SetColumns(*other->columns_);
-    SetBands(*other->bands_);
-    SetDBGrid(other->dbGrid_);
-    SetDataSet(other->dataSet_);
-    SetDataEngine(other->dataEngine_);
-    columnSource_ = other->columnSource_;
-    shiftCount_ = other->shiftCount_;
-  } catch (...) {
+  const rtl::ScopeExit endUpdate([this] {
     if (Collection() != nullptr) Collection()->EndUpdate();
-    throw;
-  }
-  if (Collection() != nullptr) Collection()->EndUpdate();
+  });
+  caption_ = other->caption_;
+  SetColumns(*other->columns_);
+  SetBands(*other->bands_);
+  SetDBGrid(other->dbGrid_);
+  SetDataSet(other->dataSet_);
+  SetDataEngine(other->dataEngine_);
+  columnSource_ = other->columnSource_;
+  shiftCount_ = other->shiftCount_;
 }
 
 void TKzEDataLevel::SetColumns(const TKzEColumns& v) {

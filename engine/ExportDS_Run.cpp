@@ -14,6 +14,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -311,7 +312,8 @@ void TKzExportBaseComponent::FinishExport() {
     FreeDataEngine();
   };
 
-  try {
+  {
+    const rtl::ScopeExit restoreOnExit(restore);
     if (prepared.Columns && !FColumnsGiven) {
       FColumns->Clear();
       FBands->Clear();
@@ -338,11 +340,7 @@ void TKzExportBaseComponent::FinishExport() {
     if (Options().Contains(soShowMessage) && !resultText.empty() && !AnimatedStatus())
       ShowMessageBox(resultText, false);
     if (statistic.Result() != erFailed) DoActionAfterExport();
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
   if (OnAfterExecute) OnAfterExecute(this);
 }
 

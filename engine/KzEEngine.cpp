@@ -1,6 +1,7 @@
 // Columns, column titles, bands and the page setup.
 
 #include "engine/KzEEngine.h"
+#include "platform/vcl/UpdateBracket.h"
 
 namespace kz {
 
@@ -14,14 +15,7 @@ void CopyInUpdate(vcl::TCollectionItem& item, Copy&& copy) {
     copy();
     return;
   }
-  collection->BeginUpdate();
-  try {
-    copy();
-  } catch (...) {
-    collection->EndUpdate();
-    throw;
-  }
-  collection->EndUpdate();
+  vcl::WithUpdate(*collection, copy);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "engine/KzEEngine_DataEngine.h"
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace kz {
 
@@ -104,7 +105,7 @@ void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
   Column.SetWidth(Field.DisplayWidth());
   Column.SetVisible(Field.Visible());
   Column.SetPrecision(FieldColumnPrecision(Field));
-  Column.SetDataType(ValueCellType(Field.DataType(), Field.Value(), false));
+  Column.SetDataType(FieldTypeCellType(Field.DataType()));
   TKzEColumnTitle& title = *Column.Title();
   title.SetCaption(Field.DisplayLabel());
   title.SetAlignment(Field.Alignment());
@@ -156,15 +157,11 @@ void TKzECustomDBDataEngine::RestorePosition() {
   bde::TDataSet* dataSet = GetDataset();
   if (dataSet == nullptr) return;
   // The saved position is released even when returning to it fails.
-  try {
-    dataSet->GotoBookmark(FSavedBookmark);
-  } catch (...) {
+  const rtl::ScopeExit release([&] {
     dataSet->FreeBookmark(FSavedBookmark);
     FSavedBookmark = bde::TBookmark{};
-    throw;
-  }
-  dataSet->FreeBookmark(FSavedBookmark);
-  FSavedBookmark = bde::TBookmark{};
+  });
+  dataSet->GotoBookmark(FSavedBookmark);
 }
 
 void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* Columns, bool Reverse) {

@@ -9,6 +9,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Picture.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace bde {
 
@@ -282,13 +283,9 @@ void TDataSet::SetActive(bool value) {
 void TDataSet::Open() {
   if (Active()) return;
   driver_ = CreateDriver();
-  try {
-    CreateFields();
-    First();
-  } catch (...) {
-    Close();
-    throw;
-  }
+  const rtl::ScopeFail closeOnFailure([this] { Close(); });
+  CreateFields();
+  First();
 }
 
 void TDataSet::Close() {

@@ -24,13 +24,6 @@ void TSession::AddPassword(const std::string& password) {
     passwords_.push_back(password);
 }
 
-void TSession::RemovePassword(const std::string& password) {
-  const auto it = std::find(passwords_.begin(), passwords_.end(), password);
-  if (it == passwords_.end()) return;
-  std::fill(it->begin(), it->end(), '\0');
-  passwords_.erase(it);
-}
-
 void TSession::RemoveAllPasswords() {
   for (std::string& p : passwords_) std::fill(p.begin(), p.end(), '\0');
   passwords_.clear();

@@ -19,7 +19,6 @@ class TSession {
 
   // Passwords tried, in the order added, when an encrypted table is opened.
   void AddPassword(const std::string& password);
-  void RemovePassword(const std::string& password);
   void RemoveAllPasswords();
   const std::vector<std::string>& Passwords() const { return passwords_; }
 

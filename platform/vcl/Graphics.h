@@ -4,7 +4,7 @@
 // TColor is $00BBGGRR for a plain colour and $800000nn for system colour nn
 // (the Windows COLOR_* index). ColorToRGB resolves system colours to the
 // values of the Windows 2000 / XP classic ("Windows Standard") scheme, the
-// colours the original product met on a default machine:
+// colours a table's stored system colours meant on the desktops of its time:
 //
 //   nn name                       RGB              TColor
 //    0 clScrollBar                212,208,200      $00C8D0D4

@@ -2,6 +2,8 @@
 // Work done inside BeginUpdate / EndUpdate, as Delphi writes
 // "BeginUpdate; try ... finally EndUpdate; end".
 
+#include "platform/rtl/ScopeGuard.h"
+
 namespace vcl {
 
 // Runs work between target.BeginUpdate() and target.EndUpdate(); EndUpdate
@@ -9,13 +11,8 @@ namespace vcl {
 template <class Target, class Work>
 void WithUpdate(Target& target, Work&& work) {
   target.BeginUpdate();
-  try {
-    work();
-  } catch (...) {
-    target.EndUpdate();
-    throw;
-  }
-  target.EndUpdate();
+  const rtl::ScopeExit endUpdate([&] { target.EndUpdate(); });
+  work();
 }
 
 }  // namespace vcl

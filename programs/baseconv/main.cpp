@@ -30,14 +30,14 @@ bool ParseDatabasePassword(const std::string& argument, std::string& password) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kz::ConverterSpec spec;
-  spec.ProgramName = "BASECONV";
-  spec.Description = "convert Paradox/dBase tables into MS Access database";
-  spec.UsageLine = "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]";
-  spec.RequiredArguments = 3;
-  spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
-  spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToAccess>(); };
-  spec.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>& args) {
+  kz::ConverterProgram program;
+  program.ProgramName = "BASECONV";
+  program.Description = "convert Paradox/dBase tables into MS Access database";
+  program.UsageLine = "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]";
+  program.RequiredArguments = 3;
+  program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
+  program.CreateExporter = [] { return std::make_unique<kz::TKzExportToAccess>(); };
+  program.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>& args) {
     auto& access = static_cast<kz::TKzExportToAccess&>(exporter);
     // The name is typed in the terminal's character set.
     access.SetTableName(kz::ArgumentText(args[2]));
@@ -56,5 +56,5 @@ int main(int argc, char** argv) {
     // databases are Access 2000 files.
     if (jet::Database::FileVersion(access.FileName()) == 3) access.SetMSAccessVersion(kz::avAccess97);
   };
-  return kz::RunConverter(argc, argv, spec);
+  return kz::RunConverter(argc, argv, program);
 }

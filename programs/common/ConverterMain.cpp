@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "KzVersion.h"
 #include "platform/bde/DBTables.h"
 #include "platform/bde/TextConverter.h"
 #include "platform/rtl/CodePageNames.h"
@@ -37,7 +38,7 @@ uintptr_t ReportAddress() {
 // Opens the table, runs the exporter once and cleans up in order: the
 // exporter is freed (also when the run raised), then the table is closed
 // (normal path only) and freed (always).
-int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec) {
+int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& program) {
   auto table = std::make_unique<bde::TTable>(nullptr);
   std::string directory;
   std::string fileName;
@@ -46,7 +47,7 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
   table->SetTableName(fileName);
 
   // Switches follow the required arguments, in any order.
-  for (auto i = static_cast<size_t>(spec.RequiredArguments); i < args.size(); ++i) {
+  for (auto i = static_cast<size_t>(program.RequiredArguments); i < args.size(); ++i) {
     std::string password;
     int codePage = 0;
     if (ParsePasswordSwitch(args[i], password))
@@ -63,17 +64,17 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
   int exitCode = 0;
   {
-    std::unique_ptr<TKzExportBaseComponent> exporter = spec.CreateExporter();
+    std::unique_ptr<TKzExportBaseComponent> exporter = program.CreateExporter();
     // The progress display only where somebody watches it: on a terminal,
     // where Ctrl-C cancels the run and drops what it wrote.
     exporter->SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
     exporter->SetKeepCanceledOutput(false);
     exporter->SetAddTitle(true);
-    exporter->SetOptions(spec.Options);
+    exporter->SetOptions(program.Options);
     exporter->SetColumnSource(csDataSet);
     exporter->SetDataSet(table.get());
     exporter->SetFileName(args[1]);
-    if (spec.Configure) spec.Configure(*exporter, args);
+    if (program.Configure) program.Configure(*exporter, args);
     exporter->Execute();
     // A failed run is not a success: say why and end with exit code 1.
     if (exporter->Statistic()->Result() == erFailed) {
@@ -92,11 +93,11 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterSpec& spec
 
 }  // namespace
 
-std::string ProgramVersionLine(const ConverterSpec& spec) { return spec.ProgramName + " " KZ_VERSION "\n"; }
+std::string ProgramVersionLine(const ConverterProgram& program) { return program.ProgramName + " " KZ_VERSION "\n"; }
 
-std::string UsageText(const ConverterSpec& spec) {
-  return spec.ProgramName + " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
-         "https://github.com/kzexport/kzexport\n" + spec.Description + "\n\n" + spec.UsageLine + "\n";
+std::string UsageText(const ConverterProgram& program) {
+  return program.ProgramName + " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
+         "https://github.com/kzexport/kzexport\n" + program.Description + "\n\n" + program.UsageLine + "\n";
 }
 
 bool ParseCodePageSwitch(const std::string& argument, int& codePage) {
@@ -136,15 +137,15 @@ std::string TopLevelErrorReport(const std::string& typeName, const std::string& 
          rtl::IntToHex(static_cast<int64_t>(address & 0xFFFFFFFFu), 8) + ".\n" + text + "\n";
 }
 
-int RunConverter(int argc, char** argv, const ConverterSpec& spec) {
+int RunConverter(int argc, char** argv, const ConverterProgram& program) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   if (args.size() == 1 && args[0] == "--version") {
-    std::fputs(ProgramVersionLine(spec).c_str(), stdout);
+    std::fputs(ProgramVersionLine(program).c_str(), stdout);
     return 0;
   }
-  if (static_cast<int>(args.size()) < spec.RequiredArguments || args.size() < 2) {
-    std::fputs(UsageText(spec).c_str(), stdout);
+  if (static_cast<int>(args.size()) < program.RequiredArguments || args.size() < 2) {
+    std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
   const std::string module = ModuleName(argc > 0 ? argv[0] : nullptr);
@@ -158,7 +159,7 @@ int RunConverter(int argc, char** argv, const ConverterSpec& spec) {
     }
   } warnOnReplacedText;
   try {
-    return ConvertTable(args, spec);
+    return ConvertTable(args, program);
   } catch (const rtl::Exception& error) {
     report = TopLevelErrorReport(error.ClassName(), module, ReportAddress(), error.Message());
   } catch (const std::bad_alloc&) {

@@ -5,11 +5,11 @@
 // A program supplies its name, texts, argument count and exporter:
 //
 //   int main(int argc, char** argv) {
-//     kz::ConverterSpec spec;
-//     spec.ProgramName = "SHEETCONV";
+//     kz::ConverterProgram program;
+//     program.ProgramName = "SHEETCONV";
 //     ...
-//     spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
-//     return kz::RunConverter(argc, argv, spec);
+//     program.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
+//     return kz::RunConverter(argc, argv, program);
 //   }
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 namespace kz {
 
-struct ConverterSpec {
+struct ConverterProgram {
   // Upper-case program name shown in the usage text ("SHEETCONV").
   std::string ProgramName;
   // Third usage line ("convert Paradox/dBase tables into MS Excel spreadsheet").
@@ -42,9 +42,9 @@ struct ConverterSpec {
 };
 
 // "NAME VERSION" and a line break, as --version prints it.
-std::string ProgramVersionLine(const ConverterSpec& spec);
+std::string ProgramVersionLine(const ConverterProgram& program);
 // The four usage lines (the third followed by an empty line).
-std::string UsageText(const ConverterSpec& spec);
+std::string UsageText(const ConverterProgram& program);
 
 // The password of a switch argument: the text after "/P:" (first three
 // characters compared without regard to case); false when the argument is
@@ -71,6 +71,6 @@ std::string TopLevelErrorReport(const std::string& typeName, const std::string& 
                                 const std::string& message);
 
 // Runs the converter; returns the process exit code.
-int RunConverter(int argc, char** argv, const ConverterSpec& spec);
+int RunConverter(int argc, char** argv, const ConverterProgram& program);
 
 }  // namespace kz

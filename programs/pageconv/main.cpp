@@ -6,16 +6,16 @@
 #include "programs/common/ConverterMain.h"
 
 int main(int argc, char** argv) {
-  kz::ConverterSpec spec;
-  spec.ProgramName = "PAGECONV";
-  spec.Description = "convert Paradox/dBase tables into HTML files";
-  spec.UsageLine = "PAGECONV.EXE <source.db(f)> <target.htm> [/p:password]";
-  spec.RequiredArguments = 2;
-  spec.Options = kz::TKzOptions{kz::soColLines, kz::soRowLines, kz::soColorsFonts};
-  spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToHTML>(); };
-  spec.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>&) {
+  kz::ConverterProgram program;
+  program.ProgramName = "PAGECONV";
+  program.Description = "convert Paradox/dBase tables into HTML files";
+  program.UsageLine = "PAGECONV.EXE <source.db(f)> <target.htm> [/p:password]";
+  program.RequiredArguments = 2;
+  program.Options = kz::TKzOptions{kz::soColLines, kz::soRowLines, kz::soColorsFonts};
+  program.CreateExporter = [] { return std::make_unique<kz::TKzExportToHTML>(); };
+  program.Configure = [](kz::TKzExportBaseComponent& exporter, const std::vector<std::string>&) {
     exporter.ExportStyle()->SetStyle(kz::esMSMoney);
     static_cast<kz::TKzExportToHTML&>(exporter).SetHeaderFooterWithHTML(true);
   };
-  return kz::RunConverter(argc, argv, spec);
+  return kz::RunConverter(argc, argv, program);
 }

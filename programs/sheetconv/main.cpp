@@ -5,12 +5,12 @@
 #include "programs/common/ConverterMain.h"
 
 int main(int argc, char** argv) {
-  kz::ConverterSpec spec;
-  spec.ProgramName = "SHEETCONV";
-  spec.Description = "convert Paradox/dBase tables into MS Excel spreadsheet";
-  spec.UsageLine = "SHEETCONV.EXE <source.db(f)> <target.xls> [/p:password]";
-  spec.RequiredArguments = 2;
-  spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
-  spec.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
-  return kz::RunConverter(argc, argv, spec);
+  kz::ConverterProgram program;
+  program.ProgramName = "SHEETCONV";
+  program.Description = "convert Paradox/dBase tables into MS Excel spreadsheet";
+  program.UsageLine = "SHEETCONV.EXE <source.db(f)> <target.xls> [/p:password]";
+  program.RequiredArguments = 2;
+  program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
+  program.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
+  return kz::RunConverter(argc, argv, program);
 }

@@ -40,19 +40,19 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-  kz::ConverterSpec spec;
-  spec.ProgramName = "PROBECONV";
-  spec.Description = "convert Paradox/dBase tables into probe text";
+  kz::ConverterProgram program;
+  program.ProgramName = "PROBECONV";
+  program.Description = "convert Paradox/dBase tables into probe text";
 #ifdef PROBE_TABLE_ARGUMENT
-  spec.UsageLine = "PROBECONV.EXE <source.db(f)> <target.txt> <table_name> [/p:password]";
-  spec.RequiredArguments = 3;
-  spec.Configure = [](kz::TKzExportBaseComponent& e, const std::vector<std::string>& args) {
+  program.UsageLine = "PROBECONV.EXE <source.db(f)> <target.txt> <table_name> [/p:password]";
+  program.RequiredArguments = 3;
+  program.Configure = [](kz::TKzExportBaseComponent& e, const std::vector<std::string>& args) {
     e.SetTableName(args[2]);
   };
 #else
-  spec.UsageLine = "PROBECONV.EXE <source.db(f)> <target.txt> [/p:password]";
+  program.UsageLine = "PROBECONV.EXE <source.db(f)> <target.txt> [/p:password]";
 #endif
-  spec.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
-  spec.CreateExporter = [] { return std::make_unique<TProbeExporter>(); };
-  return kz::RunConverter(argc, argv, spec);
+  program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
+  program.CreateExporter = [] { return std::make_unique<TProbeExporter>(); };
+  return kz::RunConverter(argc, argv, program);
 }
