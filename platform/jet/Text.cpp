@@ -1,6 +1,7 @@
 #include "platform/jet/Text.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
@@ -141,7 +142,13 @@ std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
   return Convert(in, "UTF-16LE", name, "?", codePage);
 }
 
-bool CodePageSupported(int codePage) { return rtl::IconvAvailable(IconvName(codePage), "UTF-16LE"); }
+bool CodePageSupported(int codePage) {
+  // Asked for every row written: opening a conversion each time costs more than the row.
+  thread_local std::map<int, bool> known;
+  auto [at, added] = known.try_emplace(codePage, false);
+  if (added) at->second = rtl::IconvAvailable(IconvName(codePage), "UTF-16LE");
+  return at->second;
+}
 
 Bytes ToUcs2(std::u16string_view s) {
   Bytes b(s.size() * 2);
