@@ -565,8 +565,9 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
           if (!ParseIsoDate(t, d) && !ParseDouble(t, d)) Mismatch(c, "this text");
         }
       }
-      // Jet's date range: 100-01-01 .. 9999-12-31.
-      if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0) Overflow(c);
+      if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
+        throw UsageError("the date does not fit field '" + Utf16ToUtf8(c.Name) +
+                         "': an Access date lies between 100-01-01 and 9999-12-31");
       s.Data.resize(8);
       PutDouble(s.Data.data(), d);
       break;

@@ -108,6 +108,22 @@ TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
   EXPECT_EQ(records[1], "7,\"a\",\"x\"") << "each column holds its own field's value";
 }
 
+TEST_F(BaseconvInterop, ATwoDigitYearFormatKeepsTheCentury) {
+  REQUIRE_MDBTOOLS();
+  {
+    DBaseWriter writer(Dir / "born.dbf", {{"BORN", 'D', 8}, {"SIZE", 'N', 12, 4}});
+    writer.Add({TableValue::DateOf(1959, 1, 3), TableValue::Float(1234.5678)});
+    writer.Add({TableValue::DateOf(2041, 12, 31), TableValue::Float(-0.25)});
+  }
+  ScopedEnv env;
+  env.Set("KZ_FORMAT_SETTINGS", "ShortDateFormat=dd.MM.yy;DateSeparator=.;DecimalSeparator=,;ThousandSeparator=.");
+  const RunResult r = Baseconv({"born.dbf", "born.mdb", "Born"}, Dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto records = ExportedRecords(Dir / "born.mdb", "Born");
+  EXPECT_EQ(records, (std::vector<std::string>{"BORN,SIZE", "\"1959-01-03 00:00:00\",1234.5678",
+                                               "\"2041-12-31 00:00:00\",-0.25"}));
+}
+
 TEST_F(BaseconvInterop, MdbReaderReadsEveryValue) {
   REQUIRE_MDBREADER();
   Convert();
