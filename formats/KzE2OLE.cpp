@@ -126,7 +126,7 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
         TKzEColumn* column = Columns()->Items(i);
         if (!column->Visible()) continue;
         bde::TField* field = nullptr;
-        const std::string text = CellText(Engine, column, field);
+        const std::string& text = CellText(Engine, column, field);
         FCurrentColumn = column;
         SetFieldValue(statistic.CurrentColumn(), field, text);
         FCurrentColumn = nullptr;
@@ -142,14 +142,32 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
   }
 }
 
-std::string TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column,
-                                        bde::TField*& Field) {
+const rtl::Variant* TKzExportToADODOA::CellValue(const std::string& Text) const {
+  if (&Text != &FCellText || FCellValue.IsNullOrEmpty()) return nullptr;
+  return &FCellValue;
+}
+
+namespace {
+
+bool IsTypedValue(const rtl::Variant& Value) {
+  return Value.IsNumeric() || Value.Kind() == rtl::vtDateTime || Value.Kind() == rtl::vtBoolean;
+}
+
+}  // namespace
+
+const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column,
+                                               bde::TField*& Field) {
   Field = nullptr;
+  FCellValue = rtl::Variant();
   if (Column->ColumnKind() == ckField && Engine->IsDataRecord(Statistic()->TotalCount() - 1))
     Field = Engine->FindField(Column);
   std::string text;
   if (Field != nullptr) {
     GetFieldStr(Field, text);
+    if (!Field->IsBlob() && !Field->IsNull()) {
+      rtl::Variant value = Field->Value();
+      if (IsTypedValue(value)) FCellValue = std::move(value);
+    }
   } else if (Column->ColumnKind() == ckConstant) {
     text = Column->FieldName();
   } else {
@@ -159,15 +177,20 @@ std::string TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKzEColumn
     else
       Engine->GetFieldValue(Column, value);
     text = value.AsString();
+    if (IsTypedValue(value)) FCellValue = std::move(value);
   }
   if (OnGetCellParams) {
     vcl::TColor background = Column->Color();
     FCellFont->Assign(*Column->Font());
     vcl::TAlignment alignment = Column->Alignment();
     TCellType cellType = Column->DataType();
+    const std::string before = text;
     OnGetCellParams(this, Field, text, FCellFont.get(), alignment, background, cellType);
+    // A text the event changes is the user's: the value no longer goes with it.
+    if (text != before) FCellValue = rtl::Variant();
   }
-  return ConvertText(text);
+  FCellText = ConvertText(text);
+  return FCellText;
 }
 
 }  // namespace kz

@@ -19,6 +19,7 @@
 
 #include "engine/ExportDS_Run.h"
 #include "platform/dao/Dao.h"
+#include "platform/rtl/Variant.h"
 #include "platform/vcl/Graphics.h"
 
 namespace kz {
@@ -73,10 +74,15 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   TKzEColumn* CurrentColumn() const { return FCurrentColumn; }
   // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
   std::string ConvertText(const std::string& Text) const;
+  // The typed value (a number, date or Boolean) of the cell SetFieldValue is
+  // writing when Text is the cell's own text and OnGetCellParams left it as
+  // it was; otherwise none, and the text is what the cell holds.
+  const rtl::Variant* CellValue(const std::string& Text) const;
 
  private:
-  // The text of a visible column for the current record, and its field.
-  std::string CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
+  // The text of a visible column for the current record (kept in FCellText,
+  // its typed value in FCellValue), and its field.
+  const std::string& CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
   // Steps the data engine through the records (position saved and given
   // back, controls disabled meanwhile, also when a record fails).
   void WriteRecords(TKzECustomDataEngine* Engine);
@@ -87,6 +93,8 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   std::string FPassword;
   std::unique_ptr<vcl::TFont> FCellFont;
   TKzEColumn* FCurrentColumn = nullptr;
+  std::string FCellText;
+  rtl::Variant FCellValue;
 };
 
 // DAO field type (dbText, dbLong, ...) of a source field type.

@@ -44,6 +44,11 @@ bool IsBinaryBlob(const bde::TField* Field) {
   return Field != nullptr && Field->IsBlob() && Field->DataType() != bde::ftMemo;
 }
 
+// Whether a field of this DAO type takes a cell's text rather than its value.
+bool HoldsText(int32_t Type) {
+  return Type == dao::dbText || Type == dao::dbMemo || Type == dao::dbBinary || Type == dao::dbLongBinary;
+}
+
 // Name, or Name_2, Name_3, ... when a column of that name (in any letter
 // case) is already in usedNames: a table cannot hold two columns of one name.
 // The name returned is added to usedNames.
@@ -287,8 +292,13 @@ void TKzExportToAccess::AppendRecord() {
 void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::string& Text) {
   TKzExportToADODOA::SetFieldValue(Index, Field, Text);
   const dao::OleRef<dao::Field> daoField = FDaoRecordset->Fields(Index);
+  const rtl::Variant* value = CellValue(Text);
   if (Text.empty()) {
     daoField->SetValue(rtl::Variant::Null());
+  } else if (value != nullptr && !HoldsText(daoField->Type())) {
+    // The number, date or Boolean itself: no text to read back in the
+    // run's formats (a two-digit year would lose its century).
+    daoField->SetValue(*value);
   } else if (IsBinaryBlob(Field) ||
              (Field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {

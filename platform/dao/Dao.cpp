@@ -8,6 +8,7 @@
 #include "platform/dao/FieldValues.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
+#include "platform/rtl/Locale.h"
 
 namespace dao {
 
@@ -140,7 +141,11 @@ OleRef<Database> DBEngine::OpenDatabase(const std::string& name, bool /*exclusiv
     // The 3.5 engine knows Access 97 files only; the 3.6 engine opens both.
     if (jetVersion_ == 3 && jet::Database::FileVersion(name) == 4)
       throw jet::UnsupportedError("Unrecognized database format '" + name + "'.");
-    return jet::Database::Open(name, ConnectPassword(connect), readOnly);
+    std::unique_ptr<jet::Database> db = jet::Database::Open(name, ConnectPassword(connect), readOnly);
+    // Callers hand text over in the process's ANSI code page, whatever the
+    // file was made with (a new database is created with that code page too).
+    db->SetCodePage(rtl::LocaleCodePages().Ansi);
+    return db;
   });
 }
 

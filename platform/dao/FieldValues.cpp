@@ -150,30 +150,10 @@ jet::Value ValueOfText(const std::string& text, jet::ColumnType type) {
   }
 }
 
-// Widens a two-digit year ("yy" not part of "yyyy") to four digits.
-std::string FourDigitYearFormat(const std::string& format) {
-  std::string out;
-  for (size_t i = 0; i < format.size();) {
-    if (format[i] == 'y' || format[i] == 'Y') {
-      size_t n = 0;
-      while (i + n < format.size() && (format[i + n] == 'y' || format[i + n] == 'Y')) ++n;
-      out += "yyyy";
-      i += n;
-    } else {
-      out += format[i++];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const rtl::TFormatSettings& UserLocaleSettings() {
-  static const rtl::TFormatSettings settings = [] {
-    rtl::TFormatSettings fs = rtl::FormatSettingsFromLocale();
-    fs.ShortDateFormat = FourDigitYearFormat(fs.ShortDateFormat);
-    return fs;
-  }();
+  static const rtl::TFormatSettings settings = rtl::FormatSettingsFromLocale();
   return settings;
 }
 

@@ -12,8 +12,7 @@
 namespace dao {
 
 // Settings of the user's default locale (not the process-wide settings a
-// program may have replaced), with the short date's year widened to four
-// digits so that a date's text never loses its century.
+// program may have replaced).
 const rtl::TFormatSettings& UserLocaleSettings();
 
 // Text of an automation Boolean: "True" or "False".

@@ -165,6 +165,9 @@ struct Database::Impl {
   // Every page a table uses, and every page the database's tables use
   // (CorruptError naming the table that cannot be read).
   void AddTablePages(TableState& st, std::set<uint32_t>& pages);
+  // Long-value pages that no usage map lists (Jet 3 keeps none for them),
+  // found through the table's rows: those holding nothing but its values.
+  std::set<uint32_t> UnmappedLongValuePages(TableState& st);
   std::set<uint32_t> PagesInUse();
   // After opening for writing or a transaction's end: the catalogue and maps
   // read afresh, the census taken and the free pages offered for reuse.

@@ -3,10 +3,13 @@
 // takes this census, so a database with a table that cannot be read is refused
 // before anything is written, and a page the global map calls free is handed out
 // again only when no table reaches it.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "platform/jet/DatabaseImpl.h"
 #include "platform/jet/Index.h"
+#include "platform/jet/Rows.h"
 #include "platform/jet/Text.h"
 
 namespace jet {
@@ -50,6 +53,31 @@ void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
     pages.insert(idx.RootPage);
     pages.insert(tree.begin(), tree.end());
   }
+}
+
+std::set<uint32_t> Database::Impl::UnmappedLongValuePages(TableState& st) {
+  const TableDef& d = st.Def;
+  if (std::none_of(d.Columns.begin(), d.Columns.end(),
+                   [](const ColumnDesc& c) { return IsLongValueType(c.Type) && !c.HasLvMaps; }))
+    return {};
+  std::vector<RowId> lvRows;
+  LiveRowCursor rows(*Pages, d.TdefPage, st.Owned->Pages());
+  RowId rid;
+  Bytes bytes;
+  while (rows.Next(rid, bytes)) DecodeRow(*Pages, d, ByteView(bytes), FileCodePage(), &lvRows);
+  std::map<uint32_t, std::set<uint32_t>> rowsByPage;
+  for (const RowId& r : lvRows) rowsByPage[r.Page].insert(r.Row);
+  std::set<uint32_t> pages;
+  for (const auto& [page, taken] : rowsByPage) {
+    PagePtr pg = Pages->Read(page);
+    if ((*pg)[0] != kPageData || Get32(&(*pg)[Fmt->DataOffTdef]) != kLvalOwner) continue;
+    // A page that also holds rows of other values stays theirs.
+    bool own = true;
+    const uint16_t count = DataPageRowCount(*Fmt, *pg);
+    for (uint32_t r = 0; r < count && own; ++r) own = taken.count(r) > 0 || DataPageRow(*Fmt, *pg, r).Deleted;
+    if (own) pages.insert(page);
+  }
+  return pages;
 }
 
 std::set<uint32_t> Database::Impl::PagesInUse() {

@@ -50,7 +50,7 @@ bool LiveRowCursor::Next(RowId& rid, Bytes& row) {
   return false;
 }
 
-Bytes ReadLongValue(Pager& pager, ByteView field) {
+Bytes ReadLongValue(Pager& pager, ByteView field, std::vector<RowId>* lvRows) {
   const JetFormat& f = pager.Format();
   if (field.Size() < 12) throw CorruptError("long value definition too short");
   uint32_t lenFlags = field.U32(0);
@@ -62,6 +62,7 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
   }
   RowId rid = RowId::FromPacked(field.U32(4));
   auto rowOf = [&](RowId r) {
+    if (lvRows) lvRows->push_back(r);
     PagePtr pg = pager.Read(r.Page);
     if ((*pg)[0] != kPageData)
       throw CorruptError("long value points at page " + std::to_string(r.Page) + " which is not a data page");
@@ -127,7 +128,7 @@ std::string FormatNumeric(const uint8_t* b, int scale) {
 
 }  // namespace
 
-Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
+Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage, std::vector<RowId>* lvRows) {
   const JetFormat& f = pager.Format();
   auto need = [&](size_t n) {
     if (d.Size() < n) throw CorruptError("field '" + Utf16ToUtf8(c.Name) + "' shorter than its type");
@@ -163,11 +164,11 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
     case ColumnType::Text:
       return Value::Text(DecodeText(f, d.Data(), d.Size(), codePage));
     case ColumnType::LongBinary: {
-      Bytes b = ReadLongValue(pager, d);
+      Bytes b = ReadLongValue(pager, d, lvRows);
       return Value::Binary(std::string(b.begin(), b.end()));
     }
     case ColumnType::Memo: {
-      Bytes b = ReadLongValue(pager, d);
+      Bytes b = ReadLongValue(pager, d, lvRows);
       return Value::Text(DecodeText(f, b.data(), b.size(), codePage));
     }
     case ColumnType::Guid:
@@ -184,7 +185,8 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage) {
 
 namespace {}  // namespace
 
-std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage) {
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage,
+                             std::vector<RowId>* lvRows) {
   const JetFormat& f = pager.Format();
   const size_t n = row.Size();
   const size_t ccs = f.RowColCountSize;
@@ -241,7 +243,7 @@ std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, in
     if (c.Fixed()) {
       size_t at = ccs + c.FixedOffset;
       if (at + c.Length > maskAt) throw CorruptError("fixed column outside the row");
-      out.push_back(DecodeField(pager, c, row.Sub(at, c.Length), codePage));
+      out.push_back(DecodeField(pager, c, row.Sub(at, c.Length), codePage, lvRows));
     } else {
       if (c.VarIndex >= rowVar) {
         out.push_back(Value::Null());
@@ -249,7 +251,7 @@ std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, in
       }
       uint32_t s = varOff[c.VarIndex], e = varOff[c.VarIndex + 1];
       if (s > e) throw CorruptError("variable column offsets out of order");
-      out.push_back(DecodeField(pager, c, row.Sub(s, e - s), codePage));
+      out.push_back(DecodeField(pager, c, row.Sub(s, e - s), codePage, lvRows));
     }
   }
   return out;
@@ -565,8 +567,9 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
           if (!ParseIsoDate(t, d) && !ParseDouble(t, d)) Mismatch(c, "this text");
         }
       }
-      // Jet's date range: 100-01-01 .. 9999-12-31.
-      if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0) Overflow(c);
+      if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
+        throw UsageError("the date does not fit field '" + Utf16ToUtf8(c.Name) +
+                         "': an Access date lies between 100-01-01 and 9999-12-31");
       s.Data.resize(8);
       PutDouble(s.Data.data(), d);
       break;

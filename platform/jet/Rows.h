@@ -35,13 +35,15 @@ class LiveRowCursor {
 };
 
 // Reads a long value (memo/OLE) from its 12-byte definition and the bytes that
-// follow it in the row.
-Bytes ReadLongValue(Pager& pager, ByteView field);
+// follow it in the row. lvRows, when given, gets the long-value rows read.
+Bytes ReadLongValue(Pager& pager, ByteView field, std::vector<RowId>* lvRows = nullptr);
 
 // Decodes one stored field (not Null; long values read through the pager).
-Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage);
+Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage,
+                  std::vector<RowId>* lvRows = nullptr);
 // Decodes a row into one value per column of `def.Columns`.
-std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage);
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage,
+                             std::vector<RowId>* lvRows = nullptr);
 
 // A column value in stored form, ready for packing.
 struct StoredField {

@@ -194,7 +194,7 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
   // Collect the table's own pages before anything changes: all it uses that no
   // other table uses (usage-map rows of several tables may share a page).
   const uint32_t tdefPage = e.TdefPage();
-  std::set<uint32_t> pages;
+  std::set<uint32_t> pages = UnmappedLongValuePages(State(tdefPage));
   AddTablePages(State(tdefPage), pages);
   {
     std::set<uint32_t> others = {0, 1, kCatalogPage};

@@ -1,6 +1,7 @@
 #include "platform/jet/Text.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
@@ -8,7 +9,10 @@
 
 namespace jet {
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+namespace {
+
+// UTF-8 to UTF-16; each invalid sequence becomes U+FFFD and clears *valid.
+std::u16string DecodeUtf8(std::string_view s, bool* valid) {
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -29,6 +33,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       cp = c & 0x07;
     } else {
       out.push_back(u'\uFFFD');
+      *valid = false;
       ++i;
       continue;
     }
@@ -44,6 +49,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
       if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         out.push_back(u'\uFFFD');
+        *valid = false;
         ++i;
         continue;
       }
@@ -58,6 +64,13 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  bool valid = true;
+  return DecodeUtf8(s, &valid);
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
@@ -105,6 +118,49 @@ std::string Convert(std::string_view in, const std::string& from, const std::str
   }
 }
 
+std::u16string AnsiToUtf16ByIconv(std::string_view bytes, int codePage) {
+  static const char kRepl[2] = {char(0xFD), char(0xFF)};
+  std::string u = Convert(bytes, IconvName(codePage), "UTF-16LE", std::string_view(kRepl, 2), codePage);
+  std::u16string out(u.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
+  return out;
+}
+
+constexpr int kUtf8CodePage = 65001;
+constexpr char16_t kUnmapped = 0;
+
+// The character of each byte that a code page maps on its own, as iconv
+// decodes it; kUnmapped where the byte alone is invalid (a lead byte of a
+// double-byte code page, an undefined byte), so text holding one is left to
+// iconv. Any: whether some byte at or above 0x80 is mapped.
+struct SingleByteChars {
+  char16_t Of[256] = {};
+  bool Any = false;
+};
+
+const SingleByteChars& SingleByteCharsOf(int codePage) {
+  thread_local std::map<int, SingleByteChars> known;
+  auto [at, added] = known.try_emplace(codePage);
+  SingleByteChars& chars = at->second;
+  if (!added) return chars;
+  for (int b = 1; b < 0x80; ++b) chars.Of[b] = char16_t(b);
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::string one(1, char(b));
+    bool lossless = true;
+    std::string u;
+    try {
+      u = rtl::IconvConvert(one, IconvName(codePage), "UTF-16LE", {}, &lossless);
+    } catch (const rtl::EConvertError&) {
+      known.erase(at);
+      throw UsageError("code page " + std::to_string(codePage) + " is not supported by iconv");
+    }
+    if (!lossless || u.size() != 2) continue;
+    chars.Of[b] = char16_t(uint8_t(u[0]) | (uint8_t(u[1]) << 8));
+    chars.Any = chars.Any || chars.Of[b] != kUnmapped;
+  }
+  return chars;
+}
+
 }  // namespace
 
 std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
@@ -115,12 +171,19 @@ std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
       break;
     }
   if (ascii) return std::u16string(bytes.begin(), bytes.end());
-  std::string name = IconvName(codePage);
-  static const char kRepl[2] = {char(0xFD), char(0xFF)};
-  std::string u = Convert(bytes, name, "UTF-16LE", std::string_view(kRepl, 2), codePage);
-  std::u16string out(u.size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
-  return out;
+  // Text of every row passes here: valid UTF-8 and the bytes a code page maps
+  // one to one are decoded here; anything else goes through iconv.
+  if (codePage == kUtf8CodePage) {
+    bool valid = true;
+    std::u16string out = DecodeUtf8(bytes, &valid);
+    if (valid) return out;
+  } else if (const SingleByteChars& chars = SingleByteCharsOf(codePage); chars.Any) {
+    std::u16string out(bytes.size(), u'\0');
+    size_t i = 0;
+    for (; i < bytes.size() && chars.Of[uint8_t(bytes[i])] != kUnmapped; ++i) out[i] = chars.Of[uint8_t(bytes[i])];
+    if (i == bytes.size()) return out;
+  }
+  return AnsiToUtf16ByIconv(bytes, codePage);
 }
 
 std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
@@ -141,7 +204,13 @@ std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
   return Convert(in, "UTF-16LE", name, "?", codePage);
 }
 
-bool CodePageSupported(int codePage) { return rtl::IconvAvailable(IconvName(codePage), "UTF-16LE"); }
+bool CodePageSupported(int codePage) {
+  // Asked for every row written: opening a conversion each time costs more than the row.
+  thread_local std::map<int, bool> known;
+  auto [at, added] = known.try_emplace(codePage, false);
+  if (added) at->second = rtl::IconvAvailable(IconvName(codePage), "UTF-16LE");
+  return at->second;
+}
 
 Bytes ToUcs2(std::u16string_view s) {
   Bytes b(s.size() * 2);

@@ -328,6 +328,50 @@ TEST_F(AccessRun, TheLoopCallsTheHooksInOrderWithTheCellTexts) {
   EXPECT_EQ(w.Statistic()->CurrentRow(), 4);
 }
 
+TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
+  // A number's text has 15 digits: the value keeps them all.
+  {
+    using V = kztest::TableValue;
+    kztest::ParadoxWriter w(Dir / "values.db",
+                            {{"Day", 'D'}, {"Stamp", '@'}, {"Amount", 'N'}, {"Qty", 'S'}, {"Paid", 'L'}});
+    for (int i = 0; i < 2; ++i)
+      w.Add({V::DateOf(1959, 1, 3), V::Stamp(1959, 1, 3, 10, 20, 30), V::Float(0.1 + 0.2), V::Int64(200),
+             V::Bool(true)});
+    w.Close();
+  }
+  bde::TTable values;
+  values.SetDatabaseName(Dir.Path().string());
+  values.SetTableName("values.db");
+  values.Open();
+  X.SetDataSet(&values);
+  // The second record's day and amount get texts of the user's: those are
+  // what the fields hold.
+  X.OnGetCellParams = [this](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
+                             vcl::TAlignment&, vcl::TColor&, TCellType&) {
+    if (field == nullptr || X.Statistic()->TotalCount() != 2) return;
+    if (field->FieldName() == "Day") text = "1989-12-31";
+    if (field->FieldName() == "Amount") text = "1234.5";
+  };
+  Run(X);
+  auto rows = ReadRows(File(), "Types");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], Value::Date(rtl::EncodeDate(1959, 1, 3)));
+  EXPECT_NEAR(rows[0][1].AsDouble(), rtl::EncodeDateTime(1959, 1, 3, 10, 20, 30, 0), 1e-9);
+  EXPECT_EQ(rows[0][2], Value::Double(0.1 + 0.2)) << "every digit of the double";
+  EXPECT_EQ(rows[0][3], Value::Int(200));
+  EXPECT_EQ(rows[0][4], Value::Bool(true));
+  EXPECT_EQ(rows[1][0], Value::Date(rtl::EncodeDate(1989, 12, 31)));
+  EXPECT_EQ(rows[1][2], Value::Double(1234.5));
+
+  // Fields that are all text take the cell's text, not its value.
+  X.OnGetCellParams = nullptr;
+  X.SetOptions(TKzOptions{soFieldMask});
+  X.Columns()->Add()->SetFieldName("Day");
+  Run(X);
+  rows = ReadRows(File(), "Types");
+  EXPECT_EQ(rows[0][0].TextUtf8(), "1/3/1959");
+}
+
 TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
   X.Columns()->Add()->SetFieldName("Name");
   X.Columns()->Items(0)->Title()->SetCaption("Kunde");

@@ -27,10 +27,6 @@ TEST(OleTexts, DatesRoundToTheSecondAndDropAZeroPart) {
   EXPECT_EQ(dao::OleBoolToText(false), "False");
 }
 
-TEST(OleTexts, AShortDateWithATwoDigitYearKeepsTheCentury) {
-  EXPECT_NE(dao::UserLocaleSettings().ShortDateFormat.find("yyyy"), std::string::npos);
-}
-
 // The engine reads back every date text the automation layer writes.
 TEST(FieldValues, DateTextsReadBack) {
   for (const rtl::TDateTime d : {rtl::EncodeDate(2002, 3, 5), rtl::EncodeDateTime(1999, 12, 31, 23, 59, 59, 0),

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/rtl/CodePageNames.h"
+#include "platform/rtl/Iconv.h"
+
 namespace {
 
 using namespace jet;
@@ -30,6 +36,26 @@ TEST(JetText, AnsiCodePages) {
   EXPECT_TRUE(CodePageSupported(1252));
   EXPECT_FALSE(CodePageSupported(99999));
   EXPECT_THROW(AnsiToUtf16("\xE9", 99999), UsageError);
+}
+
+// Text is decoded without iconv where that is safe; the result must be
+// iconv's, byte for byte, in single-byte, double-byte and UTF-8 code pages.
+TEST(JetText, AnsiTextDecodesAsIconvDoes) {
+  std::vector<std::string> texts = {"\x82\xA0 \xB1\x81\x40", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                                    "\xC3(\xFF\xF0\x9F\x98\x80", std::string("\xE9\0\xE9", 3)};
+  for (int b = 0x80; b < 0x100; ++b) texts.push_back("a" + std::string(1, char(b)) + "z");
+  for (int codePage : {1252, 1250, 1251, 1253, 1255, 437, 850, 866, 874, 932, 936, 949, 950, 65001}) {
+    const std::string charset = rtl::CodePageCharset(codePage);
+    for (const std::string& text : texts) {
+      const std::string u = rtl::IconvConvert(text, charset, "UTF-16LE", std::string("\xFD\xFF", 2));
+      std::u16string expected(u.size() / 2, u'\0');
+      for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
+      // Twice: the first call may build what the second reuses.
+      EXPECT_EQ(AnsiToUtf16(text, codePage), expected) << codePage << " " << text;
+      EXPECT_EQ(AnsiToUtf16(text, codePage), expected) << codePage << " " << text;
+    }
+  }
 }
 
 TEST(JetText, Jet4CompressionOnlyWhereItApplies) {

@@ -24,9 +24,10 @@ class JetTransaction : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // A database holding the table Orders with `rows` rows.
-  std::string MakeBase(int rows) {
+  std::string MakeBase(int rows, int version = 4) {
     const std::string path = Path("base.mdb");
-    auto db = Database::Create(path);
+    fs::remove(path);
+    auto db = Database::Create(path, 1252, version);
     db->CreateTable("Orders", AllTypesColumns());
     auto w = db->OpenTable("Orders");
     for (int i = 1; i <= rows; ++i) w->AppendRow(AllTypesRow(i));
@@ -98,20 +99,24 @@ TEST_F(JetTransaction, ACommitWritesEachPageOnceAndFreedPagesAreReused) {
   EXPECT_EQ(db->TableNames(false), (std::vector<std::string>{"Extra", "Orders"}));
 }
 
-// Write-through: a deleted table's pages take the next table's rows.
+// Write-through: a deleted table's pages take the next table's rows, long
+// values included (Jet 3 lists those pages in no map).
 TEST_F(JetTransaction, ADeletedTablesPagesTakeTheNextTable) {
-  const std::string path = MakeBase(300);
-  const uintmax_t full = fs::file_size(path);
-  Database::Open(path)->DeleteTable("Orders");
-  {
-    auto db = Database::Open(path);
-    db->CreateTable("Again", AllTypesColumns());
-    auto w = db->OpenTable("Again");
-    for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
+  for (int version : {4, 3}) {
+    SCOPED_TRACE(version);
+    const std::string path = MakeBase(300, version);
+    const uintmax_t full = fs::file_size(path);
+    Database::Open(path)->DeleteTable("Orders");
+    {
+      auto db = Database::Open(path);
+      db->CreateTable("Again", AllTypesColumns());
+      auto w = db->OpenTable("Again");
+      for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
+    }
+    EXPECT_LE(fs::file_size(path), full);
+    auto db = Database::Open(path, "", true);
+    EXPECT_EQ(Rows(*db, "Again").size(), 300u);
   }
-  EXPECT_LE(fs::file_size(path), full);
-  auto db = Database::Open(path, "", true);
-  EXPECT_EQ(Rows(*db, "Again").size(), 300u);
 }
 
 // A commit whose write fails while the new pages go out leaves the file as it was.

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the BASECONV tests.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +31,25 @@ inline bool HaveMdbReader() {
   return HaveProgram("node") &&
          std::filesystem::exists(std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "node" / "node_modules" /
                                  "mdb-reader");
+}
+
+inline std::filesystem::path MdbCheck() {
+  return TestDataDir().parent_path() / "tools" / "jackcess" / "mdbcheck.sh";
+}
+// mdbtools, and java for the Jackcess check.
+inline bool HaveReaders() { return HaveMdbTools() && HaveProgram("java") && std::filesystem::exists(MdbCheck()); }
+
+// The Jackcess check, and the same after Jackcess wrote to `table` of a copy
+// (when given).
+inline void ExpectJackcessAccepts(const std::filesystem::path& file, const std::string& table) {
+  const RunResult read = kztest::Run({MdbCheck().string(), file.string()});
+  EXPECT_EQ(read.ExitCode, 0) << read.Out << read.Err;
+  if (table.empty()) return;
+  const std::filesystem::path copy = file.string() + ".jackcess.mdb";
+  std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+  const RunResult write = kztest::Run({MdbCheck().string(), "--write", copy.string(), table});
+  EXPECT_EQ(write.ExitCode, 0) << write.Out << write.Err;
+  std::filesystem::remove(copy);
 }
 
 }  // namespace kztest::baseconv

@@ -2,6 +2,8 @@
 // values) and mdb-reader; databases that Access made, extended and appended to.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
@@ -108,6 +110,22 @@ TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
   EXPECT_EQ(records[1], "7,\"a\",\"x\"") << "each column holds its own field's value";
 }
 
+TEST_F(BaseconvInterop, ATwoDigitYearFormatKeepsTheCentury) {
+  REQUIRE_MDBTOOLS();
+  {
+    DBaseWriter writer(Dir / "born.dbf", {{"BORN", 'D', 8}, {"SIZE", 'N', 12, 4}});
+    writer.Add({TableValue::DateOf(1959, 1, 3), TableValue::Float(1234.5678)});
+    writer.Add({TableValue::DateOf(2041, 12, 31), TableValue::Float(-0.25)});
+  }
+  ScopedEnv env;
+  env.Set("KZ_FORMAT_SETTINGS", "ShortDateFormat=dd.MM.yy;DateSeparator=.;DecimalSeparator=,;ThousandSeparator=.");
+  const RunResult r = Baseconv({"born.dbf", "born.mdb", "Born"}, Dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto records = ExportedRecords(Dir / "born.mdb", "Born");
+  EXPECT_EQ(records, (std::vector<std::string>{"BORN,SIZE", "\"1959-01-03 00:00:00\",1234.5678",
+                                               "\"2041-12-31 00:00:00\",-0.25"}));
+}
+
 TEST_F(BaseconvInterop, MdbReaderReadsEveryValue) {
   REQUIRE_MDBREADER();
   Convert();
@@ -163,6 +181,43 @@ TEST_F(BaseconvInterop, AccessMadeDatabasesGetATableAndKeepTheirOwn) {
     for (const std::string& t : Lines(before))
       EXPECT_EQ(MdbTool({"mdb-export", file.string(), t}), exports[i++]) << "table " << t << " unchanged";
   }
+}
+
+// A database that gets the same table every night: the pages of the table a
+// run replaces (its long values too, which no map lists in Jet 3) take the
+// next run's rows, so the file settles; the old table stays whole until the
+// run's commit, so near twice the table.
+TEST_F(BaseconvInterop, AnAccess97DatabaseSettlesOverTwentyReplacingRuns) {
+  KZ_REQUIRE_TESTDATA();
+  REQUIRE_MDBTOOLS();
+  {
+    DBaseWriterOptions options;
+    options.Version = 0x83;
+    DBaseWriter w(Dir / "nightly.dbf", {{"NAME", 'C', 30}, {"AMOUNT", 'N', 12, 2}, {"NOTE", 'M'}}, options);
+    for (int i = 0; i < 600; ++i)
+      w.Add({TableValue::Str("Name " + std::to_string(i)), TableValue::Float(i * 1.25),
+             TableValue::Str(i % 4 == 0 ? std::string(300 + i, char('a' + i % 26)) : "")});
+    w.Close();
+  }
+  const fs::path file = Dir / "old97.mdb";
+  fs::copy_file(TestDataDir() / "mdb" / "access97_made_by_access.mdb", file);
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  const bool jackcess = HaveReaders();
+  if (!jackcess) std::printf("java or the Jackcess check missing: only mdbtools reads the results\n");
+  std::vector<uintmax_t> sizes;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const RunResult r = Baseconv({"nightly.dbf", file.string(), "Nightly"}, Dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    sizes.push_back(fs::file_size(file));
+    EXPECT_EQ(jet::Database::FileVersion(file.string()), 3);
+    EXPECT_EQ(ExportedRecords(file, "Nightly").size(), 1u + 600u);
+    if (jackcess) ExpectJackcessAccepts(file, "");
+  }
+  // The second run is the first to hold the old table and the new side by
+  // side; after it only the catalogue's rows add a page now and then.
+  for (size_t run = 2; run < sizes.size(); ++run) EXPECT_LE(sizes[run], sizes[1] * 6 / 5) << "run " << run;
+  EXPECT_EQ(Lines(MdbTool({"mdb-tables", "-1", file.string()})).size(), 2u) << "Nightly and Access's Table1";
 }
 
 }  // namespace

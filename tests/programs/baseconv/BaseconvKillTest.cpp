@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-fs::path MdbCheck() { return TestDataDir().parent_path() / "tools" / "jackcess" / "mdbcheck.sh"; }
-
-bool HaveReaders() { return HaveMdbTools() && HaveProgram("java") && fs::exists(MdbCheck()); }
-
 // Every table (system tables aside) as mdb-export prints it.
 std::string Snapshot(const fs::path& file) {
   const RunResult tables = kztest::Run({"mdb-tables", "-1", file.string()});
@@ -39,19 +35,6 @@ std::string Snapshot(const fs::path& file) {
     all += "== " + name + "\n" + rows.Out;
   }
   return all;
-}
-
-// The Jackcess check, and the same after Jackcess wrote to `table` of a copy
-// (when given).
-void ExpectJackcessAccepts(const fs::path& file, const std::string& table) {
-  const RunResult read = kztest::Run({MdbCheck().string(), file.string()});
-  EXPECT_EQ(read.ExitCode, 0) << read.Out << read.Err;
-  if (table.empty()) return;
-  const fs::path copy = file.string() + ".jackcess.mdb";
-  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-  const RunResult write = kztest::Run({MdbCheck().string(), "--write", copy.string(), table});
-  EXPECT_EQ(write.ExitCode, 0) << write.Out << write.Err;
-  fs::remove(copy);
 }
 
 // A dBase table large enough for a run of a few seconds, memos included.

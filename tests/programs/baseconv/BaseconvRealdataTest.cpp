@@ -29,8 +29,8 @@ const std::map<std::string, std::string> kRefused{
     {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
     {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
     // A date of the year 1 BC: an Access date starts at the year 100.
-    {"rparadox/TypSammlung.DB", "conversion error"},
-    {"rparadox/TypSammlung_encrypted.DB", "conversion error"},
+    {"rparadox/TypSammlung.DB", "between 100-01-01 and 9999-12-31"},
+    {"rparadox/TypSammlung_encrypted.DB", "between 100-01-01 and 9999-12-31"},
 };
 
 std::string Lower(std::string s) {

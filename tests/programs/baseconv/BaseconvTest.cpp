@@ -86,6 +86,27 @@ TEST(Baseconv, AnAccess97TargetStaysAnAccess97Database) {
   EXPECT_EQ(rows[4][1].TextUtf8(), "M\xC3\xBCller & S\xC3\xB6hne");
 }
 
+TEST(Baseconv, AnExistingDatabaseTakesTextInTheRunsCodePage) {
+  // Under a UTF-8 locale the run's text is UTF-8, whatever code page the
+  // target file was made with: a database of our own on its second run, an
+  // engine-made and an Access 97 database.
+  KZ_REQUIRE_TESTDATA();
+  ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "65001");
+  TempDir dir;
+  fs::copy_file(TestDataDir() / "mdb" / "access2000_empty.mdb", dir / "a2000.mdb");
+  fs::copy_file(TestDataDir() / "mdb" / "access97_made_by_access.mdb", dir / "a97.mdb");
+  for (const char* name : {"a2000.mdb", "a97.mdb"})
+    fs::permissions(dir / name, fs::perms::owner_write, fs::perm_options::add);
+  for (const char* name : {"own.mdb", "own.mdb", "a2000.mdb", "a97.mdb"}) {
+    const RunResult r = Baseconv({SampleTable().string(), name, "Customers"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << name << r.Out << r.Err;
+    const auto rows = ReadRows(dir / name, "Customers");
+    ASSERT_EQ(rows.size(), 4u) << name;
+    EXPECT_EQ(rows[0][1].TextUtf8(), "M\xC3\xBCller & S\xC3\xB6hne") << name;
+  }
+}
+
 TEST(Baseconv, DatabasePasswordFromTheSwitchOrTheEnvironment) {
   KZ_REQUIRE_TESTDATA();
   TempDir dir;
