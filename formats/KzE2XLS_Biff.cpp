@@ -30,7 +30,12 @@ uint16_t XfNumberFormat(int Index) {
 
 class TBiffBook : public TKzXLSBook {
  public:
-  TBiffBook() : workbook_(winapi::AnsiCodePage()) {}
+  // The workbook goes into the open output file; errors name the file the
+  // user asked for, not the temporary one written.
+  explicit TBiffBook(TKzExportToXLS& Writer)
+      : workbook_(winapi::AnsiCodePage(), Writer.OutputStream()->Handle(),
+                  Writer.PendingFile() != nullptr ? Writer.PendingFile()->Target()
+                                                  : Writer.OutputStream()->FileName()) {}
 
   void ColumnWidth(int Col, int Width256) override {
     if (widths_.size() <= static_cast<std::size_t>(Col)) widths_.resize(static_cast<std::size_t>(Col) + 1);
@@ -110,18 +115,11 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }
-  try {
-    workbook_.Write(parts, Writer.OutputStream()->Handle());
-  } catch (rtl::Exception& error) {
-    // Name the file the user asked for, not the temporary one written.
-    if (const winapi::TReplacingFile* pending = Writer.PendingFile())
-      error.SetMessage(pending->Target() + ": " + error.Message());
-    throw;
-  }
+  workbook_.Write(parts);
 }
 
 }  // namespace
 
-std::unique_ptr<TKzXLSBook> NewBiffBook() { return std::make_unique<TBiffBook>(); }
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& Writer) { return std::make_unique<TBiffBook>(Writer); }
 
 }  // namespace kz

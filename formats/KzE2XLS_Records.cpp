@@ -401,6 +401,13 @@ void AppendWindow2(std::string& out) {
 
 void AppendEof(std::string& out) { PutHeader(out, kRecEof, 0); }
 
+void AppendFiller(std::string& out, std::size_t size) {
+  if (size == 0) return;
+  if (size < kFillerMinimum || size - 4 > kMaxRecordBody) throw std::length_error("filler record size");
+  PutHeader(out, kRecFiller, size - 4);
+  out.append(size - 4, '\0');
+}
+
 void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf) {
   CellStart(kRecBlank, 6, row, col, xf).AppendTo(out);
 }

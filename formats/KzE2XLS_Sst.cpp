@@ -1,5 +1,7 @@
 #include "formats/KzE2XLS_Sst.h"
 
+#include <stdexcept>
+
 namespace kz::xls {
 
 namespace {
@@ -26,7 +28,7 @@ struct TXlsSst::TRecent {
   char16_t Units[kShareableLength];
 };
 
-TXlsSst::TXlsSst() : recent_(new TRecent[kRecentSlots]) {
+TXlsSst::TXlsSst(TXlsContainer* container) : spool_(container), recent_(new TRecent[kRecentSlots]) {
   body_.reserve(kMaxRecordBody);
   body_.append(8, '\0');  // total and unique counts, filled in at the end
 }
@@ -121,14 +123,19 @@ uint64_t TXlsSst::Size() const {
   return sst + 4 + 2 + 8 * buckets_.size();
 }
 
-void TXlsSst::Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink) {
+void TXlsSst::Close() {
   if (inFirst_ || !body_.empty()) EndRecord();
   std::string counts;
   PutDword(counts, total_);
   PutDword(counts, unique_);
   first_.replace(4, 8, counts);
+}
+
+void TXlsSst::Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink) {
+  Close();
+  if (!spool_.Chain().empty()) throw std::logic_error("string table already in the workbook file");
   sink(first_);
-  spool_.CopyTo(sink);
+  sink(spool_.Tail());
   sink(ExtSst(streamPosition));
 }
 
