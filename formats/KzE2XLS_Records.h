@@ -66,6 +66,8 @@ struct TXlsText {
 // text goes through the code-page conversion (65001 is UTF-8). At most
 // kMaxCellText units are kept, never half a surrogate pair.
 TXlsText ToXlsText(std::string_view ansi, int codePage);
+// The same into `text`, whose storage is reused.
+void ToXlsText(std::string_view ansi, int codePage, TXlsText& text);
 
 // The text as UTF-8.
 std::string ToUtf8(const TXlsText& text);

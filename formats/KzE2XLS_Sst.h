@@ -65,6 +65,7 @@ class TXlsSst {
   uint32_t stride_ = 8;
   struct TRecent;
   std::unique_ptr<TRecent[]> recent_;
+  std::unique_ptr<uint32_t[]> hashes_;  // of the string in each slot
 };
 
 }  // namespace kz::xls

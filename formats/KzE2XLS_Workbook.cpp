@@ -43,7 +43,8 @@ void TXlsWorkbook::Number(uint16_t row, uint16_t col, uint16_t xf, double value)
 
 void TXlsWorkbook::Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi) {
   NoteCell(row, col);
-  AppendLabelSst(cells_, row, col, xf, sst_.Add(ToXlsText(ansi, codePage_)));
+  ToXlsText(ansi, codePage_, text_);
+  AppendLabelSst(cells_, row, col, xf, sst_.Add(text_));
   FlushCells(false);
 }
 

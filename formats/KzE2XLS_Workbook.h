@@ -54,6 +54,7 @@ class TXlsWorkbook {
   std::string cells_;  // cell records not yet in the spool
   TXlsSpool cellSpool_;
   TXlsSst sst_;
+  TXlsText text_;  // the text cell being converted, its storage reused
   uint32_t rowEnd_ = 0;
   uint16_t colEnd_ = 0;
 };
