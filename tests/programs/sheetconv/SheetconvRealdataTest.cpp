@@ -103,21 +103,38 @@ RunResult XlrdCompare(const fs::path& xls, const CorpusTable& source, const char
                       xls.string(), source.ExpectedCsv.string()});
 }
 
-TEST(SheetconvRealdata, OtherScriptsUnderAUtf8LocaleKeepEveryCharacter) {
+// Under a UTF-8 locale every character of the tables in other scripts
+// reaches the worksheet. Under the C locale the run's code page is 1252:
+// Cyrillic and Chinese text becomes '?', and the converter says so in one
+// line at the end; the text 1252 holds is still right.
+TEST(SheetconvRealdata, OtherScriptsKeepWhatTheLocalesCodePageHolds) {
   KZ_REQUIRE_TESTDATA();
   if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
     GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   }
-  ScopedEnv env;
-  env.UseLocale("C.UTF-8");
-  for (const CorpusTable& source : OtherScripts()) {
-    SCOPED_TRACE(source.Rel);
-    TempDir dir;
-    const RunResult r = Convert(source, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(r.Err, "") << "nothing lost, nothing to warn of";
-    const RunResult cmp = XlrdCompare(dir / "out.xls", source, "utf-8");
-    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  const struct {
+    const char* Lang;
+    const char* Codec;  // what the text went through, for the comparer
+  } locales[] = {{"C.UTF-8", "utf-8"}, {"C", "cp1252_windows"}};
+  for (const auto& locale : locales) {
+    ScopedEnv env;
+    env.UseLocale(locale.Lang);
+    for (const CorpusTable& source : OtherScripts()) {
+      SCOPED_TRACE(std::string(locale.Lang) + " " + source.Rel);
+      TempDir dir;
+      const RunResult r = Convert(source, dir.Path());
+      ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+      if (std::string(locale.Lang) == "C.UTF-8" || source.Rel == "dbase-rs/cp850.dbf") {
+        EXPECT_EQ(r.Err, "") << "nothing lost, nothing to warn of";
+      } else {
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
+        for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+          EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
+      }
+      const RunResult cmp = XlrdCompare(dir / "out.xls", source, locale.Codec);
+      EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+    }
   }
 }
 
@@ -148,34 +165,6 @@ TEST(SheetconvRealdata, LibreOfficeShowsTheChineseText) {
     }
   }
   EXPECT_GT(texts, 20);
-}
-
-// Under the C locale the run's code page is 1252: Cyrillic and Chinese text
-// becomes '?', and the converter says so in one line at the end; the text
-// 1252 holds is still right.
-TEST(SheetconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
-  KZ_REQUIRE_TESTDATA();
-  if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
-    GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
-  }
-  ScopedEnv env;
-  env.UseLocale("C");
-  for (const CorpusTable& source : OtherScripts()) {
-    SCOPED_TRACE(source.Rel);
-    TempDir dir;
-    const RunResult r = Convert(source, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    if (source.Rel == "dbase-rs/cp850.dbf") {
-      EXPECT_EQ(r.Err, "") << "code page 1252 holds its text";
-    } else {
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-      EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
-      for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
-        EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
-    }
-    const RunResult cmp = XlrdCompare(dir / "out.xls", source, "cp1252_windows");
-    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
-  }
 }
 
 }  // namespace
