@@ -223,7 +223,7 @@ void TKzExportToXLS::WriteFileBegin() {
   FFontRecords.clear();
   if (OutputStream() != nullptr) {
     // Reversed columns write the rows out of order: that sheet is kept whole.
-    FBook = FXlsx ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook();
+    FBook = FXlsx ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook(*this);
   }
   for (int index : BuiltInFormatIndexes()) WriteFormat(index, NumberFormatCode(index), true);
 }

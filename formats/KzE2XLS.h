@@ -130,7 +130,8 @@ class TKzXLSBook {
   virtual void Finish(TKzExportToXLS& Writer) = 0;
 };
 
-std::unique_ptr<TKzXLSBook> NewBiffBook();
+// Writes into the writer's open output file as the cells come.
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& Writer);
 // Rows must come in order when InOrder is true (the memory stays flat).
 std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder);
 

@@ -30,7 +30,12 @@ uint16_t XfNumberFormat(int Index) {
 
 class TBiffBook : public TKzXLSBook {
  public:
-  TBiffBook() : workbook_(winapi::AnsiCodePage()) {}
+  // The workbook goes into the open output file; errors name the file the
+  // user asked for, not the temporary one written.
+  explicit TBiffBook(TKzExportToXLS& Writer)
+      : workbook_(winapi::AnsiCodePage(), Writer.OutputStream()->Handle(),
+                  Writer.PendingFile() != nullptr ? Writer.PendingFile()->Target()
+                                                  : Writer.OutputStream()->FileName()) {}
 
   void ColumnWidth(int Col, int Width256) override {
     if (widths_.size() <= static_cast<std::size_t>(Col)) widths_.resize(static_cast<std::size_t>(Col) + 1);
@@ -38,28 +43,41 @@ class TBiffBook : public TKzXLSBook {
     workbook_.ColumnWidth(static_cast<uint16_t>(Col), static_cast<uint16_t>(Width256));
   }
   void Blank(int Row, int Col, const TXLSCellLook& Look) override {
-    workbook_.Blank(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look));
+    workbook_.Blank(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look));
   }
   void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
-    workbook_.Number(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look), Value);
+    workbook_.Number(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look), Value);
   }
   void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override {
-    workbook_.Text(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), Xf(Look), Text);
+    workbook_.Text(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look), Text);
   }
   void Finish(TKzExportToXLS& Writer) override;
 
  private:
+  static uint32_t Key(const TXLSCellLook& Look) {
+    return static_cast<uint32_t>(Look.NumberFormat) | (static_cast<uint32_t>(Look.Alignment) << 8) |
+           (static_cast<uint32_t>(Look.Format + 1) << 10);
+  }
   uint16_t Xf(const TXLSCellLook& Look);
+  // The XF of a cell, through the last look of its column: the cells of a
+  // column mostly look alike.
+  uint16_t ColumnXf(int Col, const TXLSCellLook& Look) {
+    const uint32_t key = Key(Look);
+    if (static_cast<std::size_t>(Col) >= lastXfs_.size()) lastXfs_.resize(static_cast<std::size_t>(Col) + 1);
+    auto& last = lastXfs_[static_cast<std::size_t>(Col)];
+    if (last.second == 0 || last.first != key) last = {key, Xf(Look)};
+    return last.second;
+  }
 
   xls::TXlsWorkbook workbook_;
   std::vector<TXLSCellLook> looks_;  // of the cell XFs from index 16 on
   std::unordered_map<uint32_t, uint16_t> xfs_;
+  std::vector<std::pair<uint32_t, uint16_t>> lastXfs_;  // key and XF by column (XF 0: none yet)
   std::vector<uint16_t> widths_;
 };
 
 uint16_t TBiffBook::Xf(const TXLSCellLook& Look) {
-  const auto key = static_cast<uint32_t>(Look.NumberFormat) | (static_cast<uint32_t>(Look.Alignment) << 8) |
-                   (static_cast<uint32_t>(Look.Format + 1) << 10);
+  const uint32_t key = Key(Look);
   const auto it = xfs_.find(key);
   if (it != xfs_.end()) return it->second;
   if (looks_.size() >= kMaxXFs && Look.Format >= 0) {
@@ -110,18 +128,11 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }
-  try {
-    workbook_.Write(parts, Writer.OutputStream()->Handle());
-  } catch (rtl::Exception& error) {
-    // Name the file the user asked for, not the temporary one written.
-    if (const winapi::TReplacingFile* pending = Writer.PendingFile())
-      error.SetMessage(pending->Target() + ": " + error.Message());
-    throw;
-  }
+  workbook_.Write(parts);
 }
 
 }  // namespace
 
-std::unique_ptr<TKzXLSBook> NewBiffBook() { return std::make_unique<TBiffBook>(); }
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& Writer) { return std::make_unique<TBiffBook>(Writer); }
 
 }  // namespace kz

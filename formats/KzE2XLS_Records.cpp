@@ -60,19 +60,23 @@ void PutUnit(std::u16string& out, char32_t c) {
   out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
 }
 
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+// UTF-8 to UTF-16 into `out` (replaced); a byte that starts no valid
+// sequence becomes U+FFFD.
+void Utf8ToUtf16(std::string_view s, std::u16string& out) {
+  // Never more units than bytes: written in place, then cut to size.
+  out.resize(s.size());
+  char16_t* put = out.data();
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      *put++ = b;
+      ++i;
+      continue;
+    }
     std::size_t len = 0;
     char32_t c = 0;
-    if (b < 0x80) {
-      len = 1;
-      c = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
+    if (b >= 0xC2 && b <= 0xDF) {
       len = 2;
       c = b & 0x1F;
     } else if (b >= 0xE0 && b <= 0xEF) {
@@ -94,13 +98,25 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       valid = false;
     }
     if (!valid) {
-      out.push_back(u'\uFFFD');
+      *put++ = u'\uFFFD';
       ++i;
       continue;
     }
-    PutUnit(out, c);
+    if (c < 0x10000) {
+      *put++ = static_cast<char16_t>(c);
+    } else {
+      c -= 0x10000;
+      *put++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *put++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
     i += len;
   }
+  out.resize(static_cast<std::size_t>(put - out.data()));
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  Utf8ToUtf16(s, out);
   return out;
 }
 
@@ -175,6 +191,11 @@ bool TXlsText::Compressed() const {
 
 TXlsText ToXlsText(std::string_view ansi, int codePage) {
   TXlsText text;
+  ToXlsText(ansi, codePage, text);
+  return text;
+}
+
+void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
   bool ascii = true;
   for (char c : ansi) {
     if (static_cast<unsigned char>(c) >= 0x80) {
@@ -186,18 +207,17 @@ TXlsText ToXlsText(std::string_view ansi, int codePage) {
     // Only the characters kept are copied.
     const std::string_view kept = ansi.substr(0, kMaxCellText);
     text.Units.assign(kept.begin(), kept.end());
-    return text;
+    return;
   }
   if (codePage == 65001) {
-    text.Units = Utf8ToUtf16(ansi);
+    Utf8ToUtf16(ansi, text.Units);
   } else if (const TByteTable* table = ByteTable(codePage)) {
-    text.Units.reserve(ansi.size());
+    text.Units.clear();
     for (char c : ansi) PutUnit(text.Units, (*table)[static_cast<unsigned char>(c)]);
   } else {
-    text.Units = Utf8ToUtf16(winapi::ToUtf8(std::string(ansi), codePage));
+    Utf8ToUtf16(winapi::ToUtf8(std::string(ansi), codePage), text.Units);
   }
   LimitLength(text.Units);
-  return text;
 }
 
 std::string ToUtf8(const TXlsText& text) {
@@ -400,6 +420,13 @@ void AppendWindow2(std::string& out) {
 }
 
 void AppendEof(std::string& out) { PutHeader(out, kRecEof, 0); }
+
+void AppendFiller(std::string& out, std::size_t size) {
+  if (size == 0) return;
+  if (size < kFillerMinimum || size - 4 > kMaxRecordBody) throw std::length_error("filler record size");
+  PutHeader(out, kRecFiller, size - 4);
+  out.append(size - 4, '\0');
+}
 
 void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf) {
   CellStart(kRecBlank, 6, row, col, xf).AppendTo(out);

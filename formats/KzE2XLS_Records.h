@@ -41,6 +41,9 @@ inline constexpr uint16_t kRecDrawingGroup = 0x00EB;
 inline constexpr uint16_t kRecDrawing = 0x00EC;
 inline constexpr uint16_t kRecObj = 0x005D;
 inline constexpr uint16_t kRecBof = 0x0809;
+// A record that readers skip (its body is unused): fills the stream up to
+// the start of a sector.
+inline constexpr uint16_t kRecFiller = 0x0098;
 
 // Largest record body readers accept; longer data goes on in CONTINUE records.
 inline constexpr std::size_t kMaxRecordBody = 8224;
@@ -63,6 +66,8 @@ struct TXlsText {
 // text goes through the code-page conversion (65001 is UTF-8). At most
 // kMaxCellText units are kept, never half a surrogate pair.
 TXlsText ToXlsText(std::string_view ansi, int codePage);
+// The same into `text`, whose storage is reused.
+void ToXlsText(std::string_view ansi, int codePage, TXlsText& text);
 
 // The text as UTF-8.
 std::string ToUtf8(const TXlsText& text);
@@ -122,6 +127,10 @@ void AppendColInfo(std::string& out, uint16_t column, uint16_t width);
 // WINDOW2 of the (only and active) worksheet.
 void AppendWindow2(std::string& out);
 void AppendEof(std::string& out);
+// A filler record of `size` bytes in all (none for 0, else at least
+// kFillerMinimum, the header alone).
+inline constexpr std::size_t kFillerMinimum = 4;
+void AppendFiller(std::string& out, std::size_t size);
 
 // Cells.
 void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf);

@@ -1,35 +1,33 @@
 #pragma once
-// KzE2XLS_Spool: bytes kept in memory up to a limit, then in an unnamed
-// temporary file, so that a workbook of any size is built in bounded memory.
+// KzE2XLS_Spool: one growing part of the workbook stream (the cell records,
+// the string table's CONTINUE records). Its bytes stay in memory until a
+// chunk is full, then go into the workbook file as whole sectors, so a
+// workbook of any size is built in bounded memory and written once. Without
+// a container every byte stays in memory.
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "formats/KzE2XLS_Container.h"
 
 namespace kz::xls {
 
 class TXlsSpool {
  public:
-  explicit TXlsSpool(std::size_t memoryLimit = 1 << 20);
-  ~TXlsSpool();
-  TXlsSpool(const TXlsSpool&) = delete;
-  TXlsSpool& operator=(const TXlsSpool&) = delete;
+  explicit TXlsSpool(TXlsContainer* container = nullptr, std::size_t chunk = 1 << 16);
 
   void Append(std::string_view bytes);
   uint64_t Size() const { return size_; }
-  // Hands every byte, in order, to `sink` in pieces.
-  void CopyTo(const std::function<void(std::string_view)>& sink);
-  // Drops the content (and the file).
-  void Clear();
+  // The sectors already in the file, in order, and the bytes after them.
+  const TSectorChain& Chain() const { return chain_; }
+  const std::string& Tail() const { return memory_; }
 
  private:
-  void Spill();
-
-  std::size_t memoryLimit_;
+  TXlsContainer* container_;
+  std::size_t chunk_;
   std::string memory_;
-  std::FILE* file_ = nullptr;
+  TSectorChain chain_;
   uint64_t size_ = 0;
 };
 

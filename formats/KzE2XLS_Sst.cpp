@@ -1,5 +1,7 @@
 #include "formats/KzE2XLS_Sst.h"
 
+#include <stdexcept>
+
 namespace kz::xls {
 
 namespace {
@@ -26,7 +28,8 @@ struct TXlsSst::TRecent {
   char16_t Units[kShareableLength];
 };
 
-TXlsSst::TXlsSst() : recent_(new TRecent[kRecentSlots]) {
+TXlsSst::TXlsSst(TXlsContainer* container)
+    : spool_(container), recent_(new TRecent[kRecentSlots]), hashes_(new uint32_t[kRecentSlots]()) {
   body_.reserve(kMaxRecordBody);
   body_.append(8, '\0');  // total and unique counts, filled in at the end
 }
@@ -53,10 +56,15 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
   const std::size_t length = text.Units.size();
   TRecent* slot = nullptr;
   if (length <= kShareableLength) {
-    slot = &recent_[Hash(text.Units) & (kRecentSlots - 1)];
-    if (slot->Length == length &&
+    // The slots' hashes are looked at first: they stay in the processor's
+    // cache, the slots of strings seen once would not.
+    const uint32_t hash = Hash(text.Units);
+    const std::size_t at = hash & (kRecentSlots - 1);
+    slot = &recent_[at];
+    if (hashes_[at] == hash && slot->Length == length &&
         std::char_traits<char16_t>::compare(slot->Units, text.Units.data(), length) == 0)
       return slot->Index;
+    hashes_[at] = hash;
   }
   const uint32_t index = unique_++;
   if (slot != nullptr) {
@@ -92,10 +100,14 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
     const std::size_t at = body_.size();
     body_.resize(at + n * unitSize);
     char* out = body_.data() + at;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char16_t u = text.Units[done + i];
-      *out++ = static_cast<char>(u & 0xFF);
-      if (!compressed) *out++ = static_cast<char>(u >> 8);
+    const char16_t* units = text.Units.data() + done;
+    if (compressed) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(units[i]);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = static_cast<char>(units[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(units[i] >> 8);
+      }
     }
     done += n;
   }
@@ -121,14 +133,19 @@ uint64_t TXlsSst::Size() const {
   return sst + 4 + 2 + 8 * buckets_.size();
 }
 
-void TXlsSst::Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink) {
+void TXlsSst::Close() {
   if (inFirst_ || !body_.empty()) EndRecord();
   std::string counts;
   PutDword(counts, total_);
   PutDword(counts, unique_);
   first_.replace(4, 8, counts);
+}
+
+void TXlsSst::Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink) {
+  Close();
+  if (!spool_.Chain().empty()) throw std::logic_error("string table already in the workbook file");
   sink(first_);
-  spool_.CopyTo(sink);
+  sink(spool_.Tail());
   sink(ExtSst(streamPosition));
 }
 

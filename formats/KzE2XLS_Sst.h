@@ -1,10 +1,11 @@
 #pragma once
 // KzE2XLS_Sst: the shared string table of a workbook, built while the cells
-// are written. Strings go to a spool as finished SST and CONTINUE records, so
-// memo texts of any number keep memory flat; short strings that repeat are
-// stored once.
+// are written. Strings go to a spool as finished SST and CONTINUE records (and
+// from there into the workbook file), so memo texts of any number keep memory
+// flat; short strings that repeat are stored once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ namespace kz::xls {
 
 class TXlsSst {
  public:
-  TXlsSst();
+  // The CONTINUE records go into `container` as they fill sectors; without
+  // one they stay in memory.
+  explicit TXlsSst(TXlsContainer* container = nullptr);
   ~TXlsSst();
 
   // Index of the text in the table (added when new).
@@ -27,8 +30,17 @@ class TXlsSst {
   // Size in bytes of the SST and EXTSST records as Write writes them.
   uint64_t Size() const;
   // The SST record (with its CONTINUE records) and EXTSST; `streamPosition`
-  // is where the SST record starts in the workbook stream.
+  // is where the SST record starts in the workbook stream. Only without a
+  // container.
   void Write(uint64_t streamPosition, const std::function<void(std::string_view)>& sink);
+
+  // Ends the table: no string is added after.
+  void Close();
+  // After Close: the SST record with its counts, the CONTINUE records, and
+  // EXTSST for an SST record at `streamPosition` of the stream.
+  const std::string& FirstRecord() const { return first_; }
+  const TXlsSpool& Continued() const { return spool_; }
+  std::string ExtSst(uint64_t streamPosition) const;
 
  private:
   // Ends the record being built: the first stays in memory (its counts are
@@ -36,7 +48,6 @@ class TXlsSst {
   void EndRecord();
   // Room left in the record being built.
   std::size_t Room() const { return kMaxRecordBody - body_.size(); }
-  std::string ExtSst(uint64_t streamPosition) const;
 
   struct TBucket {
     uint32_t RecordOffset;  // from the start of the SST record
@@ -54,6 +65,7 @@ class TXlsSst {
   uint32_t stride_ = 8;
   struct TRecent;
   std::unique_ptr<TRecent[]> recent_;
+  std::unique_ptr<uint32_t[]> hashes_;  // of the string in each slot
 };
 
 }  // namespace kz::xls

@@ -1,18 +1,6 @@
 #include "formats/KzE2XLS_Workbook.h"
 
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-
-#include "platform/rtl/Exception.h"
 
 namespace kz::xls {
 
@@ -21,27 +9,12 @@ namespace {
 constexpr std::size_t kCellChunk = 1 << 16;
 const char* const kSheetName = "Sheet1";
 
-// Releases a GObject reference at the end of a scope.
-template <typename T>
-class TGRef {
- public:
-  explicit TGRef(T* object) : object_(object) {}
-  ~TGRef() {
-    if (object_ != nullptr) g_object_unref(object_);
-  }
-  TGRef(const TGRef&) = delete;
-  TGRef& operator=(const TGRef&) = delete;
-  T* Get() const { return object_; }
-
- private:
-  T* object_;
-};
-
-[[noreturn]] void Fail(const std::string& what) { throw rtl::EInOutError("Excel workbook: " + what); }
-
 }  // namespace
 
-TXlsWorkbook::TXlsWorkbook(int codePage) : codePage_(codePage) { cells_.reserve(kCellChunk + 64); }
+TXlsWorkbook::TXlsWorkbook(int codePage, int fd, std::string fileName)
+    : codePage_(codePage), container_(fd, std::move(fileName)), cellSpool_(&container_), sst_(&container_) {
+  cells_.reserve(kCellChunk + 64);
+}
 
 void TXlsWorkbook::NoteCell(uint16_t row, uint16_t col) {
   if (row + 1u > rowEnd_) rowEnd_ = row + 1u;
@@ -70,74 +43,70 @@ void TXlsWorkbook::Number(uint16_t row, uint16_t col, uint16_t xf, double value)
 
 void TXlsWorkbook::Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi) {
   NoteCell(row, col);
-  AppendLabelSst(cells_, row, col, xf, sst_.Add(ToXlsText(ansi, codePage_)));
+  ToXlsText(ansi, codePage_, text_);
+  AppendLabelSst(cells_, row, col, xf, sst_.Add(text_));
   FlushCells(false);
 }
 
-void TXlsWorkbook::WriteStream(const TWorkbookParts& parts,
-                               const std::function<void(std::string_view)>& sink) {
+void TXlsWorkbook::Write(const TWorkbookParts& parts) {
   FlushCells(true);
-  std::string globals;
-  AppendBof(globals, kBofGlobals);
-  AppendCodePage(globals, 1200);  // BIFF8 text is UTF-16
-  AppendWindow1(globals);
-  AppendDateMode(globals);
-  globals += parts.Styles;
-  std::string boundSheetTail = parts.DrawingGroup;  // after BOUNDSHEET
-  const std::size_t boundSheetSize = 4 + 4 + 2 + 2 + std::strlen(kSheetName);
-  const uint64_t sstStart = globals.size() + boundSheetSize + boundSheetTail.size();
-  const uint64_t sheetStart = sstStart + sst_.Size() + 4;  // the globals' EOF
-  if (sheetStart > UINT32_MAX) Fail("workbook globals too large");
-  AppendBoundSheet(globals, static_cast<uint32_t>(sheetStart), kSheetName);
-  globals += boundSheetTail;
-  sink(globals);
-  sst_.Write(sstStart, sink);
-  std::string eof;
-  AppendEof(eof);
-  sink(eof);
+  sst_.Close();
+  const std::string& sstFirst = sst_.FirstRecord();
+  const TXlsSpool& continued = sst_.Continued();
+  const uint64_t continuedInFile = continued.Size() - continued.Tail().size();
+  const uint64_t cellsInFile = cellSpool_.Size() - cellSpool_.Tail().size();
 
+  // The globals up to the string table; BOUNDSHEET gets the sheet's place
+  // once the sizes are known (its own size does not change).
+  auto globalsHead = [&](uint32_t sheetStart) {
+    std::string out;
+    AppendBof(out, kBofGlobals);
+    AppendCodePage(out, 1200);  // BIFF8 text is UTF-16
+    AppendWindow1(out);
+    AppendDateMode(out);
+    out += parts.Styles;
+    AppendBoundSheet(out, sheetStart, kSheetName);
+    out += parts.DrawingGroup;
+    return out;
+  };
   std::string sheetHead;
   AppendBof(sheetHead, kBofWorksheet);
   sheetHead += colInfo_;
   AppendDimensions(sheetHead, rowEnd_, colEnd_);
-  sink(sheetHead);
-  cellSpool_.CopyTo(sink);
-  std::string sheetTail = parts.SheetDrawing;
-  AppendWindow2(sheetTail);
-  AppendEof(sheetTail);
-  sink(sheetTail);
-}
+  std::string eof;
+  AppendEof(eof);
 
-void TXlsWorkbook::Write(const TWorkbookParts& parts, int fd) {
-  static std::once_flag gsfReady;
-  std::call_once(gsfReady, [] { gsf_init(); });
+  // Parts already in the file start on a sector: a filler record before
+  // each makes the stream reach the sector's start.
+  const uint64_t headSize = globalsHead(0).size();
+  const std::size_t filler1 =
+      continuedInFile > 0 ? TXlsContainer::FillerSize(headSize + sstFirst.size(), kFillerMinimum) : 0;
+  const uint64_t sstStart = headSize + filler1;
+  std::string middle = continued.Tail() + sst_.ExtSst(sstStart);
+  const uint64_t beforeFiller2 = sstStart + sstFirst.size() + continuedInFile + middle.size();
+  const std::size_t filler2 =
+      cellsInFile > 0
+          ? TXlsContainer::FillerSize(beforeFiller2 + eof.size() + sheetHead.size(), kFillerMinimum)
+          : 0;
+  // A stream past 4 GiB is refused by the container.
+  const uint64_t sheetStart = beforeFiller2 + filler2 + eof.size();
 
-  // The container writes through a stream of its own on the same file.
-  const int own = dup(fd);
-  std::FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
-  if (file == nullptr) {
-    if (own >= 0) close(own);
-    Fail(std::string("cannot write the file: ") + std::strerror(errno));
-  }
-  struct TCloser {
-    std::FILE* f;
-    ~TCloser() { std::fclose(f); }
-  } closer{file};
+  std::string first = globalsHead(static_cast<uint32_t>(sheetStart));
+  AppendFiller(first, filler1);
+  first += sstFirst;
+  AppendFiller(middle, filler2);
+  middle += eof;
+  middle += sheetHead;
+  std::string last = cellSpool_.Tail();
+  last += parts.SheetDrawing;
+  AppendWindow2(last);
+  AppendEof(last);
 
-  TGRef<GsfOutput> output(gsf_output_stdio_new_FILE("", file, TRUE));
-  if (output.Get() == nullptr) Fail("cannot write the container");
-  TGRef<GsfOutfile> ole(gsf_outfile_msole_new(output.Get()));
-  TGRef<GsfOutput> stream(gsf_outfile_new_child(ole.Get(), "Workbook", FALSE));
-  bool written = true;
-  WriteStream(parts, [&](std::string_view bytes) {
-    if (written && !bytes.empty())
-      written = gsf_output_write(stream.Get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
-  });
-  const bool closed = gsf_output_close(stream.Get()) && gsf_output_close(GSF_OUTPUT(ole.Get()));
-  if (!written || !closed || std::fflush(file) != 0) {
-    const GError* e = gsf_output_error(GSF_OUTPUT(ole.Get()));
-    Fail(std::string("cannot write the container") + (e != nullptr ? std::string(": ") + e->message : ""));
-  }
+  container_.Finish({{first, nullptr},
+                     {{}, &continued.Chain()},
+                     {middle, nullptr},
+                     {{}, &cellSpool_.Chain()},
+                     {last, nullptr}});
 }
 
 }  // namespace kz::xls

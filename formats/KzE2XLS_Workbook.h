@@ -1,19 +1,19 @@
 #pragma once
-// KzE2XLS_Workbook: one Excel 97-2003 workbook of one worksheet, built while
-// the cells arrive and written at the end as a compound document (OLE2
-// structured storage, through libgsf) holding the BIFF8 "Workbook" stream.
+// KzE2XLS_Workbook: one Excel 97-2003 workbook of one worksheet, written into
+// its file while the cells arrive: a compound document (OLE2 structured
+// storage) holding the BIFF8 "Workbook" stream.
 //
-// Cell records and the shared strings go to spools as they come; the
-// workbook globals (fonts, number formats, XFs, the sheet's place, the string
-// table) are put in front of them when the workbook is written, so the
-// records every reader needs before the cells are there.
+// Cell records and the shared strings go into the file as they fill sectors;
+// the workbook globals (fonts, number formats, XFs, the sheet's place, the
+// start of the string table) are written when the workbook ends and are put
+// in front of them in the stream, so the records every reader needs before
+// the cells are there.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "formats/KzE2XLS_Container.h"
 #include "formats/KzE2XLS_Records.h"
 #include "formats/KzE2XLS_Spool.h"
 #include "formats/KzE2XLS_Sst.h"
@@ -30,7 +30,9 @@ struct TWorkbookParts {
 
 class TXlsWorkbook {
  public:
-  explicit TXlsWorkbook(int codePage);
+  // Writes into the empty file open on `fd` (which stays open); errors name
+  // `fileName`.
+  TXlsWorkbook(int codePage, int fd, std::string fileName);
 
   void ColumnWidth(uint16_t column, uint16_t width);
   void Blank(uint16_t row, uint16_t col, uint16_t xf);
@@ -39,22 +41,20 @@ class TXlsWorkbook {
   // joins the string table.
   void Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi);
 
-  // The whole compound document into the empty file open on `fd` (which
-  // stays open).
-  void Write(const TWorkbookParts& parts, int fd);
-
-  // The BIFF8 stream alone (for tests and the container).
-  void WriteStream(const TWorkbookParts& parts, const std::function<void(std::string_view)>& sink);
+  // Ends the file.
+  void Write(const TWorkbookParts& parts);
 
  private:
   void NoteCell(uint16_t row, uint16_t col);
   void FlushCells(bool force);
 
   int codePage_;
+  TXlsContainer container_;
   std::string colInfo_;
   std::string cells_;  // cell records not yet in the spool
   TXlsSpool cellSpool_;
   TXlsSst sst_;
+  TXlsText text_;  // the text cell being converted, its storage reused
   uint32_t rowEnd_ = 0;
   uint16_t colEnd_ = 0;
 };

@@ -28,6 +28,13 @@ public:
     else unsetenv(name);
   }
 
+  // The environment of a user whose locale is `lang`: LANG alone, no LC_*
+  // variable and no code page override.
+  void UseLocale(const char* lang) {
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) Set(var, nullptr);
+    Set("LANG", lang);
+  }
+
 private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

@@ -1,16 +1,20 @@
 // The BIFF8 encoding: bytes of the small record builders, RK numbers, text
-// conversion, the string table with its CONTINUE records, the spool and the
-// drawing records.
+// conversion, the string table with its CONTINUE records, the compound
+// document and its spools, and the drawing records.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
 
+#include "formats/KzE2XLS_Container.h"
 #include "formats/KzE2XLS_Drawing.h"
 #include "formats/KzE2XLS_Records.h"
 #include "formats/KzE2XLS_Spool.h"
 #include "formats/KzE2XLS_Sst.h"
 #include "tests/formats/xls/XlsBook.h"
+#include "tests/support/TestEnv.h"
 
 namespace kz::xls {
 namespace {
@@ -183,24 +187,65 @@ TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
   }
 }
 
-TEST(XlsSpool, SpillsToAFileAndGivesEveryByteBack) {
-  TXlsSpool spool(16);
-  std::string expected;
-  for (int i = 0; i < 1000; ++i) {
-    const std::string piece = "piece " + std::to_string(i) + ";";
-    spool.Append(piece);
-    expected += piece;
+// Bytes that differ from sector to sector, so that a sector out of place shows.
+std::string Pattern(std::size_t size, char seed) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>(seed + i * 7 + i / 512);
+  return out;
+}
+
+// Two spools growing side by side into the file, parts in memory between
+// them: the stream reads back whole in an outside reader (libgsf), from the
+// mini stream of a short one to one large enough for the extra sector table.
+TEST(XlsContainer, PartsWrittenAsTheyGrowReadBackAsOneStream) {
+  struct {
+    const char* Name;
+    std::size_t Head, First, Second, Chunk;
+  } cases[] = {
+      {"short stream in the mini stream", 300, 700, 900, 1 << 16},
+      {"spools in the file", 1024, 70000, 90001, 4096},
+      {"past 109 table sectors", 512, 4'000'000, 4'500'000, 1 << 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kztest::TempDir dir;
+    const auto path = dir.Path() / "book.xls";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    TXlsContainer container(fd, path.string());
+    TXlsSpool first(&container, c.Chunk);
+    TXlsSpool second(&container, c.Chunk);
+    const std::string a = Pattern(c.First, 'a');
+    const std::string b = Pattern(c.Second, 'b');
+    for (std::size_t at = 0; at < std::max(a.size(), b.size()); at += 1000) {
+      if (at < a.size()) first.Append(std::string_view(a).substr(at, 1000));
+      if (at < b.size()) second.Append(std::string_view(b).substr(at, 1000));
+    }
+    const std::string head = Pattern(c.Head, 'h');
+    // What lies between the two spools fills up the sector.
+    std::string middle = first.Tail() + "middle";
+    middle.append(TXlsContainer::FillerSize(head.size() + first.Size() - first.Tail().size() + middle.size(), 1), '.');
+    container.Finish({{head, nullptr},
+                      {{}, &first.Chain()},
+                      {middle, nullptr},
+                      {{}, &second.Chain()},
+                      {second.Tail(), nullptr}});
+    ::close(fd);
+    const std::string expected = head + a + middle.substr(first.Tail().size()) + b;
+    const std::string stream = kztest::xls::WorkbookStream(path);
+    ASSERT_EQ(stream.size(), expected.size());
+    EXPECT_TRUE(stream == expected);
+    EXPECT_EQ(std::filesystem::file_size(path) % kSectorSize, 0u);
   }
-  EXPECT_EQ(spool.Size(), expected.size());
-  for (int round = 0; round < 2; ++round) {
-    std::string got;
-    spool.CopyTo([&](std::string_view b) { got.append(b); });
-    EXPECT_EQ(got, expected);
-  }
-  spool.Append("more");
-  std::string got;
-  spool.CopyTo([&](std::string_view b) { got.append(b); });
-  EXPECT_EQ(got, expected + "more") << "appending goes on after a copy";
+}
+
+TEST(XlsContainer, FillerReachesTheNextSector) {
+  EXPECT_EQ(TXlsContainer::FillerSize(1024, 4), 0u);
+  EXPECT_EQ(TXlsContainer::FillerSize(1000, 4), 24u);
+  EXPECT_EQ(TXlsContainer::FillerSize(1022, 4), 514u) << "a filler shorter than a record header takes a sector more";
+  std::string out;
+  AppendFiller(out, 24);
+  EXPECT_EQ(ToHex(out), ToHex(Hex("98 00 14 00") + std::string(20, '\0')));
 }
 
 // Walks OfficeArt records: every container's length covers its children.

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Compares what xlrd reads from a SHEETCONV worksheet with a table's expected CSV.
 
-usage: xlrd_compare.py FILE.xls EXPECTED.csv
+usage: xlrd_compare.py [--cp=CODEC] FILE.xls EXPECTED.csv
+
+CODEC is the code page the run's text went through (a Python codec name,
+default code page 1252): text without a form in it is not compared; with
+utf-8 every text is.
 
 The worksheet holds the caption row (row 0), a blank row (row 1) and one row
 per record from row 2 on, one column per field. The CSV carries no types, so
@@ -18,8 +22,8 @@ the kind of cell xlrd reads decides how an expected value is compared:
                           or the time of day (HH:MM:SS)
   bin:... / hex:...       binary values are not compared (pictures give no cell)
 
-A column whose field name repeats an earlier one once written in code page
-1252 is skipped: fields are found by name, so it shows the earlier field.
+A column whose field name repeats an earlier one once written in CODEC is
+skipped: fields are found by name, so it shows the earlier field.
 
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when xlrd cannot open the file.
@@ -54,6 +58,9 @@ def _cp1252_windows(name):
 
 codecs.register(_cp1252_windows)
 
+# The code page the run's text went through.
+CODEC = "cp1252_windows"
+
 
 def check(book, cell, expected):
     """None when the cell matches, else a description of the difference.
@@ -72,7 +79,7 @@ def check(book, cell, expected):
         if expected in ("true", "false"):
             return None if value.lower() == expected else f"got {value!r}"
         try:
-            expected.encode("cp1252_windows")
+            expected.encode(CODEC)
         except UnicodeEncodeError:
             return None  # not representable in the worksheet's code page
         early = EARLY.fullmatch(expected)
@@ -117,11 +124,11 @@ def main(xls_path, csv_path):
     def cell(r, c):
         return sheet.cell(r, c) if r < sheet.nrows and c < sheet.ncols else None
 
-    # Fields are found by name: a column whose name (as written in code page
-    # 1252) repeats an earlier one shows that earlier field, so it is skipped.
+    # Fields are found by name: a column whose name (as written in the code
+    # page) repeats an earlier one shows that earlier field, so it is skipped.
     seen, ambiguous = set(), set()
     for c, name in enumerate(header):
-        key = name.encode("cp1252_windows", errors="replace").upper()
+        key = name.encode(CODEC, errors="replace").upper()
         if key in seen:
             ambiguous.add(c)
         seen.add(key)
@@ -130,7 +137,7 @@ def main(xls_path, csv_path):
     for c, name in enumerate(header):
         got = cell(0, c)
         try:
-            name.encode("cp1252_windows")
+            name.encode(CODEC)
         except UnicodeEncodeError:
             continue
         if got is None or got.value.upper() != name.upper():
@@ -153,4 +160,7 @@ def main(xls_path, csv_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    args = sys.argv[1:]
+    if args and args[0].startswith("--cp="):
+        CODEC = args.pop(0)[len("--cp="):]
+    sys.exit(main(args[0], args[1]))

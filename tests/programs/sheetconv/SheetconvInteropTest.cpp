@@ -2,8 +2,8 @@
 // xlrd (values, date cells, widths, alignment, a 65,536-row sheet), SheetJS
 // (values), Apache POI's HSSF (the whole workbook, strictly), Gnumeric (text
 // and numbers, no complaint), LibreOffice (values as shown, widths, the
-// picture) and, for .xlsx, openpyxl and LibreOffice. Each test skips with a
-// message when its reader is missing.
+// picture) and, for .xlsx, openpyxl and LibreOffice (a 200,000-row sheet too).
+// Each test skips with a message when its reader is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,6 +317,31 @@ TEST_F(SheetconvFullSheet, LibreOfficeReadsEveryRow) {
       << lines[2].substr(0, 40);
   EXPECT_EQ(lines[3], "1/1/1850,early");
   EXPECT_EQ(lines[4], "1/3/2000,r2");
+}
+
+// A table past the 65,536 rows of an .xls sheet goes into an .xlsx workbook
+// whole, and LibreOffice opens it: every row, the last ones as written.
+TEST(SheetconvLargeXlsx, TwoHundredThousandRowsOpenInLibreOffice) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
+  TempDir dir;
+  constexpr int kRecords = 200000;
+  DBaseWriter w(dir.Path() / "big.dbf", {{"ID", 'N', 7}, {"NAME", 'C', 8}});
+  for (int i = 1; i <= kRecords; ++i) w.Add({TableValue::Int64(i), TableValue::Str("n" + std::to_string(i))});
+  w.Close();
+  const RunResult r = Sheetconv({"big.dbf", "big.xlsx"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "600", "soffice",
+                                    "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
+                                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                                    "--outdir", (dir / "lo").string(), (dir / "big.xlsx").string()});
+  ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
+  const auto lines = Lines(ReadFile(dir / "lo" / "big.csv"));
+  ASSERT_EQ(lines.size(), 2u + kRecords) << "captions, the blank row and every record";
+  EXPECT_EQ(lines[0], "ID,NAME");
+  // A numeric field shows its number with two decimals.
+  EXPECT_EQ(lines[2], "1.00,n1");
+  EXPECT_EQ(lines[lines.size() - 2], "199999.00,n199999");
+  EXPECT_EQ(lines.back(), "200000.00,n200000");
 }
 
 }  // namespace
