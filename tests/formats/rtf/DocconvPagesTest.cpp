@@ -90,11 +90,7 @@ class DocconvPages : public ::testing::Test {
   static inline RunResult Converted;
 };
 
-// Off for now: a memo column brought down to the narrowest width breaks its
-// words after every few letters, and the PDF's text of such a cell can no
-// longer be found in order (foxprodb/calls.dbf). Columns need widths that
-// favour long text before this check can hold.
-TEST_F(DocconvPages, DISABLED_LibreOfficePdfShowsEveryValueOfTheFirstRecordsOfNarrowTables) {
+TEST_F(DocconvPages, LibreOfficePdfShowsEveryValueOfTheFirstRecordsOfNarrowTables) {
   ASSERT_GE(Documents.size(), 20u);
   for (const auto& [rel, document] : Documents) {
     if (rel == kWidest) continue;
