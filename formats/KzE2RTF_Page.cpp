@@ -66,8 +66,9 @@ TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& Loca
 }
 
 TKzERTFExtent TextExtent(std::string_view Text, int PointSize) {
-  // Twentieths of the font size: a capital, a wide letter or a character
-  // outside Latin takes more than a small letter, a digit or a sign.
+  // Twentieths of the font size, about the widths of a common serif face:
+  // signs and the blank are narrow, capitals and characters of other scripts
+  // wide, East Asian characters a square.
   int64_t word = 0, line = 0, widestWord = 0, widestLine = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const auto c = static_cast<unsigned char>(Text[i]);
@@ -76,11 +77,17 @@ TKzERTFExtent TextExtent(std::string_view Text, int PointSize) {
       continue;
     }
     if ((c & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
-    int64_t width = 13;
+    int64_t width = 7;  // a blank or a sign
     if (c >= 0xE1)
-      width = 20;  // East Asian and other scripts: about a square each
-    else if (c >= 0x80 || (c >= 'A' && c <= 'Z') || c == 'm' || c == 'w')
-      width = 16;
+      width = 20;
+    else if (c == 'M' || c == 'W' || c == 'm' || c == 'w')
+      width = 18;
+    else if (c >= 0x80 || (c >= 'A' && c <= 'Z'))
+      width = 15;
+    else if (c >= '0' && c <= '9')
+      width = 13;
+    else if (c >= 'a' && c <= 'z')
+      width = 12;
     line += width;
     // A line breaks after a blank or a hyphen, and between East Asian
     // characters.

@@ -295,14 +295,15 @@ TEST(RtfPage, TextExtentIsTheLongestWordAndLine) {
     std::string Text;
     int Points, Word, Line;
   } cases[] = {
-      {"", 12, 120, 120},                                                // only the indents
-      {"abc", 12, 3 * 13 * 12 + 120, 3 * 13 * 12 + 120},                 // small letters
-      {"ABC", 12, 3 * 16 * 12 + 120, 3 * 16 * 12 + 120},                 // capitals
-      {"ab", 10, 2 * 13 * 10 + 120, 2 * 13 * 10 + 120},                  // a smaller font
-      {"ab cde", 12, 3 * 13 * 12 + 120, 6 * 13 * 12 + 120},              // words and the blank
-      {"abc\r\nABC\nab", 12, 3 * 16 * 12 + 120, 3 * 16 * 12 + 120},    // lines
-      {"well-known", 12, (16 + 4 * 13) * 12 + 120, (2 * 16 + 8 * 13) * 12 + 120},                 // breaks after a hyphen
-      {"\xD0\x96\xD0\xB6", 12, 2 * 16 * 12 + 120, 2 * 16 * 12 + 120},  // Cyrillic: characters
+      {"", 12, 120, 120},                                                  // only the indents
+      {"abc", 12, 3 * 12 * 12 + 120, 3 * 12 * 12 + 120},                   // small letters
+      {"ABC", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},                   // capitals
+      {"1.5", 12, (2 * 13 + 7) * 12 + 120, (2 * 13 + 7) * 12 + 120},       // digits and a sign
+      {"ab", 10, 2 * 12 * 10 + 120, 2 * 12 * 10 + 120},                    // a smaller font
+      {"ab cde", 12, 3 * 12 * 12 + 120, (5 * 12 + 7) * 12 + 120},          // words and the blank
+      {"abc\r\nABC\nab", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},       // lines
+      {"well-known", 12, (18 + 4 * 12) * 12 + 120, (2 * 18 + 7 * 12 + 7) * 12 + 120},  // breaks after a hyphen
+      {"\xD0\x96\xD0\xB6", 12, 2 * 15 * 12 + 120, 2 * 15 * 12 + 120},    // Cyrillic: characters
       {"\xE4\xB8\xAD\xE6\x96\x87", 12, 20 * 12 + 120, 40 * 12 + 120},  // Chinese breaks anywhere
   };
   for (const auto& c : cases) {
