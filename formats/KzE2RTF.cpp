@@ -33,7 +33,7 @@ std::string TKzExportToRTF::GetDefaultFileExt() { return ".RTF"; }
 bool TKzExportToRTF::CanMergeData() { return false; }
 
 void TKzExportToRTF::WriteString(const std::string& Text) {
-  if (!buffering_) {
+  if (!buffering_ || tablesWritten_) {
     TKzExportToCellFile::WriteString(Text);
   } else if (OutputStream() != nullptr) {
     body_.Append(Text);
@@ -47,13 +47,20 @@ void TKzExportToRTF::WriteFileBegin() {
   fontNames_.clear();
   colorValues_.clear();
   rowOpen_ = false;
-  borderLine_.clear();
+  row_ = TRow();
+  sampling_ = false;
+  sample_.clear();
+  definedWidths_.clear();
   definition_.clear();
   codePage_ = winapi::AnsiCodePage();
   page_ = DocumentPage(*PageSetup(), PaperLocale.empty() ? PaperLocaleName() : PaperLocale);
 
   buffering_ = false;
   WriteString("{\\rtf1\\ansi\\ansicpg" + std::to_string(codePage_) + "\\uc1" + CRLF);
+  // Without colours and fonts both tables stay empty: they are written now
+  // and the body goes straight to the file.
+  tablesWritten_ = !Options().Contains(soColorsFonts);
+  if (tablesWritten_) WriteString(TableLines("{\\fonttbl", {}) + TableLines("{\\colortbl;", {}));
 
   buffering_ = true;
   const std::string generator = EncodeRTFMarkup(KeyGenerator(), codePage_);
@@ -75,9 +82,16 @@ void TKzExportToRTF::WriteFileBegin() {
 
 void TKzExportToRTF::WriteFileEnd() {
   buffering_ = true;
+  FlushRow();
+  EndSample();
   WriteString("\\par}");
 
   buffering_ = false;
+  if (tablesWritten_) {
+    tablesWritten_ = false;
+    TKzExportToCellFile::WriteFileEnd();
+    return;
+  }
   std::vector<std::string> fonts;
   fonts.reserve(fontNames_.size());
   for (std::size_t n = 0; n < fontNames_.size(); ++n)
@@ -121,6 +135,7 @@ void TKzExportToRTF::WriteTableBegin() {
   if (nested) {
     // A detail table starts inside its master row: that row ends first.
     FlushRow();
+    EndSample();
     tableRows_ = 0;
     return;
   }
@@ -129,16 +144,19 @@ void TKzExportToRTF::WriteTableBegin() {
   // One column per visible column: the widths but the last (the column
   // count plus one), or the widest column's for every cell of a reversed
   // table, whose rows hold the visible columns.
-  std::vector<int> natural = columnWidths_;
-  if (!natural.empty()) natural.pop_back();
-  if (Layout() == elReversedColumnar && !natural.empty())
-    natural.assign(static_cast<std::size_t>(std::max(VisibleColumnCount(), 1)), natural.front());
-  fittedWidths_ = FitColumnWidths(natural, std::max(page_.PrintableWidth() - 36, 0), MinimumColumnWidth);
+  naturalWidths_ = columnWidths_;
+  if (!naturalWidths_.empty()) naturalWidths_.pop_back();
+  if (Layout() == elReversedColumnar && !naturalWidths_.empty())
+    naturalWidths_.assign(static_cast<std::size_t>(std::max(VisibleColumnCount(), 1)), naturalWidths_.front());
+  fittedWidths_ = naturalWidths_;
+  sample_.clear();
+  sampling_ = true;
 }
 
 void TKzExportToRTF::WriteTableEnd() {
   buffering_ = true;
   FlushRow();
+  EndSample();
   WriteString(std::string("\\pard") + CRLF);
   TKzExportToCellFile::WriteTableEnd();
 }
@@ -162,39 +180,81 @@ std::string TKzExportToRTF::BorderCodes(bool FirstRow, bool FirstCell) {
   const bool columns = Options().Contains(soColLines);
   const bool rows = Options().Contains(soRowLines);
   if (!columns && !rows) return std::string();
-  // A single line of half a point in black, the colour registered once. A
-  // cell draws its bottom and right lines; the top line only in the table's
-  // first row and the left line only in a row's first cell, since the cells
-  // around draw the others: the grid is whole at half the size.
-  if (borderLine_.empty()) borderLine_ = "\\brdrs\\brdrw10\\brdrcf" + TableIndex(colorValues_, 1, "0");
+  // A single line of half a point in the automatic colour, black. A cell
+  // draws its bottom and right lines; the top line only in the table's first
+  // row and the left line only in a row's first cell, since the cells around
+  // draw the others: the grid is whole at half the size.
+  constexpr std::string_view line = "\\brdrs\\brdrw10";
   std::string codes;
-  if (rows && FirstRow) codes += "\\clbrdrt" + borderLine_;
-  if (rows) codes += "\\clbrdrb" + borderLine_;
-  if (columns && FirstCell) codes += "\\clbrdrl" + borderLine_;
-  if (columns) codes += "\\clbrdrr" + borderLine_;
+  for (const auto& [wanted, side] : {std::pair{rows && FirstRow, "\\clbrdrt"}, std::pair{rows, "\\clbrdrb"},
+                                     std::pair{columns && FirstCell, "\\clbrdrl"}, std::pair{columns, "\\clbrdrr"}}) {
+    if (!wanted) continue;
+    codes += side;
+    codes += line;
+  }
   return codes;
 }
 
-int TKzExportToRTF::BeginCell(int Span) {
+void TKzExportToRTF::BeginCell(int Span, TKzERTFExtent Need) {
   rowOpen_ = true;
-  int width = 0;
-  for (int k = 0; k < std::max(Span, 1); ++k, ++rowPosition_) {
-    width += rowPosition_ < fittedWidths_.size() ? fittedWidths_[rowPosition_] : MinimumColumnWidth;
-  }
-  rowWidths_.push_back(width);
-  return width;
+  row_.Spans.push_back(std::max(Span, 1));
+  if (sampling_) row_.Needs.push_back(Need);
 }
 
 void TKzExportToRTF::FlushRow() {
   if (!rowOpen_) return;
+  rowOpen_ = false;
+  if (sampling_) {
+    sample_.push_back(std::move(row_));
+    row_ = TRow();
+    if (sample_.size() >= SampleRows) EndSample();
+    return;
+  }
+  EmitRow(row_);
+  row_.Spans.clear();
+  row_.Cells.clear();
+  row_.Pictures.clear();
+}
+
+void TKzExportToRTF::EndSample() {
+  if (!sampling_) return;
+  sampling_ = false;
+  // The width each column's widest value or caption asks for; a cell over
+  // several columns tells none of them.
+  std::vector<int> words(naturalWidths_.size(), 0), lines(naturalWidths_.size(), 0);
+  for (const TRow& row : sample_) {
+    std::size_t position = 0;
+    for (std::size_t k = 0; k < row.Spans.size(); position += static_cast<std::size_t>(row.Spans[k++])) {
+      if (row.Spans[k] != 1 || position >= words.size() || k >= row.Needs.size()) continue;
+      words[position] = std::max(words[position], row.Needs[k].Word);
+      lines[position] = std::max(lines[position], row.Needs[k].Line);
+    }
+  }
+  fittedWidths_ = FitColumnWidths(naturalWidths_, words, lines, std::max(page_.PrintableWidth() - 36, 0),
+                                  MinimumColumnWidth);
+  for (const TRow& row : sample_) EmitRow(row);
+  sample_.clear();
+  sample_.shrink_to_fit();
+}
+
+void TKzExportToRTF::EmitRow(const TRow& Row) {
+  rowWidths_.clear();
+  std::size_t position = 0;
+  for (const int span : Row.Spans) {
+    int width = 0;
+    for (int k = 0; k < span; ++k, ++position)
+      width += position < fittedWidths_.size() ? fittedWidths_[position] : MinimumColumnWidth;
+    rowWidths_.push_back(width);
+  }
   // Rows of one table mostly have the same cells: their definition is kept.
   const bool firstRow = tableRows_ == 0;
   if (rowWidths_ != definedWidths_ || definition_.empty() || firstRow || definedFirstRow_) {
-    definition_ = "\\trowd\\trql\\trgaph0\\trleft36";
+    // The gap of 30 twips each side of a cell keeps its text off the lines.
+    definition_ = "\\trowd\\trql\\trgaph30\\trleft36";
     int64_t x = 36;
     for (std::size_t i = 0; i < rowWidths_.size(); ++i) {
       x += rowWidths_[i];
-      definition_ += CRLF + BorderCodes(firstRow, i == 0) + "\\cellx" + std::to_string(x);
+      definition_ += BorderCodes(firstRow, i == 0) + "\\cellx" + std::to_string(x);
     }
     definition_ += CRLF;
     definedWidths_ = rowWidths_;
@@ -202,13 +262,16 @@ void TKzExportToRTF::FlushRow() {
   }
   ++tableRows_;
   WriteString(definition_);
-  rowCells_ += "\\row";
-  rowCells_ += CRLF;
-  WriteString(rowCells_);
-  rowCells_.clear();
-  rowWidths_.clear();
-  rowPosition_ = 0;
-  rowOpen_ = false;
+  // A picture fills its cell less the gaps on either side.
+  std::size_t done = 0;
+  for (const TRow::TPicture& picture : Row.Pictures) {
+    WriteString(Row.Cells.substr(done, picture.Offset - done));
+    const int width = picture.Cell < rowWidths_.size() ? rowWidths_[picture.Cell] : MinimumColumnWidth;
+    WriteString(PictureHead(picture.Width, picture.Height, std::max(width - 60, 15)));
+    done = picture.Offset;
+  }
+  WriteString(done == 0 ? Row.Cells : Row.Cells.substr(done));
+  WriteString(std::string("\\row") + CRLF);
 }
 
 // ---- Cells ----
@@ -221,9 +284,8 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
     WriteString(EncodeRTFMarkup(Text, codePage_));
     return;
   }
-  const int width = BeginCell(1);
   if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    if (WritePictureCell(Field, Text, width)) return;
+    if (WritePictureCell(Field, Text)) return;
     // No image (an empty graphic field): an empty cell.
     WriteTextCell(std::string(), Alignment, Font, Background);
     return;
@@ -239,11 +301,10 @@ void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int ARow, int ACol, in
     return;
   }
   buffering_ = true;
-  BeginCell(ASpan);
-  WriteTextCell(Text, Alignment, Font, Background);
+  WriteTextCell(Text, Alignment, Font, Background, ASpan);
 }
 
-bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text, int Width) {
+bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text) {
   vcl::TPicture picture;
   if (Field != nullptr) {
     picture.LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
@@ -251,14 +312,21 @@ bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Tex
     picture.LoadFromBytes(Text);
   }
   if (picture.Empty()) return false;
-  // The picture fills the cell less the paragraph's indents.
-  rowCells_ +=
-      "\\pard\\intbl\\li30\\ri30" + PictureGroup(picture.Bitmap(), std::max(Width - 60, 15)) + "\\cell";
+  const vcl::TBitmap& bitmap = picture.Bitmap();
+  // A picture is made smaller to fit its cell, down to an inch.
+  const int width = bitmap.Width() * 15 + 60;
+  BeginCell(1, TKzERTFExtent{std::min(width, 1440), width});
+  row_.Cells += "\\pard\\intbl";
+  row_.Pictures.push_back({row_.Cells.size(), row_.Spans.size() - 1, bitmap.Width(), bitmap.Height()});
+  row_.Cells += PictureData(bitmap);
+  row_.Cells += "\\cell";
   return true;
 }
 
 void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                                   vcl::TColor Background) {
+                                   vcl::TColor Background, int Span) {
+  const bool fonts = Options().Contains(soColorsFonts) && Font != nullptr;
+  BeginCell(Span, sampling_ ? TextExtent(Text, fonts ? Font->Size() : 12) : TKzERTFExtent());
   std::string codes;
   if (Options().Contains(soColorsFonts)) {
     if (Font != nullptr) {
@@ -274,8 +342,16 @@ void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alig
     }
   }
   // The blank after control words ends them; it is not part of the text.
-  rowCells_ += "\\pard\\intbl\\li30\\ri30" + AlignmentCode(Alignment) + "{" + codes +
-               (codes.empty() ? "" : " ") + EscapeRTF(Text, codePage_) + "}\\cell";
+  std::string& cells = row_.Cells;
+  cells += "\\pard\\intbl";
+  cells += AlignmentCode(Alignment);
+  cells += '{';
+  if (!codes.empty()) {
+    cells += codes;
+    cells += ' ';
+  }
+  AppendEscapedRTF(cells, Text, codePage_);
+  cells += "}\\cell";
 }
 
 }  // namespace kz

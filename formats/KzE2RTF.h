@@ -11,11 +11,13 @@
 // (never below a minimum per column), so that every reader sees one row per
 // record and the table fits the paper.
 //
-// The font and colour tables must stand before the body but are complete only
-// after the last cell, so the first line of the document goes straight to the
-// file, the rest is collected in a body buffer (memory first, an unnamed
-// temporary file once it grows large), and at the end of the file the two
-// tables are written and the body is copied behind them.
+// The font and colour tables must stand before the body. Without colours and
+// fonts they are empty and the whole document goes straight to the file.
+// Otherwise they are complete only after the last cell, so the first line of
+// the document goes straight to the file, the rest is collected in a body
+// buffer (memory first, an unnamed temporary file once it grows large), and
+// at the end of the file the two tables are written and the body is copied
+// behind them.
 //
 // Files: KzE2RTF.cpp (the class: document, tables, rows, cells),
 // KzE2RTF_Codes.cpp (escaping, creation time, font styles, table entries,
@@ -50,6 +52,8 @@ namespace kz {
 // beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
 // Every other byte is copied.
 std::string EscapeRTF(std::string_view Text, int CodePage);
+// EscapeRTF appending to Out.
+void AppendEscapedRTF(std::string& Out, std::string_view Text, int CodePage);
 
 // RTF written by the user (header and footer lines): its ASCII is copied as
 // it stands, only the characters outside ASCII are encoded as by EscapeRTF.
@@ -73,7 +77,7 @@ std::string TableIndex(std::vector<std::string>& List, int Offset, const std::st
 int MarginTwips(float Margin, TKzEMeasure Measure);
 
 // "\qr" for right-justified, "\qc" for centred, empty for left-justified.
-std::string AlignmentCode(vcl::TAlignment Alignment);
+std::string_view AlignmentCode(vcl::TAlignment Alignment);
 
 // "\red<r>\green<g>\blue<b>;" of an RGB value in $00BBGGRR form.
 std::string ColorEntry(int32_t RGB);
@@ -88,8 +92,13 @@ std::string TableLines(const std::string& Start, const std::vector<std::string>&
 // device-independent form of Bitmap (its information header, colour table
 // and pixel rows) as upper-case hex digits. The picture is shown at 96 pixels
 // an inch, made smaller in proportion when it would be wider than MaxWidth
-// twips.
+// twips. It is PictureHead followed by PictureData.
 std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth);
+// "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
+// Width x Height pixels.
+std::string PictureHead(int Width, int Height, int MaxWidth);
+// The hex digits of Bitmap's device-independent form and " }".
+std::string PictureData(const vcl::TBitmap& Bitmap);
 
 // ---- Paper, margins and column widths (KzE2RTF_Page.cpp) ----
 
@@ -114,11 +123,27 @@ std::string PaperLocaleName();
 // each when it keeps the defaults. Negative margins count as 0.
 TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& LocaleName);
 
-// Column widths that fit Available twips: Natural as it is when its sum fits;
-// otherwise every column made narrower in proportion, but none narrower than
-// Minimum (a column already narrower keeps its width), so that the sum may
-// still exceed Available when there are many columns.
-std::vector<int> FitColumnWidths(const std::vector<int>& Natural, int Available, int Minimum);
+// The twips that a cell's text takes in a font of PointSize points, with
+// room for the cell's indents: a rough measure that errs on the wide side
+// (capitals and East Asian characters count wider).
+struct TKzERTFExtent {
+  int Word = 0;  // its longest word, the narrowest the cell can be unbroken
+  int Line = 0;  // its longest line, the widest it needs
+};
+TKzERTFExtent TextExtent(std::string_view Text, int PointSize);
+
+// Column widths that fit Available twips. Natural (the display widths) as it
+// is when its sum fits. Otherwise each column gets at least its longest word
+// (Words) and the room left is shared in proportion to what each column's
+// longest line (Lines) needs beyond that, so that columns of short values
+// keep their width and long text takes what is left. When even the words do
+// not fit, the longest words are broken first; a column is never made
+// narrower than Minimum (one narrower by nature keeps its width), so that the
+// sum may still exceed Available when there are many columns. Room left over
+// once every line fits goes to the columns up to their natural widths, the
+// narrowest first.
+std::vector<int> FitColumnWidths(const std::vector<int>& Natural, const std::vector<int>& Words,
+                                 const std::vector<int>& Lines, int Available, int Minimum);
 
 // ---- The body buffer (KzE2RTF_Body.cpp) ----
 
@@ -157,6 +182,9 @@ class TKzExportToRTF : public TKzExportToCellFile {
  public:
   // Narrowest column when the table is fitted to the page: 0.4 inch.
   static constexpr int MinimumColumnWidth = 576;
+  // The rows of a table measured before its columns are fitted: the
+  // captions and the first records.
+  static constexpr std::size_t SampleRows = 24;
 
   explicit TKzExportToRTF(vcl::TComponent* AOwner = nullptr);
   ~TKzExportToRTF() override;
@@ -202,31 +230,52 @@ class TKzExportToRTF : public TKzExportToCellFile {
  private:
   // A graphic field's picture, or a bitmap read from Text; false when there
   // is no image (an empty graphic field).
-  bool WritePictureCell(bde::TField* Field, const std::string& Text, int Width);
+  bool WritePictureCell(bde::TField* Field, const std::string& Text);
   void WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                     vcl::TColor Background);
-  // Adds a cell over Span columns to the pending row and returns its width.
-  int BeginCell(int Span);
-  // The pending row: its definition, its cells and "\row".
+                     vcl::TColor Background, int Span = 1);
+  // A row of cells collected before it is written. A picture's head, which
+  // holds its size on the page, is put in at Offset when the row is written.
+  struct TRow {
+    struct TPicture {
+      std::size_t Offset = 0, Cell = 0;
+      int Width = 0, Height = 0;
+    };
+    std::vector<int> Spans;  // the columns each cell stands over
+    std::vector<TKzERTFExtent> Needs;  // what each cell's content asks for
+    std::string Cells;
+    std::vector<TPicture> Pictures;
+  };
+  // Adds a cell over Span columns to the pending row; Need is the width its
+  // content asks for.
+  void BeginCell(int Span, TKzERTFExtent Need);
+  // Ends the pending row: kept back while the first rows of the table are
+  // measured, written otherwise.
   void FlushRow();
+  // Fits the columns to the rows kept back and writes them.
+  void EndSample();
+  // A row's definition, its cells and "\row".
+  void EmitRow(const TRow& Row);
   // The borders the options ask for of a cell ("" for none).
   std::string BorderCodes(bool FirstRow, bool FirstCell);
 
   TKzERTFBody body_;
   bool buffering_ = false;
+  bool tablesWritten_ = false;  // the tables are known at the start: no body buffer
   int codePage_ = 1252;
   TKzERTFPage page_;
-  std::string borderLine_;  // "\\brdrs..." once the colour is registered
   int tableRows_ = 0;       // rows written since the table began
   std::vector<std::string> fontNames_;
   std::vector<std::string> colorValues_;
   std::vector<int> columnWidths_;
   std::vector<int> fittedWidths_;
-  // The row being collected: its cells' text and each cell's width.
+  std::vector<int> naturalWidths_;  // the table's columns at display width
+  // The row being collected, and the first rows of the table, kept back
+  // until their content has told the columns' widths.
   bool rowOpen_ = false;
-  std::string rowCells_;
+  TRow row_;
+  bool sampling_ = false;
+  std::vector<TRow> sample_;
   std::vector<int> rowWidths_;
-  std::size_t rowPosition_ = 0;  // the column the next cell starts at
   // The last row definition written, and the cell widths it was made for.
   std::string definition_;
   std::vector<int> definedWidths_;

@@ -85,7 +85,24 @@ std::size_t AppendNonAscii(std::string& out, std::string_view Text, std::size_t 
 std::string EscapeRTF(std::string_view Text, int CodePage) {
   std::string result;
   result.reserve(Text.size() + Text.size() / 8);
+  AppendEscapedRTF(result, Text, CodePage);
+  return result;
+}
+
+void AppendEscapedRTF(std::string& result, std::string_view Text, int CodePage) {
+  // Runs of bytes that need no escape are copied at once.
   for (std::size_t i = 0; i < Text.size();) {
+    std::size_t plain = i;
+    while (plain < Text.size()) {
+      const auto b = static_cast<unsigned char>(Text[plain]);
+      if (b >= 0x80 || b == '\\' || b == '{' || b == '}' || b == '\r' || b == '\n') break;
+      ++plain;
+    }
+    if (plain > i) {
+      result.append(Text.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(Text[i]);
     if (c >= 0x80) {
       i += AppendNonAscii(result, Text, i, CodePage);
@@ -102,7 +119,6 @@ std::string EscapeRTF(std::string_view Text, int CodePage) {
     }
     ++i;
   }
-  return result;
 }
 
 std::string EncodeRTFMarkup(std::string_view Text, int CodePage) {
@@ -168,7 +184,7 @@ int MarginTwips(float Margin, TKzEMeasure Measure) {
   return static_cast<int>(twips < lowest ? lowest : twips > highest ? highest : twips);
 }
 
-std::string AlignmentCode(vcl::TAlignment Alignment) {
+std::string_view AlignmentCode(vcl::TAlignment Alignment) {
   switch (Alignment) {
     case vcl::taRightJustify:
       return "\\qr";
@@ -210,27 +226,34 @@ std::string TableLines(const std::string& Start, const std::vector<std::string>&
   return result;
 }
 
-std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth) {
-  static const char* const digits = "0123456789ABCDEF";
+std::string PictureHead(int Width, int Height, int MaxWidth) {
   // 15 twips a pixel is 96 pixels an inch.
-  int64_t goalWidth = static_cast<int64_t>(Bitmap.Width()) * 15;
-  int64_t goalHeight = static_cast<int64_t>(Bitmap.Height()) * 15;
+  int64_t goalWidth = static_cast<int64_t>(Width) * 15;
+  int64_t goalHeight = static_cast<int64_t>(Height) * 15;
   if (MaxWidth > 0 && goalWidth > MaxWidth) {
     goalHeight = std::max<int64_t>(1, goalHeight * MaxWidth / goalWidth);
     goalWidth = MaxWidth;
   }
+  return "{\\pict\\dibitmap0\\picw" + std::to_string(Width) + "\\pich" + std::to_string(Height) +
+         "\\picwgoal" + std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight) + " ";
+}
+
+std::string PictureData(const vcl::TBitmap& Bitmap) {
+  static const char* const digits = "0123456789ABCDEF";
   const std::string& dib = Bitmap.Dib();
-  std::string group = "{\\pict\\dibitmap0\\picw" + std::to_string(Bitmap.Width()) + "\\pich" +
-                      std::to_string(Bitmap.Height()) + "\\picwgoal" + std::to_string(goalWidth) +
-                      "\\pichgoal" + std::to_string(goalHeight) + " ";
-  group.reserve(group.size() + 2 * dib.size() + 2);
+  std::string data;
+  data.reserve(2 * dib.size() + 2);
   for (const char ch : dib) {
     const auto c = static_cast<unsigned char>(ch);
-    group += digits[c >> 4];
-    group += digits[c & 0x0F];
+    data += digits[c >> 4];
+    data += digits[c & 0x0F];
   }
-  group += " }";
-  return group;
+  data += " }";
+  return data;
+}
+
+std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth) {
+  return PictureHead(Bitmap.Width(), Bitmap.Height(), MaxWidth) + PictureData(Bitmap);
 }
 
 }  // namespace kz

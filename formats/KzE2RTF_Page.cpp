@@ -65,39 +65,97 @@ TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& Loca
   return page;
 }
 
-std::vector<int> FitColumnWidths(const std::vector<int>& Natural, int Available, int Minimum) {
+TKzERTFExtent TextExtent(std::string_view Text, int PointSize) {
+  // Twentieths of the font size, about the widths of a common serif face:
+  // signs and the blank are narrow, capitals and characters of other scripts
+  // wide, East Asian characters a square.
+  int64_t word = 0, line = 0, widestWord = 0, widestLine = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    if (c == '\r' || c == '\n') {
+      line = word = 0;
+      continue;
+    }
+    if ((c & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
+    int64_t width = 7;  // a blank or a sign
+    if (c >= 0xE1)
+      width = 20;
+    else if (c == 'M' || c == 'W' || c == 'm' || c == 'w')
+      width = 18;
+    else if (c >= 0x80 || (c >= 'A' && c <= 'Z'))
+      width = 15;
+    else if (c >= '0' && c <= '9')
+      width = 13;
+    else if (c >= 'a' && c <= 'z')
+      width = 12;
+    line += width;
+    // A line breaks after a blank or a hyphen, and between East Asian
+    // characters.
+    word = c == ' ' ? 0 : word + width;
+    widestWord = std::max(widestWord, word);
+    widestLine = std::max(widestLine, line);
+    if (c == '-' || c >= 0xE1) word = 0;
+  }
+  // 60 twips of indents and a little to spare.
+  const int64_t points = std::max(PointSize, 1);
+  TKzERTFExtent extent;
+  extent.Word = static_cast<int>(std::min<int64_t>(widestWord * points + 120, 1 << 20));
+  extent.Line = static_cast<int>(std::min<int64_t>(widestLine * points + 120, 1 << 20));
+  return extent;
+}
+
+namespace {
+
+// Each column at the level, kept between its Lower and Upper bound; the
+// highest level whose sum fits Available (Lower when even that does not fit).
+std::vector<int> FillToLevel(const std::vector<int>& Lower, const std::vector<int>& Upper, int64_t Available) {
+  auto at = [&](int64_t level) {
+    int64_t sum = 0;
+    for (std::size_t i = 0; i < Lower.size(); ++i) sum += std::clamp<int64_t>(level, Lower[i], Upper[i]);
+    return sum;
+  };
+  int64_t low = 0, high = 0;
+  for (const int width : Upper) high = std::max<int64_t>(high, width);
+  while (low < high) {
+    const int64_t middle = (low + high + 1) / 2;
+    if (at(middle) <= Available)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  std::vector<int> widths(Lower.size());
+  for (std::size_t i = 0; i < Lower.size(); ++i)
+    widths[i] = static_cast<int>(std::clamp<int64_t>(low, Lower[i], Upper[i]));
+  return widths;
+}
+
+}  // namespace
+
+std::vector<int> FitColumnWidths(const std::vector<int>& Natural, const std::vector<int>& Words,
+                                 const std::vector<int>& Lines, int Available, int Minimum) {
   int64_t total = 0;
   for (const int width : Natural) total += width;
   if (total <= Available) return Natural;
-  // Columns are fixed at their floor (the minimum, or their own width when
-  // that is smaller) one round after another until the scaled rest fits.
-  std::vector<bool> fixed(Natural.size(), false);
-  for (;;) {
-    int64_t fixedSum = 0, flexible = 0;
-    for (std::size_t i = 0; i < Natural.size(); ++i) {
-      if (fixed[i])
-        fixedSum += std::min(Natural[i], Minimum);
-      else
-        flexible += Natural[i];
-    }
-    const int64_t room = std::max<int64_t>(Available - fixedSum, 0);
-    bool changed = false;
-    for (std::size_t i = 0; i < Natural.size(); ++i) {
-      if (fixed[i]) continue;
-      const int64_t scaled = flexible > 0 ? Natural[i] * room / flexible : 0;
-      if (scaled < std::min(Natural[i], Minimum)) {
-        fixed[i] = true;
-        changed = true;
-      }
-    }
-    if (changed) continue;
-    std::vector<int> fitted(Natural.size());
-    for (std::size_t i = 0; i < Natural.size(); ++i) {
-      fitted[i] = fixed[i] ? std::min(Natural[i], Minimum)
-                           : static_cast<int>(flexible > 0 ? Natural[i] * room / flexible : 0);
-    }
-    return fitted;
+  const std::size_t n = Natural.size();
+  std::vector<int> floor(n), word(n), line(n), upper(n);
+  int64_t wordSum = 0, lineSum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    floor[i] = std::min(Natural[i], Minimum);
+    word[i] = std::max(i < Words.size() ? Words[i] : 0, floor[i]);
+    line[i] = std::max(i < Lines.size() ? Lines[i] : 0, word[i]);
+    upper[i] = std::max(line[i], Natural[i]);
+    wordSum += word[i];
+    lineSum += line[i];
   }
+  if (wordSum >= Available) return FillToLevel(floor, word, Available);
+  if (lineSum <= Available) return FillToLevel(line, upper, Available);
+  // Every word fits: the rest goes to the columns in proportion to the room
+  // their lines need beyond their words.
+  std::vector<int> widths(n);
+  const int64_t room = Available - wordSum, wanted = lineSum - wordSum;
+  for (std::size_t i = 0; i < n; ++i)
+    widths[i] = word[i] + static_cast<int>(static_cast<int64_t>(line[i] - word[i]) * room / wanted);
+  return widths;
 }
 
 }  // namespace kz

@@ -2,9 +2,8 @@
 // and a Paradox table of 8 fields per size): prints records per second and
 // the converter's peak memory for each size, then whether the peak stayed
 // under 16 MiB, and flat (within 1 MiB) across the sizes of 10,000 records
-// and more. The document's body is held in memory up to 4 MiB and continues
-// in a temporary file beyond, so small tables need less memory than large
-// ones and from about 10,000 records on the peak no longer grows.
+// and more. DOCCONV writes the document straight to its file, so the peak
+// does not grow with the table.
 //
 // usage: bench_rtf [--records N,N,...] [--tables DIR] [--keep DIR] [--compare]
 //   --records  table sizes (default 1000,10000,60000; add 1000000 to see the

@@ -111,7 +111,7 @@ TEST(DocconvLayout, LibreOfficeDrawsTheCellBorders) {
   ASSERT_EQ(Docconv({WriteSmallTable(dir.Path()).string(), "lines.rtf"}, dir.Path()).ExitCode, 0);
   std::string bare = ReadFile(dir / "lines.rtf");
   for (const char* side : {"\\clbrdrt", "\\clbrdrb", "\\clbrdrl", "\\clbrdrr"}) {
-    const std::string code = std::string(side) + "\\brdrs\\brdrw10\\brdrcf1";
+    const std::string code = std::string(side) + "\\brdrs\\brdrw10";
     for (std::size_t p; (p = bare.find(code)) != std::string::npos;) bare.erase(p, code.size());
   }
   WriteFile(dir / "bare.rtf", bare);

@@ -25,8 +25,11 @@ const char* const kWidest = "infused-dbf/dbase_30.dbf";  // 145 columns
 // narrow cell may have the text of the cells beside it in between (the PDF
 // reads line by line), so value's characters are looked for in order with at
 // most a couple of thousand others between two of them (a long text wraps over many lines of a narrow cell).
-bool OnPage(const std::string& text, const std::string& value) {
+// Hyphens are not looked for: pdftotext drops one that ends a line, taking it
+// for a word broken by hyphenation.
+bool OnPage(const std::string& text, std::string value) {
   constexpr std::size_t kGap = 2000;
+  std::erase(value, '-');
   if (value.empty()) return true;
   for (auto start = text.find(value[0]); start != std::string::npos; start = text.find(value[0], start + 1)) {
     std::size_t at = start, k = 1;
@@ -54,8 +57,7 @@ class DocconvPages : public ::testing::Test {
       std::replace(name.begin(), name.end(), '/', '_');
       const fs::path document = Folder->Path() / (name + ".rtf");
       std::vector<std::string> args = {table.Source.string(), document.string()};
-      if (const auto p = CorpusPasswords().find(table.Rel); p != CorpusPasswords().end())
-        args.push_back("/p:" + p->second);
+      for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
       if (Docconv(args, Folder->Path()).ExitCode != 0) continue;
       const auto rows = ReadCells("rtf", document);
       if (table.Rel != kWidest && (rows.empty() || rows[0].empty() || rows[0].size() > kNarrow)) continue;
@@ -90,11 +92,7 @@ class DocconvPages : public ::testing::Test {
   static inline RunResult Converted;
 };
 
-// Off for now: a memo column brought down to the narrowest width breaks its
-// words after every few letters, and the PDF's text of such a cell can no
-// longer be found in order (foxprodb/calls.dbf). Columns need widths that
-// favour long text before this check can hold.
-TEST_F(DocconvPages, DISABLED_LibreOfficePdfShowsEveryValueOfTheFirstRecordsOfNarrowTables) {
+TEST_F(DocconvPages, LibreOfficePdfShowsEveryValueOfTheFirstRecordsOfNarrowTables) {
   ASSERT_GE(Documents.size(), 20u);
   for (const auto& [rel, document] : Documents) {
     if (rel == kWidest) continue;

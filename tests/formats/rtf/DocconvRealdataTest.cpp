@@ -1,7 +1,9 @@
-// DOCCONV over every table of the sample corpus: each converts into a
-// complete document whose cells match its expected CSV, as read from the
-// RTF itself, by LibreOffice Writer and by pandoc; or the table is one of
-// those refused with a clear report (exit code 1).
+// DOCCONV over every table of the sample corpus under a UTF-8 locale: each
+// converts into a complete document whose cells match its expected CSV in
+// every script, as read from the RTF itself, by LibreOffice Writer and by
+// pandoc; or the table is one of those refused with a clear report (exit code
+// 1). Under the C locale, text code page 1252 cannot hold is counted in one
+// warning line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +11,18 @@
 
 #include "tests/formats/rtf/DocconvFixtures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::docconv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The environment of a user whose locale is `lang` (nothing else set).
+void UseLocale(ScopedEnv& env, const char* lang) {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
+  env.Set("LANG", lang);
+}
 
 // Tables that a reader cannot show as a table, and why.
 const std::map<std::string, std::string> kNoTableForReaders{
@@ -38,6 +47,9 @@ class DocconvRealdata : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (TestDataDir().empty()) return;
+    // A UTF-8 locale, for the whole suite: the readers see it too.
+    Env = std::make_unique<ScopedEnv>();
+    UseLocale(*Env, "C.UTF-8");
     Folder = std::make_unique<TempDir>();
     fs::create_directory(Folder->Path() / "docs");
     const std::vector<CorpusTable> tables = CorpusTables();
@@ -55,7 +67,10 @@ protected:
         Documents.push_back({rel, document, table.ExpectedCsv});
     }
   }
-  static void TearDownTestSuite() { Folder.reset(); }
+  static void TearDownTestSuite() {
+    Folder.reset();
+    Env.reset();
+  }
 
   void SetUp() override {
     KZ_REQUIRE_TESTDATA();
@@ -67,6 +82,7 @@ protected:
         {"/usr/bin/python3", CompareScript().string(), reader, document.string(), csv.string()});
   }
 
+  static inline std::unique_ptr<ScopedEnv> Env;
   static inline std::unique_ptr<TempDir> Folder;
   static inline int SourceCount = 0;
   static inline std::map<std::string, RunResult> Runs;
@@ -83,16 +99,16 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    // Silent, but for the one line counting text code page 1252 cannot hold.
+    // Silent: UTF-8 holds every script.
     EXPECT_EQ(r.Out, "");
-    EXPECT_TRUE(r.Err.empty() || r.Err.rfind("Warning: ", 0) == 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.
   int documents = 0;
   for (const auto& entry : fs::directory_iterator(Folder->Path() / "docs")) {
     const std::string doc = ReadFile(entry.path());
-    EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl", 0), 0u) << entry.path();
+    EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n{\\fonttbl", 0), 0u) << entry.path();
     EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}") << entry.path();
     ++documents;
   }
@@ -144,6 +160,46 @@ TEST_F(DocconvRealdata, PandocShowsTheExpectedValues) {
     if (kNoTableForReaders.count(c.Rel) != 0) continue;
     SCOPED_TRACE(c.Rel);
     const RunResult cmp = Compare("pandoc", c.Document, c.Expected);
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+}
+
+// Under the C locale the document is in code page 1252: Cyrillic and Chinese
+// text cannot be held, so it becomes '?', and the converter says so in one
+// line at the end; the text 1252 holds is still right.
+TEST(DocconvCodePages, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  UseLocale(env, "C");
+  const struct {
+    std::string Rel;
+    bool Lossy;
+  } cases[] = {{"javadbf/gbk.dbf", true},
+               {"rparadox/of.db", true},
+               {"infused-dbf/dbase_03_cyrillic.dbf", true},
+               {"dbffile/dbase_not_latin1.dbf", true},
+               {"dbase-rs/cp850.dbf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rel);
+    const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
+                             (CorpusDir() / "expected" / c.Rel).replace_extension(".csv")};
+    TempDir dir;
+    std::vector<std::string> args = {source.Source.string(), "doc.rtf"};
+    for (const std::string& s : CorpusSwitches(source)) args.push_back(s);
+    const RunResult r = Docconv(args, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadFile(dir / "doc.rtf").rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n", 0), 0u);
+    if (c.Lossy) {
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+      EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
+      for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+        EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, "");
+    }
+    const RunResult cmp = kztest::Run(
+        {"/usr/bin/python3", CompareScript().string(), "rtf", (dir / "doc.rtf").string(), source.ExpectedCsv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
   }
 }

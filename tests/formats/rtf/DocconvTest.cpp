@@ -50,7 +50,7 @@ TEST(Docconv, ConvertsTheReadmeSample) {
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out + r.Err, "") << "a successful run prints nothing";
   const std::string doc = ReadFile(dir / "customers.rtf");
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n"
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"
                       "{\\*\\generator KzExport 4.93;}{\\info{\\operator KzExport 4.93}",
                       0),
             0u);
@@ -103,7 +103,7 @@ TEST(Docconv, MissingTableGivesTheReportAndExitCode1) {
   EXPECT_FALSE(fs::exists(dir / "out.rtf"));
 }
 
-TEST(Docconv, ABodyOfSeveralMegabytesContinuesInAnUnnamedTemporaryFile) {
+TEST(Docconv, ALargeDocumentKeepsItsRecordsInOrderAndLeavesNoTemporaryFile) {
   TempDir dir;
   TempDir temp;
   ScopedEnv env;
@@ -120,10 +120,10 @@ TEST(Docconv, ABodyOfSeveralMegabytesContinuesInAnUnnamedTemporaryFile) {
   }
   const RunResult r = Docconv({(dir / "big.dbf").string(), "big.rtf"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  EXPECT_TRUE(fs::is_empty(temp.Path())) << "the temporary file leaves no name behind";
+  EXPECT_TRUE(fs::is_empty(temp.Path())) << "no temporary file is left behind";
   const std::string doc = ReadFile(dir / "big.rtf");
   EXPECT_GT(doc.size(), 4u * 1024 * 1024);
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\gen",
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n{\\*\\gen",
                      0),
             0u);
   EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
@@ -132,7 +132,7 @@ TEST(Docconv, ABodyOfSeveralMegabytesContinuesInAnUnnamedTemporaryFile) {
   for (const int i : {0, records / 2, records - 1}) {
     EXPECT_NE(doc.find("{Record " + std::to_string(i) + " \\{\\'e9\\}xxx"), std::string::npos) << i;
   }
-  // The records stay in order across the move from memory to the file.
+  // The records stay in order.
   std::size_t last = 0;
   for (int i = 0; i < records; i += 97) {
     const auto p = doc.find("{" + std::to_string(i) + "}\\cell", last);

@@ -261,26 +261,54 @@ TEST(RtfPage, MarginsAndOrientationOfThePageSetup) {
   EXPECT_EQ(page.PrintableWidth(), 0) << "margins wider than the paper leave no room";
 }
 
-TEST(RtfPage, ColumnsFitThePrintableWidthDownToTheMinimum) {
+TEST(RtfPage, ColumnsFitThePrintableWidthFavouringLongText) {
   const struct {
-    std::vector<int> Natural;
+    std::vector<int> Natural, Words, Lines;
     int Available;
     std::vector<int> Fitted;
   } cases[] = {
-      {{1000, 2000}, 5000, {1000, 2000}},              // fits: as it is
-      {{1000, 2000}, 3000, {1000, 2000}},              // exactly
-      {{2000, 4000, 6000}, 6000, {1000, 2000, 3000}},  // in proportion
-      // The narrow column would fall below the minimum: it keeps 600, the
-      // others share the rest in proportion.
-      {{1000, 10000, 20000}, 6600, {600, 2000, 4000}},
+      {{1000, 2000}, {}, {}, 5000, {1000, 2000}},  // fits: as it is
+      {{1000, 2000}, {}, {}, 3000, {1000, 2000}},  // exactly
+      // Short values keep their width, the long text takes the rest.
+      {{3000, 3000, 3000}, {800, 900, 1000}, {800, 900, 20000}, 6000, {800, 900, 4300}},
+      // The room beyond the words in proportion to what the lines need.
+      {{2600, 2600, 2600}, {1000, 1000, 1000}, {1000, 3000, 7000}, 5000, {1000, 1500, 2500}},
+      // Not even the words fit: the longest are broken first.
+      {{3000, 3000, 3000}, {800, 2000, 3000}, {}, 4800, {800, 2000, 2000}},
       // Too many columns for the page: all at the minimum, wider than the page.
-      {{5000, 5000, 5000, 5000}, 1000, {600, 600, 600, 600}},
+      {{5000, 5000, 5000, 5000}, {5000, 5000, 5000, 5000}, {}, 1000, {600, 600, 600, 600}},
       // A column narrower than the minimum keeps its own width.
-      {{300, 9000, 9000}, 3300, {300, 1500, 1500}},
-      {{}, 1000, {}},
+      {{300, 9000, 9000}, {0, 9000, 9000}, {}, 3300, {300, 1500, 1500}},
+      // Room left once every line fits goes to the display widths, the
+      // narrowest first.
+      {{2000, 8000}, {700, 700}, {700, 700}, 5000, {2000, 3000}},
+      {{2000, 4000, 6000}, {}, {}, 6000, {2000, 2000, 2000}},  // nothing measured
+      {{}, {}, {}, 1000, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FitColumnWidths(c.Natural, c.Available, 600), c.Fitted) << c.Available;
+    EXPECT_EQ(FitColumnWidths(c.Natural, c.Words, c.Lines, c.Available, 600), c.Fitted) << c.Available;
+  }
+}
+
+TEST(RtfPage, TextExtentIsTheLongestWordAndLine) {
+  const struct {
+    std::string Text;
+    int Points, Word, Line;
+  } cases[] = {
+      {"", 12, 120, 120},                                                  // only the indents
+      {"abc", 12, 3 * 12 * 12 + 120, 3 * 12 * 12 + 120},                   // small letters
+      {"ABC", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},                   // capitals
+      {"1.5", 12, (2 * 13 + 7) * 12 + 120, (2 * 13 + 7) * 12 + 120},       // digits and a sign
+      {"ab", 10, 2 * 12 * 10 + 120, 2 * 12 * 10 + 120},                    // a smaller font
+      {"ab cde", 12, 3 * 12 * 12 + 120, (5 * 12 + 7) * 12 + 120},          // words and the blank
+      {"abc\r\nABC\nab", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},       // lines
+      {"well-known", 12, (18 + 4 * 12) * 12 + 120, (2 * 18 + 7 * 12 + 7) * 12 + 120},  // breaks after a hyphen
+      {"\xD0\x96\xD0\xB6", 12, 2 * 15 * 12 + 120, 2 * 15 * 12 + 120},    // Cyrillic: characters
+      {"\xE4\xB8\xAD\xE6\x96\x87", 12, 20 * 12 + 120, 40 * 12 + 120},  // Chinese breaks anywhere
+  };
+  for (const auto& c : cases) {
+    const TKzERTFExtent extent = TextExtent(c.Text, c.Points);
+    EXPECT_EQ(std::vector<int>({extent.Word, extent.Line}), std::vector<int>({c.Word, c.Line})) << c.Text;
   }
 }
 
@@ -371,8 +399,9 @@ class RtfRun : public ::testing::Test {
   }
   // A row definition without borders, of cells with these right edges.
   static std::string Definition(std::vector<int> edges, const std::string& borders = "") {
-    std::string text = "\\trowd\\trql\\trgaph0\\trleft36\r\n";
-    for (const int x : edges) text += borders + "\\cellx" + std::to_string(x) + "\r\n";
+    std::string text = "\\trowd\\trql\\trgaph30\\trleft36";
+    for (const int x : edges) text += borders + "\\cellx" + std::to_string(x);
+    text += "\r\n";
     return text;
   }
 
@@ -388,7 +417,7 @@ TEST_F(RtfRun, SmallDocumentByteForByte) {
   X.SetAddTitle(true);
   X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("Name", 10);
-  const std::string definition = "\\trowd\\trql\\trgaph0\\trleft36\r\n\\cellx2646\r\n";
+  const std::string definition = "\\trowd\\trql\\trgaph30\\trleft36\\cellx2646\r\n";
   EXPECT_EQ(Run(),
             "{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n"
             "{\\fonttbl}\r\n"
@@ -398,9 +427,9 @@ TEST_F(RtfRun, SmallDocumentByteForByte) {
             "{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
             "\\paperw12240\\paperh15840\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
             "\\par\r\n" +
-                definition + "\\pard\\intbl\\li30\\ri30{Name}\\cell\\row\r\n" + definition +
-                "\\pard\\intbl\\li30\\ri30\\qc{}\\cell\\row\r\n" + definition +
-                "\\pard\\intbl\\li30\\ri30{Smith}\\cell\\row\r\n"
+                definition + "\\pard\\intbl{Name}\\cell\\row\r\n" + definition +
+                "\\pard\\intbl\\qc{}\\cell\\row\r\n" + definition +
+                "\\pard\\intbl{Smith}\\cell\\row\r\n"
                 "\\pard\r\n"
                 "\\par}");
   EXPECT_EQ(X.GetDefaultFileExt(), ".RTF");
@@ -441,8 +470,8 @@ TEST_F(RtfRun, EveryRowCarriesTheDefinitionOfItsCells) {
 }
 
 TEST_F(RtfRun, BordersFollowTheLineOptions) {
-  const std::string top = "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrb\\brdrs\\brdrw10\\brdrcf1";
-  const std::string sides = "\\clbrdrl\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1";
+  const std::string top = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string sides = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
   const struct {
     TKzOptions Options;
     std::string Borders;
@@ -460,9 +489,7 @@ TEST_F(RtfRun, BordersFollowTheLineOptions) {
     AddColumn("a", 10);
     const std::string doc = Run();
     EXPECT_EQ(Definitions(doc), std::vector<std::string>{Definition({2646}, c.Borders)});
-    EXPECT_NE(doc.find(c.Borders.empty() ? "{\\colortbl;}" : "{\\colortbl;\\red0\\green0\\blue0;}"),
-              std::string::npos)
-        << "black lines, from the colour table";
+    EXPECT_NE(doc.find("{\\colortbl;}"), std::string::npos) << "lines in the automatic colour, black";
   }
 }
 
@@ -471,15 +498,15 @@ TEST_F(RtfRun, CellsShareTheirLinesWithTheCellsAround) {
   X.SetOptions(TKzOptions{soColLines, soRowLines});
   AddColumn("a", 10);
   AddColumn("b", 10);
-  const std::string line = "\\brdrs\\brdrw10\\brdrcf1";
+  const std::string line = "\\brdrs\\brdrw10";
   const std::string t = "\\clbrdrt" + line, b = "\\clbrdrb" + line, l = "\\clbrdrl" + line,
                     r = "\\clbrdrr" + line;
-  const std::string head = "\\trowd\\trql\\trgaph0\\trleft36\r\n";
+  const std::string head = "\\trowd\\trql\\trgaph30\\trleft36";
   // The first row draws the top, the first cell the left; every cell its
   // bottom and right.
   EXPECT_EQ(Definitions(Run()), (std::vector<std::string>{
-                                    head + t + b + l + r + "\\cellx2646\r\n" + t + b + r + "\\cellx5256\r\n",
-                                    head + b + l + r + "\\cellx2646\r\n" + b + r + "\\cellx5256\r\n"}));
+                                    head + t + b + l + r + "\\cellx2646" + t + b + r + "\\cellx5256\r\n",
+                                    head + b + l + r + "\\cellx2646" + b + r + "\\cellx5256\r\n"}));
 }
 
 TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
@@ -520,6 +547,21 @@ TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
   }
 }
 
+TEST_F(RtfRun, ShortValuesKeepTheirWidthAndLongTextTakesTheRest) {
+  // More records than are measured; a longer id after them changes nothing.
+  std::vector<kztest::TMemoryDataEngine::Row> rows;
+  for (int i = 1; i <= 40; ++i)
+    rows.push_back({rtl::Variant(i <= 30 ? i : 123456789), rtl::Variant(std::string(300, 'x'))});
+  Use({"id", "note"}, rows);
+  X.SetAddTitle(true);
+  X.SetOptions(TKzOptions{});
+  AddColumn("id", 40);
+  AddColumn("note", 40);
+  // 9936 twips between the margins: the id column at the narrowest width
+  // (its values take less), the notes the rest.
+  EXPECT_EQ(Definitions(Run()), std::vector<std::string>(41, Definition({36 + 576, 36 + 9936})));
+}
+
 TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
   Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")), rtl::Variant(std::string(" Caf\xE9\r\nBar")),
                          rtl::Variant(12)}});
@@ -528,9 +570,9 @@ TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
   AddColumn("b")->SetAlignment(vcl::taCenter);
   AddColumn("c")->SetAlignment(vcl::taRightJustify);
   EXPECT_EQ(Rows(Run()),
-            "\\pard\\intbl\\li30\\ri30{a\\{b\\}\\\\c}\\cell"
-            "\\pard\\intbl\\li30\\ri30\\qc{ Caf\\'e9\\line Bar}\\cell"
-            "\\pard\\intbl\\li30\\ri30\\qr{12}\\cell\\row\r\n")
+            "\\pard\\intbl{a\\{b\\}\\\\c}\\cell"
+            "\\pard\\intbl\\qc{ Caf\\'e9\\line Bar}\\cell"
+            "\\pard\\intbl\\qr{12}\\cell\\row\r\n")
       << "no blank in front of a value; the value's own blank stays";
 }
 
@@ -581,10 +623,10 @@ TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
   d->SetColor(vcl::clBlack);
   const std::string doc = Run();
   EXPECT_EQ(Rows(doc),
-            "\\pard\\intbl\\li30\\ri30{\\f0\\fs16\\i\\b\\ul 1}\\cell"
-            "\\pard\\intbl\\li30\\ri30{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
-            "\\pard\\intbl\\li30\\ri30{\\f1\\fs24\\cf1 3}\\cell"
-            "\\pard\\intbl\\li30\\ri30{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
+            "\\pard\\intbl{\\f0\\fs16\\i\\b\\ul 1}\\cell"
+            "\\pard\\intbl{\\f0\\fs20\\highlight1\\cf2 2}\\cell"
+            "\\pard\\intbl{\\f1\\fs24\\cf1 3}\\cell"
+            "\\pard\\intbl{\\f0\\fs18\\highlight2\\cf3 4}\\cell\\row\r\n");
   EXPECT_NE(doc.find("\r\n{\\fonttbl{\\f0 Arial}{\\f1 Courier New}}\r\n"
                      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;"
                      "\\red18\\green52\\blue86;}\r\n{\\*\\generator "),
@@ -597,7 +639,7 @@ TEST_F(RtfRun, WithoutColoursAndFontsNoCodesAndEmptyTables) {
   X.SetOptions(TKzOptions{});
   AddColumn("a")->SetColor(vcl::clRed);
   const std::string doc = Run();
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{1}\\cell\\row\r\n");
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl{1}\\cell\\row\r\n");
   EXPECT_NE(doc.find("\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n"), std::string::npos);
 }
 
@@ -710,10 +752,10 @@ TEST_F(RtfRun, BandCaptionIsOneCellAsWideAsItsColumns) {
   EXPECT_EQ(Definitions(doc), (std::vector<std::string>{Definition({36 + 2 * 576, 36 + 3 * 576}),
                                                         Definition({612, 1188, 1764})}));
   EXPECT_EQ(Rows(doc),
-            "\\pard\\intbl\\li30\\ri30{Band}\\cell"
-            "\\pard\\intbl\\li30\\ri30{}\\cell\\row\r\n"
-            "\\pard\\intbl\\li30\\ri30{a}\\cell\\pard\\intbl\\li30\\ri30{b}\\cell"
-            "\\pard\\intbl\\li30\\ri30{c}\\cell\\row\r\n");
+            "\\pard\\intbl{Band}\\cell"
+            "\\pard\\intbl{}\\cell\\row\r\n"
+            "\\pard\\intbl{a}\\cell\\pard\\intbl{b}\\cell"
+            "\\pard\\intbl{c}\\cell\\row\r\n");
 }
 
 TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndLeavesNoDocument) {
@@ -740,7 +782,7 @@ TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
   vcl::TBitmap bitmap;
   bitmap.LoadFromBytes(bmp);
   // 1500 twips wide at 96 pixels an inch; the cell has 2610 less 60 of indents.
-  EXPECT_EQ(Rows(Run()), "\\pard\\intbl\\li30\\ri30" + PictureGroup(bitmap, 2550) + "\\cell\\row\r\n");
+  EXPECT_EQ(Rows(Run()), "\\pard\\intbl" + PictureGroup(bitmap, 2550) + "\\cell\\row\r\n");
   EXPECT_NE(PictureGroup(bitmap, 2550).find("\\picwgoal1500\\pichgoal300 "), std::string::npos);
 }
 
@@ -779,11 +821,11 @@ TEST_F(RtfRun, PictureCellsFromAGraphicField) {
   bitmap.LoadFromBytes(bmp);
   const std::string doc = Run();
   const int cell = X.FittedWidths().at(1);
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl\\li30\\ri30{one}\\cell\\pard\\intbl\\li30\\ri30" +
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl{one}\\cell\\pard\\intbl" +
                            PictureGroup(bitmap, cell - 60) +
                            "\\cell\\row\r\n"
-                           "\\pard\\intbl\\li30\\ri30{two}\\cell"
-                           "\\pard\\intbl\\li30\\ri30{}\\cell\\row\r\n")
+                           "\\pard\\intbl{two}\\cell"
+                           "\\pard\\intbl{}\\cell\\row\r\n")
       << "an empty graphic field gives an empty cell";
   EXPECT_LT(cell, 400 * 15) << "the picture is made smaller to fit";
   X.SetDataSet(nullptr);

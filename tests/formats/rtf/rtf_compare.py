@@ -23,8 +23,8 @@ READER says who reads the table:
 Every reader gives rows of cells: the caption row, the blank row after the
 captions (dropped), then one row per record.
 
-With EXPECTED.csv the rows are laid out as an HTML table (pictures saved as
-.bmp files beside it) and compared by the rules of the PAGECONV comparison
+With EXPECTED.csv the rows are laid out as an HTML table in the charset of
+the document's code page (pictures saved as .bmp files beside it) and compared by the rules of the PAGECONV comparison
 (tests/programs/pageconv/html_compare.py): exit code 0 when every cell
 matches, 1 when a cell differs, 2 when the document cannot be read.
 Without it the cells are printed, one per line with "\\n" for a line break,
@@ -268,9 +268,13 @@ def bmp_file(dib):
             offset.to_bytes(4, "little") + dib)
 
 
-def write_page(rows, folder):
-    """rows as the HTML table that html_compare reads; pictures beside it."""
-    out, number = ["<table>"], 0
+def write_page(rows, folder, codec):
+    """rows as the HTML table that html_compare reads, in the charset of the
+    document's code page (text without a form there is not compared);
+    pictures beside it."""
+    charset = "windows-1252" if codec == "cp1252_windows" else codec
+    out = [f'<meta http-equiv="Content-Type" content="text/html; charset={charset}">', "<table>"]
+    number = 0
     for row in rows:
         cells = []
         for cell in row:
@@ -287,8 +291,24 @@ def write_page(rows, folder):
     out.append("</table>")
     path = os.path.join(folder, "page.htm")
     with open(path, "wb") as f:
-        f.write("\n".join(out).encode("cp1252_windows", errors="replace"))
+        f.write("\n".join(out).encode(codec, errors="replace"))
     return path
+
+
+def page_codec(reader, document, rows):
+    """The codec of the document's code page; the XHTML that LibreOffice
+    makes no longer tells it, so there it is UTF-8 when a cell holds text
+    that code page 1252 cannot."""
+    if reader != "lohtml":
+        return codec_of(open(document, "rb").read(200))
+    for row in rows:
+        for cell in row:
+            if isinstance(cell, str):
+                try:
+                    cell.encode("cp1252_windows")
+                except UnicodeEncodeError:
+                    return "utf-8"
+    return "cp1252_windows"
 
 
 def main(argv):
@@ -319,13 +339,14 @@ def main(argv):
                       else cell.replace("\n", "\\n"))
             print("--")
         return 0
+    codec = page_codec(reader, document, rows)
     with tempfile.TemporaryDirectory() as folder:
         if reader == "pandoc":
             rows = [[collapse_blanks(c) for c in row] for row in rows]
             expected = transformed_csv(expected, folder, collapse_blanks)
         elif reader == "lohtml":
             expected = transformed_csv(expected, folder, tabs_as_blanks)
-        return html_compare.main(write_page(rows, folder), expected)
+        return html_compare.main(write_page(rows, folder, codec), expected)
 
 
 if __name__ == "__main__":
