@@ -38,7 +38,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "..", "support"), os.path.join(HERE, "..", "..", "programs", "pageconv")]
+sys.path[:0] = [os.path.join(HERE, "..", "..", "support"), os.path.join(HERE, "..", "pageconv")]
 import expected as rules  # noqa: E402  (registers the cp1252_windows codec)
 import html_compare  # noqa: E402
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"

@@ -23,7 +23,7 @@ using kztest::SampleTable;
 using kztest::WriteTypesTable;
 // The table reader and comparison script (see its usage text).
 inline std::filesystem::path CompareScript() {
-  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "formats" / "rtf" / "rtf_compare.py";
+  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "programs" / "docconv" / "rtf_compare.py";
 }
 // The cells that a reader of rtf_compare.py sees in a document: one string
 // per cell ("\n" inside for a line break), one vector per row, the blank row

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
