@@ -177,3 +177,12 @@ def binary_matches(expected, data, picture_header=False):
     if picture_header and data[:4] == PICTURE_HEADER:
         candidates.append(data[8:])
     return any(len(b) == int(size) and hashlib.sha256(b).hexdigest()[:16] == digest for b in candidates)
+
+
+def report(problems, summary):
+    """Prints the first 20 differences and the summary line; the comparer's
+    exit code: 1 when something differs, else 0."""
+    for p in problems[:20]:
+        print(p)
+    print(f"{summary}, {len(problems)} differences")
+    return 1 if problems else 0

@@ -116,10 +116,7 @@ def main(xls_path, csv_path):
                 problems.append(f"row {i + 1} {header[c]!r}: {diff} (expected {expected[:60]!r})")
     if sheet.nrows - 2 > len(records) and records:
         problems.append(f"{sheet.nrows - 2} record rows, expected {len(records)}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{len(records)} records, {compared} cells, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{len(records)} records, {compared} cells")
 
 
 if __name__ == "__main__":

@@ -111,10 +111,7 @@ def main():
             kind = kinds[c] if c < len(kinds) else ""
             if not same(e, g, kind):
                 problems.append(f"row {r} field {c + 1} ({kind}): expected {e[:60]!r}, got {g[:60]!r}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{compared} values compared, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{compared} values compared")
 
 
 if __name__ == "__main__":

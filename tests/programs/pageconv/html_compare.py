@@ -159,10 +159,7 @@ def main(page_path, csv_path):
             why = check(row[c], value, folder, codec)
             if why:
                 problems.append(f"row {r} field {header[c]!r}: expected {value[:60]!r}, {why}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{cells} cells compared, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{cells} cells compared")
 
 
 if __name__ == "__main__":
