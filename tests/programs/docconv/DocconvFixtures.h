@@ -50,16 +50,14 @@ inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader
   return rows;
 }
 
-// LibreOffice converts the documents with a fresh profile, UTF-8 locale.
+// LibreOffice converts the documents with a fresh profile (under the UTF-8
+// locale the process runner gives every reader).
 inline RunResult LibreOffice(const std::string& format, const std::filesystem::path& outDir,
                              const std::vector<std::filesystem::path>& documents, int seconds = 300) {
   TempDir profile;
-  std::vector<std::string> args = {"env",          "LC_ALL=C.UTF-8",
-                                   "timeout",      std::to_string(seconds),
-                                   "soffice",      "-env:UserInstallation=file://" + profile.Path().string(),
-                                   "--headless",   "--convert-to",
-                                   format,         "--outdir",
-                                   outDir.string()};
+  std::vector<std::string> args = {"timeout", std::to_string(seconds), "soffice",
+                                   "-env:UserInstallation=file://" + profile.Path().string(),
+                                   "--headless", "--convert-to", format, "--outdir", outDir.string()};
   for (const std::filesystem::path& document : documents) args.push_back(document.string());
   return kztest::Run(args);
 }
