@@ -2,50 +2,23 @@
 // Helpers of the converter benchmarks: run a program and measure its wall
 // time, cpu time and peak memory; print one result line; parse size lists;
 // have the SHEETCONV benchmark make the tables the others convert.
-// Header only: a benchmark includes it from the source tree.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// A benchmark includes it from the source tree and links kz_test_process.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/process/Process.h"
+
 namespace kzbench {
 
-struct Measure {
-  int ExitCode = -1;
-  double Seconds = 0;     // wall clock
-  double CpuSeconds = 0;  // user + system: fair on a loaded machine
-  long PeakKiB = 0;       // peak resident memory
-};
+// What a run of a program took: exit code, wall and cpu seconds, peak memory.
+using Measure = kztest::RunResult;
 
 // Runs argv (stdout to /dev/null when quiet) and measures it.
 inline Measure RunMeasured(const std::vector<std::string>& argv, bool quiet = false) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);  // or the child would print what is still buffered
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (quiet && std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Measure m;
-  m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.PeakKiB = usage.ru_maxrss;
-  m.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return m;
+  return kztest::Run(argv, {}, quiet ? kztest::Output::DiscardStdout : kztest::Output::Inherit);
 }
 
 // One line: what, records, times, records per second, peak memory, output size.

@@ -16,6 +16,8 @@
 //              the largest dBase table, and tell whether docconv is at least
 //              100 times faster (in cpu time, which a loaded machine does not
 //              distort as much as wall time)
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/cellfile/MemoryDataEngine.h"
-#include "tests/cellfile/RecordingExporter.h"
+#include "tests/cellfile/CellRecordingExporter.h"
 #include "tests/support/TestEnv.h"
 
 namespace kztest {
@@ -55,7 +55,7 @@ protected:
 
   TempDir Dir;
   std::unique_ptr<TMemoryDataEngine> Engine;
-  TRecordingExporter Exporter;  // after Engine, so that it goes first
+  TCellRecordingExporter Exporter;  // after Engine, so that it goes first
 };
 
 }  // namespace kztest

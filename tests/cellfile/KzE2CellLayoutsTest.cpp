@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 class CellFileLayout : public CellFileTest {};
 
 // The log between the main table's TableBegin and the end of the file.
-Strings TableCalls(const TRecordingExporter& Exporter) { return Exporter.Slice("TableBegin", "EndFile"); }
+Strings TableCalls(const TCellRecordingExporter& Exporter) { return Exporter.Slice("TableBegin", "EndFile"); }
 
 TEST_F(CellFileLayout, BandRowMergesTheVisibleColumnsOfABand) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "engine/ExportDS_Run.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/engine/MemoryDataSet.h"
-#include "tests/engine/RecordingExporter.h"
+#include "tests/engine/RunRecordingExporter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
@@ -102,7 +102,7 @@ protected:
   vcl::TMessageDlgHandler previous;
   std::vector<std::string> boxes;
   std::vector<vcl::TMsgDlgType> boxTypes;
-  kztest::TRecordingExporter exporter;
+  kztest::TRunRecordingExporter exporter;
 };
 
 TEST_F(MailHandOffTool, AttachmentRecipientsAndGeneratorSubject) {

@@ -14,7 +14,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "tests/engine/MemoryDataSet.h"
-#include "tests/engine/RecordingExporter.h"
+#include "tests/engine/RunRecordingExporter.h"
 #include "platform/bde/DBTables.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/TestEnv.h"
@@ -23,7 +23,7 @@ namespace kz {
 namespace {
 
 using kztest::TMemoryDataSet;
-using kztest::TRecordingExporter;
+using kztest::TRunRecordingExporter;
 using ::testing::ElementsAre;
 
 // Captures message boxes for the length of a test.
@@ -59,7 +59,7 @@ protected:
 
   rtl::TFormatSettingsSaver savedSettings;
   TMemoryDataSet dataSet{kztest::ThreeRowTable()};
-  TRecordingExporter exporter;
+  TRunRecordingExporter exporter;
   int afterExecuteCalls = 0;
 };
 
@@ -94,7 +94,7 @@ TEST_F(ExportRun, SwapsProcessFormatSettingsCursorAndControlsOnlyForTheRun) {
   exporter.DataFormats()->SetDecimalSeparator(',');
   exporter.DataFormats()->SetCurrencyString("EUR");
   bool controlsDisabled = false;
-  exporter.InBody = [&](TRecordingExporter&) { controlsDisabled = dataSet.ControlsDisabled(); };
+  exporter.InBody = [&](TRunRecordingExporter&) { controlsDisabled = dataSet.ControlsDisabled(); };
   exporter.Execute();
   EXPECT_EQ(exporter.DecimalSeparatorInRun, ',');
   EXPECT_THAT(exporter.Records[0], ::testing::HasSubstr("1,5"));
@@ -109,21 +109,21 @@ TEST_F(ExportRun, SwapsProcessFormatSettingsCursorAndControlsOnlyForTheRun) {
 TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
   struct Case {
     const char* what;
-    std::function<void(TRecordingExporter&)> setUp;
+    std::function<void(TRunRecordingExporter&)> setUp;
     std::string message;
   } cases[] = {
-      {"no dataset", [](TRecordingExporter& e) { e.SetDataSet(nullptr); },
+      {"no dataset", [](TRunRecordingExporter& e) { e.SetDataSet(nullptr); },
        "Property Dataset is not specified."},
-      {"no grid", [](TRecordingExporter& e) { e.SetColumnSource(csDBGrid); },
+      {"no grid", [](TRunRecordingExporter& e) { e.SetColumnSource(csDBGrid); },
        "Property DBGrid is not specified."},
-      {"no engine", [](TRecordingExporter& e) { e.SetColumnSource(csDataEngine); },
+      {"no engine", [](TRunRecordingExporter& e) { e.SetColumnSource(csDataEngine); },
        "Property DataEngine is not specified."},
-      {"writer error", [](TRecordingExporter& e) { e.FailBeforeRecord = 1; },
+      {"writer error", [](TRunRecordingExporter& e) { e.FailBeforeRecord = 1; },
        "writer failed at record 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TRecordingExporter e;
+    TRunRecordingExporter e;
     e.SetColumnSource(csDataSet);
     e.SetDataSet(&dataSet);
     e.SetOptions(DefaultKzOptions);  // soShowMessage included
@@ -173,7 +173,7 @@ TEST_F(ExportRun, CancelWithProgressWindowIsTheWindowsFlag) {
   exporter.SetOptions(DefaultKzOptions);
   exporter.SetAnimatedStatus(true);
   exporter.CancelAfterRecord = 1;
-  exporter.InBody = [](TRecordingExporter& e) {
+  exporter.InBody = [](TRunRecordingExporter& e) {
     ASSERT_NE(e.ProgressForm(), nullptr);
     EXPECT_EQ(e.ProgressForm()->Caption, "KzExport 4.93");
     EXPECT_EQ(e.ProgressForm()->lblStatus, "Exporting...");
@@ -249,7 +249,7 @@ TEST(ExportRunOverTable, DBaseFixtureTableRunsFromTheFirstRecordAndKeepsItsPosit
   table.SetTableName("items.dbf");
   table.Open();
   table.Next();
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   e.SetAnimatedStatus(false);
   e.SetOptions({soBlankRowAfterCaptions});
   e.SetColumnSource(csDataSet);
@@ -276,7 +276,7 @@ TEST(ExportFileName, ExtensionIsAddedOnlyToANameWithout) {
   };
   rtl::TFormatSettingsSaver saved;
   for (const Case& c : cases) {
-    TRecordingExporter e;
+    TRunRecordingExporter e;
     e.SetAnimatedStatus(false);
     e.SetOptions({});
     e.SetColumnSource(csDataEngine);
@@ -290,7 +290,7 @@ TEST(ExportFileName, ExtensionIsAddedOnlyToANameWithout) {
 }
 
 TEST(ExportFileName, DefaultNameAndTableTypeChanges) {
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   EXPECT_EQ(e.FileName(), ProgramDirectory() + "KzExport.EXP");
   EXPECT_EQ(e.FileName().front(), '/');
   e.SetTableType(etXLS);
@@ -318,7 +318,7 @@ TEST(ExportFileName, TableTypeExtensions) {
 
 TEST(ExportFileName, EnsureFileDirectoryCreatesMissingParents) {
   kztest::TempDir temp;
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   const std::string deep = (temp / "a/b/c/out.xls").string();
   e.EnsureFileDirectory(deep);
   EXPECT_TRUE(std::filesystem::is_directory(temp / "a/b/c"));
@@ -337,7 +337,7 @@ TEST(ExportFileName, EnsureFileDirectoryCreatesMissingParents) {
 // ---------------------------------------------------------------------------
 
 TEST(ExportReferences, DestroyedComponentsAreForgotten) {
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   auto dataSet = std::make_unique<TMemoryDataSet>(kztest::ThreeRowTable());
   auto engine = std::make_unique<TKzECustomDataEngine>();
   e.SetDataSet(dataSet.get());
@@ -351,7 +351,7 @@ TEST(ExportReferences, DestroyedComponentsAreForgotten) {
 
 TEST(ExportReferences, AssignCopiesSourceAndSettings) {
   TMemoryDataSet dataSet(kztest::ThreeRowTable());
-  TRecordingExporter source;
+  TRunRecordingExporter source;
   source.SetDataSet(&dataSet);
   source.SetColumnSource(csDataSet);
   source.SetFileName("x.xls");
@@ -360,7 +360,7 @@ TEST(ExportReferences, AssignCopiesSourceAndSettings) {
   source.SetExportIfEmpty(false);
   source.SetSpecificationDir("specs");
   source.Columns()->Add()->SetFieldName("ID");
-  TRecordingExporter target;
+  TRunRecordingExporter target;
   target.Assign(source);
   EXPECT_EQ(target.DataSet(), &dataSet);
   EXPECT_EQ(target.ColumnSource(), csDataSet);
@@ -376,7 +376,7 @@ TEST(ExportReferences, AssignCopiesSourceAndSettings) {
 // ---------------------------------------------------------------------------
 
 TEST(ExportProgress, UpdateFollowsStepAndNeedsAWindow) {
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   EXPECT_FALSE(e.UpdateProgress("Exporting...", 1));
   EXPECT_FALSE(e.CloseProgress());
   ASSERT_TRUE(e.ShowProgress("Gen", "Exporting...", "&Cancel", 0, 10, 0));

@@ -5,7 +5,7 @@
 
 #include "engine/ExportDS_Run.h"
 #include "tests/engine/MemoryDataSet.h"
-#include "tests/engine/RecordingExporter.h"
+#include "tests/engine/RunRecordingExporter.h"
 
 namespace kz {
 namespace {
@@ -33,7 +33,7 @@ protected:
     return dataSet.FindField(field);
   }
   TMemoryDataSet dataSet{ValueTable()};
-  TRecordingExporter exporter;
+  TRunRecordingExporter exporter;
 };
 
 TEST_F(ValueFormat, TextAndCellTypeByMaskAndBlankIfZero) {
@@ -111,7 +111,7 @@ TEST(SystemVariables, RowNumberSkipsHeaderAndTitleRows) {
       {2, false, true, 2}, {0, false, false, 0}, {0, true, true, 2},
   };
   for (const Case& c : cases) {
-    TRecordingExporter e;
+    TRunRecordingExporter e;
     for (int i = 0; i < c.headerLines; ++i) e.Header()->Add("line");
     e.SetAddTitle(c.addTitle);
     e.SetOptions(c.blankRow ? TKzOptions{soBlankRowAfterCaptions} : TKzOptions{});
@@ -126,7 +126,7 @@ TEST(SystemVariables, RowNumberSkipsHeaderAndTitleRows) {
 }
 
 TEST(SystemVariables, CountersGeneratorAndUnknownNames) {
-  TRecordingExporter e;
+  TRunRecordingExporter e;
   e.Statistic()->SetCurrentColumn(3);
   e.Statistic()->SetTotalCount(42);
   e.Statistic()->SetTotalErrors(7);

@@ -12,7 +12,7 @@
 #include "engine/KzEEngDB.h"
 #include "platform/vcl/TypInfo.h"
 #include "tests/engine/MemoryDataSet.h"
-#include "tests/engine/RecordingExporter.h"
+#include "tests/engine/RunRecordingExporter.h"
 
 namespace kz {
 namespace {
@@ -281,7 +281,7 @@ TEST_F(ForeignGrids, StringGridTitleObjectCopiesItsSettings) {
 }
 
 TEST_F(ForeignGrids, ExporterClassifiesItsGridAndRunsTheMatchingEngine) {
-  TRecordingExporter exporter;
+  TRunRecordingExporter exporter;
   exporter.SetAnimatedStatus(false);
   exporter.SetOptions({});
   exporter.SetFileName("x.txt");
@@ -318,7 +318,7 @@ TEST_F(ForeignGrids, ExporterClassifiesItsGridAndRunsTheMatchingEngine) {
 }
 
 TEST_F(ForeignGrids, DetailLevelBuildsAndFreesItsEngine) {
-  TRecordingExporter exporter;
+  TRunRecordingExporter exporter;
   TKzEDataLevel* level = exporter.DetailSources()->Add();
   level->SetDBGrid(&wwGrid);
   EXPECT_TRUE(level->IsWWGrid());

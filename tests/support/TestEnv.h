@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process/Process.h"
+
 namespace kztest {
 
 // Folder with the shared sample tables and databases; empty when it is absent.
@@ -28,14 +30,6 @@ private:
   std::filesystem::path path_;
 };
 
-struct RunResult {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-};
-// Runs a program with arguments (no shell), capturing both output streams.
-// Stdin is empty. cwd: working folder, or the current one when empty.
-RunResult Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
 // True when a program of that name is on PATH (or is an existing path).
 bool HaveProgram(const std::string& name);
 // Path of a built binary below the build tree (e.g. "programs/sheetconv/sheetconv").

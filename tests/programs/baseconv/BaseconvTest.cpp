@@ -1,5 +1,6 @@
-// BASECONV run as a user runs it: usage text, the README's sample, target
-// names, re-runs into the same database, the error reports.
+// BASECONV run as a user runs it: the README's sample, re-runs into the same
+// database, the error reports. What the four converters share is tested in
+// tests/programs/common/ConverterProgramTest.cpp.
 #include <gtest/gtest.h>
 
 #include "platform/rtl/FormatSettings.h"
@@ -12,23 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using kztest::access::ReadRows;
 using kztest::access::UserTables;
-
-TEST(Baseconv, UsageWithTooFewArguments) {
-  const std::string usage =
-      "BASECONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
-      "https://github.com/kzexport/kzexport\n"
-      "convert Paradox/dBase tables into MS Access database\n"
-      "\n"
-      "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]\n";
-  TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"orders.db"}, {"orders.db", "out.mdb"}}) {
-    const RunResult r = Baseconv(args, dir.Path());
-    EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, usage);
-  }
-  EXPECT_TRUE(fs::is_empty(dir.Path()));
-}
 
 TEST(Baseconv, ConvertsTheReadmeSampleAndReplacesTheTableOnASecondRun) {
   TempDir dir;
@@ -150,22 +134,6 @@ TEST(Baseconv, RegionalSettingsWithDecimalCommaAndTwoDigitYears) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1][3], jet::Value::Double(-42.25));
   EXPECT_NEAR(rows[3][4].AsDouble(), 32873, 1e-9) << "1989-12-31";
-}
-
-TEST(Baseconv, TargetWithoutExtensionGetsMdb) {
-  TempDir dir;
-  ASSERT_EQ(Baseconv({SampleTable().string(), "report", "T"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(fs::exists(dir / "report.MDB"));
-}
-
-TEST(Baseconv, MissingTableGivesTheReportAndExitCode1) {
-  TempDir dir;
-  const RunResult r = Baseconv({"nosuch.dbf", "out.mdb", "T"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
-  EXPECT_NE(r.Out.find(" in module baseconv at "), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
-  EXPECT_FALSE(fs::exists(dir / "out.mdb"));
 }
 
 TEST(Baseconv, ATargetThatIsNotADatabaseFailsTheRunAndIsLeftAlone) {

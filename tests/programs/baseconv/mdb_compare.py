@@ -20,7 +20,7 @@ types. The CSV carries no types, so an expected value is compared by its shape:
   HH:MM:SS[.mmm]             that time on 1899-12-30, to the second
                              (mdbtools prints dates it cannot show, such as
                              those before 1900, as "1900-01-00": not compared)
-  a number                   within 1e-9 relative or 5e-5 (BCD)
+  a number                   as tests/support/expected.py compares numbers
   text without a form in CODEPAGE (the converter's ANSI code page, 1252 when
   not given; 65001 is UTF-8) is not compared.
 
@@ -29,74 +29,49 @@ value differs, 2 when the table cannot be read.
 """
 import csv
 import datetime
-import hashlib
 import io
+import os
 import re
 import subprocess
 import sys
 
-DATE = re.compile(r"^(\d{4})-(\d{2})-(\d{2})$")
-STAMP = re.compile(r"^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(\.\d+)?$")
-TIME = re.compile(r"^(\d{2}):(\d{2}):(\d{2})(\.\d+)?$")
-NUMBER = re.compile(r"^-?\d+(\.\d+)?([eE][-+]?\d+)?$")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import expected as rules  # noqa: E402
+
 FIELD = re.compile(r"^\s*\[(.*)\]\s+(.*?),?\s*$")
-
-
-def lines(text):
-    return text.replace("\r\n", "\n").replace("\r", "\n")
 
 
 def moment(g):
     return datetime.datetime.strptime(g, "%Y-%m-%d %H:%M:%S")
 
 
-def near(expected, got_text, seconds):
-    try:
-        got = moment(got_text)
-    except ValueError:
-        return False
-    return abs((got - expected).total_seconds()) <= seconds
-
-
-def with_fraction(base, fraction):
-    return base + datetime.timedelta(seconds=float(fraction)) if fraction else base
-
-
 def same(e, g, kind):
-    if e == "":
+    want = rules.parse(e)
+    if want.kind == "null":
         return g == "" or (kind == "Boolean" and g == "0")
-    if lines(e) == lines(g):
+    if rules.lines(e) == rules.lines(g):
         return True
-    if kind == "Boolean" and e in ("true", "false"):
-        return g == ("1" if e == "true" else "0")
-    if e.startswith("bin:"):
-        _, n, digest = e.split(":")
-        data = bytes.fromhex(g) if g else b""
-        for b in (data, data[8:] if data[:4] == b"\x01\x00\x00\x01" else None):
-            if b is not None and len(b) == int(n) and hashlib.sha256(b).hexdigest()[:16] == digest:
-                return True
-        return False
-    if e.startswith("hex:"):
+    if kind == "Boolean" and want.kind == "logical":
+        return g == ("1" if want.logical else "0")
+    if want.kind == "binary":
+        return rules.binary_matches(e, bytes.fromhex(g) if g else b"", picture_header=True)
+    if want.kind == "hex":
         return g.lower() == e[4:]
-    m = DATE.match(e)
-    if m and kind == "DateTime":
-        return near(datetime.datetime(int(m[1]), int(m[2]), int(m[3])), g, 0)
-    m = STAMP.match(e)
-    if m and kind == "DateTime":
-        base = datetime.datetime(*(int(m[i]) for i in range(1, 7)))
-        return near(with_fraction(base, m[7]), g, 1)
-    m = TIME.match(e)
-    if m and kind == "DateTime":
-        base = datetime.datetime(1899, 12, 30, int(m[1]), int(m[2]), int(m[3]))
-        return near(with_fraction(base, m[4]), g, 1)
-    if NUMBER.match(e) and NUMBER.match(g):
-        a, b = float(e), float(g)
-        return abs(a - b) <= max(1e-9 * max(abs(a), abs(b)), 5e-5)
+    if kind == "DateTime" and want.kind in ("date", "timestamp", "time"):
+        if want.before_year_one:
+            return True  # no date of the Access calendar
+        try:
+            got = moment(g)
+        except ValueError:
+            return False
+        # mdb-export prints whole seconds; a date carries no time at all.
+        return rules.moments_match(want.moment(), got, 0 if want.kind == "date" else 1)
+    if want.kind == "number" and rules.NUMBER.fullmatch(g):
+        return rules.numbers_match(want.number, float(g))
     return False
 
 
 def main():
-    csv.field_size_limit(sys.maxsize)
     mdb, table, expected_csv = sys.argv[1:4]
     code_page = sys.argv[4] if len(sys.argv) > 4 else "1252"
     codec = "utf-8" if code_page == "65001" else "cp" + code_page
@@ -115,8 +90,7 @@ def main():
         if m:
             kinds.append(m[2].split(" (")[0].replace(" NOT NULL", ""))
     got = list(csv.reader(io.StringIO(exported, newline="")))
-    with open(expected_csv, newline="", encoding="utf-8") as f:
-        want = list(csv.reader(f))
+    want = rules.read_rows(expected_csv)
     problems = []
     if len(got) != len(want):
         problems.append(f"{len(got) - 1} rows, expected {len(want) - 1}")
@@ -129,9 +103,7 @@ def main():
             problems.append(f"row {r}: {len(grow)} fields, expected {len(wrow)}")
             continue
         for c, (e, g) in enumerate(zip(wrow, grow)):
-            try:
-                e.encode(codec)
-            except UnicodeEncodeError:
+            if not rules.representable(e, codec):
                 continue
             if g.startswith("1900-01-00"):
                 continue
@@ -139,10 +111,7 @@ def main():
             kind = kinds[c] if c < len(kinds) else ""
             if not same(e, g, kind):
                 problems.append(f"row {r} field {c + 1} ({kind}): expected {e[:60]!r}, got {g[:60]!r}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{compared} values compared, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{compared} values compared")
 
 
 if __name__ == "__main__":

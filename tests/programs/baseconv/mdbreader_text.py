@@ -9,21 +9,19 @@ Fields are compared by position. Text and memo values must equal the CSV's
 value); other kinds are left to mdb_compare.py. Prints one line per
 difference (at most 20) and a summary; exit code 1 when something differs.
 """
-import csv
 import json
+import os
 import sys
 
-
-def lines(text):
-    return text.replace("\r\n", "\n").replace("\r", "\n")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import expected as rules  # noqa: E402
 
 
 def main(json_path, table, csv_path):
     sys.stdout.reconfigure(encoding="utf-8")
     with open(json_path, encoding="utf-8") as f:
         got = json.load(f)["tables"][table]
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        want = list(csv.reader(f))
+    want = rules.read_rows(csv_path)
     problems = []
     names = [c["name"] for c in got["columns"]]
     if names != want[0]:
@@ -37,12 +35,9 @@ def main(json_path, table, csv_path):
                 continue
             value = row.get(column["name"]) or ""
             compared += 1
-            if lines(value) != lines(expected[c]):
+            if rules.lines(value) != rules.lines(expected[c]):
                 problems.append(f"row {r} field {column['name']!r}: expected {expected[c][:40]!r}, got {value[:40]!r}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{compared} text values compared, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{compared} text values compared")
 
 
 if __name__ == "__main__":

@@ -11,30 +11,13 @@
 #include <vector>
 
 #include "tests/platform/vcl/BmpImages.h"
-#include "tests/support/ConverterFixtures.h"
+#include "tests/programs/common/Converters.h"
 
 namespace kztest {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-struct Converter {
-  const char* Program;
-  const char* Extension;
-};
-const Converter kConverters[] = {{"programs/sheetconv/sheetconv", ".xls"},
-                                 {"programs/pageconv/pageconv", ".htm"},
-                                 {"programs/docconv/docconv", ".rtf"},
-                                 {"programs/baseconv/baseconv", ".mdb"}};
-
-// Runs a converter; BASECONV gets the table name "t".
-RunResult Convert(const Converter& converter, const std::string& source, const std::string& target,
-                  const fs::path& cwd) {
-  std::vector<std::string> args{source, target};
-  if (std::string(converter.Extension) == ".mdb") args.push_back("t");
-  return RunConverter(converter.Program, args, cwd);
-}
 
 // Every file of a folder (recursively) with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -166,7 +149,7 @@ TEST(ConverterFiles, AFullDiskIsReportedWithTheFileAndTheReason) {
     const std::string target = (dir / "full" / "out").string() + converter.Extension;
     std::string command = "mount -t tmpfs -o size=16k tmpfs '" + (dir / "full").string() + "' && '" +
                           BuiltProgram(converter.Program).string() + "' '" + table + "' '" + target + "'";
-    if (std::string(converter.Extension) == ".mdb") command += " t";
+    if (converter.TableArgument) command += " t";
     command += "; echo \"rc=$?\"; ls -A '" + (dir / "full").string() + "'";
     const RunResult r = kztest::Run({"unshare", "-m", "sh", "-c", command});
     EXPECT_THAT(r.Out, HasSubstr("rc=1"));

@@ -1,5 +1,6 @@
-// PAGECONV run as a user runs it: usage text, the README's sample, a table
-// with every field kind and a picture, target names, the error reports.
+// PAGECONV run as a user runs it: the README's sample, a table with every
+// field kind and a picture, the error reports of pictures. What the four
+// converters share is tested in tests/programs/common/ConverterProgramTest.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,23 +18,6 @@ using kztest::html::Count;
 using kztest::html::TableCells;
 using kztest::html::Unmark;
 using ::testing::HasSubstr;
-
-TEST(Pageconv, UsageWithTooFewArguments) {
-  const std::string usage =
-      "PAGECONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
-      "https://github.com/kzexport/kzexport\n"
-      "convert Paradox/dBase tables into HTML files\n"
-      "\n"
-      "PAGECONV.EXE <source.db(f)> <target.htm> [/p:password]\n";
-  TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
-    const RunResult r = Pageconv(args, dir.Path());
-    EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, usage);
-  }
-  EXPECT_TRUE(fs::is_empty(dir.Path()));
-}
 
 TEST(Pageconv, ConvertsTheReadmeSample) {
   TempDir dir;
@@ -83,24 +67,6 @@ TEST(Pageconv, EveryFieldKindAndAPicture) {
   EXPECT_EQ(ReadFile(dir / "out" / "types_img1.bmp"), bmp);
   EXPECT_FALSE(fs::exists(dir / "types_img1.bmp"));
   EXPECT_EQ(Count(page, "<img "), 1) << "null pictures give empty cells";
-}
-
-TEST(Pageconv, TargetNames) {
-  TempDir dir;
-  ASSERT_EQ(Pageconv({SampleTable().string(), "report"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(fs::exists(dir / "report.HTM")) << "default extension added";
-  ASSERT_EQ(Pageconv({SampleTable().string(), "sub/report.html"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(fs::exists(dir / "sub" / "report.html")) << "folders created, extension kept";
-}
-
-TEST(Pageconv, MissingTableGivesTheReportAndExitCode1) {
-  TempDir dir;
-  const RunResult r = Pageconv({"nosuch.dbf", "out.htm"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
-  EXPECT_NE(r.Out.find(" in module pageconv at "), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
-  EXPECT_FALSE(fs::exists(dir / "out.htm"));
 }
 
 TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndLeavesTheEarlierPage) {

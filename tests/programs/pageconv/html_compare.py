@@ -21,7 +21,7 @@ compared by its shape:
   YYYY-MM-DD HH:MM:SS[.mmm]  the cell as M/D/YYYY h:mm:ss AM/PM (the date alone
                              at midnight), to the second
   HH:MM:SS[.mmm]             the cell as h:mm:ss AM/PM, to the second
-  a number                   within 1e-9 relative (15 digits) or 5e-5 (BCD)
+  a number                   as tests/support/expected.py compares numbers
   text without a form in the page's charset is not compared, nor a date
   before the year 1 (the date text has no form for it).
 
@@ -32,58 +32,32 @@ shows the earlier field.
 Prints one line per difference (at most 20) and a summary; exit code 1 when a
 cell differs, 2 when the page cannot be read.
 """
-import codecs
-import csv
-import datetime
-import hashlib
 import html
-import math
 import os
 import re
 import sys
 import urllib.parse
 
-DATE = re.compile(r"(-?\d{4})-(\d{2})-(\d{2})")
-STAMP = re.compile(r"(-?\d{4}-\d{2}-\d{2}) (\d{2}):(\d{2}):(\d{2})(\.\d+)?")
-TIME = re.compile(r"(\d{2}):(\d{2}):(\d{2})(\.\d+)?")
-NUMBER = re.compile(r"-?\d+(\.\d+)?(e-?\d+)?")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import expected as rules  # noqa: E402
+
 IMG = re.compile(r'<img src="([^"]*)" width="(\d+)" height="(\d+)">')
 ROW = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
 CELL = re.compile(r"<td[^>]*>(.*?)</td>", re.S)
 CHARSET = re.compile(rb"charset=([A-Za-z0-9_-]+)")
 
 
-def _cp1252_windows(name):
-    """Code page 1252 as Windows reads it: the five undefined bytes are C1 controls."""
-    if name != "cp1252_windows":
-        return None
-    import encodings.cp1252 as base
-    table = "".join(chr(i) if base.decoding_table[i] == "\ufffe" else base.decoding_table[i]
-                    for i in range(256))
-    enc = codecs.charmap_build(table)
-    return codecs.CodecInfo(name=name, encode=lambda s, e="strict": codecs.charmap_encode(s, e, enc),
-                            decode=lambda b, e="strict": codecs.charmap_decode(b, e, table))
-
-
-codecs.register(_cp1252_windows)
-
-
-def lines(text):
-    return text.replace("\r\n", "\n").replace("\r", "\n")
-
-
 def text_of(markup):
     return html.unescape(markup.replace("<br>", "\n"))
 
 
-def us_date(d):
-    return f"{int(d.group(2))}/{int(d.group(3))}/{int(d.group(1)):04d}"
+def us_date(v):
+    return f"{v.month}/{v.day}/{v.year:04d}"
 
 
-def us_time(h, m, s):
-    hour = int(h)
-    suffix = "AM" if hour < 12 else "PM"
-    return f"{(hour + 11) % 12 + 1}:{m}:{s} {suffix}"
+def us_time(v):
+    suffix = "AM" if v.hour < 12 else "PM"
+    return f"{(v.hour + 11) % 12 + 1}:{v.minute:02d}:{v.second:02d} {suffix}"
 
 
 def codec_of(page_bytes):
@@ -103,49 +77,39 @@ def check(markup, expected, folder, codec):
     if img:
         if not expected.startswith("bin:"):
             return f"picture where {expected[:40]!r} was expected"
-        _, size, digest = expected.split(":")
         path = os.path.join(folder, urllib.parse.unquote(img.group(1)))
         if not os.path.isfile(path):
             return f"image {img.group(1)} missing"
         data = open(path, "rb").read()
-        if len(data) != int(size) or hashlib.sha256(data).hexdigest()[:16] != digest:
+        if not rules.binary_matches(expected, data):
             return f"image {img.group(1)} differs ({len(data)} bytes)"
         return None
-    got = lines(text_of(markup))
-    want = lines(expected)
-    if got == want:
+    got = rules.lines(text_of(markup))
+    if got == rules.lines(expected):
         return None
-    if expected.startswith(("bin:", "hex:")):
-        return None
-    if expected == "":
+    want = rules.parse(expected)
+    if want.kind in ("binary", "hex") or want.before_year_one:
+        return None  # raw bytes shown as text; a date the date text has no form for
+    if want.kind == "null":
         return f"expected no value, got {got[:60]!r}"
-    if expected in ("true", "false"):
+    if want.kind == "logical":
         return None if got.lower() == expected else f"got {got!r}"
-    if expected.startswith("-") and DATE.match(expected):
-        return None  # before the year 1
-    stamp = STAMP.fullmatch(expected)
-    if stamp:
-        day = us_date(DATE.fullmatch(stamp.group(1)))
-        if (stamp.group(2), stamp.group(3), stamp.group(4)) == ("00", "00", "00") and got == day:
+    if want.kind == "timestamp":
+        day = us_date(want)
+        if want.clock() == "00:00:00" and got == day:
             return None
-        return None if got == f"{day} {us_time(*stamp.group(2, 3, 4))}" else f"got {got!r}"
-    date = DATE.fullmatch(expected)
-    if date:
-        return None if got == us_date(date) else f"got {got!r}"
-    time = TIME.fullmatch(expected)
-    if time:
-        return None if got == us_time(*time.group(1, 2, 3)) else f"got {got!r}"
-    if NUMBER.fullmatch(expected):
+        return None if got == f"{day} {us_time(want)}" else f"got {got!r}"
+    if want.kind == "date":
+        return None if got == us_date(want) else f"got {got!r}"
+    if want.kind == "time":
+        return None if got == us_time(want) else f"got {got!r}"
+    if want.kind == "number":
         try:
             value = float(got)
         except ValueError:
             return f"got {got!r}"
-        want_value = float(expected)
-        close = math.isclose(value, want_value, rel_tol=1e-9, abs_tol=1e-12) or abs(value - want_value) <= 5e-5
-        return None if close else f"got {got!r}"
-    try:
-        expected.encode(codec)
-    except UnicodeEncodeError:
+        return None if rules.numbers_match(want.number, value) else f"got {got!r}"
+    if not rules.representable(expected, codec):
         return None  # not representable in the page's code page
     return f"got {got[:60]!r}"
 
@@ -161,8 +125,7 @@ def main(page_path, csv_path):
         return 2
     folder = os.path.dirname(os.path.abspath(page_path))
     rows = [CELL.findall(r) for r in ROW.findall(page)]
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        expected = list(csv.reader(f))
+    expected = rules.read_rows(csv_path)
     if not expected:
         print("empty CSV")
         return 2
@@ -170,16 +133,11 @@ def main(page_path, csv_path):
     if header == [""]:
         header = []
     problems = []
-    seen, ambiguous = set(), set()
-    for c, name in enumerate(header):
-        key = name.encode(codec, errors="replace").upper()
-        if key in seen:
-            ambiguous.add(c)
-        seen.add(key)
+    ambiguous = rules.ambiguous_columns(header, codec)
     if not rows:
         problems.append("no caption row")
     else:
-        got_header = [lines(text_of(c)) for c in rows[0]]
+        got_header = [rules.lines(text_of(c)) for c in rows[0]]
         for c, name in enumerate(header):
             if c >= len(got_header):
                 problems.append(f"caption {c} missing")
@@ -201,10 +159,7 @@ def main(page_path, csv_path):
             why = check(row[c], value, folder, codec)
             if why:
                 problems.append(f"row {r} field {header[c]!r}: expected {value[:60]!r}, {why}")
-    for p in problems[:20]:
-        print(p)
-    print(f"{cells} cells compared, {len(problems)} differences")
-    return 1 if problems else 0
+    return rules.report(problems, f"{cells} cells compared")
 
 
 if __name__ == "__main__":

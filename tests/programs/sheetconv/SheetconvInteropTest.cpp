@@ -125,7 +125,7 @@ RunResult RunPoi(const std::string& file) {
   const std::string j = "/usr/share/java/";
   const std::string cp = j + "poi.jar:" + j + "commons-collections4.jar:" + j + "commons-math3.jar:" + j +
                          "commons-codec.jar:" + j + "commons-compress.jar:" + j + "commons-logging.jar";
-  return Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "java", "-Dfile.encoding=UTF-8", "-cp", cp,
+  return Run({"java", "-Dfile.encoding=UTF-8", "-cp", cp,
               "org.apache.poi.hssf.extractor.ExcelExtractor", "-i", file});
 }
 
@@ -142,7 +142,7 @@ TEST_F(SheetconvInterop, PoiHssfReadsTheWholeWorkbook) {
 
 TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T",
+  const RunResult r = kztest::Run({"ssconvert", "-T",
                                    "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
@@ -156,7 +156,7 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir / "profile").string();
   auto convert = [&](const std::string& filter, const char* file) {
-    return kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+    return kztest::Run({"timeout", "300", "soffice",
                         "-env:UserInstallation=" + profile, "--headless", "--convert-to", filter, "--outdir",
                         (Dir / "lo").string(), File(file)});
   };
@@ -201,7 +201,7 @@ TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
     if (std::string(file) == "types.xlsx") {
       ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
     }
-    const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+    const RunResult r = kztest::Run({"timeout", "300", "soffice",
                                      "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
                                      "--outdir", (Dir / "pdf").string(), File(file)});
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -238,7 +238,7 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
       "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir / "profile").string();
-  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+  const RunResult lo = kztest::Run({"timeout", "300", "soffice",
                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to",
                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
                                     "--outdir", (Dir / "lo").string(), File("types.xlsx")});
@@ -290,7 +290,7 @@ TEST_F(SheetconvFullSheet, XlrdReadsEveryRowTheMemoAndTheEarlyDates) {
 
 TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "ssconvert", "-T",
+  const RunResult r = kztest::Run({"ssconvert", "-T",
                                    "Gnumeric_stf:stf_csv", File(), (Dir->Path() / "g.csv").string()});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
@@ -303,7 +303,7 @@ TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
 TEST_F(SheetconvFullSheet, LibreOfficeReadsEveryRow) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir->Path() / "profile").string();
-  const RunResult r = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+  const RunResult r = kztest::Run({"timeout", "300", "soffice",
                                    "-env:UserInstallation=" + profile, "--headless", "--convert-to",
                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
                                    "--outdir", (Dir->Path() / "lo").string(), File()});

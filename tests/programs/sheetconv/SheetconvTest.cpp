@@ -1,6 +1,7 @@
-// SHEETCONV run as a user runs it: usage text, the README's sample, target
-// names, the error report, the cells of a table with every field kind, and
-// dates whatever the run's date format.
+// SHEETCONV run as a user runs it: the README's sample, a table cut short,
+// the cells of a table with every field kind, and dates whatever the run's
+// date format. What the four converters share is tested in
+// tests/programs/common/ConverterProgramTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,24 +19,6 @@ using kztest::xls::Book;
 using kztest::xls::ReadBook;
 namespace xls = kz::xls;
 
-TEST(Sheetconv, UsageWithTooFewArguments) {
-  const std::string usage =
-      "SHEETCONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
-      "https://github.com/kzexport/kzexport\n"
-      "convert Paradox/dBase tables into MS Excel spreadsheet\n"
-      "\n"
-      "SHEETCONV.EXE <source.db(f)> <target.xls> [/p:password]\n";
-  TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
-    const RunResult r = Sheetconv(args, dir.Path());
-    EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, usage);
-    EXPECT_EQ(r.Err, "");
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-}
-
 TEST(Sheetconv, ConvertsTheReadmeSample) {
   TempDir dir;
   const RunResult r = Sheetconv({SampleTable().string(), "customers.xls"}, dir.Path());
@@ -46,34 +29,6 @@ TEST(Sheetconv, ConvertsTheReadmeSample) {
   EXPECT_EQ(book.At(2, 1)->Text, "M\xC3\xBCller & S\xC3\xB6hne") << "text from code page 1252";
   EXPECT_EQ(book.At(2, 4)->Number, 35868) << "1998-03-14";
   EXPECT_EQ(book.FormatOf(*book.At(2, 4)), "M/d/yyyy");
-}
-
-TEST(Sheetconv, TargetNamesAndDirectories) {
-  TempDir dir;
-  ASSERT_EQ(Sheetconv({SampleTable().string(), "out"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "out.XLS")) << "default extension added";
-  ASSERT_EQ(Sheetconv({SampleTable().string(), "out.txt"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "out.txt")) << "a given extension is kept";
-  // A table named without a directory is found in the current one.
-  std::filesystem::copy_file(SampleTable(), dir / "c.dbf");
-  std::filesystem::copy_file(SampleTable().replace_extension(".dbt"), dir / "c.dbt");
-  ASSERT_EQ(Sheetconv({"c.dbf", "sub/dir/c.xls"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "dir" / "c.xls")) << "folders are created";
-}
-
-TEST(Sheetconv, MissingTableGivesTheReportAndExitCode1) {
-  TempDir dir;
-  const RunResult r = Sheetconv({"nosuch.dbf", "out.xls"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  // "Exception <type> in module sheetconv at <8 hex digits>." then the message.
-  const auto nl = r.Out.find('\n');
-  ASSERT_NE(nl, std::string::npos) << r.Out;
-  const std::string first = r.Out.substr(0, nl);
-  EXPECT_EQ(first.rfind("Exception ", 0), 0u) << first;
-  EXPECT_NE(first.find(" in module sheetconv at "), std::string::npos) << first;
-  EXPECT_EQ(first.back(), '.');
-  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << "the message names the table: " << r.Out;
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.xls"));
 }
 
 // A table cut inside its records is refused as a whole: no worksheet that

@@ -1,11 +1,12 @@
-// DOCCONV run as a user runs it: usage text, the README's sample, a table
-// with every field kind and a picture, target names, the error report, and a
-// document whose body outgrows memory.
+// DOCCONV run as a user runs it: the README's sample, a table with every
+// field kind and a picture, and a document whose body outgrows memory. What
+// the four converters share is tested in
+// tests/programs/common/ConverterProgramTest.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
@@ -25,23 +26,6 @@ int Count(const std::string& text, const std::string& part) {
   int n = 0;
   for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
   return n;
-}
-
-TEST(Docconv, UsageWithTooFewArguments) {
-  const std::string usage =
-      "DOCCONV v4.93 - part of KzExport, free software under the Apache License 2.0\n"
-      "https://github.com/kzexport/kzexport\n"
-      "convert Paradox/dBase tables into RichText/MS Word document\n"
-      "\n"
-      "DOCCONV.EXE <source.db(f)> <target.rtf> [/p:password]\n";
-  TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"orders.db"}}) {
-    const RunResult r = Docconv(args, dir.Path());
-    EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, usage);
-  }
-  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 TEST(Docconv, ConvertsTheReadmeSample) {
@@ -83,24 +67,6 @@ TEST(Docconv, EveryFieldKindAndAPicture) {
   const std::string doc = ReadFile(dir / "types.rtf");
   EXPECT_EQ(Count(doc, "{\\pict\\dibitmap0"), 1) << "an empty graphic field gives no picture";
   EXPECT_NE(doc.find("{First line\\line second line}\\cell"), std::string::npos);
-}
-
-TEST(Docconv, TargetNames) {
-  TempDir dir;
-  ASSERT_EQ(Docconv({SampleTable().string(), "report"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(fs::exists(dir / "report.RTF")) << "default extension added";
-  ASSERT_EQ(Docconv({SampleTable().string(), "sub/report.doc"}, dir.Path()).ExitCode, 0);
-  EXPECT_TRUE(fs::exists(dir / "sub" / "report.doc")) << "folders created, extension kept";
-}
-
-TEST(Docconv, MissingTableGivesTheReportAndExitCode1) {
-  TempDir dir;
-  const RunResult r = Docconv({"nosuch.dbf", "out.rtf"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Out.rfind("Exception ", 0), 0u) << r.Out;
-  EXPECT_NE(r.Out.find(" in module docconv at "), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("nosuch"), std::string::npos) << r.Out;
-  EXPECT_FALSE(fs::exists(dir / "out.rtf"));
 }
 
 TEST(Docconv, ALargeDocumentKeepsItsRecordsInOrderAndLeavesNoTemporaryFile) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"

@@ -23,7 +23,7 @@ using kztest::SampleTable;
 using kztest::WriteTypesTable;
 // The table reader and comparison script (see its usage text).
 inline std::filesystem::path CompareScript() {
-  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "formats" / "rtf" / "rtf_compare.py";
+  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "programs" / "docconv" / "rtf_compare.py";
 }
 // The cells that a reader of rtf_compare.py sees in a document: one string
 // per cell ("\n" inside for a line break), one vector per row, the blank row
@@ -50,16 +50,14 @@ inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader
   return rows;
 }
 
-// LibreOffice converts the documents with a fresh profile, UTF-8 locale.
+// LibreOffice converts the documents with a fresh profile (under the UTF-8
+// locale the process runner gives every reader).
 inline RunResult LibreOffice(const std::string& format, const std::filesystem::path& outDir,
                              const std::vector<std::filesystem::path>& documents, int seconds = 300) {
   TempDir profile;
-  std::vector<std::string> args = {"env",          "LC_ALL=C.UTF-8",
-                                   "timeout",      std::to_string(seconds),
-                                   "soffice",      "-env:UserInstallation=file://" + profile.Path().string(),
-                                   "--headless",   "--convert-to",
-                                   format,         "--outdir",
-                                   outDir.string()};
+  std::vector<std::string> args = {"timeout", std::to_string(seconds), "soffice",
+                                   "-env:UserInstallation=file://" + profile.Path().string(),
+                                   "--headless", "--convert-to", format, "--outdir", outDir.string()};
   for (const std::filesystem::path& document : documents) args.push_back(document.string());
   return kztest::Run(args);
 }

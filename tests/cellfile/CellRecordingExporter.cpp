@@ -1,4 +1,4 @@
-#include "tests/cellfile/RecordingExporter.h"
+#include "tests/cellfile/CellRecordingExporter.h"
 
 #include <filesystem>
 
@@ -27,13 +27,13 @@ const char* CellTypeName(kz::TCellType CellType) {
   return CellType <= kz::ctBoolean ? names[CellType] : "?";
 }
 
-TRecordingExporter::TRecordingExporter() : kz::TKzExportToCellFile(nullptr) {
+TCellRecordingExporter::TCellRecordingExporter() : kz::TKzExportToCellFile(nullptr) {
   SetAnimatedStatus(false);
   SetOptions(kz::TKzOptions{});
   SetColumnSource(kz::csDataEngine);
 }
 
-std::vector<std::string> TRecordingExporter::Calls(const std::vector<std::string>& Prefixes) const {
+std::vector<std::string> TCellRecordingExporter::Calls(const std::vector<std::string>& Prefixes) const {
   std::vector<std::string> result;
   for (const std::string& entry : Log)
     for (const std::string& prefix : Prefixes)
@@ -44,7 +44,7 @@ std::vector<std::string> TRecordingExporter::Calls(const std::vector<std::string
   return result;
 }
 
-std::vector<std::string> TRecordingExporter::Slice(const std::string& From, const std::string& To,
+std::vector<std::string> TCellRecordingExporter::Slice(const std::string& From, const std::string& To,
                                                    int Occurrence) const {
   std::vector<std::string> result;
   bool inside = false;
@@ -57,66 +57,66 @@ std::vector<std::string> TRecordingExporter::Slice(const std::string& From, cons
   return result;
 }
 
-bool TRecordingExporter::CanMergeData() { return MergeAllowed; }
+bool TCellRecordingExporter::CanMergeData() { return MergeAllowed; }
 
-bool TRecordingExporter::CanExportTitles() { return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles(); }
+bool TCellRecordingExporter::CanExportTitles() { return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles(); }
 
-void TRecordingExporter::CreateFileStream(const std::string& FileName) {
+void TCellRecordingExporter::CreateFileStream(const std::string& FileName) {
   Log.push_back("CreateFileStream(" + BaseName(FileName) + ")");
   kz::TKzExportToCellFile::CreateFileStream(FileName);
 }
 
-void TRecordingExporter::WriteHeader() {
+void TCellRecordingExporter::WriteHeader() {
   Log.push_back("Header");
   kz::TKzExportToCellFile::WriteHeader();
 }
 
-void TRecordingExporter::WriteFooter() {
+void TCellRecordingExporter::WriteFooter() {
   Log.push_back("Footer");
   kz::TKzExportToCellFile::WriteFooter();
 }
 
-void TRecordingExporter::WriteFileBegin() {
+void TCellRecordingExporter::WriteFileBegin() {
   Log.push_back("FileBegin");
   kz::TKzExportToCellFile::WriteFileBegin();
 }
 
-void TRecordingExporter::WriteFileEnd() {
+void TCellRecordingExporter::WriteFileEnd() {
   Log.push_back("FileEnd");
   kz::TKzExportToCellFile::WriteFileEnd();
 }
 
-void TRecordingExporter::WriteDimension(int ARowCount, int AColCount) {
+void TCellRecordingExporter::WriteDimension(int ARowCount, int AColCount) {
   Log.push_back("Dimension(" + Numbers({ARowCount, AColCount}) + ")");
   kz::TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
 }
 
-void TRecordingExporter::WriteColWidth(int AIndex, int AWidth) {
+void TCellRecordingExporter::WriteColWidth(int AIndex, int AWidth) {
   Log.push_back("ColWidth(" + Numbers({AIndex, AWidth}) + ")");
   kz::TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
 }
 
-void TRecordingExporter::WriteTableBegin() {
+void TCellRecordingExporter::WriteTableBegin() {
   Log.push_back("TableBegin");
   kz::TKzExportToCellFile::WriteTableBegin();
 }
 
-void TRecordingExporter::WriteTableEnd() {
+void TCellRecordingExporter::WriteTableEnd() {
   Log.push_back("TableEnd");
   kz::TKzExportToCellFile::WriteTableEnd();
 }
 
-void TRecordingExporter::WriteRowBegin() {
+void TCellRecordingExporter::WriteRowBegin() {
   Log.push_back("RowBegin");
   kz::TKzExportToCellFile::WriteRowBegin();
 }
 
-void TRecordingExporter::WriteRowEnd() {
+void TCellRecordingExporter::WriteRowEnd() {
   Log.push_back("RowEnd");
   kz::TKzExportToCellFile::WriteRowEnd();
 }
 
-void TRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol,
+void TCellRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol,
                                    const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                    vcl::TColor Background) {
   if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell) {
@@ -130,7 +130,7 @@ void TRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, i
   kz::TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
 }
 
-void TRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan,
+void TCellRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan,
                                           const std::string& Text, vcl::TAlignment, vcl::TFont* Font,
                                           vcl::TColor Background) {
   // Recorded as one cell; the base would pass it on to WriteData.
@@ -139,12 +139,12 @@ void TRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int 
   WriteString(Numbers({ARow, ACol}) + "+" + std::to_string(ASpan) + ":" + Text + "\n");
 }
 
-void TRecordingExporter::BeginFile(const std::string& FileName, int FileNumber) {
+void TCellRecordingExporter::BeginFile(const std::string& FileName, int FileNumber) {
   Log.push_back("BeginFile(" + BaseName(FileName) + "," + std::to_string(FileNumber) + ")");
   kz::TKzExportToCellFile::BeginFile(FileName, FileNumber);
 }
 
-void TRecordingExporter::EndFile() {
+void TCellRecordingExporter::EndFile() {
   Log.push_back("EndFile");
   kz::TKzExportToCellFile::EndFile();
 }

@@ -22,9 +22,9 @@ struct TRecordedCell {
   bool HasField = false;
 };
 
-class TRecordingExporter : public kz::TKzExportToCellFile {
+class TCellRecordingExporter : public kz::TKzExportToCellFile {
 public:
-  TRecordingExporter();
+  TCellRecordingExporter();
 
   // Every call, e.g. "RowBegin", "Data(2,0,'x',ctString)", "Merged(0,0,2,'B')".
   std::vector<std::string> Log;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/support/Corpus.h"
 
 namespace kztest::docconv {

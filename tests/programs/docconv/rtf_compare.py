@@ -37,9 +37,10 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "programs", "pageconv"))
-import html_compare  # noqa: E402  (registers the cp1252_windows codec)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "..", "support"), os.path.join(HERE, "..", "pageconv")]
+import expected as rules  # noqa: E402  (registers the cp1252_windows codec)
+import html_compare  # noqa: E402
 
 SKIPPED = {b"fonttbl", b"colortbl", b"info", b"header", b"footer", b"stylesheet"}
 
@@ -228,7 +229,7 @@ TD_OR_TH = re.compile(r"<t[dh][^>]*>(.*?)</t[dh]>", re.S)
 def collapse_blanks(text):
     """text as pandoc keeps it: runs of blanks made one, no blanks at the ends
     of a line, no empty lines at the ends of the value."""
-    lines = [" ".join(line.split()) for line in html_compare.lines(text).split("\n")]
+    lines = [" ".join(line.split()) for line in rules.lines(text).split("\n")]
     return "\n".join(lines).strip("\n")
 
 
@@ -241,8 +242,7 @@ def tabs_as_blanks(text):
 def transformed_csv(csv_path, folder, transform):
     """A copy of the expected CSV with transform applied to every value."""
     import csv
-    with open(csv_path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
+    rows = rules.read_rows(csv_path)
     path = os.path.join(folder, "expected.csv")
     with open(path, "w", newline="", encoding="utf-8") as f:
         csv.writer(f).writerows([rows[0]] + [[transform(v) for v in r] for r in rows[1:]])

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
@@ -33,8 +33,7 @@ TEST(DocconvLayout, PandocPlainShowsEachRecordOnALineOfItsOwn) {
   if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc missing (apt-get install pandoc)";
   TempDir dir;
   ASSERT_EQ(Docconv({WriteSmallTable(dir.Path()).string(), "small.rtf"}, dir.Path()).ExitCode, 0);
-  const RunResult r = kztest::Run(
-      {"env", "LC_ALL=C.UTF-8", "pandoc", "-f", "rtf", "-t", "plain", (dir / "small.rtf").string()});
+  const RunResult r = kztest::Run({"pandoc", "-f", "rtf", "-t", "plain", (dir / "small.rtf").string()});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   std::vector<std::vector<std::string>> lines;
   std::size_t p = 0;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 
-#include "tests/formats/rtf/DocconvFixtures.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ScopedEnv.h"
 

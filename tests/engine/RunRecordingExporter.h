@@ -14,9 +14,9 @@
 
 namespace kztest {
 
-class TRecordingExporter : public kz::TKzExportBaseComponent {
+class TRunRecordingExporter : public kz::TKzExportBaseComponent {
 public:
-  explicit TRecordingExporter(vcl::TComponent* owner = nullptr)
+  explicit TRunRecordingExporter(vcl::TComponent* owner = nullptr)
       : kz::TKzExportBaseComponent(owner) {}
 
   // One line per record: the visible columns' texts joined by "|".
@@ -34,7 +34,7 @@ public:
   int FailBeforeRecord = -1;
   // SetCanceled(true) after the record with this index (-1: never).
   int CancelAfterRecord = -1;
-  std::function<void(TRecordingExporter&)> InBody;
+  std::function<void(TRunRecordingExporter&)> InBody;
 
   void ExportData() override {
     Calls.push_back("ExportData");
