@@ -15,11 +15,9 @@
 namespace jet {
 
 // Sort key of a text (ascending, without the 0x7F flag): Jet 4 "General
-// Legacy" (UnsupportedError for characters outside Latin-1 and code page
-// 1252) or Jet 3 "General 97" (version 3).
+// Legacy" or Jet 3 "General 97" (version 3). Both orders give every UTF-16
+// code unit a code (some are ignored).
 Bytes EncodeTextKey(std::u16string_view text, int version = 4);
-// True when every character of the text has a known sort code.
-bool TextKeySupported(std::u16string_view text, int version = 4);
 
 // The index entry of a row: for each key column the flag byte and the key, then
 // the row's page (3 bytes, big-endian) and row number.

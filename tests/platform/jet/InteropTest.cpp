@@ -453,6 +453,64 @@ TEST_F(JetInterop, AppendingSplitsIndexNodesAtEveryLevel) {
   }
 }
 
+// Table names and indexed text in any script (Jet 4): Jackcess finds each
+// table through the catalogue's name index and each row through the text
+// index of an Access-made table, so every key must be the one Jet computes
+// (accents, kana marks and small kana, Arabic vowel signs, unprintable
+// characters, surrogate pairs).
+TEST_F(JetInterop, NamesAndTextKeysInAnyScript) {
+  JET_REQUIRE_MDBTOOLS();
+  const std::vector<std::string> names{"Таблица", "表格", "Ωμέγα", "カタカナ表", "עברית"};
+  const fs::path file = Path("scripts.mdb");
+  {
+    auto db = Database::Create(file.string());
+    for (const auto& n : names) {
+      db->CreateTable(n, {{"Id", ColumnType::Long, 0, false}, {"Name", ColumnType::Text, 50, false}});
+      db->OpenTable(n)->AppendRow({Value::Int(1), Value::Utf8(n)});
+    }
+    db->Close();
+  }
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got = UserTables(file);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  }
+  if (jettest::HaveMdbReader()) {
+    for (const auto& n : names) {
+      kztest::RunResult r = jettest::MdbReaderRows(file, n);
+      ASSERT_EQ(r.ExitCode, 0) << n << ": " << r.Err;
+      EXPECT_NE(r.Out.find("rowCount 1\n"), std::string::npos) << n;
+    }
+  }
+
+  KZ_REQUIRE_TESTDATA();
+  const fs::path sample = Path("scripts-index.mdb");
+  jettest::CopySample("access2000_memo_ole_indexes.mdb", sample);
+  const std::vector<std::string> texts{
+      "Москва", "москва", "Ёжик", "Ελληνικά", "ΆΈΉ", "中文名称", "表格", "ガギグ", "ぁぃぅ", "カタカナ",
+      "ｶﾀｶﾅ", "العربية", "مُحَمَّد", "שָׁלוֹם", "한국어", "ไทย", "a\x01b", "Tab\tle", "\U0001D11E music",
+      "Zoë ŒŸ", "ﬁ ligature"};
+  {
+    auto db = Database::Open(sample.string());
+    auto w = db->OpenTable("MSP_PROJECTS");
+    const std::vector<ColumnInfo> cols = w->Columns();
+    for (size_t k = 0; k < texts.size(); ++k) {
+      std::vector<Value> row = RowForColumns(cols, 7000 + int(k));
+      for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].Name == "PROJ_NAME") row[i] = Value::Utf8(texts[k] + " " + std::to_string(k));  // a unique index
+      w->AppendRow(row);
+    }
+    db->Close();
+  }
+  EXPECT_EQ(Tool({"mdb-count", sample.string(), "MSP_PROJECTS"}), std::to_string(texts.size() + 1) + "\n");
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(sample), "");
+  }
+}
+
 // 200 000 rows: thousands of data pages, reference usage maps, a global
 // free-page map grown past its first row.
 TEST_F(JetInterop, LargeTable) {
