@@ -1,9 +1,11 @@
-// libFuzzer harness for the Jet engine: opens a database from bytes, lists its
-// tables and reads every row of every table (system tables too). Inputs that
-// open are then edited the way the Access writer edits a database (create a
-// table, append rows with long values, delete it) in an in-memory file, so the
-// write paths meet damaged catalogues, maps and indexes too. Any jet::Error is
-// an acceptable outcome; crashes, sanitizer reports, leaks and hangs are not.
+// libFuzzer harness for the Jet engine: opens a database (Jet 3 or Jet 4) from
+// bytes, lists its tables and reads every row of every table (system tables
+// too). Inputs that open are then edited the way the Access writer edits a
+// database (append rows to the tables already there, with whatever indexes
+// they have, a key twice among them; create a table, append rows with long
+// values, delete it) in an in-memory file, so the write paths meet damaged
+// catalogues, maps and index trees too. Any jet::Error is an acceptable
+// outcome; crashes, sanitizer reports, leaks and hangs are not.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,6 +36,50 @@ void ReadEverything(jet::Database& db) {
   }
 }
 
+// A row for any table: value k in every field, fitted to its type.
+std::vector<jet::Value> RowFor(const std::vector<jet::ColumnInfo>& cols, int k) {
+  std::vector<jet::Value> row;
+  for (const auto& c : cols) {
+    switch (c.Type) {
+      case jet::ColumnType::Boolean:
+        row.push_back(jet::Value::Bool(k % 2 != 0));
+        break;
+      case jet::ColumnType::Byte:
+      case jet::ColumnType::Integer:
+      case jet::ColumnType::Long:
+      case jet::ColumnType::Currency:
+        row.push_back(jet::Value::Int(k));
+        break;
+      case jet::ColumnType::Single:
+      case jet::ColumnType::Double:
+      case jet::ColumnType::DateTime:
+        row.push_back(jet::Value::Double(k * 1.5));
+        break;
+      case jet::ColumnType::Text:
+      case jet::ColumnType::Memo:
+        row.push_back(jet::Value::Utf8(std::to_string(k) + (k % 2 ? " Таблица 表" : " Grüße")));
+        break;
+      default:
+        row.push_back(jet::Value());
+        break;
+    }
+  }
+  return row;
+}
+
+void AppendToTablesThere(jet::Database& db) {
+  int tables = 0;
+  for (const std::string& name : db.TableNames(false)) {
+    if (++tables > 3) break;
+    try {
+      auto w = db.OpenTable(name);
+      for (int k : {7, 3, 11, 7}) w->AppendRow(RowFor(w->Columns(), k));
+    } catch (const jet::Error&) {
+      // a damaged table, an unsupported one or a duplicate key
+    }
+  }
+}
+
 void EditInMemory(const uint8_t* data, size_t size) {
   int fd = memfd_create("jetfuzz", 0);
   if (fd < 0) return;
@@ -44,6 +90,7 @@ void EditInMemory(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   try {
     auto db = jet::Database::Open(path);
+    AppendToTablesThere(*db);
     const std::string name = db->HasTable("Export") ? "Export2" : "Export";
     db->CreateTable(name, {{"Id", jet::ColumnType::Long, 0, true},
                            {"Name", jet::ColumnType::Text, 20, false},

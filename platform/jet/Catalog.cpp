@@ -218,9 +218,7 @@ void Database::Impl::LoadCatalog() {
 // are equal (case-insensitive, "ss" = "ß", ...), or they fold to the same name.
 bool SameObjectName(std::u16string_view a, std::u16string_view b, int version) {
   if (NamesEqual(a, b)) return true;
-  if (TextKeySupported(a, version) && TextKeySupported(b, version))
-    return EncodeTextKey(a, version) == EncodeTextKey(b, version);
-  return false;
+  return EncodeTextKey(a, version) == EncodeTextKey(b, version);
 }
 
 const CatalogEntry* Database::Impl::FindInTables(std::u16string_view name) const {

@@ -82,6 +82,7 @@ struct TableState {
   bool MapsForWriting = false;
   uint32_t CurPage = 0;
   bool Checked = false;
+  std::map<size_t, uint32_t> KeyCounts;  // distinct keys of a real index, once counted
 };
 
 struct Database::Impl {
@@ -154,8 +155,7 @@ struct Database::Impl {
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
   void SetRowCount(TableState& st, uint32_t count);
   void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid);
-  bool ChangeLeafInPlace(const RealIndexDesc& idx, const Bytes* entry, const uint8_t* ptr);
-  bool SplitLeaf(const RealIndexDesc& idx, uint32_t page, std::vector<Bytes> entries);
+  bool RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8_t* ptr);
   // UsageError naming the table, the index and the key when the row's key is
   // already in one of the table's unique indexes.
   void CheckUniqueKeys(TableState& st, const std::vector<Value>& row);

@@ -6,20 +6,12 @@
 #include <set>
 #include <utility>
 
+#include "platform/jet/GeneralLegacy.h"
 #include "platform/jet/Text.h"
 
 namespace jet {
 
 namespace {
-
-struct CharCode {
-  uint8_t kind;   // 0 ignored, 1 simple, 2 international, 3 unprintable
-  uint8_t n;      // inline byte count
-  uint8_t b[2];   // inline bytes, or the unprintable code
-  uint8_t extra;  // international extra byte
-};
-
-#include "platform/jet/IndexCodes.inc"
 
 struct General97Code {
   uint8_t kind;   // 0 ignored, 1 simple, 2 international, 4 significant
@@ -75,74 +67,10 @@ Bytes EncodeTextKey97(std::u16string_view text) {
   return out;
 }
 
-const CharCode* Lookup(char16_t c) {
-  if (c < 256) return &kLatin1Codes[c];
-  for (const auto& e : kCp1252ExtraCodes)
-    if (e.first == c) return &e.second;
-  return nullptr;
-}
-
 }  // namespace
 
-bool TextKeySupported(std::u16string_view text, int version) {
-  if (version == 3) return true;
-  for (char16_t c : text)
-    if (!Lookup(c)) return false;
-  return true;
-}
-
 Bytes EncodeTextKey(std::u16string_view text, int version) {
-  if (version == 3) return EncodeTextKey97(text);
-  std::u16string_view s = KeyText(text);
-  Bytes out;
-  Bytes extra;
-  bool haveExtra = false;
-  uint32_t extraChars = 0;
-  Bytes unprint;
-  uint32_t charOffset = 0;
-  for (char16_t c : s) {
-    const CharCode* code = Lookup(c);
-    if (!code) {
-      throw UnsupportedError("the character U+" + [&] {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04X", unsigned(c));
-        return std::string(buf);
-      }() + " in a table name has no known sort code for the catalogue index");
-    }
-    const uint32_t cur = charOffset;
-    if (code->n > 0) {
-      out.insert(out.end(), code->b, code->b + code->n);
-      ++charOffset;
-    }
-    if (code->kind == 2) {
-      haveExtra = true;
-      if (extraChars < cur) {
-        extra.insert(extra.end(), cur - extraChars, 0x02);
-        extraChars = cur;
-      }
-      extra.push_back(code->extra);
-      ++extraChars;
-    } else if (code->kind == 3) {
-      uint32_t pos = cur;
-      if (haveExtra) pos = uint32_t(extra.size()) + (cur - extraChars);
-      uint32_t off = (7 + 4 * pos) | 0x8000;
-      unprint.push_back(uint8_t(off >> 8));
-      unprint.push_back(uint8_t(off));
-      unprint.push_back(0x06);
-      unprint.push_back(code->b[0]);
-    }
-  }
-  out.push_back(0x01);
-  while (!extra.empty() && extra.back() <= 0x02) extra.pop_back();
-  AppendBytes(out, extra);
-  if (!unprint.empty()) {
-    out.push_back(0x01);
-    out.push_back(0x01);
-    out.push_back(0x01);
-    AppendBytes(out, unprint);
-  }
-  out.push_back(0x00);
-  return out;
+  return version == 3 ? EncodeTextKey97(text) : EncodeGeneralLegacyKey(KeyText(text));
 }
 
 Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const std::vector<Value>& row,
@@ -207,8 +135,11 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         throw UnsupportedError(std::string("index keys of type ") + ColumnTypeName(c.Type) +
                                " are not supported");
     }
-    if (descending)
+    if (descending) {
       for (size_t k = from; k < e.size(); ++k) e[k] = uint8_t(~e[k]);
+      // Jet 4 closes a descending text key with one more 00.
+      if (c.Type == ColumnType::Text && version != 3) e.push_back(0x00);
+    }
   }
   e.push_back(uint8_t(rid.Page >> 16));
   e.push_back(uint8_t(rid.Page >> 8));

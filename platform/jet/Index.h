@@ -3,6 +3,7 @@
 // Integer, Byte, Currency, Single, Double, Date and Text keys, ascending or
 // descending) and the pages that hold them.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -14,11 +15,9 @@
 namespace jet {
 
 // Sort key of a text (ascending, without the 0x7F flag): Jet 4 "General
-// Legacy" (UnsupportedError for characters outside Latin-1 and code page
-// 1252) or Jet 3 "General 97" (version 3).
+// Legacy" or Jet 3 "General 97" (version 3). Both orders give every UTF-16
+// code unit a code (some are ignored).
 Bytes EncodeTextKey(std::u16string_view text, int version = 4);
-// True when every character of the text has a known sort code.
-bool TextKeySupported(std::u16string_view text, int version = 4);
 
 // The index entry of a row: for each key column the flag byte and the key, then
 // the row's page (3 bytes, big-endian) and row number.
@@ -40,6 +39,19 @@ bool WritePageEntries(const JetFormat& f, Bytes& page, const std::vector<Bytes>&
 // All entries of an index in key order, walking node pages from the root;
 // `pages` receives every page of the tree except the root.
 std::vector<Bytes> ReadIndexEntries(Pager& pager, uint32_t root, std::vector<uint32_t>* pages = nullptr);
+
+// Whether the index holds an entry with exactly this key (an entry without its
+// row pointer). Reads one page per level of the tree.
+bool IndexHoldsKey(Pager& pager, uint32_t root, const Bytes& key);
+// Inserts an entry where it belongs, splitting full pages up to the root (which
+// keeps its page number; the tree grows a level below it). New pages are
+// written first (each then passed to `pageAdded`, to list it in the index's
+// map), then the changed pages from the leaves up. Entries must take at most
+// half a page's entry space, their node entries included (MaxIndexEntry).
+void InsertIndexEntry(Pager& pager, uint32_t root, const Bytes& entry,
+                      const std::function<void(uint32_t)>& pageAdded);
+// The longest leaf entry InsertIndexEntry takes.
+size_t MaxIndexEntry(const JetFormat& f);
 
 // A whole index rebuilt from its entries: a single root leaf when they fit one
 // page, else a root node over leaves (Jet's layout: one node entry per leaf

@@ -14,10 +14,6 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   const JetFormat& f = *Fmt;
   ValidateName(name, "table");
   if (FindInTables(name)) throw UsageError("table '" + Utf16ToUtf8(name) + "' already exists");
-  if (!TextKeySupported(name, f.Version))
-    throw UnsupportedError(
-        "table name '" + Utf16ToUtf8(name) +
-        "' contains characters outside code page 1252, which the catalogue index cannot sort");
   // Jet 3 keeps names in the database's code page: they must survive it.
   auto checkStorable = [&](const std::u16string& n, const char* what) {
     if (f.UnicodeText || AnsiToUtf16(Utf16ToAnsi(n, FileCodePage()), FileCodePage()) == n) return;

@@ -217,11 +217,12 @@ TEST_F(JetDatabase, TableAndFieldNamesAreChecked) {
   EXPECT_THROW(db->CreateTable("T", {{"A[1]", ColumnType::Long, 0, false}}), UsageError);
   EXPECT_THROW(db->CreateTable("T", {}), UsageError);
   EXPECT_THROW(db->CreateTable("MSysObjects", {{"A", ColumnType::Long, 0, false}}), UsageError);
-  EXPECT_THROW(db->CreateTable("Таблица", {{"A", ColumnType::Long, 0, false}}), UnsupportedError);
   db->CreateTable("Straße", {{"A", ColumnType::Long, 0, false}});
   EXPECT_THROW(db->CreateTable("STRASSE", {{"A", ColumnType::Long, 0, false}}), UsageError);
   EXPECT_TRUE(db->HasTable("strasse"));
-  EXPECT_EQ(db->TableNames(false), std::vector<std::string>{"Straße"});
+  db->CreateTable("Таблица", {{"A", ColumnType::Long, 0, false}});
+  EXPECT_THROW(db->CreateTable("ТАБЛИЦА", {{"A", ColumnType::Long, 0, false}}), UsageError);
+  EXPECT_EQ(db->TableNames(false), (std::vector<std::string>{"Straße", "Таблица"}));
 }
 
 TEST_F(JetDatabase, DeleteAndRecreate) {

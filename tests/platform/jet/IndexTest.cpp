@@ -46,10 +46,21 @@ TEST(JetIndex, GeneralLegacyTextKeys) {
   EXPECT_EQ(Key("a-b-c"), "4A4C4D01010101800B0682800F068200");
 }
 
-TEST(JetIndex, CharactersWithoutSortCodesAreRefused) {
-  EXPECT_TRUE(TextKeySupported(u"Grüße €"));
-  EXPECT_FALSE(TextKeySupported(u"Таблица"));
-  EXPECT_THROW(EncodeTextKey(u"Таблица"), UnsupportedError);
+// Every script has sort codes: keys ignore case in each, sort in each
+// alphabet's order; hiragana and katakana sort alike, small kana differ only
+// in the flags after the letters.
+TEST(JetIndex, GeneralLegacyKeysInEveryScript) {
+  EXPECT_EQ(Key("Таблица"), Key("ТАБЛИЦА"));
+  EXPECT_EQ(Key("Ωμεγα"), Key("ΩΜΕΓΑ"));
+  for (const auto& [lower, higher] : std::vector<std::pair<const char*, const char*>>{
+           {"Апрель", "Май"}, {"Ёлка", "Жук"}, {"Αλφα", "Βητα"}, {"表", "表格"}, {"Zebra", "Апрель"}})
+    EXPECT_LT(Key(lower), Key(higher)) << lower << " < " << higher;
+  EXPECT_EQ(Key("かたかな"), Key("カタカナ"));
+  const std::string small = Key("ぁい"), plain = Key("あい");
+  EXPECT_NE(small, plain);
+  EXPECT_EQ(small.substr(0, small.find("01")), plain.substr(0, plain.find("01")));
+  // Characters outside the basic plane (surrogate pairs) have codes too.
+  EXPECT_NE(Key("\U0001D11E"), Key(""));
 }
 
 class EngineImage : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/jet/Database.h"
+#include "platform/jet/JetFormat.h"
 #include "tests/platform/jet/JetTestUtil.h"
 
 namespace {
@@ -388,6 +389,126 @@ TEST_F(JetInterop, AppendingIntoIndexedAccessTables) {
   jettest::CopySample("access2000_indexes_relations.mdb", file);
   auto db = Database::Open(file.string());
   EXPECT_THROW(db->OpenTable("Table1"), UnsupportedError);
+}
+
+// Levels of the deepest index tree in a file: node pages (type 3) followed
+// down their tail pointers to a leaf.
+int DeepestIndexTree(const fs::path& file) {
+  const std::string bytes = kztest::ReadFile(file);
+  const JetFormat& f = Database::FileVersion(file.string()) == 3 ? kJet3Format : kJet4Format;
+  const size_t pages = bytes.size() / f.PageSize;
+  auto type = [&](size_t p) { return p < pages ? uint8_t(bytes[p * f.PageSize]) : 0; };
+  auto tail = [&](size_t p) {
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(bytes.data()) + p * f.PageSize + f.IdxOffTail;
+    return size_t(t[0] | t[1] << 8 | t[2] << 16 | uint32_t(t[3]) << 24);
+  };
+  int deepest = 0;
+  for (size_t p = 1; p < pages; ++p) {
+    int levels = 1;
+    for (size_t q = p; type(q) == 3 && levels < 16; q = tail(q)) ++levels;
+    deepest = std::max(deepest, levels);
+  }
+  return deepest;
+}
+
+// Long text keys fill index pages after a few entries, so a thousand rows
+// in scattered key order split leaves, node pages and the root again and
+// again (Jet 4 and Jet 3): Jackcess walks every index page and finds every
+// row by its key, mdbtools and mdb-reader read every row.
+TEST_F(JetInterop, AppendingSplitsIndexNodesAtEveryLevel) {
+  KZ_REQUIRE_TESTDATA();
+  JET_REQUIRE_MDBTOOLS();
+  // Jet 4: a root over nodes over leaves; Jet 3 (2 KB pages): a level more.
+  for (const auto& [sample, levels] :
+       std::vector<std::pair<std::string, int>>{{"access2000_memo_ole_indexes.mdb", 3}, {"access97_memo_ole_indexes.mdb", 4}}) {
+    SCOPED_TRACE(sample);
+    const fs::path file = Path("deep-" + sample);
+    jettest::CopySample(sample, file);
+    const int n = 1200;
+    size_t total = 0;
+    {
+      auto db = Database::Open(file.string());
+      total = db->RowCount("MSP_PROJECTS") + size_t(n);
+      auto w = db->OpenTable("MSP_PROJECTS");
+      const std::vector<ColumnInfo> cols = w->Columns();
+      for (int k = 0; k < n; ++k) {
+        std::vector<Value> row = RowForColumns(cols, 5000 + k);
+        for (size_t i = 0; i < cols.size(); ++i)
+          if (cols[i].Name == "PROJ_NAME")
+            row[i] = Value::Utf8(std::to_string((k * 7919) % 10007) + " Grüße " + std::string(190, char('a' + k % 26)));
+        w->AppendRow(row);
+      }
+      db->Close();
+    }
+    EXPECT_GE(DeepestIndexTree(file), levels);
+    EXPECT_EQ(Tool({"mdb-count", file.string(), "MSP_PROJECTS"}), std::to_string(total) + "\n");
+    if (jettest::HaveMdbCheck()) {
+      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+    }
+    if (jettest::HaveMdbReader()) {
+      kztest::RunResult r = jettest::MdbReaderRows(file, "MSP_PROJECTS");
+      ASSERT_EQ(r.ExitCode, 0) << r.Err;
+      EXPECT_NE(r.Out.find("rowCount " + std::to_string(total) + "\n"), std::string::npos);
+    }
+  }
+}
+
+// Table names and indexed text in any script (Jet 4): Jackcess finds each
+// table through the catalogue's name index and each row through the text
+// index of an Access-made table, so every key must be the one Jet computes
+// (accents, kana marks and small kana, Arabic vowel signs, unprintable
+// characters, surrogate pairs).
+TEST_F(JetInterop, NamesAndTextKeysInAnyScript) {
+  JET_REQUIRE_MDBTOOLS();
+  const std::vector<std::string> names{"Таблица", "表格", "Ωμέγα", "カタカナ表", "עברית"};
+  const fs::path file = Path("scripts.mdb");
+  {
+    auto db = Database::Create(file.string());
+    for (const auto& n : names) {
+      db->CreateTable(n, {{"Id", ColumnType::Long, 0, false}, {"Name", ColumnType::Text, 50, false}});
+      db->OpenTable(n)->AppendRow({Value::Int(1), Value::Utf8(n)});
+    }
+    db->Close();
+  }
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got = UserTables(file);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  }
+  if (jettest::HaveMdbReader()) {
+    for (const auto& n : names) {
+      kztest::RunResult r = jettest::MdbReaderRows(file, n);
+      ASSERT_EQ(r.ExitCode, 0) << n << ": " << r.Err;
+      EXPECT_NE(r.Out.find("rowCount 1\n"), std::string::npos) << n;
+    }
+  }
+
+  KZ_REQUIRE_TESTDATA();
+  const fs::path sample = Path("scripts-index.mdb");
+  jettest::CopySample("access2000_memo_ole_indexes.mdb", sample);
+  const std::vector<std::string> texts{
+      "Москва", "москва", "Ёжик", "Ελληνικά", "ΆΈΉ", "中文名称", "表格", "ガギグ", "ぁぃぅ", "カタカナ",
+      "ｶﾀｶﾅ", "العربية", "مُحَمَّد", "שָׁלוֹם", "한국어", "ไทย", "a\x01b", "Tab\tle", "\U0001D11E music",
+      "Zoë ŒŸ", "ﬁ ligature"};
+  {
+    auto db = Database::Open(sample.string());
+    auto w = db->OpenTable("MSP_PROJECTS");
+    const std::vector<ColumnInfo> cols = w->Columns();
+    for (size_t k = 0; k < texts.size(); ++k) {
+      std::vector<Value> row = RowForColumns(cols, 7000 + int(k));
+      for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].Name == "PROJ_NAME") row[i] = Value::Utf8(texts[k] + " " + std::to_string(k));  // a unique index
+      w->AppendRow(row);
+    }
+    db->Close();
+  }
+  EXPECT_EQ(Tool({"mdb-count", sample.string(), "MSP_PROJECTS"}), std::to_string(texts.size() + 1) + "\n");
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(sample), "");
+  }
 }
 
 // 200 000 rows: thousands of data pages, reference usage maps, a global
