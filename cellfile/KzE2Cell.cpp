@@ -12,7 +12,7 @@
 
 namespace kz {
 
-TKzExportToCellFile::TKzExportToCellFile(vcl::TComponent* AOwner) : TKzExportBaseComponent(AOwner) {}
+TKzExportToCellFile::TKzExportToCellFile(vcl::TComponent* owner) : TKzExportBaseComponent(owner) {}
 
 TKzExportToCellFile::~TKzExportToCellFile() = default;
 
@@ -33,9 +33,9 @@ int TKzExportToCellFile::ComputeTitleRowCount() {
 void TKzExportToCellFile::ExportRecords() {
   TKzECustomDataEngine* engine = Engine();
   if (engine == nullptr) throw rtl::EInvalidOp("Cell-file export started without a data engine");
-  FCurrentCell.Font = std::make_unique<vcl::TFont>();
-  const rtl::ScopeExit dropFont([this] { FCurrentCell.Font.reset(); });
-  FFlushCount = 0;
+  currentCell_.Font = std::make_unique<vcl::TFont>();
+  const rtl::ScopeExit dropFont([this] { currentCell_.Font.reset(); });
+  flushCount_ = 0;
   {
     // On an error the open file is dropped unfinished: an earlier file of its
     // name stays as it was, and no partial file is left (files of a split run
@@ -47,13 +47,13 @@ void TKzExportToCellFile::ExportRecords() {
     });
     engine->SavePosition();
     engine->First();
-    FRecordsToExport = engine->RecordCount();
-    if (FRecordsToExport == 0 && !ExportIfEmpty()) {
+    recordsToExport_ = engine->RecordCount();
+    if (recordsToExport_ == 0 && !ExportIfEmpty()) {
       // Nothing to write and no file wanted: only give the position back.
       engine->RestorePosition();
     } else {
-      FTitleRowCount = ComputeTitleRowCount();
-      const long long total = 0LL + Header()->Count() + FTitleRowCount + FRecordsToExport + Footer()->Count();
+      titleRowCount_ = ComputeTitleRowCount();
+      const long long total = 0LL + Header()->Count() + titleRowCount_ + recordsToExport_ + Footer()->Count();
       Statistic()->SetTotalCount(static_cast<int>(std::min<long long>(total, INT_MAX)));
 
       int recordNumber = 0;
@@ -124,18 +124,18 @@ void TKzExportToCellFile::FreeDataEngine() {
 void TKzExportToCellFile::ConvertCurrentText() {
   const TCharacterSet set = CharacterSet();
   if (set != csASCII_MSDOS && set != csEBCDIC) return;  // ANSI text stays as it is, uncopied
-  FCurrentCell.Text = ConvertCharacterSet(FCurrentCell.Text, set);
+  currentCell_.Text = ConvertCharacterSet(currentCell_.Text, set);
 }
 
 void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
   if (!OnGetCellParams) return;
-  OnGetCellParams(this, Field, FCurrentCell.Text, FCurrentCell.Font.get(), FCurrentCell.Alignment,
-                  FCurrentCell.Background, FCurrentCell.CellType);
+  OnGetCellParams(this, Field, currentCell_.Text, currentCell_.Font.get(), currentCell_.Alignment,
+                  currentCell_.Background, currentCell_.CellType);
 }
 
 const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& Text) const {
-  if (&Text != &FCurrentCell.Text || FCurrentCell.Value.IsNullOrEmpty()) return nullptr;
-  return &FCurrentCell.Value;
+  if (&Text != &currentCell_.Text || currentCell_.Value.IsNullOrEmpty()) return nullptr;
+  return &currentCell_.Value;
 }
 
 void TKzExportToCellFile::GetFieldStr(bde::TField* Field, std::string& Text) {

@@ -52,7 +52,7 @@ bool IsGraphicValue(bde::TField* Field);
 
 class TKzExportToCellFile : public TKzExportBaseComponent {
  public:
-  explicit TKzExportToCellFile(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToCellFile(vcl::TComponent* owner = nullptr);
   ~TKzExportToCellFile() override;
 
   // ---- Export base overrides ----
@@ -87,9 +87,9 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // FlushCounter := 0; Statistic.CurrentRow := 0.
   virtual void WriteFileBegin();
   virtual void WriteFileEnd();
-  // ARowCount rows, AColCount columns (the column count plus one).
-  virtual void WriteDimension(int ARowCount, int AColCount);
-  virtual void WriteColWidth(int AIndex, int AWidth);
+  // rowCount rows, colCount columns (the column count plus one).
+  virtual void WriteDimension(int rowCount, int colCount);
+  virtual void WriteColWidth(int index, int width);
   // TableOpen := True.
   virtual void WriteTableBegin();
   // TableOpen := False, only while Statistic.CurrentLevel is 0.
@@ -98,12 +98,12 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   virtual void WriteRowBegin();
   // Flush check, then Statistic.CurrentRow + 1.
   virtual void WriteRowEnd();
-  // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := ACol.
-  virtual void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+  // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := col.
+  virtual void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
                          vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
-  // A band caption over ASpan columns. Base: WriteData(none, ...) at ARow,
-  // ACol; ASpan is not used.
-  virtual void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+  // A band caption over span columns. Base: WriteData(none, ...) at row,
+  // col; span is not used.
+  virtual void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
                                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
   // Starts output file FileNumber (ends the previous one when FileNumber > 0):
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
@@ -118,30 +118,30 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
 
   // ---- State the writers read ----
 
-  bool TableOpen() const { return FTableOpen; }
+  bool TableOpen() const { return tableOpen_; }
   // The output file of the current file, or none.
-  vcl::TFileStream* OutputStream() const { return FOutputStream.get(); }
+  vcl::TFileStream* OutputStream() const { return outputStream_.get(); }
   // The temporary file behind OutputStream, or none. A writer that writes its
   // file through a library of its own writes to PendingFile()->Path().
-  winapi::TReplacingFile* PendingFile() const { return FPendingFile.get(); }
-  int TitleRowCount() const { return FTitleRowCount; }
-  int RecordsToExport() const { return FRecordsToExport; }
-  TKzECellBuffer& CurrentCell() { return FCurrentCell; }
+  winapi::TReplacingFile* PendingFile() const { return pendingFile_.get(); }
+  int TitleRowCount() const { return titleRowCount_; }
+  int RecordsToExport() const { return recordsToExport_; }
+  TKzECellBuffer& CurrentCell() { return currentCell_; }
   // The typed value of the cell being written when Text is the cell buffer's
   // own text (the writer got it from the record loop) and a value goes with
   // it; otherwise none, and the writer reads the text.
   const rtl::Variant* CellValue(const std::string& Text) const;
   // Flushes of the output file to the disk during the last record loop.
-  int FlushCount() const { return FFlushCount; }
+  int FlushCount() const { return flushCount_; }
 
  protected:
   // The record loop run by ExportData.
   void ExportRecords();
 
   // Band row, caption row and blank row after captions of one table.
-  void WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns);
+  void WriteTitles(TKzECustomDataEngine* engine, TKzEColumns* columns);
   // One record in the current layout, then the detail levels under it.
-  void WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns, TKzEDataLevels* ALevels,
+  void WriteRecord(TKzECustomDataEngine* engine, TKzEColumns* columns, TKzEDataLevels* levels,
                    int RecordNumber, int& RecordRow);
 
   // CurrentCell.Text converted by CharacterSet.
@@ -157,22 +157,22 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int FileNumber) const;
   void WriteDimensionAndWidths(int RowCount);
-  void WriteLine(const std::string& Line, int ARow, bool StyleColor, int ColorRow);
+  void WriteLine(const std::string& Line, int row, bool StyleColor, int ColorRow);
 
   // Field, Text and CellType of a record cell.
-  void FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column, int RecordNumber);
+  void FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* Column, int RecordNumber);
   // Caption and optional blank cell beside a value in the tabular form.
   void WriteTabularCaption(TKzEColumn* Column, int RecordRow);
-  void WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow);
+  void WriteDetailLevels(TKzEDataLevels* levels, int& RecordRow);
 
-  std::unique_ptr<vcl::TFileStream> FOutputStream;
-  std::unique_ptr<winapi::TReplacingFile> FPendingFile;
-  int FFlushCounter = 0;
-  int FFlushCount = 0;
-  int FRecordsToExport = 0;
-  int FTitleRowCount = 0;
-  bool FTableOpen = false;
-  TKzECellBuffer FCurrentCell;
+  std::unique_ptr<vcl::TFileStream> outputStream_;
+  std::unique_ptr<winapi::TReplacingFile> pendingFile_;
+  int flushCounter_ = 0;
+  int flushCount_ = 0;
+  int recordsToExport_ = 0;
+  int titleRowCount_ = 0;
+  bool tableOpen_ = false;
+  TKzECellBuffer currentCell_;
 };
 
 }  // namespace kz

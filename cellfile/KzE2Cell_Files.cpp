@@ -35,12 +35,12 @@ std::string NumberedFileName(const std::string& FileName, int FileNumber) {
 }
 
 int TKzExportToCellFile::FileRowCount(int FileNumber) const {
-  const long long records = std::max(FRecordsToExport, 0);
-  if (RowsPerFile() <= 0) return ClampedCount(records + FTitleRowCount);
+  const long long records = std::max(recordsToExport_, 0);
+  if (RowsPerFile() <= 0) return ClampedCount(records + titleRowCount_);
   // Every file but the last holds RowsPerFile records; the last the rest.
   const long long before = static_cast<long long>(RowsPerFile()) * std::max(FileNumber, 0);
   const long long remaining = std::max<long long>(records - before, 0);
-  return ClampedCount(std::min<long long>(remaining, RowsPerFile()) + FTitleRowCount);
+  return ClampedCount(std::min<long long>(remaining, RowsPerFile()) + titleRowCount_);
 }
 
 void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
@@ -56,8 +56,8 @@ void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
       break;
     case elTabularForm:
       WriteDimension(ClampedCount(static_cast<long long>(RowCount) * VisibleColumnCount()),
-                     FTitleRowCount + 2);
-      for (int p = 0; p <= FTitleRowCount; ++p) WriteColWidth(p, widest);
+                     titleRowCount_ + 2);
+      for (int p = 0; p <= titleRowCount_; ++p) WriteColWidth(p, widest);
       break;
     default: {
       WriteDimension(RowCount, VisibleColumnCount() + 1);
@@ -84,8 +84,8 @@ void TKzExportToCellFile::BeginFile(const std::string& FileName, int FileNumber)
 }
 
 void TKzExportToCellFile::CreateFileStream(const std::string& FileName) {
-  FOutputStream.reset();
-  FPendingFile.reset();
+  outputStream_.reset();
+  pendingFile_.reset();
   if (FileName.empty()) return;
   // The content goes to a temporary file beside the target, which takes the
   // target's name only once the file is complete (EndFile).
@@ -95,21 +95,21 @@ void TKzExportToCellFile::CreateFileStream(const std::string& FileName) {
   if (!merge) EnsureFileDirectory(FileName);
   auto pending = std::make_unique<winapi::TReplacingFile>(FileName);
   if (merge) pending->CopyTarget();
-  FOutputStream = std::make_unique<vcl::TFileStream>(pending->Path(), vcl::fmOpenReadWrite, FileName);
-  if (merge) FOutputStream->Seek(0, vcl::soEnd);
-  FPendingFile = std::move(pending);
+  outputStream_ = std::make_unique<vcl::TFileStream>(pending->Path(), vcl::fmOpenReadWrite, FileName);
+  if (merge) outputStream_->Seek(0, vcl::soEnd);
+  pendingFile_ = std::move(pending);
 }
 
 void TKzExportToCellFile::CheckTargetFiles(const std::string& FileName) const {
   if (FileName.empty()) return;
-  const int records = std::max(FRecordsToExport, 0);
+  const int records = std::max(recordsToExport_, 0);
   const int files = RowsPerFile() > 0 ? std::max((records + RowsPerFile() - 1) / RowsPerFile(), 1) : 1;
   for (int number = 0; number < files; ++number)
     winapi::CheckNotSourceFile(NumberedFileName(FileName, number));
 }
 
 void TKzExportToCellFile::EndFile() {
-  if (!FOutputStream) return;
+  if (!outputStream_) return;
   if (IsCanceled() && !KeepCanceledOutput()) {
     AbandonFile();
     return;
@@ -118,32 +118,32 @@ void TKzExportToCellFile::EndFile() {
     const rtl::ScopeFail abandonOnFailure([this] { AbandonFile(); });
     WriteTableEnd();
     WriteFooter();
-    FOutputStream->Flush();
+    outputStream_->Flush();
   }
-  FOutputStream.reset();
-  if (FPendingFile) FPendingFile->Commit();
-  FPendingFile.reset();
+  outputStream_.reset();
+  if (pendingFile_) pendingFile_->Commit();
+  pendingFile_.reset();
 }
 
 void TKzExportToCellFile::AbandonFile() {
-  FOutputStream.reset();
-  FPendingFile.reset();
+  outputStream_.reset();
+  pendingFile_.reset();
 }
 
-void TKzExportToCellFile::WriteLine(const std::string& Line, int ARow, bool StyleColor, int ColorRow) {
+void TKzExportToCellFile::WriteLine(const std::string& Line, int row, bool StyleColor, int ColorRow) {
   WriteRowBegin();
-  FCurrentCell.Background = vcl::clWhite;
-  FCurrentCell.Alignment = vcl::taLeftJustify;
-  FCurrentCell.Text = Line;
-  FCurrentCell.Field = nullptr;
-  FCurrentCell.Value = rtl::Variant();
-  if (StyleColor) GetRowColor(ColorRow, FCurrentCell.Background);
-  FCurrentCell.CellType = ctString;
+  currentCell_.Background = vcl::clWhite;
+  currentCell_.Alignment = vcl::taLeftJustify;
+  currentCell_.Text = Line;
+  currentCell_.Field = nullptr;
+  currentCell_.Value = rtl::Variant();
+  if (StyleColor) GetRowColor(ColorRow, currentCell_.Background);
+  currentCell_.CellType = ctString;
   DoGetCellParams(nullptr);
   ConvertCurrentText();
   // Header and footer lines go to the second column.
-  WriteData(nullptr, FCurrentCell.CellType, ARow, 1, FCurrentCell.Text, FCurrentCell.Alignment,
-            FCurrentCell.Font.get(), FCurrentCell.Background);
+  WriteData(nullptr, currentCell_.CellType, row, 1, currentCell_.Text, currentCell_.Alignment,
+            currentCell_.Font.get(), currentCell_.Background);
   WriteRowEnd();
 }
 
@@ -159,12 +159,12 @@ void TKzExportToCellFile::WriteFooter() {
 }
 
 void TKzExportToCellFile::WriteString(const std::string& Text) {
-  if (FOutputStream && !Text.empty())
-    FOutputStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  if (outputStream_ && !Text.empty())
+    outputStream_->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 void TKzExportToCellFile::WriteFileBegin() {
-  FFlushCounter = 0;
+  flushCounter_ = 0;
   Statistic()->SetCurrentRow(0);
 }
 
@@ -174,35 +174,35 @@ void TKzExportToCellFile::WriteDimension(int, int) {}
 
 void TKzExportToCellFile::WriteColWidth(int, int) {}
 
-void TKzExportToCellFile::WriteTableBegin() { FTableOpen = true; }
+void TKzExportToCellFile::WriteTableBegin() { tableOpen_ = true; }
 
 void TKzExportToCellFile::WriteTableEnd() {
-  if (Statistic()->CurrentLevel() == 0) FTableOpen = false;
+  if (Statistic()->CurrentLevel() == 0) tableOpen_ = false;
 }
 
 void TKzExportToCellFile::WriteRowBegin() { Statistic()->SetCurrentColumn(0); }
 
 void TKzExportToCellFile::WriteRowEnd() {
-  ++FFlushCounter;
-  if (FOutputStream && FFlushCounter > FlushInterval) {
+  ++flushCounter_;
+  if (outputStream_ && flushCounter_ > FlushInterval) {
     // Handle() hands the buffered bytes over first; their write to the disk is
     // started without waiting, which keeps a long export from stalling on the disk.
-    winapi::StartFlushFile(FOutputStream->Handle());
-    ++FFlushCount;
-    FFlushCounter = 0;
+    winapi::StartFlushFile(outputStream_->Handle());
+    ++flushCount_;
+    flushCounter_ = 0;
   }
   Statistic()->SetCurrentRow(Statistic()->CurrentRow() + 1);
 }
 
-void TKzExportToCellFile::WriteData(bde::TField*, TCellType, int, int ACol, const std::string&,
+void TKzExportToCellFile::WriteData(bde::TField*, TCellType, int, int col, const std::string&,
                                     vcl::TAlignment, vcl::TFont*, vcl::TColor) {
-  Statistic()->SetCurrentColumn(ACol);
+  Statistic()->SetCurrentColumn(col);
 }
 
-void TKzExportToCellFile::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int,
+void TKzExportToCellFile::WriteMergedTitle(TCellType CellType, int row, int col, int,
                                            const std::string& Text, vcl::TAlignment Alignment,
                                            vcl::TFont* Font, vcl::TColor Background) {
-  WriteData(nullptr, CellType, ARow, ACol, Text, Alignment, Font, Background);
+  WriteData(nullptr, CellType, row, col, Text, Alignment, Font, Background);
 }
 
 }  // namespace kz

@@ -35,7 +35,7 @@ bool IsTypedCell(TCellType CellType) {
 
 }  // namespace
 
-void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns) {
+void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns* columns) {
   WriteTableBegin();
   if (!AddTitle() || !CanExportTitles() || Layout() == elTabularForm) return;
 
@@ -46,12 +46,12 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
   int titleRow = Statistic()->CurrentRow();
 
   TKzEColumnBands* bands = Bands();
-  if (AEngine->Level() == 0 && Options().Contains(soExportBands) && bands->Count() > 0) {
+  if (engine->Level() == 0 && Options().Contains(soExportBands) && bands->Count() > 0) {
     WriteRowBegin();
     int p = 0;
     int i = 0;
-    while (i < AColumns->Count()) {
-      TKzEColumn* column = AColumns->Items(i);
+    while (i < columns->Count()) {
+      TKzEColumn* column = columns->Items(i);
       if (!column->Visible()) {
         ++i;
         continue;
@@ -60,23 +60,23 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
       if (b >= 0 && b < bands->Count() && bands->Items(b)->Visible()) {
         TKzEColumnBand* band = bands->Items(b);
         // A visible column of band b starts the run, so the span is at least 1.
-        const int span = std::max(AColumns->GetBandSpan(b, i), 1);
-        FCurrentCell.Field = nullptr;
-        FCurrentCell.Value = rtl::Variant();
-        FCurrentCell.Background = band->Color();
-        FCurrentCell.Font->Assign(*band->Font());
-        FCurrentCell.Alignment = band->Alignment();
-        FCurrentCell.Text = band->Caption();
-        GetRowColor(titleRow + 1, FCurrentCell.Background);
-        FCurrentCell.CellType = ctString;
+        const int span = std::max(columns->GetBandSpan(b, i), 1);
+        currentCell_.Field = nullptr;
+        currentCell_.Value = rtl::Variant();
+        currentCell_.Background = band->Color();
+        currentCell_.Font->Assign(*band->Font());
+        currentCell_.Alignment = band->Alignment();
+        currentCell_.Text = band->Caption();
+        GetRowColor(titleRow + 1, currentCell_.Background);
+        currentCell_.CellType = ctString;
         DoGetCellParams(nullptr);
         ConvertCurrentText();
         if (reversed)
-          WriteData(nullptr, FCurrentCell.CellType, p, titleRow, FCurrentCell.Text, FCurrentCell.Alignment,
-                    FCurrentCell.Font.get(), FCurrentCell.Background);
+          WriteData(nullptr, currentCell_.CellType, p, titleRow, currentCell_.Text, currentCell_.Alignment,
+                    currentCell_.Font.get(), currentCell_.Background);
         else
-          WriteMergedTitle(FCurrentCell.CellType, titleRow, p, span, FCurrentCell.Text,
-                           FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
+          WriteMergedTitle(currentCell_.CellType, titleRow, p, span, currentCell_.Text,
+                           currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         i += span;
         p += span;
       } else {
@@ -93,22 +93,22 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
   const bool useFieldName = Options().Contains(soUseFieldNameAsCaption);
   WriteRowBegin();
   int p = 0;
-  for (int i = 0; i < AColumns->Count(); ++i) {
-    TKzEColumn* column = AColumns->Items(i);
+  for (int i = 0; i < columns->Count(); ++i) {
+    TKzEColumn* column = columns->Items(i);
     if (!column->Visible()) continue;
     TKzEColumnTitle* title = column->Title();
-    FCurrentCell.Field = nullptr;
-    FCurrentCell.Value = rtl::Variant();
-    FCurrentCell.Background = title->Color();
-    FCurrentCell.Font->Assign(*title->Font());
-    FCurrentCell.Alignment = title->Alignment();
-    FCurrentCell.Text = CaptionOf(column, useFieldName);
-    GetRowColor(titleRow + 1, FCurrentCell.Background);
-    FCurrentCell.CellType = ctString;
+    currentCell_.Field = nullptr;
+    currentCell_.Value = rtl::Variant();
+    currentCell_.Background = title->Color();
+    currentCell_.Font->Assign(*title->Font());
+    currentCell_.Alignment = title->Alignment();
+    currentCell_.Text = CaptionOf(column, useFieldName);
+    GetRowColor(titleRow + 1, currentCell_.Background);
+    currentCell_.CellType = ctString;
     DoGetCellParams(nullptr);
     ConvertCurrentText();
-    WriteData(nullptr, FCurrentCell.CellType, rowOf(titleRow, p), colOf(titleRow, p), FCurrentCell.Text,
-              FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
+    WriteData(nullptr, currentCell_.CellType, rowOf(titleRow, p), colOf(titleRow, p), currentCell_.Text,
+              currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
     ++p;
   }
   WriteRowEnd();
@@ -117,55 +117,55 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* AEngine, TKzEColumns
   if (Options().Contains(soBlankRowAfterCaptions)) {
     WriteRowBegin();
     // One colour for the whole row, starting from the last caption's.
-    GetRowColor(titleRow + 1, FCurrentCell.Background);
+    GetRowColor(titleRow + 1, currentCell_.Background);
     const int row = Statistic()->CurrentRow();
     p = 0;
-    for (int i = 0; i < AColumns->Count(); ++i) {
-      if (!AColumns->Items(i)->Visible()) continue;
+    for (int i = 0; i < columns->Count(); ++i) {
+      if (!columns->Items(i)->Visible()) continue;
       WriteData(nullptr, ctBlank, rowOf(row, p), colOf(row, p), std::string(), vcl::taCenter, nullptr,
-                FCurrentCell.Background);
+                currentCell_.Background);
       ++p;
     }
     WriteRowEnd();
   }
 }
 
-void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* AEngine, TKzEColumn* Column,
+void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* Column,
                                          int RecordNumber) {
-  FCurrentCell.Field = nullptr;
-  FCurrentCell.Value = rtl::Variant();
-  if (Column->ColumnKind() == ckField && AEngine->IsDataRecord(RecordNumber - 1))
-    FCurrentCell.Field = AEngine->FindField(Column);
+  currentCell_.Field = nullptr;
+  currentCell_.Value = rtl::Variant();
+  if (Column->ColumnKind() == ckField && engine->IsDataRecord(RecordNumber - 1))
+    currentCell_.Field = engine->FindField(Column);
 
-  if (FCurrentCell.Field != nullptr) {
-    GetFieldStr(FCurrentCell.Field, FCurrentCell.Text);
-    FCurrentCell.CellType = FieldCellType(FCurrentCell.Field, BlankIfZero());
-    if (IsTypedCell(FCurrentCell.CellType) && !FCurrentCell.Field->IsNull())
-      FCurrentCell.Value = FCurrentCell.Field->Value();
+  if (currentCell_.Field != nullptr) {
+    GetFieldStr(currentCell_.Field, currentCell_.Text);
+    currentCell_.CellType = FieldCellType(currentCell_.Field, BlankIfZero());
+    if (IsTypedCell(currentCell_.CellType) && !currentCell_.Field->IsNull())
+      currentCell_.Value = currentCell_.Field->Value();
     return;
   }
   switch (Column->ColumnKind()) {
     case ckConstant:
-      FCurrentCell.Text = Column->FieldName();
-      FCurrentCell.CellType = Column->DataType();
+      currentCell_.Text = Column->FieldName();
+      currentCell_.CellType = Column->DataType();
       break;
     case ckSysVar: {
       rtl::Variant value;
       SystemVariableValue(Column->FieldName(), value);
-      FCurrentCell.Text = ValueText(value);
-      FCurrentCell.CellType = Column->DataType();
-      if (IsTypedCell(FCurrentCell.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
-        FCurrentCell.Value = value;
+      currentCell_.Text = ValueText(value);
+      currentCell_.CellType = Column->DataType();
+      if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
+        currentCell_.Value = value;
       break;
     }
     default: {
       rtl::Variant value;
-      AEngine->GetFieldValue(Column, value);
-      FCurrentCell.Text = ValueText(value);
-      FCurrentCell.CellType =
-          ValueCellType(AEngine->GetColumnDataType(Column), rtl::Variant(FCurrentCell.Text), BlankIfZero());
-      if (IsTypedCell(FCurrentCell.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
-        FCurrentCell.Value = value;
+      engine->GetFieldValue(Column, value);
+      currentCell_.Text = ValueText(value);
+      currentCell_.CellType =
+          ValueCellType(engine->GetColumnDataType(Column), rtl::Variant(currentCell_.Text), BlankIfZero());
+      if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
+        currentCell_.Value = value;
       break;
     }
   }
@@ -182,56 +182,56 @@ void TKzExportToCellFile::WriteTabularCaption(TKzEColumn* Column, int RecordRow)
               title->Color());
 }
 
-void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns* AColumns,
-                                      TKzEDataLevels* ALevels, int RecordNumber, int& RecordRow) {
+void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns* columns,
+                                      TKzEDataLevels* levels, int RecordNumber, int& RecordRow) {
   const TKzELayout layout = Layout();
   if (layout != elTabularForm) WriteRowBegin();
 
-  const int colorRow = Header()->Count() + FTitleRowCount + RecordNumber;
+  const int colorRow = Header()->Count() + titleRowCount_ + RecordNumber;
   int p = 0;
-  for (int i = 0; i < AColumns->Count(); ++i) {
-    TKzEColumn* column = AColumns->Items(i);
+  for (int i = 0; i < columns->Count(); ++i) {
+    TKzEColumn* column = columns->Items(i);
     if (!column->Visible()) continue;
-    FCurrentCell.Background = column->Color();
-    FCurrentCell.Font->Assign(*column->Font());
-    FCurrentCell.Alignment = column->Alignment();
-    FillRecordCell(AEngine, column, RecordNumber);
-    GetRowColor(colorRow, FCurrentCell.Background);
+    currentCell_.Background = column->Color();
+    currentCell_.Font->Assign(*column->Font());
+    currentCell_.Alignment = column->Alignment();
+    FillRecordCell(engine, column, RecordNumber);
+    GetRowColor(colorRow, currentCell_.Background);
     if (OnGetCellParams) {
       Statistic()->SetCurrentColumn(i);
       // A text the event changes is the user's: its value goes with it.
-      const std::string before = FCurrentCell.Value.IsNullOrEmpty() ? std::string() : FCurrentCell.Text;
-      DoGetCellParams(FCurrentCell.Field);
-      if (!FCurrentCell.Value.IsNullOrEmpty() && FCurrentCell.Text != before)
-        FCurrentCell.Value = rtl::Variant();
+      const std::string before = currentCell_.Value.IsNullOrEmpty() ? std::string() : currentCell_.Text;
+      DoGetCellParams(currentCell_.Field);
+      if (!currentCell_.Value.IsNullOrEmpty() && currentCell_.Text != before)
+        currentCell_.Value = rtl::Variant();
     }
     ConvertCurrentText();
 
     switch (layout) {
       case elReversedColumnar:
-        WriteData(FCurrentCell.Field, FCurrentCell.CellType, p, Statistic()->CurrentRow(), FCurrentCell.Text,
-                  FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
+        WriteData(currentCell_.Field, currentCell_.CellType, p, Statistic()->CurrentRow(), currentCell_.Text,
+                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         break;
       case elTabularForm:
         WriteRowBegin();
         WriteTabularCaption(column, RecordRow);
-        WriteData(FCurrentCell.Field, FCurrentCell.CellType, RecordRow, FTitleRowCount, FCurrentCell.Text,
-                  FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
+        WriteData(currentCell_.Field, currentCell_.CellType, RecordRow, titleRowCount_, currentCell_.Text,
+                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         WriteRowEnd();
         ++RecordRow;
         break;
       default:
         // The engine may set per-cell attributes after the event.
-        AEngine->GetCellParams(Statistic()->CurrentRow() - FirstDataRow() + 1, p, FCurrentCell.Alignment,
-                               FCurrentCell.Font.get(), FCurrentCell.Background);
-        WriteData(FCurrentCell.Field, FCurrentCell.CellType, Statistic()->CurrentRow(), p, FCurrentCell.Text,
-                  FCurrentCell.Alignment, FCurrentCell.Font.get(), FCurrentCell.Background);
+        engine->GetCellParams(Statistic()->CurrentRow() - FirstDataRow() + 1, p, currentCell_.Alignment,
+                               currentCell_.Font.get(), currentCell_.Background);
+        WriteData(currentCell_.Field, currentCell_.CellType, Statistic()->CurrentRow(), p, currentCell_.Text,
+                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         break;
     }
     ++p;
   }
 
-  if (ALevels != nullptr) WriteDetailLevels(ALevels, RecordRow);
+  if (levels != nullptr) WriteDetailLevels(levels, RecordRow);
 
   if (layout != elTabularForm) {
     WriteRowEnd();
@@ -243,11 +243,11 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* AEngine, TKzEColumns
   }
 }
 
-void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* ALevels, int& RecordRow) {
-  if (ALevels->Count() == 0) return;
+void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* levels, int& RecordRow) {
+  if (levels->Count() == 0) return;
   TKzEStatistic* statistic = Statistic();
-  for (int l = 0; l < ALevels->Count(); ++l) {
-    TKzEDataLevel* level = ALevels->Items(l);
+  for (int l = 0; l < levels->Count(); ++l) {
+    TKzEDataLevel* level = levels->Items(l);
     TKzECustomDataEngine* engine = level->ActiveEngine();
     if (engine == nullptr) continue;  // a level that has no engine for this run
     statistic->SetCurrentLevel(engine->Level());

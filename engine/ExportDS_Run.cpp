@@ -64,22 +64,22 @@ std::string ProgramDirectory() {
 // Construction, persistence, references
 // ---------------------------------------------------------------------------
 
-TKzExportBaseComponent::TKzExportBaseComponent(vcl::TComponent* AOwner)
-    : TKzECustomBaseComponent(AOwner),
-      FColumns(std::make_unique<TKzEColumns>(this)),
-      FBands(std::make_unique<TKzEColumnBands>(this)),
-      FDetailSources(std::make_unique<TKzEDataLevels>(this)) {
+TKzExportBaseComponent::TKzExportBaseComponent(vcl::TComponent* owner)
+    : TKzECustomBaseComponent(owner),
+      columns_(std::make_unique<TKzEColumns>(this)),
+      bands_(std::make_unique<TKzEColumnBands>(this)),
+      detailSources_(std::make_unique<TKzEDataLevels>(this)) {
   ResetDefaultFileName();
 }
 
 TKzExportBaseComponent::~TKzExportBaseComponent() {
-  FProgressForm.reset();
-  FEngine = nullptr;
-  FOwnedEngine.reset();
+  progressForm_.reset();
+  engine_ = nullptr;
+  ownedEngine_.reset();
 }
 
 void TKzExportBaseComponent::ResetDefaultFileName() {
-  FFileName =
+  fileName_ =
       TableType() == etClipboard ? std::string() : ProgramDirectory() + "KzExport" + GetDefaultFileExt();
 }
 
@@ -87,14 +87,14 @@ void TKzExportBaseComponent::Assign(const vcl::TPersistent& Source) {
   TKzECustomBaseComponent::Assign(Source);
   const auto* other = dynamic_cast<const TKzExportBaseComponent*>(&Source);
   if (other == nullptr) return;
-  FActionAfterExport = other->FActionAfterExport;
-  FFileName = other->FFileName;
-  SetColumns(*other->FColumns);
-  SetBands(*other->FBands);
-  SetDBGrid(other->FDBGrid);
-  SetDataSet(other->FDataSet);
-  SetDataEngine(other->FDataEngine);
-  FColumnSource = other->FColumnSource;
+  actionAfterExport_ = other->actionAfterExport_;
+  fileName_ = other->fileName_;
+  SetColumns(*other->columns_);
+  SetBands(*other->bands_);
+  SetDBGrid(other->dbGrid_);
+  SetDataSet(other->dataSet_);
+  SetDataEngine(other->dataEngine_);
+  columnSource_ = other->columnSource_;
   SetSelectedRecord(other->SelectedRecord());
   OnGetNextSelected = other->OnGetNextSelected;
   OnGetSelectedCount = other->OnGetSelectedCount;
@@ -102,34 +102,34 @@ void TKzExportBaseComponent::Assign(const vcl::TPersistent& Source) {
   OnAfterLoadSpecification = other->OnAfterLoadSpecification;
   OnBeforeSaveSpecification = other->OnBeforeSaveSpecification;
   OnAfterSaveSpecification = other->OnAfterSaveSpecification;
-  FLayout = other->FLayout;
+  layout_ = other->layout_;
   SetExportIfEmpty(other->ExportIfEmpty());
 }
 
-void TKzExportBaseComponent::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  TKzECustomBaseComponent::Notification(AComponent, Operation);
-  if (Operation != vcl::opRemove || AComponent == nullptr) return;
-  if (AComponent == FDBGrid) {
-    FDBGrid = nullptr;
-  } else if (AComponent == static_cast<vcl::TComponent*>(FDataSet)) {
-    FDataSet = nullptr;
-  } else if (AComponent == static_cast<vcl::TComponent*>(FDataEngine)) {
-    FDataEngine = nullptr;
+void TKzExportBaseComponent::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
+  TKzECustomBaseComponent::Notification(component, Operation);
+  if (Operation != vcl::opRemove || component == nullptr) return;
+  if (component == dbGrid_) {
+    dbGrid_ = nullptr;
+  } else if (component == static_cast<vcl::TComponent*>(dataSet_)) {
+    dataSet_ = nullptr;
+  } else if (component == static_cast<vcl::TComponent*>(dataEngine_)) {
+    dataEngine_ = nullptr;
   }
   // A borrowed engine that goes away during a run is forgotten as well.
-  if (FOwnedEngine == nullptr && AComponent == static_cast<vcl::TComponent*>(FEngine)) FEngine = nullptr;
+  if (ownedEngine_ == nullptr && component == static_cast<vcl::TComponent*>(engine_)) engine_ = nullptr;
 }
 
 void TKzExportBaseComponent::SetColumns(const TKzEColumns& Value) {
-  if (&Value != FColumns.get()) FColumns->Assign(Value);
+  if (&Value != columns_.get()) columns_->Assign(Value);
 }
 
 void TKzExportBaseComponent::SetBands(const TKzEColumnBands& Value) {
-  if (&Value != FBands.get()) FBands->Assign(Value);
+  if (&Value != bands_.get()) bands_->Assign(Value);
 }
 
 void TKzExportBaseComponent::SetDetailSources(const TKzEDataLevels& Value) {
-  if (&Value != FDetailSources.get()) FDetailSources->Assign(Value);
+  if (&Value != detailSources_.get()) detailSources_->Assign(Value);
 }
 
 void TKzExportBaseComponent::SetDBGrid(vcl::TComponent* Value) {
@@ -138,25 +138,25 @@ void TKzExportBaseComponent::SetDBGrid(vcl::TComponent* Value) {
     bool isAdvStringGrid = false;
     if (!IsSupportedGrid(Value, isWWGrid, isAdvStringGrid))
       throw rtl::Exception(rtl::Format(GetLanguageString(msgUnsupportedDBGrid), {Value->Name()}));
-    FIsWWGrid = isWWGrid;
-    FIsAdvStringGrid = isAdvStringGrid;
+    isWWGrid_ = isWWGrid;
+    isAdvStringGrid_ = isAdvStringGrid;
   }
-  FDBGrid = Value;
+  dbGrid_ = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TKzExportBaseComponent::SetDataSet(bde::TDataSet* Value) {
-  FDataSet = Value;
+  dataSet_ = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TKzExportBaseComponent::SetDataEngine(TKzECustomDataEngine* Value) {
-  FDataEngine = Value;
+  dataEngine_ = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TKzExportBaseComponent::SetTableType(TKzETableType Value) {
-  if (!FFileName.empty()) FFileName = rtl::ChangeFileExtDos(FFileName, TableTypeExtension(Value));
+  if (!fileName_.empty()) fileName_ = rtl::ChangeFileExtDos(fileName_, TableTypeExtension(Value));
   StoreTableType(Value);
 }
 
@@ -169,46 +169,46 @@ void TKzExportBaseComponent::EnsureFileDirectory(const std::string& FileName) {
 // Data engine of a run
 // ---------------------------------------------------------------------------
 
-void TKzExportBaseComponent::SetEngine(TKzECustomDataEngine* AEngine, bool Owned) {
-  FEngine = nullptr;
-  FOwnedEngine.reset(Owned ? AEngine : nullptr);
-  FEngine = AEngine;
+void TKzExportBaseComponent::SetEngine(TKzECustomDataEngine* engine, bool Owned) {
+  engine_ = nullptr;
+  ownedEngine_.reset(Owned ? engine : nullptr);
+  engine_ = engine;
 }
 
 void TKzExportBaseComponent::CreateDataEngine() {
-  switch (FColumnSource) {
+  switch (columnSource_) {
     case csDBGrid: {
-      if (FDBGrid == nullptr) RaisePropertyNotSpecified(*this, "DBGrid");
-      if (FIsWWGrid) {
+      if (dbGrid_ == nullptr) RaisePropertyNotSpecified(*this, "DBGrid");
+      if (isWWGrid_) {
         auto engine = std::make_unique<TKzEwwDBGridDataEngine>(nullptr);
-        engine->SetDBGrid(FDBGrid);
+        engine->SetDBGrid(dbGrid_);
         SetEngine(engine.release(), true);
-      } else if (FIsAdvStringGrid) {
+      } else if (isAdvStringGrid_) {
         auto engine = std::make_unique<TKzEDBAdvStringGridDataEngine>(nullptr);
-        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(FDBGrid));
+        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(dbGrid_));
         SetEngine(engine.release(), true);
       } else {
         auto engine = std::make_unique<TKzEDBGridDataEngine>(nullptr);
-        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(FDBGrid));
+        engine->SetDBGrid(vcl::As<bde::TCustomDBGrid>(dbGrid_));
         SetEngine(engine.release(), true);
       }
       break;
     }
     case csDataSet: {
-      if (FDataSet == nullptr) RaisePropertyNotSpecified(*this, "Dataset");
+      if (dataSet_ == nullptr) RaisePropertyNotSpecified(*this, "Dataset");
       auto engine = std::make_unique<TKzEDatasetDataEngine>(nullptr);
-      engine->SetDataset(FDataSet);
+      engine->SetDataset(dataSet_);
       SetEngine(engine.release(), true);
       break;
     }
     case csDataEngine:
     default:
-      if (FDataEngine == nullptr) RaisePropertyNotSpecified(*this, "DataEngine");
-      SetEngine(FDataEngine, false);
+      if (dataEngine_ == nullptr) RaisePropertyNotSpecified(*this, "DataEngine");
+      SetEngine(dataEngine_, false);
       break;
   }
-  FEngine->SetSelectedRecord(SelectedRecord());
-  FEngine->SetLevel(0);
+  engine_->SetSelectedRecord(SelectedRecord());
+  engine_->SetLevel(0);
 }
 
 void TKzExportBaseComponent::FreeDataEngine() { SetEngine(nullptr, false); }
@@ -218,17 +218,17 @@ void TKzExportBaseComponent::FreeDataEngine() { SetEngine(nullptr, false); }
 // ---------------------------------------------------------------------------
 
 void TKzExportBaseComponent::Execute() {
-  FLastErrorMessage.clear();
+  lastErrorMessage_.clear();
   try {
     try {
       PrepareExport();
       ExportData();
     } catch (const std::exception& error) {
       Statistic()->SetResult(erFailed);
-      FLastErrorMessage = error.what();
+      lastErrorMessage_ = error.what();
       if (AnimatedStatus()) CloseProgress();
       if (Options().Contains(soShowMessage))
-        ShowMessageBox(GetLanguageString(msgExportError) + ": " + FLastErrorMessage, false);
+        ShowMessageBox(GetLanguageString(msgExportError) + ": " + lastErrorMessage_, false);
     }
   } catch (...) {
     // The error handler itself failed: the run still finishes.
@@ -240,8 +240,8 @@ void TKzExportBaseComponent::Execute() {
 }
 
 void TKzExportBaseComponent::PrepareExport() {
-  FPrepared = TPreparedSteps{};
-  FColumnsGiven = false;
+  prepared_ = TPreparedSteps{};
+  columnsGiven_ = false;
   TKzEStatistic& statistic = *Statistic();
   statistic.SetResult(erInProgress);
   statistic.SetCurrentRow(0);
@@ -249,74 +249,74 @@ void TKzExportBaseComponent::PrepareExport() {
 
   if (OnBeforeExecute) OnBeforeExecute(this);
   CreateDataEngine();
-  FTotalRecords = FEngine->RecordCount();
-  statistic.SetCurrentLevel(FEngine->Level());
+  totalRecords_ = engine_->RecordCount();
+  statistic.SetCurrentLevel(engine_->Level());
 
   TKzEDataFormats& formats = *DataFormats();
   if (formats.UseRegionalSettings()) formats.LoadRegionalSettings();
   rtl::TFormatSettings& process = rtl::FormatSettings();
-  FSavedFormatSettings = {process.DecimalSeparator, process.DateSeparator, process.TimeSeparator,
+  savedFormatSettings_ = {process.DecimalSeparator, process.DateSeparator, process.TimeSeparator,
                           process.ThousandSeparator, process.CurrencyString};
   process.DecimalSeparator = formats.DecimalSeparator();
   process.DateSeparator = formats.DateSeparator();
   process.TimeSeparator = formats.TimeSeparator();
   process.ThousandSeparator = formats.ThousandSeparator();
   process.CurrencyString = formats.CurrencyString();
-  FPrepared.FormatSettings = true;
+  prepared_.FormatSettings = true;
 
   if (Options().Contains(soDisableControls)) {
-    FEngine->DisableControls();
-    FPrepared.DisableControls = true;
+    engine_->DisableControls();
+    prepared_.DisableControls = true;
   }
   if (Options().Contains(soWaitCursor)) {
     vcl::Screen().SetCursor(vcl::crHourGlass);
-    FPrepared.WaitCursor = true;
+    prepared_.WaitCursor = true;
   }
-  FCanceled = false;
+  canceled_ = false;
 
   if (AnimatedStatus()) {
-    if (FTotalRecords < 0) FTotalRecords = 0;
+    if (totalRecords_ < 0) totalRecords_ = 0;
     ShowProgress(KeyGenerator(), GetLanguageString(msgExporting), GetLanguageString(msgCancel), 0,
-                 FTotalRecords, 0);
+                 totalRecords_, 0);
   }
 
-  FColumnsGiven = FColumns->Count() > 0;
-  FPrepared.Columns = true;
-  if (!FColumnsGiven) FEngine->FillColumns(FColumns.get(), FBands.get(), RightToLeft());
+  columnsGiven_ = columns_->Count() > 0;
+  prepared_.Columns = true;
+  if (!columnsGiven_) engine_->FillColumns(columns_.get(), bands_.get(), RightToLeft());
 
   statistic.SetTotalCount(0);
-  FVisibleColumnCount = 0;
-  for (int i = 0; i < FColumns->Count(); ++i)
-    if (FColumns->Items(i)->Visible()) ++FVisibleColumnCount;
+  visibleColumnCount_ = 0;
+  for (int i = 0; i < columns_->Count(); ++i)
+    if (columns_->Items(i)->Visible()) ++visibleColumnCount_;
 
-  if (rtl::ExtractFileExtDos(FFileName).empty()) FFileName += TableTypeExtension(TableType());
+  if (rtl::ExtractFileExtDos(fileName_).empty()) fileName_ += TableTypeExtension(TableType());
 }
 
 void TKzExportBaseComponent::FinishExport() {
-  const TPreparedSteps prepared = FPrepared;
-  FPrepared = TPreparedSteps{};
+  const TPreparedSteps prepared = prepared_;
+  prepared_ = TPreparedSteps{};
 
   // Undoes the process-wide changes of PrepareExport; runs also when an
   // earlier step of FinishExport raises, so no run leaves them behind.
   auto restore = [&] {
     if (prepared.FormatSettings) {
       rtl::TFormatSettings& process = rtl::FormatSettings();
-      process.DecimalSeparator = FSavedFormatSettings.DecimalSeparator;
-      process.DateSeparator = FSavedFormatSettings.DateSeparator;
-      process.TimeSeparator = FSavedFormatSettings.TimeSeparator;
-      process.ThousandSeparator = FSavedFormatSettings.ThousandSeparator;
-      process.CurrencyString = FSavedFormatSettings.CurrencyString;
+      process.DecimalSeparator = savedFormatSettings_.DecimalSeparator;
+      process.DateSeparator = savedFormatSettings_.DateSeparator;
+      process.TimeSeparator = savedFormatSettings_.TimeSeparator;
+      process.ThousandSeparator = savedFormatSettings_.ThousandSeparator;
+      process.CurrencyString = savedFormatSettings_.CurrencyString;
     }
     if (prepared.WaitCursor) vcl::Screen().SetCursor(vcl::crDefault);
-    if (prepared.DisableControls && FEngine != nullptr) FEngine->EnableControls();
+    if (prepared.DisableControls && engine_ != nullptr) engine_->EnableControls();
     FreeDataEngine();
   };
 
   {
     const rtl::ScopeExit restoreOnExit(restore);
-    if (prepared.Columns && !FColumnsGiven) {
-      FColumns->Clear();
-      FBands->Clear();
+    if (prepared.Columns && !columnsGiven_) {
+      columns_->Clear();
+      bands_->Clear();
     }
     TKzEStatistic& statistic = *Statistic();
     std::string resultText;
@@ -326,15 +326,15 @@ void TKzExportBaseComponent::FinishExport() {
         statistic.SetResult(erCanceled);
       } else {
         statistic.SetResult(erCompleted);
-        resultText = rtl::Format(GetLanguageString(msgExportSucceeded), {FFileName});
+        resultText = rtl::Format(GetLanguageString(msgExportSucceeded), {fileName_});
       }
     }
     if (OnProgress) {
       bool abort = false;
-      OnProgress(this, FTotalRecords, FTotalRecords, abort);
+      OnProgress(this, totalRecords_, totalRecords_, abort);
     }
     if (AnimatedStatus()) {
-      UpdateProgress(resultText, FTotalRecords);
+      UpdateProgress(resultText, totalRecords_);
       CloseProgress();
     }
     if (Options().Contains(soShowMessage) && !resultText.empty() && !AnimatedStatus())
@@ -356,18 +356,18 @@ bool TKzExportBaseComponent::ShowProgress(const std::string& Caption, const std:
                                           const std::string& CancelCaption, int Min, int Max, int Position) {
   CloseProgress();
   try {
-    FProgressForm = std::make_unique<TfrmKzEProcess>();
-    FProgressForm->ProcessMessages();
-    FProgressForm->Caption = Caption;
-    FProgressForm->lblStatus = StatusText;
-    FProgressForm->btnCancel = CancelCaption;
-    FProgressForm->ProgressBar = TKzEProgressBar{Min, Max, Position, Min != 0 || Max != 0};
-    FProgressForm->Animation.Active = true;
-    FProgressForm->Show();
-    FProgressForm->ProcessMessages();
+    progressForm_ = std::make_unique<TfrmKzEProcess>();
+    progressForm_->ProcessMessages();
+    progressForm_->Caption = Caption;
+    progressForm_->lblStatus = StatusText;
+    progressForm_->btnCancel = CancelCaption;
+    progressForm_->ProgressBar = TKzEProgressBar{Min, Max, Position, Min != 0 || Max != 0};
+    progressForm_->Animation.Active = true;
+    progressForm_->Show();
+    progressForm_->ProcessMessages();
     return true;
   } catch (const std::exception&) {
-    FProgressForm.reset();
+    progressForm_.reset();
     ShowMessageBox(CatalogueText(msgCantCreateProcessDialog), true);
     return false;
   }
@@ -376,37 +376,37 @@ bool TKzExportBaseComponent::ShowProgress(const std::string& Caption, const std:
 bool TKzExportBaseComponent::UpdateProgress(const std::string& Text, int Value) {
   const int step = Statistic()->UpdateStep();
   if (step > 0 && Value % step != 0) return true;
-  if (FProgressForm == nullptr) return false;
-  FProgressForm->lblStatus =
-      Text + " (" + rtl::IntToStr(Value) + "/" + rtl::IntToStr(FProgressForm->ProgressBar.Max) + ")";
-  FProgressForm->ProgressBar.Position = Value;
-  FProgressForm->Repaint();
-  FProgressForm->ProcessMessages();
+  if (progressForm_ == nullptr) return false;
+  progressForm_->lblStatus =
+      Text + " (" + rtl::IntToStr(Value) + "/" + rtl::IntToStr(progressForm_->ProgressBar.Max) + ")";
+  progressForm_->ProgressBar.Position = Value;
+  progressForm_->Repaint();
+  progressForm_->ProcessMessages();
   return true;
 }
 
 bool TKzExportBaseComponent::CloseProgress() {
-  if (FProgressForm == nullptr) return false;
+  if (progressForm_ == nullptr) return false;
   try {
-    FProgressForm->Animation.Active = false;
-    FProgressForm->Hide();
-    FProgressForm.reset();
+    progressForm_->Animation.Active = false;
+    progressForm_->Hide();
+    progressForm_.reset();
     return true;
   } catch (const std::exception&) {
-    FProgressForm.reset();
+    progressForm_.reset();
     return false;
   }
 }
 
 bool TKzExportBaseComponent::IsCanceled() {
-  return FProgressForm != nullptr ? FProgressForm->Canceled() : FCanceled;
+  return progressForm_ != nullptr ? progressForm_->Canceled() : canceled_;
 }
 
 void TKzExportBaseComponent::SetCanceled(bool Value) {
-  if (FProgressForm != nullptr)
-    FProgressForm->SetCanceled(Value);
+  if (progressForm_ != nullptr)
+    progressForm_->SetCanceled(Value);
   else
-    FCanceled = Value;
+    canceled_ = Value;
 }
 
 }  // namespace kz

@@ -36,11 +36,11 @@ std::string ProgramDirectory();
 
 class TKzExportBaseComponent : public TKzECustomBaseComponent {
 public:
-  explicit TKzExportBaseComponent(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportBaseComponent(vcl::TComponent* owner = nullptr);
   ~TKzExportBaseComponent() override;
 
   void Assign(const vcl::TPersistent& Source) override;
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
 
   // Runs one export. Errors of PrepareExport and ExportData end the run as
   // erFailed and do not escape; an error of FinishExport does.
@@ -54,7 +54,7 @@ public:
   bool IsCanceled();
   void SetCanceled(bool Value);
   // The window while it exists, else none.
-  TfrmKzEProcess* ProgressForm() const { return FProgressForm.get(); }
+  TfrmKzEProcess* ProgressForm() const { return progressForm_.get(); }
   // Whether a cancelled run keeps the output written up to the cancel (the
   // default) or drops it, leaving any earlier file of that name as it was.
   bool KeepCanceledOutput() const { return keepCanceledOutput_; }
@@ -83,21 +83,21 @@ public:
   void DoActionAfterExport() override;
 
   // ---- Published properties ----
-  TKzEColumns* Columns() const { return FColumns.get(); }
+  TKzEColumns* Columns() const { return columns_.get(); }
   void SetColumns(const TKzEColumns& Value);  // copies the items
-  TKzEColumnBands* Bands() const { return FBands.get(); }
+  TKzEColumnBands* Bands() const { return bands_.get(); }
   void SetBands(const TKzEColumnBands& Value);  // copies the items
-  vcl::TComponent* DBGrid() const { return FDBGrid; }
+  vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Refuses an unsupported control with message 1, keeping the previous grid.
   void SetDBGrid(vcl::TComponent* Value);
-  bde::TDataSet* DataSet() const { return FDataSet; }
+  bde::TDataSet* DataSet() const { return dataSet_; }
   void SetDataSet(bde::TDataSet* Value);
-  TKzECustomDataEngine* DataEngine() const { return FDataEngine; }
+  TKzECustomDataEngine* DataEngine() const { return dataEngine_; }
   void SetDataEngine(TKzECustomDataEngine* Value);
-  TColumnSource ColumnSource() const { return FColumnSource; }
-  void SetColumnSource(TColumnSource Value) { FColumnSource = Value; }
-  const std::string& SpecificationDir() const { return FSpecificationDir; }
-  void SetSpecificationDir(const std::string& Value) { FSpecificationDir = Value; }
+  TColumnSource ColumnSource() const { return columnSource_; }
+  void SetColumnSource(TColumnSource Value) { columnSource_ = Value; }
+  const std::string& SpecificationDir() const { return specificationDir_; }
+  void SetSpecificationDir(const std::string& Value) { specificationDir_ = Value; }
 
   TKzEGetNextSelected OnGetNextSelected;
   TKzEGetSelectedCount OnGetSelectedCount;
@@ -107,24 +107,24 @@ public:
   TKzESpecificationEvent OnAfterSaveSpecification;
 
   // ---- Held here, published by subclasses ----
-  TActionAfterExport ActionAfterExport() const { return FActionAfterExport; }
-  void SetActionAfterExport(TActionAfterExport Value) { FActionAfterExport = Value; }
-  const std::string& FileName() const { return FFileName; }
-  void SetFileName(const std::string& Value) { FFileName = Value; }
-  TKzEDataLevels* DetailSources() const { return FDetailSources.get(); }
+  TActionAfterExport ActionAfterExport() const { return actionAfterExport_; }
+  void SetActionAfterExport(TActionAfterExport Value) { actionAfterExport_ = Value; }
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(const std::string& Value) { fileName_ = Value; }
+  TKzEDataLevels* DetailSources() const { return detailSources_.get(); }
   void SetDetailSources(const TKzEDataLevels& Value);  // copies the levels
-  TKzELayout Layout() const { return FLayout; }
-  void SetLayout(TKzELayout Value) { FLayout = Value; }
+  TKzELayout Layout() const { return layout_; }
+  void SetLayout(TKzELayout Value) { layout_ = Value; }
 
   // ---- Run state ----
   // Message of the error that ended the last run as erFailed; empty otherwise.
-  const std::string& LastErrorMessage() const { return FLastErrorMessage; }
-  TKzECustomDataEngine* Engine() const { return FEngine; }
-  int VisibleColumnCount() const { return FVisibleColumnCount; }
-  int TotalRecords() const { return FTotalRecords; }
-  bool ColumnsGiven() const { return FColumnsGiven; }
-  bool IsWWGrid() const { return FIsWWGrid; }
-  bool IsAdvStringGrid() const { return FIsAdvStringGrid; }
+  const std::string& LastErrorMessage() const { return lastErrorMessage_; }
+  TKzECustomDataEngine* Engine() const { return engine_; }
+  int VisibleColumnCount() const { return visibleColumnCount_; }
+  int TotalRecords() const { return totalRecords_; }
+  bool ColumnsGiven() const { return columnsGiven_; }
+  bool IsWWGrid() const { return isWWGrid_; }
+  bool IsAdvStringGrid() const { return isAdvStringGrid_; }
 
 protected:
   // Recomputes the default FileName (program directory + "KzExport" +
@@ -133,7 +133,7 @@ protected:
   // SetTableType then replaces by the writer's extension.
   void ResetDefaultFileName();
   // Lets a derived class build its engine and hand it to the run.
-  void SetEngine(TKzECustomDataEngine* AEngine, bool Owned);
+  void SetEngine(TKzECustomDataEngine* engine, bool Owned);
 
 private:
   bool keepCanceledOutput_ = true;
@@ -155,30 +155,30 @@ private:
 
   void ShowMessageBox(const std::string& Text, bool IsError);
 
-  std::unique_ptr<TKzEColumns> FColumns;
-  std::unique_ptr<TKzEColumnBands> FBands;
-  std::unique_ptr<TKzEDataLevels> FDetailSources;
-  vcl::TComponent* FDBGrid = nullptr;
-  bde::TDataSet* FDataSet = nullptr;
-  TKzECustomDataEngine* FDataEngine = nullptr;
-  TColumnSource FColumnSource = csDBGrid;
-  std::string FSpecificationDir;
-  TActionAfterExport FActionAfterExport = aeNone;
-  std::string FFileName;
-  TKzELayout FLayout = elColumnar;
+  std::unique_ptr<TKzEColumns> columns_;
+  std::unique_ptr<TKzEColumnBands> bands_;
+  std::unique_ptr<TKzEDataLevels> detailSources_;
+  vcl::TComponent* dbGrid_ = nullptr;
+  bde::TDataSet* dataSet_ = nullptr;
+  TKzECustomDataEngine* dataEngine_ = nullptr;
+  TColumnSource columnSource_ = csDBGrid;
+  std::string specificationDir_;
+  TActionAfterExport actionAfterExport_ = aeNone;
+  std::string fileName_;
+  TKzELayout layout_ = elColumnar;
 
-  int FVisibleColumnCount = 0;
-  int FTotalRecords = 0;
-  bool FColumnsGiven = false;
-  TSavedFormatSettings FSavedFormatSettings;
-  TPreparedSteps FPrepared;
-  bool FCanceled = false;
-  std::unique_ptr<TfrmKzEProcess> FProgressForm;
-  bool FIsWWGrid = false;
-  bool FIsAdvStringGrid = false;
-  TKzECustomDataEngine* FEngine = nullptr;
-  std::unique_ptr<TKzECustomDataEngine> FOwnedEngine;
-  std::string FLastErrorMessage;
+  int visibleColumnCount_ = 0;
+  int totalRecords_ = 0;
+  bool columnsGiven_ = false;
+  TSavedFormatSettings savedFormatSettings_;
+  TPreparedSteps prepared_;
+  bool canceled_ = false;
+  std::unique_ptr<TfrmKzEProcess> progressForm_;
+  bool isWWGrid_ = false;
+  bool isAdvStringGrid_ = false;
+  TKzECustomDataEngine* engine_ = nullptr;
+  std::unique_ptr<TKzECustomDataEngine> ownedEngine_;
+  std::string lastErrorMessage_;
 };
 
 }  // namespace kz

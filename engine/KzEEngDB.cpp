@@ -7,8 +7,8 @@ namespace kz {
 // TKzEDatasetDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEDatasetDataEngine::TKzEDatasetDataEngine(vcl::TComponent* AOwner)
-    : TKzECustomDBDataEngine(AOwner) {}
+TKzEDatasetDataEngine::TKzEDatasetDataEngine(vcl::TComponent* owner)
+    : TKzECustomDBDataEngine(owner) {}
 
 TKzEDatasetDataEngine::~TKzEDatasetDataEngine() = default;
 
@@ -24,31 +24,31 @@ const vcl::TPropertyTable& TKzEDatasetDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEDatasetDataEngine::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == static_cast<vcl::TComponent*>(FDataset))
-    FDataset = nullptr;
+void TKzEDatasetDataEngine::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
+  TKzECustomDBDataEngine::Notification(component, Operation);
+  if (Operation == vcl::opRemove && component == static_cast<vcl::TComponent*>(dataset_))
+    dataset_ = nullptr;
 }
 
 void TKzEDatasetDataEngine::SetDataset(bde::TDataSet* Value) {
-  FDataset = Value;
+  dataset_ = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
 bool TKzEDatasetDataEngine::Eof() {
-  return SelectedRecord() ? FSingleRecordDone : TKzECustomDBDataEngine::Eof();
+  return SelectedRecord() ? singleRecordDone_ : TKzECustomDBDataEngine::Eof();
 }
 
 void TKzEDatasetDataEngine::First() {
   if (SelectedRecord())
-    FSingleRecordDone = false;
+    singleRecordDone_ = false;
   else
     TKzECustomDBDataEngine::First();
 }
 
 void TKzEDatasetDataEngine::Next() {
   if (SelectedRecord())
-    FSingleRecordDone = true;
+    singleRecordDone_ = true;
   else
     TKzECustomDBDataEngine::Next();
 }
@@ -61,8 +61,8 @@ int TKzEDatasetDataEngine::RecordCount() {
 // TKzEDBGridDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEDBGridDataEngine::TKzEDBGridDataEngine(vcl::TComponent* AOwner)
-    : TKzECustomDBDataEngine(AOwner) {}
+TKzEDBGridDataEngine::TKzEDBGridDataEngine(vcl::TComponent* owner)
+    : TKzECustomDBDataEngine(owner) {}
 
 TKzEDBGridDataEngine::~TKzEDBGridDataEngine() = default;
 
@@ -78,26 +78,26 @@ const vcl::TPropertyTable& TKzEDBGridDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEDBGridDataEngine::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FDBGrid) FDBGrid = nullptr;
+void TKzEDBGridDataEngine::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
+  TKzECustomDBDataEngine::Notification(component, Operation);
+  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
 void TKzEDBGridDataEngine::SetDBGrid(bde::TCustomDBGrid* Value) {
-  FDBGrid = Value;
+  dbGrid_ = Value;
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
 bde::TDataSet* TKzEDBGridDataEngine::GetDataset() {
-  return FDBGrid != nullptr ? FDBGrid->DataSet() : nullptr;
+  return dbGrid_ != nullptr ? dbGrid_->DataSet() : nullptr;
 }
 
 void TKzEDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
                                        bool Reverse) {
   if (Columns != nullptr) Columns->Clear();
   if (Bands != nullptr) Bands->Clear();
-  if (Columns == nullptr || FDBGrid == nullptr) return;
-  const bde::TDBGridColumns& gridColumns = *FDBGrid->Columns();
+  if (Columns == nullptr || dbGrid_ == nullptr) return;
+  const bde::TDBGridColumns& gridColumns = *dbGrid_->Columns();
   const int count = gridColumns.Count();
   for (int n = 0; n < count; ++n) {
     const bde::TColumn& source = *gridColumns.Items(Reverse ? count - 1 - n : n);
@@ -125,16 +125,16 @@ void TKzEDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Ba
 }
 
 int TKzEDBGridDataEngine::SelectedCount() const {
-  return FDBGrid != nullptr ? FDBGrid->SelectedRows().Count() : 0;
+  return dbGrid_ != nullptr ? dbGrid_->SelectedRows().Count() : 0;
 }
 
 void TKzEDBGridDataEngine::GotoSelected() {
-  RequireDataset().GotoBookmark(FDBGrid->SelectedRows().Items(FSelectedIndex));
+  RequireDataset().GotoBookmark(dbGrid_->SelectedRows().Items(selectedIndex_));
 }
 
 bool TKzEDBGridDataEngine::Eof() {
   if (!SelectedRecord()) return TKzECustomDBDataEngine::Eof();
-  return FSelectedIndex >= SelectedCount();
+  return selectedIndex_ >= SelectedCount();
 }
 
 void TKzEDBGridDataEngine::First() {
@@ -142,7 +142,7 @@ void TKzEDBGridDataEngine::First() {
     TKzECustomDBDataEngine::First();
     return;
   }
-  FSelectedIndex = 0;
+  selectedIndex_ = 0;
   if (SelectedCount() > 0) GotoSelected();
 }
 
@@ -151,7 +151,7 @@ void TKzEDBGridDataEngine::Next() {
     TKzECustomDBDataEngine::Next();
     return;
   }
-  ++FSelectedIndex;
+  ++selectedIndex_;
   if (!Eof()) GotoSelected();
 }
 

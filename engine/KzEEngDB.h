@@ -10,40 +10,40 @@ namespace kz {
 // and leaves the dataset where it stands.
 class TKzEDatasetDataEngine : public TKzECustomDBDataEngine {
 public:
-  explicit TKzEDatasetDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzEDatasetDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDatasetDataEngine() override;
   VCL_CLASS_NAME(TKzEDatasetDataEngine)
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
 
   bool Eof() override;
   void First() override;
   void Next() override;
   int RecordCount() override;
-  bde::TDataSet* GetDataset() override { return FDataset; }
+  bde::TDataSet* GetDataset() override { return dataset_; }
 
-  bde::TDataSet* Dataset() const { return FDataset; }
+  bde::TDataSet* Dataset() const { return dataset_; }
   void SetDataset(bde::TDataSet* Value);
-  bool SingleRecordDone() const { return FSingleRecordDone; }
+  bool SingleRecordDone() const { return singleRecordDone_; }
 
 private:
-  bool FSingleRecordDone = false;
-  bde::TDataSet* FDataset = nullptr;
+  bool singleRecordDone_ = false;
+  bde::TDataSet* dataset_ = nullptr;
 };
 
 // Reads the dataset behind a DB grid, in the grid's columns. With
 // SelectedRecord it delivers the grid's selected rows in list order.
 class TKzEDBGridDataEngine : public TKzECustomDBDataEngine {
 public:
-  explicit TKzEDBGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzEDBGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDBGridDataEngine() override;
   VCL_CLASS_NAME(TKzEDBGridDataEngine)
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
 
   // Columns from the grid's columns; no OnFillColumns.
   void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
@@ -53,18 +53,18 @@ public:
   int RecordCount() override;
   // The grid's data source's dataset when all three are assigned.
   bde::TDataSet* GetDataset() override;
-  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
+  std::string DatasetPropertyName() override { return GridDataSourceName(dbGrid_); }
 
-  bde::TCustomDBGrid* DBGrid() const { return FDBGrid; }
+  bde::TCustomDBGrid* DBGrid() const { return dbGrid_; }
   void SetDBGrid(bde::TCustomDBGrid* Value);
-  int SelectedIndex() const { return FSelectedIndex; }
+  int SelectedIndex() const { return selectedIndex_; }
 
 private:
   int SelectedCount() const;
   void GotoSelected();
 
-  int FSelectedIndex = 0;
-  bde::TCustomDBGrid* FDBGrid = nullptr;
+  int selectedIndex_ = 0;
+  bde::TCustomDBGrid* dbGrid_ = nullptr;
 };
 
 }  // namespace kz

@@ -109,8 +109,8 @@ vcl::TCollection* GetGridColumns(vcl::TComponent* Control) {
 // TKzEwwDBGridDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEwwDBGridDataEngine::TKzEwwDBGridDataEngine(vcl::TComponent* AOwner)
-    : TKzECustomDBDataEngine(AOwner) {}
+TKzEwwDBGridDataEngine::TKzEwwDBGridDataEngine(vcl::TComponent* owner)
+    : TKzECustomDBDataEngine(owner) {}
 
 TKzEwwDBGridDataEngine::~TKzEwwDBGridDataEngine() = default;
 
@@ -129,10 +129,10 @@ const vcl::TPropertyTable& TKzEwwDBGridDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEwwDBGridDataEngine::Notification(vcl::TComponent* AComponent,
+void TKzEwwDBGridDataEngine::Notification(vcl::TComponent* component,
                                           vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FDBGrid) FDBGrid = nullptr;
+  TKzECustomDBDataEngine::Notification(component, Operation);
+  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
 void TKzEwwDBGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
@@ -142,14 +142,14 @@ void TKzEwwDBGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
     if (!IsSupportedGrid(Value, isWWGrid, isAdvStringGrid) || !isWWGrid) RaiseWrongGrid(Value);
     Value->FreeNotification(this);
   }
-  FDBGrid = Value;
+  dbGrid_ = Value;
 }
 
 void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
                                          bool Reverse) {
   if (Columns != nullptr) Columns->Clear();
   if (Bands != nullptr) Bands->Clear();
-  vcl::TStrings* selected = GetGridSelectedFields(FDBGrid);
+  vcl::TStrings* selected = GetGridSelectedFields(dbGrid_);
   if (Columns == nullptr || selected == nullptr) return;
   bde::TDataSet* dataSet = GetDataset();
 
@@ -162,9 +162,9 @@ void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* 
     }
   }
 
-  vcl::TFont* gridFont = PublishedFont(FDBGrid, "Font");
-  vcl::TFont* titleFont = PublishedFont(FDBGrid, "TitleFont");
-  const bool hasColor = IsValueProperty(FDBGrid, "Color");
+  vcl::TFont* gridFont = PublishedFont(dbGrid_, "Font");
+  vcl::TFont* titleFont = PublishedFont(dbGrid_, "TitleFont");
+  const bool hasColor = IsValueProperty(dbGrid_, "Color");
   const int count = selected->Count();
   for (int n = 0; n < count; ++n) {
     const std::string line = selected->Get(Reverse ? count - 1 - n : n);
@@ -185,7 +185,7 @@ void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* 
       column.SetVisible(true);
       title.SetCaption(SelectedLineLabel(line));
     }
-    if (hasColor) column.SetColor(static_cast<vcl::TColor>(vcl::GetOrdProp(FDBGrid, "Color")));
+    if (hasColor) column.SetColor(static_cast<vcl::TColor>(vcl::GetOrdProp(dbGrid_, "Color")));
     if (gridFont != nullptr) column.SetFont(*gridFont);
     if (titleFont != nullptr) title.SetFont(*titleFont);
     title.SetColor(vcl::clSilver);
@@ -193,17 +193,17 @@ void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* 
 }
 
 bool TKzEwwDBGridDataEngine::IsDataRecord(int RecordIndex) {
-  if (!FExportFooters) return true;
+  if (!exportFooters_) return true;
   return RecordIndex < RecordCount() - 1;
 }
 
 void TKzEwwDBGridDataEngine::First() {
-  FRecordIndex = 0;
+  recordIndex_ = 0;
   TKzECustomDBDataEngine::First();
 }
 
 void TKzEwwDBGridDataEngine::Next() {
-  ++FRecordIndex;
+  ++recordIndex_;
   TKzECustomDBDataEngine::Next();
 }
 
@@ -211,8 +211,8 @@ void TKzEwwDBGridDataEngine::Next() {
 // TKzEDBAdvStringGridDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEDBAdvStringGridDataEngine::TKzEDBAdvStringGridDataEngine(vcl::TComponent* AOwner)
-    : TKzECustomDBDataEngine(AOwner) {}
+TKzEDBAdvStringGridDataEngine::TKzEDBAdvStringGridDataEngine(vcl::TComponent* owner)
+    : TKzECustomDBDataEngine(owner) {}
 
 TKzEDBAdvStringGridDataEngine::~TKzEDBAdvStringGridDataEngine() = default;
 
@@ -229,10 +229,10 @@ const vcl::TPropertyTable& TKzEDBAdvStringGridDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEDBAdvStringGridDataEngine::Notification(vcl::TComponent* AComponent,
+void TKzEDBAdvStringGridDataEngine::Notification(vcl::TComponent* component,
                                                  vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FDBGrid) FDBGrid = nullptr;
+  TKzECustomDBDataEngine::Notification(component, Operation);
+  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
 void TKzEDBAdvStringGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
@@ -243,12 +243,12 @@ void TKzEDBAdvStringGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
       RaiseWrongGrid(Value);
     Value->FreeNotification(this);
   }
-  FDBGrid = Value;
+  dbGrid_ = Value;
 }
 
 void TKzEDBAdvStringGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
                                                 bool Reverse) {
-  vcl::TCollection* items = GetGridColumns(FDBGrid);
+  vcl::TCollection* items = GetGridColumns(dbGrid_);
   if (items == nullptr || items->Count() == 0) {
     TKzECustomDBDataEngine::FillColumns(Columns, Bands, Reverse);
     return;

@@ -30,13 +30,13 @@ vcl::TCollection* GetGridColumns(vcl::TComponent* Control);
 // Reads a ww-type grid: its "Selected" list names the exported fields.
 class TKzEwwDBGridDataEngine : public TKzECustomDBDataEngine {
 public:
-  explicit TKzEwwDBGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzEwwDBGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEwwDBGridDataEngine() override;
   VCL_CLASS_NAME(TKzEwwDBGridDataEngine)
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
 
   // Columns from the "Selected" lines (filled from the visible fields first
   // when the list is empty); no OnFillColumns.
@@ -45,46 +45,46 @@ public:
   bool IsDataRecord(int RecordIndex) override;
   void First() override;
   void Next() override;
-  bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
-  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
+  bde::TDataSet* GetDataset() override { return GetGridDataSet(dbGrid_); }
+  std::string DatasetPropertyName() override { return GridDataSourceName(dbGrid_); }
 
-  vcl::TComponent* DBGrid() const { return FDBGrid; }
+  vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Accepts a ww-type grid or none; anything else raises message 0 with the
   // control's name and keeps the previous grid.
   void SetDBGrid(vcl::TComponent* Value);
-  bool ExportFooters() const { return FExportFooters; }
-  void SetExportFooters(bool Value) { FExportFooters = Value; }
-  int RecordIndex() const { return FRecordIndex; }
+  bool ExportFooters() const { return exportFooters_; }
+  void SetExportFooters(bool Value) { exportFooters_ = Value; }
+  int RecordIndex() const { return recordIndex_; }
 
 private:
-  int FRecordIndex = 0;
-  vcl::TComponent* FDBGrid = nullptr;
-  bool FExportFooters = false;
+  int recordIndex_ = 0;
+  vcl::TComponent* dbGrid_ = nullptr;
+  bool exportFooters_ = false;
 };
 
 // Reads a string-type grid: its column items name the exported fields.
 class TKzEDBAdvStringGridDataEngine : public TKzECustomDBDataEngine {
 public:
-  explicit TKzEDBAdvStringGridDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzEDBAdvStringGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDBAdvStringGridDataEngine() override;
   VCL_CLASS_NAME(TKzEDBAdvStringGridDataEngine)
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
 
   // Columns from the grid's column items; from the dataset when it has none.
   void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
-  bde::TDataSet* GetDataset() override { return GetGridDataSet(FDBGrid); }
-  std::string DatasetPropertyName() override { return GridDataSourceName(FDBGrid); }
+  bde::TDataSet* GetDataset() override { return GetGridDataSet(dbGrid_); }
+  std::string DatasetPropertyName() override { return GridDataSourceName(dbGrid_); }
 
-  vcl::TComponent* DBGrid() const { return FDBGrid; }
+  vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Accepts a string-type grid or none; anything else raises message 0 with
   // the control's name and keeps the previous grid.
   void SetDBGrid(vcl::TComponent* Value);
 
 private:
-  vcl::TComponent* FDBGrid = nullptr;
+  vcl::TComponent* dbGrid_ = nullptr;
 };
 
 }  // namespace kz

@@ -10,7 +10,7 @@ namespace kz {
 // TKzECustomDataEngine
 // ---------------------------------------------------------------------------
 
-TKzECustomDataEngine::TKzECustomDataEngine(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TKzECustomDataEngine::TKzECustomDataEngine(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TKzECustomDataEngine::~TKzECustomDataEngine() = default;
 
@@ -39,25 +39,25 @@ void TKzECustomDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Ba
 bool TKzECustomDataEngine::IsDataRecord(int) { return true; }
 
 bool TKzECustomDataEngine::Eof() {
-  if (!OnGetValue || (!OnNext && !OnCount) || FAborted) return true;
+  if (!OnGetValue || (!OnNext && !OnCount) || aborted_) return true;
   if (OnCount) {
     const int count = RecordCount();
-    if (count >= 0 && FDelivered >= count) return true;
+    if (count >= 0 && delivered_ >= count) return true;
   }
   return false;
 }
 
 void TKzECustomDataEngine::DoFirst() {
-  FDelivered = 0;
-  FAborted = false;
+  delivered_ = 0;
+  aborted_ = false;
   if (OnFirst) OnFirst(this);
 }
 
 void TKzECustomDataEngine::DoNext() {
   bool abort = false;
   if (OnNext) OnNext(this, abort);
-  FAborted = abort;
-  ++FDelivered;
+  aborted_ = abort;
+  ++delivered_;
 }
 
 void TKzECustomDataEngine::First() { DoFirst(); }
@@ -117,7 +117,7 @@ void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
 // TKzECustomDBDataEngine
 // ---------------------------------------------------------------------------
 
-TKzECustomDBDataEngine::TKzECustomDBDataEngine(vcl::TComponent* AOwner) : TKzECustomDataEngine(AOwner) {}
+TKzECustomDBDataEngine::TKzECustomDBDataEngine(vcl::TComponent* owner) : TKzECustomDataEngine(owner) {}
 
 TKzECustomDBDataEngine::~TKzECustomDBDataEngine() = default;
 
@@ -149,7 +149,7 @@ void TKzECustomDBDataEngine::DisableControls() {
 
 void TKzECustomDBDataEngine::SavePosition() {
   TKzECustomDataEngine::SavePosition();
-  FSavedBookmark = RequireDataset().GetBookmark();
+  savedBookmark_ = RequireDataset().GetBookmark();
 }
 
 void TKzECustomDBDataEngine::RestorePosition() {
@@ -158,10 +158,10 @@ void TKzECustomDBDataEngine::RestorePosition() {
   if (dataSet == nullptr) return;
   // The saved position is released even when returning to it fails.
   const rtl::ScopeExit release([&] {
-    dataSet->FreeBookmark(FSavedBookmark);
-    FSavedBookmark = bde::TBookmark{};
+    dataSet->FreeBookmark(savedBookmark_);
+    savedBookmark_ = bde::TBookmark{};
   });
-  dataSet->GotoBookmark(FSavedBookmark);
+  dataSet->GotoBookmark(savedBookmark_);
 }
 
 void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* Columns, bool Reverse) {
@@ -185,8 +185,8 @@ bool TKzECustomDBDataEngine::Eof() {
 }
 
 void TKzECustomDBDataEngine::First() {
-  FFieldLookups.clear();
-  FLastLookup = 0;
+  fieldLookups_.clear();
+  lastLookup_ = 0;
   DoFirst();
   RequireDataset().First();
 }
@@ -202,10 +202,10 @@ void TKzECustomDBDataEngine::GetFieldValue(TKzEColumn* Column, rtl::Variant& Val
 }
 
 int TKzECustomDBDataEngine::RecordCount() {
-  if (FCachedRecordCount != 0) return FCachedRecordCount;
+  if (cachedRecordCount_ != 0) return cachedRecordCount_;
   bde::TDataSet* dataSet = GetDataset();
-  FCachedRecordCount = dataSet != nullptr ? dataSet->RecordCount() : 0;
-  return FCachedRecordCount;
+  cachedRecordCount_ = dataSet != nullptr ? dataSet->RecordCount() : 0;
+  return cachedRecordCount_;
 }
 
 bool TKzECustomDBDataEngine::IsColumnRequired(TKzEColumn* Column) {
@@ -219,24 +219,24 @@ bool TKzECustomDBDataEngine::IsColumnReadOnly(TKzEColumn* Column) {
 }
 
 TKzECustomDBDataEngine::TFieldLookup& TKzECustomDBDataEngine::LookupOf(const TKzEColumn* Column) {
-  const size_t count = FFieldLookups.size();
-  const size_t next = FLastLookup + 1 < count ? FLastLookup + 1 : 0;
-  if (next < count && FFieldLookups[next].Column == Column) {
-    FLastLookup = next;
-    return FFieldLookups[next];
+  const size_t count = fieldLookups_.size();
+  const size_t next = lastLookup_ + 1 < count ? lastLookup_ + 1 : 0;
+  if (next < count && fieldLookups_[next].Column == Column) {
+    lastLookup_ = next;
+    return fieldLookups_[next];
   }
   for (size_t i = 0; i < count; ++i) {
-    if (FFieldLookups[i].Column == Column) {
-      FLastLookup = i;
-      return FFieldLookups[i];
+    if (fieldLookups_[i].Column == Column) {
+      lastLookup_ = i;
+      return fieldLookups_[i];
     }
   }
   // Columns made and dropped between walks must not pile up.
   constexpr size_t kMaxLookups = 1024;
-  if (count >= kMaxLookups) FFieldLookups.clear();
-  FLastLookup = FFieldLookups.size();
-  FFieldLookups.emplace_back().Column = Column;
-  return FFieldLookups.back();
+  if (count >= kMaxLookups) fieldLookups_.clear();
+  lastLookup_ = fieldLookups_.size();
+  fieldLookups_.emplace_back().Column = Column;
+  return fieldLookups_.back();
 }
 
 bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* Column) {

@@ -39,7 +39,7 @@ using TKzEGetValue =
 // end), has no records: Eof answers true at once.
 class TKzECustomDataEngine : public vcl::TComponent {
 public:
-  explicit TKzECustomDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzECustomDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzECustomDataEngine() override;
   VCL_CLASS_NAME(TKzECustomDataEngine)
 
@@ -72,11 +72,11 @@ public:
   virtual bde::TField* FindField(TKzEColumn* Column);
 
   // ---- Not published ----
-  bool SelectedRecord() const { return FSelectedRecord; }
-  void SetSelectedRecord(bool Value) { FSelectedRecord = Value; }
+  bool SelectedRecord() const { return selectedRecord_; }
+  void SetSelectedRecord(bool Value) { selectedRecord_ = Value; }
   // 0 for an exporter's own engine, 1 for a detail level's engine.
-  int Level() const { return FLevel; }
-  void SetLevel(int Value) { FLevel = Value; }
+  int Level() const { return level_; }
+  void SetLevel(int Value) { level_ = Value; }
 
   // ---- Published events ----
   vcl::TNotifyEvent OnFirst;
@@ -96,17 +96,17 @@ protected:
   void ClearColumnsAndFire(TKzEColumns* Columns, TKzEColumnBands* Bands);
 
 private:
-  bool FSelectedRecord = false;
-  int FLevel = 0;
+  bool selectedRecord_ = false;
+  int level_ = 0;
   // Event-driven walk: records delivered since First, and the stop request.
-  int FDelivered = 0;
-  bool FAborted = false;
+  int delivered_ = 0;
+  bool aborted_ = false;
 };
 
 // An engine that reads a dataset.
 class TKzECustomDBDataEngine : public TKzECustomDataEngine {
 public:
-  explicit TKzECustomDBDataEngine(vcl::TComponent* AOwner = nullptr);
+  explicit TKzECustomDBDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzECustomDBDataEngine() override;
   VCL_CLASS_NAME(TKzECustomDBDataEngine)
 
@@ -132,8 +132,8 @@ public:
   virtual bde::TDataSet* GetDataset();
 
   // ---- Not published ----
-  const bde::TBookmark& SavedBookmark() const { return FSavedBookmark; }
-  int CachedRecordCount() const { return FCachedRecordCount; }
+  const bde::TBookmark& SavedBookmark() const { return savedBookmark_; }
+  int CachedRecordCount() const { return cachedRecordCount_; }
 
 protected:
   // The dataset, or an error naming the missing property when there is none.
@@ -159,11 +159,11 @@ private:
   // in every record, so the one after the last used is tried first.
   TFieldLookup& LookupOf(const TKzEColumn* Column);
 
-  bde::TBookmark FSavedBookmark{};
-  int FCachedRecordCount = 0;
+  bde::TBookmark savedBookmark_{};
+  int cachedRecordCount_ = 0;
   // One per column asked for since First.
-  std::vector<TFieldLookup> FFieldLookups;
-  size_t FLastLookup = 0;
+  std::vector<TFieldLookup> fieldLookups_;
+  size_t lastLookup_ = 0;
 };
 
 // "<grid name>.DataSource" (or the class name), "DBGrid" without a grid: the

@@ -17,8 +17,8 @@ constexpr const char* CRLF = "\r\n";
 
 }  // namespace
 
-TKzExportToHTML::TKzExportToHTML(vcl::TComponent* AOwner)
-    : TKzExportToCellFile(AOwner), FHTMLPattern(std::make_unique<vcl::TStringList>()) {
+TKzExportToHTML::TKzExportToHTML(vcl::TComponent* owner)
+    : TKzExportToCellFile(owner), htmlPattern_(std::make_unique<vcl::TStringList>()) {
   SetAddTitle(true);
   SetTableType(etHTML);
 }
@@ -43,7 +43,7 @@ const vcl::TPropertyTable& TKzExportToHTML::ClassProperties() {
   return table;
 }
 
-void TKzExportToHTML::SetHTMLPattern(const vcl::TStrings& Value) { FHTMLPattern->Assign(Value); }
+void TKzExportToHTML::SetHTMLPattern(const vcl::TStrings& Value) { htmlPattern_->Assign(Value); }
 
 std::string TKzExportToHTML::GetDefaultFileExt() { return ".HTM"; }
 
@@ -70,63 +70,63 @@ void TKzExportToHTML::GetFieldStr(bde::TField* Field, std::string& Text) {
 // ---- Files ----
 
 void TKzExportToHTML::BeginFile(const std::string& FileName, int FileNumber) {
-  if (FileNumber <= 0) FImageNumber = 1;
+  if (FileNumber <= 0) imageNumber_ = 1;
   TKzExportToCellFile::BeginFile(FileName, FileNumber);
 }
 
 void TKzExportToHTML::CreateFileStream(const std::string& FileName) {
   TKzExportToCellFile::CreateFileStream(FileName);
-  FPageName = OutputStream() != nullptr ? FileName : std::string();
+  pageName_ = OutputStream() != nullptr ? FileName : std::string();
 }
 
 void TKzExportToHTML::WriteFileBegin() {
   TKzExportToCellFile::WriteFileBegin();
   // A page generated for a file that never reached its end is dropped too.
-  if (FPatternGenerated) FHTMLPattern->Clear();
-  FPatternGenerated = FHTMLPattern->Count() == 0;
-  if (FPatternGenerated)
-    FHTMLPattern->Add(DefaultHTMLPage(winapi::AnsiCodePage(), GetLanguageString(msgHtmlTitle)));
-  FSpanAttribute.clear();
-  FPatternLine = 0;
+  if (patternGenerated_) htmlPattern_->Clear();
+  patternGenerated_ = htmlPattern_->Count() == 0;
+  if (patternGenerated_)
+    htmlPattern_->Add(DefaultHTMLPage(winapi::AnsiCodePage(), GetLanguageString(msgHtmlTitle)));
+  spanAttribute_.clear();
+  patternLine_ = 0;
 
   // Prologue: the lines before "</BODY>".
-  while (FPatternLine < FHTMLPattern->Count()) {
-    const std::string line = FHTMLPattern->Get(FPatternLine);
+  while (patternLine_ < htmlPattern_->Count()) {
+    const std::string line = htmlPattern_->Get(patternLine_);
     const auto p = FindBodyEnd(line);
     if (p != std::string::npos) {
       WriteString(line.substr(0, p) + CRLF);
       break;
     }
     WriteString(line + CRLF);
-    ++FPatternLine;
+    ++patternLine_;
   }
 }
 
 void TKzExportToHTML::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
   // Epilogue: from "</BODY>" on.
-  for (int i = FPatternLine; i < FHTMLPattern->Count(); ++i) {
-    const std::string line = FHTMLPattern->Get(i);
+  for (int i = patternLine_; i < htmlPattern_->Count(); ++i) {
+    const std::string line = htmlPattern_->Get(i);
     const auto p = FindBodyEnd(line);
     WriteString((p != std::string::npos ? line.substr(p) : line) + CRLF);
   }
-  FPatternLine = FHTMLPattern->Count();
-  if (FPatternGenerated) {
-    FHTMLPattern->Clear();
-    FPatternGenerated = false;
+  patternLine_ = htmlPattern_->Count();
+  if (patternGenerated_) {
+    htmlPattern_->Clear();
+    patternGenerated_ = false;
   }
-  FPageName.clear();
+  pageName_.clear();
 }
 
-void TKzExportToHTML::WriteDimension(int ARowCount, int AColCount) {
-  TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
-  FColumnWidths.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
+void TKzExportToHTML::WriteDimension(int rowCount, int colCount) {
+  TKzExportToCellFile::WriteDimension(rowCount, colCount);
+  columnWidths_.assign(static_cast<std::size_t>(std::max(colCount, 0)), 0);
 }
 
-void TKzExportToHTML::WriteColWidth(int AIndex, int AWidth) {
-  TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
-  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < FColumnWidths.size())
-    FColumnWidths[static_cast<std::size_t>(AIndex)] = AWidth;
+void TKzExportToHTML::WriteColWidth(int index, int width) {
+  TKzExportToCellFile::WriteColWidth(index, width);
+  if (index >= 0 && static_cast<std::size_t>(index) < columnWidths_.size())
+    columnWidths_[static_cast<std::size_t>(index)] = width;
 }
 
 // ---- Tables and rows ----
@@ -169,49 +169,49 @@ void TKzExportToHTML::WriteRowEnd() {
 
 // ---- Cells ----
 
-void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
+void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int row, int col,
                                 const std::string& Text, vcl::TAlignment Alignment,
                                 vcl::TFont* Font, vcl::TColor Background) {
-  TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
+  TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
   const bool inTable = TableOpen();
 
-  std::string& attributes = FAttributes;
+  std::string& attributes = attributes_;
   attributes.clear();
   if (Background != -1 && Options().Contains(soColorsFonts)) {
-    if (Background != FBackground) {  // rows mostly repeat a few colours
-      FBackground = Background;
-      FBackgroundAttribute = ColorAttribute(Background, true);
+    if (Background != background_) {  // rows mostly repeat a few colours
+      background_ = Background;
+      backgroundAttribute_ = ColorAttribute(Background, true);
     }
-    attributes += FBackgroundAttribute;
+    attributes += backgroundAttribute_;
     attributes += ' ';
   }
-  if (inTable && Statistic()->CurrentLevel() == 0 && ACol >= 0 &&
-      static_cast<std::size_t>(ACol) < FColumnWidths.size()) {
-    const int width = FColumnWidths[static_cast<std::size_t>(ACol)];
+  if (inTable && Statistic()->CurrentLevel() == 0 && col >= 0 &&
+      static_cast<std::size_t>(col) < columnWidths_.size()) {
+    const int width = columnWidths_[static_cast<std::size_t>(col)];
     if (width > 0) {
-      if (width != FWidth) {  // columns mostly repeat a few widths
-        FWidth = width;
+      if (width != width_) {  // columns mostly repeat a few widths
+        width_ = width;
         // Widths are in characters; 16 pixels a character.
-        FWidthAttribute = "width=\"" + std::to_string(16LL * width) + "\" ";
+        widthAttribute_ = "width=\"" + std::to_string(16LL * width) + "\" ";
       }
-      attributes += FWidthAttribute;
+      attributes += widthAttribute_;
     }
   }
-  if (!FSpanAttribute.empty()) {
-    attributes += FSpanAttribute;
+  if (!spanAttribute_.empty()) {
+    attributes += spanAttribute_;
     attributes += ' ';
-    FSpanAttribute.clear();
+    spanAttribute_.clear();
   }
   if (OnGetExtHTMLCellParamsEvent) {
-    TKzEColumn* column = ACol >= 0 && ACol < Columns()->Count() ? Columns()->Items(ACol) : nullptr;
+    TKzEColumn* column = col >= 0 && col < Columns()->Count() ? Columns()->Items(col) : nullptr;
     OnGetExtHTMLCellParamsEvent(this, column, attributes);
   }
   const std::string align = AlignmentAttribute(Alignment);
 
-  std::string& line = FLine;
+  std::string& line = line_;
   line.clear();
   if (!inTable) {
-    if (FHeaderFooterWithHTML) {
+    if (headerFooterWithHTML_) {
       line += Text;  // HTML of the caller's settings, unchanged
     } else {
       line += "<p ";
@@ -237,7 +237,7 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int ARow
     WritePictureCell(Field, line);
     return;
   }
-  if (FHeaderFooterWithHTML) {
+  if (headerFooterWithHTML_) {
     AppendHTMLEscaped(line, Text);  // no font markup; an empty text stays empty
   } else {
     AppendContent(line, Text, Font);
@@ -253,11 +253,11 @@ void TKzExportToHTML::AppendContent(std::string& Line, const std::string& Text,
   Line += FontMarkup(escaped, Font);
 }
 
-void TKzExportToHTML::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
+void TKzExportToHTML::WriteMergedTitle(TCellType CellType, int row, int col, int span,
                                        const std::string& Text, vcl::TAlignment Alignment,
                                        vcl::TFont* Font, vcl::TColor Background) {
-  FSpanAttribute = ASpan > 1 ? "colspan=\"" + std::to_string(ASpan) + "\"" : std::string();
-  TKzExportToCellFile::WriteMergedTitle(CellType, ARow, ACol, ASpan, Text, Alignment, Font,
+  spanAttribute_ = span > 1 ? "colspan=\"" + std::to_string(span) + "\"" : std::string();
+  TKzExportToCellFile::WriteMergedTitle(CellType, row, col, span, Text, Alignment, Font,
                                         Background);
 }
 

@@ -79,7 +79,7 @@ using TKzEGetExtHTMLRowParamsEvent = std::function<void(vcl::TObject* Sender, st
 
 class TKzExportToHTML : public TKzExportToCellFile {
  public:
-  explicit TKzExportToHTML(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToHTML(vcl::TComponent* owner = nullptr);
   ~TKzExportToHTML() override;
   VCL_CLASS_NAME(TKzExportToHTML)
   // Published here: ActionAfterExport, FileName, AddTitle, CharacterSet,
@@ -99,24 +99,24 @@ class TKzExportToHTML : public TKzExportToCellFile {
 
   void WriteFileBegin() override;
   void WriteFileEnd() override;
-  void WriteDimension(int ARowCount, int AColCount) override;
-  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteDimension(int rowCount, int colCount) override;
+  void WriteColWidth(int index, int width) override;
   void WriteTableBegin() override;
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+  void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // ---- Published properties ----
   // Header and Footer lines hold HTML and are written unchanged; table cells
   // are escaped but get no font markup.
-  bool HeaderFooterWithHTML() const { return FHeaderFooterWithHTML; }
-  void SetHeaderFooterWithHTML(bool Value) { FHeaderFooterWithHTML = Value; }
+  bool HeaderFooterWithHTML() const { return headerFooterWithHTML_; }
+  void SetHeaderFooterWithHTML(bool Value) { headerFooterWithHTML_ = Value; }
   // The page pattern; empty: the default page is generated for each file.
-  vcl::TStrings* HTMLPattern() const { return FHTMLPattern.get(); }
+  vcl::TStrings* HTMLPattern() const { return htmlPattern_.get(); }
   void SetHTMLPattern(const vcl::TStrings& Value);  // copies the lines
 
   TKzEGetExtHTMLCellParamsEvent OnGetExtHTMLCellParamsEvent;
@@ -131,8 +131,8 @@ class TKzExportToHTML : public TKzExportToCellFile {
   static std::string ImageFileName(const std::string& PageName, int Number, const vcl::TPicture& Picture);
 
   // Per-file state, for inspection.
-  const std::vector<int>& ColumnWidths() const { return FColumnWidths; }
-  int ImageNumber() const { return FImageNumber; }
+  const std::vector<int>& ColumnWidths() const { return columnWidths_; }
+  int ImageNumber() const { return imageNumber_; }
 
  private:
   // Ends Line (the cell's opening "  <td...>") with the <img> of a graphic
@@ -142,22 +142,22 @@ class TKzExportToHTML : public TKzExportToCellFile {
   // when empty), in the font markup.
   void AppendContent(std::string& Line, const std::string& Text, const vcl::TFont* Font) const;
 
-  bool FHeaderFooterWithHTML = false;
-  std::unique_ptr<vcl::TStrings> FHTMLPattern;
-  bool FPatternGenerated = false;
-  int FPatternLine = 0;
-  std::vector<int> FColumnWidths;
-  int FImageNumber = 1;
-  std::string FSpanAttribute;
-  std::string FPageName;  // the output file being written, empty when none
+  bool headerFooterWithHTML_ = false;
+  std::unique_ptr<vcl::TStrings> htmlPattern_;
+  bool patternGenerated_ = false;
+  int patternLine_ = 0;
+  std::vector<int> columnWidths_;
+  int imageNumber_ = 1;
+  std::string spanAttribute_;
+  std::string pageName_;  // the output file being written, empty when none
   // Reused buffers of WriteData: the cell's attributes and its line.
-  std::string FAttributes;
-  std::string FLine;
+  std::string attributes_;
+  std::string line_;
   // The background and width attributes of the last cell's colour and width.
-  vcl::TColor FBackground = -1;
-  std::string FBackgroundAttribute;
-  int FWidth = 0;
-  std::string FWidthAttribute;
+  vcl::TColor background_ = -1;
+  std::string backgroundAttribute_;
+  int width_ = 0;
+  std::string widthAttribute_;
 };
 
 }  // namespace kz

@@ -50,8 +50,8 @@ void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
   std::string name;
   try {
     picture.LoadFromGraphicBlob(Field->AsString());
-    name = ImageFileName(FPageName.empty() ? FileName() : FPageName, FImageNumber, picture);
-    ++FImageNumber;
+    name = ImageFileName(pageName_.empty() ? FileName() : pageName_, imageNumber_, picture);
+    ++imageNumber_;
     picture.SaveToFile(name);
   } catch (rtl::Exception& error) {
     // Name the field: the run ends with this message.

@@ -11,16 +11,16 @@
 
 namespace kz {
 
-TKzExportToADODOA::TKzExportToADODOA(vcl::TComponent* AOwner) : TKzExportBaseComponent(AOwner) {}
+TKzExportToADODOA::TKzExportToADODOA(vcl::TComponent* owner) : TKzExportBaseComponent(owner) {}
 
 TKzExportToADODOA::~TKzExportToADODOA() = default;
 
 void TKzExportToADODOA::Assign(const vcl::TPersistent& Source) {
   TKzExportBaseComponent::Assign(Source);
   if (const auto* other = dynamic_cast<const TKzExportToADODOA*>(&Source)) {
-    FUseCurrentInstance = other->FUseCurrentInstance;
-    FUserName = other->FUserName;
-    FPassword = other->FPassword;
+    useCurrentInstance_ = other->useCurrentInstance_;
+    userName_ = other->userName_;
+    password_ = other->password_;
   }
 }
 
@@ -47,10 +47,10 @@ void TKzExportToADODOA::ExportData() {
   if (engine == nullptr) throw rtl::EInvalidOp("Access export started without a data engine");
 
   ConnectEngine();
-  FCellFont = std::make_unique<vcl::TFont>();
+  cellFont_ = std::make_unique<vcl::TFont>();
   const auto release = [this] {
-    FCurrentColumn = nullptr;
-    FCellFont.reset();
+    currentColumn_ = nullptr;
+    cellFont_.reset();
     DisconnectEngine();
   };
   try {
@@ -127,9 +127,9 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
         if (!column->Visible()) continue;
         bde::TField* field = nullptr;
         const std::string& text = CellText(Engine, column, field);
-        FCurrentColumn = column;
+        currentColumn_ = column;
         SetFieldValue(statistic.CurrentColumn(), field, text);
-        FCurrentColumn = nullptr;
+        currentColumn_ = nullptr;
         statistic.SetCurrentColumn(statistic.CurrentColumn() + 1);
       }
       PostRecord();
@@ -143,8 +143,8 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
 }
 
 const rtl::Variant* TKzExportToADODOA::CellValue(const std::string& Text) const {
-  if (&Text != &FCellText || FCellValue.IsNullOrEmpty()) return nullptr;
-  return &FCellValue;
+  if (&Text != &cellText_ || cellValue_.IsNullOrEmpty()) return nullptr;
+  return &cellValue_;
 }
 
 namespace {
@@ -158,7 +158,7 @@ bool IsTypedValue(const rtl::Variant& Value) {
 const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column,
                                                bde::TField*& Field) {
   Field = nullptr;
-  FCellValue = rtl::Variant();
+  cellValue_ = rtl::Variant();
   if (Column->ColumnKind() == ckField && Engine->IsDataRecord(Statistic()->TotalCount() - 1))
     Field = Engine->FindField(Column);
   std::string text;
@@ -166,7 +166,7 @@ const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKz
     GetFieldStr(Field, text);
     if (!Field->IsBlob() && !Field->IsNull()) {
       rtl::Variant value = Field->Value();
-      if (IsTypedValue(value)) FCellValue = std::move(value);
+      if (IsTypedValue(value)) cellValue_ = std::move(value);
     }
   } else if (Column->ColumnKind() == ckConstant) {
     text = Column->FieldName();
@@ -177,20 +177,20 @@ const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKz
     else
       Engine->GetFieldValue(Column, value);
     text = value.AsString();
-    if (IsTypedValue(value)) FCellValue = std::move(value);
+    if (IsTypedValue(value)) cellValue_ = std::move(value);
   }
   if (OnGetCellParams) {
     vcl::TColor background = Column->Color();
-    FCellFont->Assign(*Column->Font());
+    cellFont_->Assign(*Column->Font());
     vcl::TAlignment alignment = Column->Alignment();
     TCellType cellType = Column->DataType();
     const std::string before = text;
-    OnGetCellParams(this, Field, text, FCellFont.get(), alignment, background, cellType);
+    OnGetCellParams(this, Field, text, cellFont_.get(), alignment, background, cellType);
     // A text the event changes is the user's: the value no longer goes with it.
-    if (text != before) FCellValue = rtl::Variant();
+    if (text != before) cellValue_ = rtl::Variant();
   }
-  FCellText = ConvertText(text);
-  return FCellText;
+  cellText_ = ConvertText(text);
+  return cellText_;
 }
 
 }  // namespace kz

@@ -28,7 +28,7 @@ enum TMSAccessVersion : uint8_t { avAuto, avAccess97, avAccess2000 };
 
 class TKzExportToADODOA : public TKzExportBaseComponent {
  public:
-  explicit TKzExportToADODOA(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToADODOA(vcl::TComponent* owner = nullptr);
   ~TKzExportToADODOA() override;
   VCL_CLASS_NAME(TKzExportToADODOA)
 
@@ -60,18 +60,18 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   virtual void CommitData();
 
   // ---- Published properties ----
-  bool UseCurrentInstance() const { return FUseCurrentInstance; }
-  void SetUseCurrentInstance(bool Value) { FUseCurrentInstance = Value; }
-  const std::string& UserName() const { return FUserName; }
-  void SetUserName(const std::string& Value) { FUserName = Value; }
-  const std::string& Password() const { return FPassword; }
-  void SetPassword(const std::string& Value) { FPassword = Value; }
+  bool UseCurrentInstance() const { return useCurrentInstance_; }
+  void SetUseCurrentInstance(bool Value) { useCurrentInstance_ = Value; }
+  const std::string& UserName() const { return userName_; }
+  void SetUserName(const std::string& Value) { userName_ = Value; }
+  const std::string& Password() const { return password_; }
+  void SetPassword(const std::string& Value) { password_ = Value; }
 
  protected:
   // The font handed to OnGetCellParams; exists only while the body runs.
-  vcl::TFont* CellFont() const { return FCellFont.get(); }
+  vcl::TFont* CellFont() const { return cellFont_.get(); }
   // The column whose value SetFieldValue is writing; none outside the loop.
-  TKzEColumn* CurrentColumn() const { return FCurrentColumn; }
+  TKzEColumn* CurrentColumn() const { return currentColumn_; }
   // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
   std::string ConvertText(const std::string& Text) const;
   // The typed value (a number, date or Boolean) of the cell SetFieldValue is
@@ -80,21 +80,21 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   const rtl::Variant* CellValue(const std::string& Text) const;
 
  private:
-  // The text of a visible column for the current record (kept in FCellText,
-  // its typed value in FCellValue), and its field.
+  // The text of a visible column for the current record (kept in cellText_,
+  // its typed value in cellValue_), and its field.
   const std::string& CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
   // Steps the data engine through the records (position saved and given
   // back, controls disabled meanwhile, also when a record fails).
   void WriteRecords(TKzECustomDataEngine* Engine);
   void WriteRecordLoop(TKzECustomDataEngine* Engine);
 
-  bool FUseCurrentInstance = false;
-  std::string FUserName;
-  std::string FPassword;
-  std::unique_ptr<vcl::TFont> FCellFont;
-  TKzEColumn* FCurrentColumn = nullptr;
-  std::string FCellText;
-  rtl::Variant FCellValue;
+  bool useCurrentInstance_ = false;
+  std::string userName_;
+  std::string password_;
+  std::unique_ptr<vcl::TFont> cellFont_;
+  TKzEColumn* currentColumn_ = nullptr;
+  std::string cellText_;
+  rtl::Variant cellValue_;
 };
 
 // DAO field type (dbText, dbLong, ...) of a source field type.
@@ -106,7 +106,7 @@ std::string DaoLocale(int CodePage);
 
 class TKzExportToAccess : public TKzExportToADODOA {
  public:
-  explicit TKzExportToAccess(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToAccess(vcl::TComponent* owner = nullptr);
   ~TKzExportToAccess() override;
   VCL_CLASS_NAME(TKzExportToAccess)
 
@@ -139,26 +139,26 @@ class TKzExportToAccess : public TKzExportToADODOA {
   void CommitData() override;
 
   // ---- Published property ----
-  TMSAccessVersion MSAccessVersion() const { return FMSAccessVersion; }
-  void SetMSAccessVersion(TMSAccessVersion Value) { FMSAccessVersion = Value; }
+  TMSAccessVersion MSAccessVersion() const { return msAccessVersion_; }
+  void SetMSAccessVersion(TMSAccessVersion Value) { msAccessVersion_ = Value; }
 
   // The automation references of the run (for inspection).
-  const dao::OleRef<dao::DBEngine>& DaoEngine() const { return FDaoEngine; }
-  const dao::OleRef<dao::Database>& DaoDatabase() const { return FDaoDatabase; }
-  const dao::OleRef<dao::Recordset>& DaoRecordset() const { return FDaoRecordset; }
+  const dao::OleRef<dao::DBEngine>& DaoEngine() const { return daoEngine_; }
+  const dao::OleRef<dao::Database>& DaoDatabase() const { return daoDatabase_; }
+  const dao::OleRef<dao::Recordset>& DaoRecordset() const { return daoRecordset_; }
 
  private:
   // The index of TableName among the database's tables, -1 when absent.
   int FindTable(const std::string& TableName);
 
-  TMSAccessVersion FMSAccessVersion = avAuto;
-  dao::OleRef<dao::DBEngine> FDaoEngine;
-  dao::OleRef<dao::Database> FDaoDatabase;
-  dao::OleRef<dao::Recordset> FDaoRecordset;
+  TMSAccessVersion msAccessVersion_ = avAuto;
+  dao::OleRef<dao::DBEngine> daoEngine_;
+  dao::OleRef<dao::Database> daoDatabase_;
+  dao::OleRef<dao::Recordset> daoRecordset_;
   // A database file this run created, removed again when the run does not
   // commit; and whether it did.
-  std::string FCreatedFile;
-  bool FCommitted = false;
+  std::string createdFile_;
+  bool committed_ = false;
 };
 
 }  // namespace kz

@@ -104,7 +104,7 @@ int32_t DaoFieldType(bde::TFieldType FieldType) {
 
 std::string DaoLocale(int CodePage) { return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0"; }
 
-TKzExportToAccess::TKzExportToAccess(vcl::TComponent* AOwner) : TKzExportToADODOA(AOwner) {
+TKzExportToAccess::TKzExportToAccess(vcl::TComponent* owner) : TKzExportToADODOA(owner) {
   SetTableType(etAccess);
 }
 
@@ -113,7 +113,7 @@ TKzExportToAccess::~TKzExportToAccess() = default;
 void TKzExportToAccess::Assign(const vcl::TPersistent& Source) {
   TKzExportToADODOA::Assign(Source);
   if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source))
-    FMSAccessVersion = other->FMSAccessVersion;
+    msAccessVersion_ = other->msAccessVersion_;
 }
 
 std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
@@ -150,29 +150,29 @@ void TKzExportToAccess::GetFieldStr(bde::TField* Field, std::string& Text) {
 void TKzExportToAccess::ConnectEngine() {
   TKzExportToADODOA::ConnectEngine();
   // Each run connects anew: references of an earlier run are let go.
-  FDaoRecordset.Clear();
-  FDaoDatabase.Clear();
-  FDaoEngine.Clear();
-  if (FMSAccessVersion == avAuto) {
+  daoRecordset_.Clear();
+  daoDatabase_.Clear();
+  daoEngine_.Clear();
+  if (msAccessVersion_ == avAuto) {
     if (UseCurrentInstance()) {
       const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Attach(kEngine36), Attach(kEngine35),
                                                                    Create(kEngine36), Create(kEngine35)};
-      FDaoEngine = FirstEngine(steps);
+      daoEngine_ = FirstEngine(steps);
     } else {
       const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Create(kEngine36), Create(kEngine35)};
-      FDaoEngine = FirstEngine(steps);
+      daoEngine_ = FirstEngine(steps);
     }
     return;
   }
   // A named version: a failure leaves DaoEngine empty, and the run fails at
   // its first call on it.
-  const char* progId = FMSAccessVersion == avAccess97 ? kEngine35 : kEngine36;
+  const char* progId = msAccessVersion_ == avAccess97 ? kEngine35 : kEngine36;
   try {
     if (UseCurrentInstance()) {
       const std::function<dao::OleRef<dao::DBEngine>()> steps[] = {Attach(progId), Create(progId)};
-      FDaoEngine = FirstEngine(steps);
+      daoEngine_ = FirstEngine(steps);
     } else {
-      FDaoEngine = dao::CreateOleObject(progId);
+      daoEngine_ = dao::CreateOleObject(progId);
     }
   } catch (const rtl::Exception&) {
   }
@@ -182,48 +182,48 @@ void TKzExportToAccess::DisconnectEngine() {
   TKzExportToADODOA::DisconnectEngine();
   std::exception_ptr failure;
   try {
-    if (!FDaoRecordset.Empty()) FDaoRecordset->Close();
+    if (!daoRecordset_.Empty()) daoRecordset_->Close();
   } catch (...) {
     failure = std::current_exception();
   }
   try {
-    if (!FDaoDatabase.Empty()) FDaoDatabase->Close();
+    if (!daoDatabase_.Empty()) daoDatabase_->Close();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
-  FDaoEngine.Clear();
+  daoEngine_.Clear();
   // A database this run created holds nothing of a run that did not commit.
-  if (!FCreatedFile.empty() && !FCommitted) {
+  if (!createdFile_.empty() && !committed_) {
     std::error_code ec;
-    std::filesystem::remove(FCreatedFile, ec);
+    std::filesystem::remove(createdFile_, ec);
   }
-  FCreatedFile.clear();
+  createdFile_.clear();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
   TKzExportToADODOA::OpenDatabaseFile(FileName);
-  FCreatedFile.clear();
-  FCommitted = false;
+  createdFile_.clear();
+  committed_ = false;
   std::error_code ec;
   if (std::filesystem::exists(FileName, ec)) {
     if (Password().empty()) {
-      FDaoDatabase = FDaoEngine->OpenDatabase(FileName);
+      daoDatabase_ = daoEngine_->OpenDatabase(FileName);
     } else {
       // The connect string carries the password: it never enters a message.
       const std::string connect =
           UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
-      FDaoDatabase = FDaoEngine->OpenDatabase(FileName, false, false, connect);
+      daoDatabase_ = daoEngine_->OpenDatabase(FileName, false, false, connect);
     }
   } else {
-    FDaoDatabase = FDaoEngine->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
-    FCreatedFile = FileName;
+    daoDatabase_ = daoEngine_->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
+    createdFile_ = FileName;
   }
-  FDaoDatabase->BeginTrans();
+  daoDatabase_->BeginTrans();
 }
 
 int TKzExportToAccess::FindTable(const std::string& TableName) {
-  const dao::OleRef<dao::TableDefs> tableDefs = FDaoDatabase->TableDefs();
+  const dao::OleRef<dao::TableDefs> tableDefs = daoDatabase_->TableDefs();
   const int count = tableDefs->Count();
   for (int i = 0; i < count; ++i)
     if (rtl::SameText(tableDefs->Item(i)->Name(), TableName)) return i;
@@ -237,12 +237,12 @@ bool TKzExportToAccess::CanAppendToTable(const std::string& TableName) {
 
 void TKzExportToAccess::DeleteTable(const std::string& TableName) {
   TKzExportToADODOA::DeleteTable(TableName);
-  if (FindTable(TableName) >= 0) FDaoDatabase->TableDefs()->Delete(TableName);
+  if (FindTable(TableName) >= 0) daoDatabase_->TableDefs()->Delete(TableName);
 }
 
 void TKzExportToAccess::CreateTable() {
   TKzExportToADODOA::CreateTable();
-  const dao::OleRef<dao::TableDef> tableDef = FDaoDatabase->CreateTableDef(TableName(), 0, "", "");
+  const dao::OleRef<dao::TableDef> tableDef = daoDatabase_->CreateTableDef(TableName(), 0, "", "");
   std::vector<std::string> usedNames;
   for (int i = 0; i < Columns()->Count(); ++i) {
     TKzEColumn* column = Columns()->Items(i);
@@ -276,22 +276,22 @@ void TKzExportToAccess::CreateTable() {
     fieldDef->SetRequired(Engine()->IsColumnRequired(column));
     tableDef->Fields()->Append(fieldDef);
   }
-  FDaoDatabase->TableDefs()->Append(tableDef);
+  daoDatabase_->TableDefs()->Append(tableDef);
 }
 
 void TKzExportToAccess::OpenTable() {
   TKzExportToADODOA::OpenTable();
-  FDaoRecordset = FDaoDatabase->OpenRecordset(TableName(), dao::dbOpenTable, 0, dao::dbPessimistic);
+  daoRecordset_ = daoDatabase_->OpenRecordset(TableName(), dao::dbOpenTable, 0, dao::dbPessimistic);
 }
 
 void TKzExportToAccess::AppendRecord() {
   TKzExportToADODOA::AppendRecord();
-  FDaoRecordset->AddNew();
+  daoRecordset_->AddNew();
 }
 
 void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::string& Text) {
   TKzExportToADODOA::SetFieldValue(Index, Field, Text);
-  const dao::OleRef<dao::Field> daoField = FDaoRecordset->Fields(Index);
+  const dao::OleRef<dao::Field> daoField = daoRecordset_->Fields(Index);
   const rtl::Variant* value = CellValue(Text);
   if (Text.empty()) {
     daoField->SetValue(rtl::Variant::Null());
@@ -310,13 +310,13 @@ void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::
 
 void TKzExportToAccess::PostRecord() {
   TKzExportToADODOA::PostRecord();
-  FDaoRecordset->Update(dao::dbUpdateRegular, false);
+  daoRecordset_->Update(dao::dbUpdateRegular, false);
 }
 
 void TKzExportToAccess::CommitData() {
   TKzExportToADODOA::CommitData();
-  FDaoDatabase->CommitTrans();
-  FCommitted = true;
+  daoDatabase_->CommitTrans();
+  committed_ = true;
 }
 
 }  // namespace kz

@@ -16,7 +16,7 @@ constexpr const char* CRLF = "\r\n";
 
 }  // namespace
 
-TKzExportToRTF::TKzExportToRTF(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) { SetTableType(etRTF); }
+TKzExportToRTF::TKzExportToRTF(vcl::TComponent* owner) : TKzExportToCellFile(owner) { SetTableType(etRTF); }
 
 TKzExportToRTF::~TKzExportToRTF() = default;
 
@@ -110,18 +110,18 @@ void TKzExportToRTF::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
 }
 
-void TKzExportToRTF::WriteDimension(int ARowCount, int AColCount) {
-  TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
-  columnWidths_.assign(static_cast<std::size_t>(std::max(AColCount, 0)), 0);
+void TKzExportToRTF::WriteDimension(int rowCount, int colCount) {
+  TKzExportToCellFile::WriteDimension(rowCount, colCount);
+  columnWidths_.assign(static_cast<std::size_t>(std::max(colCount, 0)), 0);
 }
 
-void TKzExportToRTF::WriteColWidth(int AIndex, int AWidth) {
-  TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
+void TKzExportToRTF::WriteColWidth(int index, int width) {
+  TKzExportToCellFile::WriteColWidth(index, width);
   // A character takes 260 twips, and a column is never narrower than the
   // narrowest column of a fitted table.
-  if (AIndex >= 0 && static_cast<std::size_t>(AIndex) < columnWidths_.size()) {
-    const int64_t twips = static_cast<int64_t>(std::max(AWidth, 0)) * 260 + 10;
-    columnWidths_[static_cast<std::size_t>(AIndex)] =
+  if (index >= 0 && static_cast<std::size_t>(index) < columnWidths_.size()) {
+    const int64_t twips = static_cast<int64_t>(std::max(width, 0)) * 260 + 10;
+    columnWidths_[static_cast<std::size_t>(index)] =
         static_cast<int>(std::clamp<int64_t>(twips, MinimumColumnWidth, 1 << 20));
   }
 }
@@ -276,7 +276,7 @@ void TKzExportToRTF::EmitRow(const TRow& Row) {
 
 // ---- Cells ----
 
-void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARow*/, int /*ACol*/,
+void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*row*/, int /*col*/,
                                const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                vcl::TColor Background) {
   buffering_ = true;
@@ -293,15 +293,15 @@ void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*ARo
   WriteTextCell(Text, Alignment, Font, Background);
 }
 
-void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan,
+void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int row, int col, int span,
                                       const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                       vcl::TColor Background) {
   if (!TableOpen()) {
-    WriteData(nullptr, CellType, ARow, ACol, Text, Alignment, Font, Background);
+    WriteData(nullptr, CellType, row, col, Text, Alignment, Font, Background);
     return;
   }
   buffering_ = true;
-  WriteTextCell(Text, Alignment, Font, Background, ASpan);
+  WriteTextCell(Text, Alignment, Font, Background, span);
 }
 
 bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text) {

@@ -166,14 +166,14 @@ class TKzERTFBody {
 
   int64_t Size() const;
   // True once the content continues in the temporary file.
-  bool Spilled() const { return FSpill != nullptr; }
+  bool Spilled() const { return spill_ != nullptr; }
 
  private:
   void Spill();
 
-  std::size_t FMemoryLimit;
-  std::string FMemory;
-  std::unique_ptr<vcl::TFileStream> FSpill;
+  std::size_t memoryLimit_;
+  std::string memory_;
+  std::unique_ptr<vcl::TFileStream> spill_;
 };
 
 // ---- The writer ----
@@ -186,7 +186,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // captions and the first records.
   static constexpr std::size_t SampleRows = 24;
 
-  explicit TKzExportToRTF(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToRTF(vcl::TComponent* owner = nullptr);
   ~TKzExportToRTF() override;
   VCL_CLASS_NAME(TKzExportToRTF)
   // Published here: PageSetup (held by the exporter base; setting it copies).
@@ -199,17 +199,17 @@ class TKzExportToRTF : public TKzExportToCellFile {
   void WriteString(const std::string& Text) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
-  void WriteDimension(int ARowCount, int AColCount) override;
-  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteDimension(int rowCount, int colCount) override;
+  void WriteColWidth(int index, int width) override;
   void WriteTableBegin() override;
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
   // Does not call the base operation: Statistic.CurrentColumn stays.
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  // One cell as wide as the ASpan columns it stands over.
-  void WriteMergedTitle(TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+  // One cell as wide as the span columns it stands over.
+  void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // The clock read for the document's creation time; rtl::Now when empty.

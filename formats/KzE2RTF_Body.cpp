@@ -8,21 +8,21 @@
 
 namespace kz {
 
-TKzERTFBody::TKzERTFBody(std::size_t MemoryLimit) : FMemoryLimit(MemoryLimit) {}
+TKzERTFBody::TKzERTFBody(std::size_t MemoryLimit) : memoryLimit_(MemoryLimit) {}
 
 TKzERTFBody::~TKzERTFBody() = default;
 
 void TKzERTFBody::Append(std::string_view Bytes) {
-  if (!FSpill && FMemory.size() + Bytes.size() > FMemoryLimit) Spill();
-  if (FSpill) {
-    FSpill->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  if (!spill_ && memory_.size() + Bytes.size() > memoryLimit_) Spill();
+  if (spill_) {
+    spill_->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
     return;
   }
   // Room for the whole allowance at once: a growing string would copy itself
   // and, for a moment, hold its content twice. Only the pages written to are
   // ever touched.
-  if (FMemory.capacity() < FMemoryLimit) FMemory.reserve(FMemoryLimit);
-  FMemory.append(Bytes);
+  if (memory_.capacity() < memoryLimit_) memory_.reserve(memoryLimit_);
+  memory_.append(Bytes);
 }
 
 void TKzERTFBody::Spill() {
@@ -30,7 +30,7 @@ void TKzERTFBody::Spill() {
   // from then on it lives as long as the stream holds it open.
   const std::string name = winapi::TempFileName("", "KzE");
   try {
-    FSpill = std::make_unique<vcl::TFileStream>(name, vcl::fmOpenReadWrite);
+    spill_ = std::make_unique<vcl::TFileStream>(name, vcl::fmOpenReadWrite);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(name, ignored);
@@ -38,25 +38,25 @@ void TKzERTFBody::Spill() {
   }
   std::error_code ignored;
   std::filesystem::remove(name, ignored);
-  FSpill->WriteBuffer(FMemory.data(), static_cast<int64_t>(FMemory.size()));
-  std::string().swap(FMemory);
+  spill_->WriteBuffer(memory_.data(), static_cast<int64_t>(memory_.size()));
+  std::string().swap(memory_);
 }
 
 void TKzERTFBody::Clear() {
-  FSpill.reset();
-  std::string().swap(FMemory);
+  spill_.reset();
+  std::string().swap(memory_);
 }
 
-int64_t TKzERTFBody::Size() const { return FSpill ? FSpill->Size() : static_cast<int64_t>(FMemory.size()); }
+int64_t TKzERTFBody::Size() const { return spill_ ? spill_->Size() : static_cast<int64_t>(memory_.size()); }
 
 void TKzERTFBody::CopyTo(vcl::TStream& Target) {
-  if (!FSpill) {
-    Target.WriteBuffer(FMemory.data(), static_cast<int64_t>(FMemory.size()));
+  if (!spill_) {
+    Target.WriteBuffer(memory_.data(), static_cast<int64_t>(memory_.size()));
     return;
   }
-  const int64_t end = FSpill->Position();
-  Target.CopyFrom(*FSpill, 0);
-  FSpill->Seek(end, vcl::soBeginning);
+  const int64_t end = spill_->Position();
+  Target.CopyFrom(*spill_, 0);
+  spill_->Seek(end, vcl::soBeginning);
 }
 
 }  // namespace kz

@@ -179,7 +179,7 @@ bool IsXlsxFileName(const std::string& FileName) {
   return base.size() > 5 && UpperCase(base.substr(base.size() - 5)) == ".XLSX";
 }
 
-TKzExportToXLS::TKzExportToXLS(vcl::TComponent* AOwner) : TKzExportToCellFile(AOwner) { SetTableType(etXLS); }
+TKzExportToXLS::TKzExportToXLS(vcl::TComponent* owner) : TKzExportToCellFile(owner) { SetTableType(etXLS); }
 
 TKzExportToXLS::~TKzExportToXLS() = default;
 
@@ -196,69 +196,69 @@ std::string TKzExportToXLS::GetDefaultFileExt() { return ".XLS"; }
 
 void TKzExportToXLS::PrepareExport() {
   TKzExportToCellFile::PrepareExport();
-  FFonts.clear();
-  FFormats.clear();
-  FPictures.clear();
+  fonts_.clear();
+  formats_.clear();
+  pictures_.clear();
 }
 
 void TKzExportToXLS::FinishExport() {
-  FFonts.clear();
-  FFormats.clear();
-  FPictures.clear();
-  FBook.reset();
-  std::string().swap(FFormatRecords);
-  std::string().swap(FFontRecords);
+  fonts_.clear();
+  formats_.clear();
+  pictures_.clear();
+  book_.reset();
+  std::string().swap(formatRecords_);
+  std::string().swap(fontRecords_);
   TKzExportToCellFile::FinishExport();
 }
 
 void TKzExportToXLS::CreateFileStream(const std::string& FileName) {
-  FBook.reset();
+  book_.reset();
   TKzExportToCellFile::CreateFileStream(FileName);
-  FXlsx = IsXlsxFileName(FileName);
+  xlsx_ = IsXlsxFileName(FileName);
 }
 
 void TKzExportToXLS::WriteFileBegin() {
   TKzExportToCellFile::WriteFileBegin();
-  FFormatRecords.clear();
-  FFontRecords.clear();
+  formatRecords_.clear();
+  fontRecords_.clear();
   if (OutputStream() != nullptr) {
     // Reversed columns write the rows out of order: that sheet is kept whole.
-    FBook = FXlsx ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook(*this);
+    book_ = xlsx_ ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook(*this);
   }
   for (int index : BuiltInFormatIndexes()) WriteFormat(index, NumberFormatCode(index), true);
 }
 
 void TKzExportToXLS::WriteFormat(int Index, const std::string& FormatText, bool /*IsFormat*/) {
-  xls::AppendFormat(FFormatRecords, static_cast<uint16_t>(Index), FormatText);
+  xls::AppendFormat(formatRecords_, static_cast<uint16_t>(Index), FormatText);
 }
 
-void TKzExportToXLS::WriteDimension(int ARowCount, int AColCount) {
+void TKzExportToXLS::WriteDimension(int rowCount, int colCount) {
   // The workbook's DIMENSIONS record covers the cells actually written.
-  TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
+  TKzExportToCellFile::WriteDimension(rowCount, colCount);
 }
 
-void TKzExportToXLS::WriteColWidth(int AIndex, int AWidth) {
-  if (AWidth < 1 || AIndex > MaxColumn || AIndex < 0) return;
-  if (AWidth == 10) AWidth = 12;
-  if (FBook) FBook->ColumnWidth(AIndex, std::min(AWidth * 256, 0xFFFF));
+void TKzExportToXLS::WriteColWidth(int index, int width) {
+  if (width < 1 || index > MaxColumn || index < 0) return;
+  if (width == 10) width = 12;
+  if (book_) book_->ColumnWidth(index, std::min(width * 256, 0xFFFF));
 }
 
 void TKzExportToXLS::WriteRowBegin() {
   TKzExportToCellFile::WriteRowBegin();
   if (Statistic()->CurrentRow() >= RowLimit())
-    throw EKzExcelRowLimit(FXlsx ? XlsxRowLimitMessage : ExcelRowLimitMessage);
+    throw EKzExcelRowLimit(xlsx_ ? XlsxRowLimitMessage : ExcelRowLimitMessage);
 }
 
 void TKzExportToXLS::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
-  if (FBook) {
-    for (const auto& font : FFonts) WriteFont(*font);
-    std::unique_ptr<TKzXLSBook> book = std::move(FBook);
+  if (book_) {
+    for (const auto& font : fonts_) WriteFont(*font);
+    std::unique_ptr<TKzXLSBook> book = std::move(book_);
     book->Finish(*this);
   }
-  FFormats.clear();
-  FFonts.clear();
-  FPictures.clear();
+  formats_.clear();
+  fonts_.clear();
+  pictures_.clear();
 }
 
 void TKzExportToXLS::WriteFont(const vcl::TFont& Font) {
@@ -269,7 +269,7 @@ void TKzExportToXLS::WriteFont(const vcl::TFont& Font) {
   if (Font.Style().Contains(vcl::fsStrikeOut)) style |= 0x0008;
   const int palette = PaletteIndex(Font.Color());
   const uint16_t color = (palette == 0 || palette == 8) ? 0x7FFF : static_cast<uint16_t>(palette);
-  xls::AppendFont(FFontRecords, static_cast<uint16_t>(Font.Size() * 20), style, color, Font.Name());
+  xls::AppendFont(fontRecords_, static_cast<uint16_t>(Font.Size() * 20), style, color, Font.Name());
 }
 
 }  // namespace kz

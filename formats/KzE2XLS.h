@@ -75,35 +75,35 @@ class TXLSPicture : public TXLSObject {
  public:
   VCL_CLASS_NAME(TXLSPicture)
   // The cell the picture is anchored in.
-  int Row() const { return FRow; }
-  int Col() const { return FCol; }
-  void SetCell(int ARow, int ACol) {
-    FRow = ARow;
-    FCol = ACol;
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  void SetCell(int row, int col) {
+    row_ = row;
+    col_ = col;
   }
-  vcl::TPicture* Picture() { return &FPicture; }
-  const vcl::TPicture* Picture() const { return &FPicture; }
-  int DataSize() const { return FDataSize; }
-  void SetDataSize(int Value) { FDataSize = Value; }
+  vcl::TPicture* Picture() { return &picture_; }
+  const vcl::TPicture* Picture() const { return &picture_; }
+  int DataSize() const { return dataSize_; }
+  void SetDataSize(int Value) { dataSize_ = Value; }
 
  private:
-  vcl::TPicture FPicture;
-  int FDataSize = 0;
-  int FRow = 0;
-  int FCol = 0;
+  vcl::TPicture picture_;
+  int dataSize_ = 0;
+  int row_ = 0;
+  int col_ = 0;
 };
 
 // A cell format: background colour and font (index into the font list, or -1).
 class TXLSFormat : public vcl::TObject {
  public:
-  TXLSFormat(vcl::TColor AColor, int AFontIndex) : FColor(AColor), FFontIndex(AFontIndex) {}
+  TXLSFormat(vcl::TColor color, int fontIndex) : color_(color), fontIndex_(fontIndex) {}
   VCL_CLASS_NAME(TXLSFormat)
-  vcl::TColor Color() const { return FColor; }
-  int FontIndex() const { return FFontIndex; }
+  vcl::TColor Color() const { return color_; }
+  int FontIndex() const { return fontIndex_; }
 
  private:
-  vcl::TColor FColor;
-  int FFontIndex;
+  vcl::TColor color_;
+  int fontIndex_;
 };
 
 // How a cell looks: the number format by cell type (1, 2, 7, 14, 18, 22 or
@@ -142,7 +142,7 @@ class TKzExportToXLS : public TKzExportToCellFile {
   static constexpr int MaxXlsxRows = 1048576;
   static constexpr int MaxColumn = 255;
 
-  explicit TKzExportToXLS(vcl::TComponent* AOwner = nullptr);
+  explicit TKzExportToXLS(vcl::TComponent* owner = nullptr);
   ~TKzExportToXLS() override;
   VCL_CLASS_NAME(TKzExportToXLS)
   // Published here: ExportStyle (setting it copies the style).
@@ -155,10 +155,10 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void CreateFileStream(const std::string& FileName) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
-  void WriteDimension(int ARowCount, int AColCount) override;
-  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteDimension(int rowCount, int colCount) override;
+  void WriteColWidth(int index, int width) override;
   void WriteRowBegin() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
 
   // ---- Added operations, in this order ----
@@ -174,37 +174,37 @@ class TKzExportToXLS : public TKzExportToCellFile {
   int FindFormat(const vcl::TFont* Font, vcl::TColor Background);
 
   // Per-file state, for inspection.
-  const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return FFonts; }
-  const std::vector<std::unique_ptr<TXLSFormat>>& Formats() const { return FFormats; }
-  const std::vector<std::unique_ptr<TXLSPicture>>& Pictures() const { return FPictures; }
+  const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return fonts_; }
+  const std::vector<std::unique_ptr<TXLSFormat>>& Formats() const { return formats_; }
+  const std::vector<std::unique_ptr<TXLSPicture>>& Pictures() const { return pictures_; }
   // True while the current file is an .xlsx workbook.
-  bool WritesXlsx() const { return FXlsx; }
+  bool WritesXlsx() const { return xlsx_; }
   // FORMAT and FONT records written so far for the current file.
-  std::string& FormatRecords() { return FFormatRecords; }
-  std::string& FontRecords() { return FFontRecords; }
+  std::string& FormatRecords() { return formatRecords_; }
+  std::string& FontRecords() { return fontRecords_; }
   // The rows a file may hold.
-  int RowLimit() const { return FXlsx ? MaxXlsxRows : MaxRows; }
+  int RowLimit() const { return xlsx_ ? MaxXlsxRows : MaxRows; }
 
  private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType CellType);
   // A graphic cell: its picture joins the list; an image that cannot be
   // loaded drops the cell.
-  void CollectPicture(bde::TField* Field, const std::string& Text, int ARow, int ACol);
-  void WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text, vcl::TAlignment Alignment,
+  void CollectPicture(bde::TField* Field, const std::string& Text, int row, int col);
+  void WriteCell(TCellType CellType, int row, int col, const std::string& Text, vcl::TAlignment Alignment,
                  vcl::TFont* Font, vcl::TColor Background);
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
-  void WriteDateCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteDateCell(TCellType CellType, int row, int col, const std::string& Text,
                      const TXLSCellLook& Look);
 
-  std::vector<std::unique_ptr<vcl::TFont>> FFonts;
-  std::vector<std::unique_ptr<TXLSFormat>> FFormats;
-  std::vector<std::unique_ptr<TXLSPicture>> FPictures;
-  std::string FFormatRecords;
-  std::string FFontRecords;
-  std::unique_ptr<TKzXLSBook> FBook;
-  bool FXlsx = false;
+  std::vector<std::unique_ptr<vcl::TFont>> fonts_;
+  std::vector<std::unique_ptr<TXLSFormat>> formats_;
+  std::vector<std::unique_ptr<TXLSPicture>> pictures_;
+  std::string formatRecords_;
+  std::string fontRecords_;
+  std::unique_ptr<TKzXLSBook> book_;
+  bool xlsx_ = false;
 };
 
 }  // namespace kz

@@ -110,50 +110,50 @@ uint8_t TKzExportToXLS::NumberFormatIndex(TCellType CellType) {
 
 int TKzExportToXLS::FindFont(const vcl::TFont* Font) {
   if (Font == nullptr) return -1;
-  if (FFonts.empty()) {
+  if (fonts_.empty()) {
     auto arial = std::make_unique<vcl::TFont>();
     arial->SetName("Arial");
     arial->SetSize(8);
-    FFonts.push_back(std::move(arial));
+    fonts_.push_back(std::move(arial));
   }
-  for (std::size_t i = 0; i < FFonts.size(); ++i) {
-    const vcl::TFont& f = *FFonts[i];
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    const vcl::TFont& f = *fonts_[i];
     if (f.Name() == Font->Name() && f.Style() == Font->Style() && f.Size() == Font->Size() &&
         f.Color() == Font->Color()) {
       return static_cast<int>(i);
     }
   }
-  if (FFonts.size() >= MaxFonts) return -1;
+  if (fonts_.size() >= MaxFonts) return -1;
   auto copy = std::make_unique<vcl::TFont>();
   copy->Assign(*Font);
-  FFonts.push_back(std::move(copy));
-  return static_cast<int>(FFonts.size() - 1);
+  fonts_.push_back(std::move(copy));
+  return static_cast<int>(fonts_.size() - 1);
 }
 
 int TKzExportToXLS::FindFormat(const vcl::TFont* Font, vcl::TColor Background) {
   const int fontIndex = FindFont(Font);
-  for (std::size_t i = 0; i < FFormats.size(); ++i) {
-    if (FFormats[i]->FontIndex() == fontIndex && FFormats[i]->Color() == Background) {
+  for (std::size_t i = 0; i < formats_.size(); ++i) {
+    if (formats_[i]->FontIndex() == fontIndex && formats_[i]->Color() == Background) {
       return static_cast<int>(i);
     }
   }
-  FFormats.push_back(std::make_unique<TXLSFormat>(Background, fontIndex));
-  return static_cast<int>(FFormats.size() - 1);
+  formats_.push_back(std::make_unique<TXLSFormat>(Background, fontIndex));
+  return static_cast<int>(formats_.size() - 1);
 }
 
-void TKzExportToXLS::WriteData(bde::TField* Field, TCellType CellType, int ARow, int ACol,
+void TKzExportToXLS::WriteData(bde::TField* Field, TCellType CellType, int row, int col,
                                const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                vcl::TColor Background) {
-  if (ACol > MaxColumn) return;
-  TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
+  if (col > MaxColumn) return;
+  TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
   if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    CollectPicture(Field, Text, ARow, ACol);
+    CollectPicture(Field, Text, row, col);
     return;
   }
-  WriteCell(CellType, ARow, ACol, Text, Alignment, Font, Background);
+  WriteCell(CellType, row, col, Text, Alignment, Font, Background);
 }
 
-void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text, int ARow, int ACol) {
+void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text, int row, int col) {
   auto picture = std::make_unique<TXLSPicture>();
   try {
     if (Field != nullptr) {
@@ -165,11 +165,11 @@ void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text,
     return;  // an image that cannot be loaded drops the cell
   }
   picture->SetDataSize(static_cast<int>(Text.size()));
-  picture->SetCell(ARow, ACol);
-  FPictures.push_back(std::move(picture));
+  picture->SetCell(row, col);
+  pictures_.push_back(std::move(picture));
 }
 
-void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
+void TKzExportToXLS::WriteCell(TCellType CellType, int row, int col, const std::string& Text,
                                vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) {
   TCellType kind = CellType;
   if (Options().Contains(soFieldMask)) {
@@ -183,48 +183,48 @@ void TKzExportToXLS::WriteCell(TCellType CellType, int ARow, int ACol, const std
   look.NumberFormat = NumberFormatIndex(CellType);
   if (Options().Contains(soColorsFonts)) look.Format = FindFormat(Font, Background);
   look.Alignment = AlignmentByte(Alignment);
-  if (!FBook) return;
+  if (!book_) return;
 
   switch (kind) {
     case ctBlank:
-      FBook->Blank(ARow, ACol, look);
+      book_->Blank(row, col, look);
       break;
     case ctInteger:
     case ctDouble:
     case ctCurrency:
-      FBook->Number(ARow, ACol, look, NumberOf(CellValue(Text), Text));
+      book_->Number(row, col, look, NumberOf(CellValue(Text), Text));
       break;
     case ctDate:
     case ctDateTime:
     case ctTime:
-      WriteDateCell(kind, ARow, ACol, Text, look);
+      WriteDateCell(kind, row, col, Text, look);
       break;
     default:
-      FBook->Text(ARow, ACol, look, Text);
+      book_->Text(row, col, look, Text);
       break;
   }
 }
 
-void TKzExportToXLS::WriteDateCell(TCellType CellType, int ARow, int ACol, const std::string& Text,
+void TKzExportToXLS::WriteDateCell(TCellType CellType, int row, int col, const std::string& Text,
                                    const TXLSCellLook& Look) {
   rtl::TDateTime value = 0.0;
   if (!DateOf(CellValue(Text), CellType, Text, value)) {
     // A text no calendar reads keeps its text.
-    FBook->Text(ARow, ACol, Look, Text);
+    book_->Text(row, col, Look, Text);
     return;
   }
   if (CellType == ctTime) {
-    FBook->Number(ARow, ACol, Look, value - std::floor(value));
+    book_->Number(row, col, Look, value - std::floor(value));
     return;
   }
   if (CellType == ctDate) value = std::trunc(value);
   double serial = 0.0;
   if (!ExcelSerial(value, serial)) {
     // Before 1900 the spreadsheet has no date: the run's text of it.
-    FBook->Text(ARow, ACol, Look, CellType == ctDate ? rtl::DateToStr(value) : rtl::DateTimeToStr(value));
+    book_->Text(row, col, Look, CellType == ctDate ? rtl::DateToStr(value) : rtl::DateTimeToStr(value));
     return;
   }
-  FBook->Number(ARow, ACol, Look, serial);
+  book_->Number(row, col, Look, serial);
 }
 
 }  // namespace kz

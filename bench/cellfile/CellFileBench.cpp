@@ -19,7 +19,7 @@ namespace {
 // Generates its records on the fly: nothing is held per record.
 class TSyntheticEngine : public kz::TKzECustomDataEngine {
 public:
-  explicit TSyntheticEngine(int Count) : FCount(Count) {}
+  explicit TSyntheticEngine(int Count) : count_(Count) {}
   void FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) override {
     kz::TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
     for (const char* name : {"ID", "NAME", "AMOUNT", "NOTE"}) {
@@ -28,32 +28,32 @@ public:
       column->Title()->SetCaption(name);
     }
   }
-  bool Eof() override { return FIndex >= FCount; }
-  void First() override { FIndex = 0; }
-  void Next() override { ++FIndex; }
-  int RecordCount() override { return FCount; }
+  bool Eof() override { return index_ >= count_; }
+  void First() override { index_ = 0; }
+  void Next() override { ++index_; }
+  int RecordCount() override { return count_; }
   void GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) override {
     const std::string& name = Column->FieldName();
     if (name == "ID")
-      Value = rtl::Variant(FIndex + 1);
+      Value = rtl::Variant(index_ + 1);
     else if (name == "AMOUNT")
-      Value = rtl::Variant(FIndex * 0.25);
+      Value = rtl::Variant(index_ * 0.25);
     else
-      Value = rtl::Variant(name + " " + std::to_string(FIndex));
+      Value = rtl::Variant(name + " " + std::to_string(index_));
   }
 
 private:
-  int FCount;
-  int FIndex = 0;
+  int count_;
+  int index_ = 0;
 };
 
 // One line "row,col:text" per cell.
 class TLineWriter : public kz::TKzExportToCellFile {
 public:
-  void WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override {
-    kz::TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
-    WriteString(std::to_string(ARow) + "," + std::to_string(ACol) + ":" + Text + "\r\n");
+    kz::TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
+    WriteString(std::to_string(row) + "," + std::to_string(col) + ":" + Text + "\r\n");
   }
 };
 

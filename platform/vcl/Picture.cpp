@@ -124,7 +124,7 @@ void TBitmap::LoadFromBytes(std::string_view b) {
   if (pixelStart + pixelSize > b.size()) Fail("pixel data is cut short");
 
   TBitmap result;
-  std::string& dib = result.FDib;
+  std::string& dib = result.dib_;
   if (core) {
     Put32(dib, kInfoHeaderSize);
     Put32(dib, static_cast<uint32_t>(width));
@@ -145,11 +145,11 @@ void TBitmap::LoadFromBytes(std::string_view b) {
     dib.append(h);
     dib.append(b.substr(tableStart, tableSize));
   }
-  result.FPixelOffset = static_cast<uint32_t>(dib.size());
+  result.pixelOffset_ = static_cast<uint32_t>(dib.size());
   dib.append(b.substr(pixelStart, pixelSize));
-  result.FWidth = static_cast<int>(width);
-  result.FHeight = static_cast<int>(rows);
-  result.FBitCount = static_cast<int>(bitCount);
+  result.width_ = static_cast<int>(width);
+  result.height_ = static_cast<int>(rows);
+  result.bitCount_ = static_cast<int>(bitCount);
   *this = std::move(result);
 }
 
@@ -165,12 +165,12 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
 std::string TBitmap::SaveToBytes() const {
   if (Empty()) return {};
   std::string out;
-  out.reserve(kFileHeaderSize + FDib.size());
+  out.reserve(kFileHeaderSize + dib_.size());
   out += "BM";
-  Put32(out, static_cast<uint32_t>(kFileHeaderSize + FDib.size()));
+  Put32(out, static_cast<uint32_t>(kFileHeaderSize + dib_.size()));
   Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(kFileHeaderSize + FPixelOffset));
-  out += FDib;
+  Put32(out, static_cast<uint32_t>(kFileHeaderSize + pixelOffset_));
+  out += dib_;
   return out;
 }
 
@@ -179,7 +179,7 @@ void TBitmap::SaveToFile(const std::filesystem::path& path) const { WriteWholeFi
 void TPicture::Assign(const TPersistent& source) {
   if (const auto* other = dynamic_cast<const TPicture*>(&source)) {
     if (other != this) {
-      FBitmap = other->FBitmap ? std::make_unique<TBitmap>(*other->FBitmap) : nullptr;
+      bitmap_ = other->bitmap_ ? std::make_unique<TBitmap>(*other->bitmap_) : nullptr;
     }
     return;
   }
@@ -196,8 +196,8 @@ void TPicture::LoadFromStream(TStream& stream) {
 }
 
 TBitmap& TPicture::Bitmap() {
-  if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
-  return *FBitmap;
+  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+  return *bitmap_;
 }
 
 void TPicture::LoadFromBytes(std::string_view bytes) {
@@ -207,7 +207,7 @@ void TPicture::LoadFromBytes(std::string_view bytes) {
   }
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->LoadFromBytes(bytes);
-  FBitmap = std::move(bitmap);
+  bitmap_ = std::move(bitmap);
 }
 
 void TPicture::LoadFromGraphicBlob(std::string_view bytes) { LoadFromBytes(StripGraphicHeader(bytes)); }
@@ -215,11 +215,11 @@ void TPicture::LoadFromGraphicBlob(std::string_view bytes) { LoadFromBytes(Strip
 void TPicture::LoadFromFile(const std::filesystem::path& path) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->LoadFromFile(path);
-  FBitmap = std::move(bitmap);
+  bitmap_ = std::move(bitmap);
 }
 
 void TPicture::SaveToFile(const std::filesystem::path& path) const {
-  WriteWholeFile(path, FBitmap ? FBitmap->SaveToBytes() : std::string());
+  WriteWholeFile(path, bitmap_ ? bitmap_->SaveToBytes() : std::string());
 }
 
 std::string_view StripGraphicHeader(std::string_view bytes) {

@@ -30,25 +30,25 @@ public:
   void LoadFromBytes(std::string_view bytes);
   void LoadFromFile(const std::filesystem::path& path);
 
-  bool Empty() const { return FDib.empty(); }
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
-  int BitCount() const { return FBitCount; }
+  bool Empty() const { return dib_.empty(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int BitCount() const { return bitCount_; }
 
   // The device-independent bitmap: information header (a core header is
   // widened to the 40-byte form), colour table or masks, pixel rows. Empty
   // for an empty bitmap.
-  const std::string& Dib() const { return FDib; }
+  const std::string& Dib() const { return dib_; }
   // The whole BMP file image (14-byte file header + Dib()); empty when Empty().
   std::string SaveToBytes() const;
   void SaveToFile(const std::filesystem::path& path) const;
 
 private:
-  std::string FDib;
-  uint32_t FPixelOffset = 0;  // offset of the pixel rows within FDib
-  int FWidth = 0;
-  int FHeight = 0;
-  int FBitCount = 0;
+  std::string dib_;
+  uint32_t pixelOffset_ = 0;  // offset of the pixel rows within dib_
+  int width_ = 0;
+  int height_ = 0;
+  int bitCount_ = 0;
 };
 
 class TStream;
@@ -76,14 +76,14 @@ public:
   // The bitmap, created empty on first use.
   TBitmap& Bitmap();
   // The graphic, or none while nothing was loaded.
-  const TBitmap* Graphic() const { return FBitmap.get(); }
-  bool Empty() const { return !FBitmap || FBitmap->Empty(); }
-  int Width() const { return FBitmap ? FBitmap->Width() : 0; }
-  int Height() const { return FBitmap ? FBitmap->Height() : 0; }
-  void Clear() { FBitmap.reset(); }
+  const TBitmap* Graphic() const { return bitmap_.get(); }
+  bool Empty() const { return !bitmap_ || bitmap_->Empty(); }
+  int Width() const { return bitmap_ ? bitmap_->Width() : 0; }
+  int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
+  void Clear() { bitmap_.reset(); }
 
 private:
-  std::unique_ptr<TBitmap> FBitmap;
+  std::unique_ptr<TBitmap> bitmap_;
 };
 
 // The bytes of a graphic field's value without the 8-byte graphic header, or

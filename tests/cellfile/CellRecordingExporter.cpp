@@ -86,14 +86,14 @@ void TCellRecordingExporter::WriteFileEnd() {
   kz::TKzExportToCellFile::WriteFileEnd();
 }
 
-void TCellRecordingExporter::WriteDimension(int ARowCount, int AColCount) {
-  Log.push_back("Dimension(" + Numbers({ARowCount, AColCount}) + ")");
-  kz::TKzExportToCellFile::WriteDimension(ARowCount, AColCount);
+void TCellRecordingExporter::WriteDimension(int rowCount, int colCount) {
+  Log.push_back("Dimension(" + Numbers({rowCount, colCount}) + ")");
+  kz::TKzExportToCellFile::WriteDimension(rowCount, colCount);
 }
 
-void TCellRecordingExporter::WriteColWidth(int AIndex, int AWidth) {
-  Log.push_back("ColWidth(" + Numbers({AIndex, AWidth}) + ")");
-  kz::TKzExportToCellFile::WriteColWidth(AIndex, AWidth);
+void TCellRecordingExporter::WriteColWidth(int index, int width) {
+  Log.push_back("ColWidth(" + Numbers({index, width}) + ")");
+  kz::TKzExportToCellFile::WriteColWidth(index, width);
 }
 
 void TCellRecordingExporter::WriteTableBegin() {
@@ -116,7 +116,7 @@ void TCellRecordingExporter::WriteRowEnd() {
   kz::TKzExportToCellFile::WriteRowEnd();
 }
 
-void TCellRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol,
+void TCellRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col,
                                    const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
                                    vcl::TColor Background) {
   if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell) {
@@ -124,19 +124,19 @@ void TCellRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellTyp
     FailAtCell = -1;
     throw rtl::Exception("writer failed at cell " + std::to_string(failed));
   }
-  Log.push_back("Data(" + Numbers({ARow, ACol}) + ",'" + Text + "'," + CellTypeName(CellType) + ")");
-  Cells.push_back({ARow, ACol, 0, Text, CellType, Background, Font != nullptr, Field != nullptr});
-  WriteString(Numbers({ARow, ACol}) + ":" + Text + "\n");
-  kz::TKzExportToCellFile::WriteData(Field, CellType, ARow, ACol, Text, Alignment, Font, Background);
+  Log.push_back("Data(" + Numbers({row, col}) + ",'" + Text + "'," + CellTypeName(CellType) + ")");
+  Cells.push_back({row, col, 0, Text, CellType, Background, Font != nullptr, Field != nullptr});
+  WriteString(Numbers({row, col}) + ":" + Text + "\n");
+  kz::TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
 }
 
-void TCellRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan,
+void TCellRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int row, int col, int span,
                                           const std::string& Text, vcl::TAlignment, vcl::TFont* Font,
                                           vcl::TColor Background) {
   // Recorded as one cell; the base would pass it on to WriteData.
-  Log.push_back("Merged(" + Numbers({ARow, ACol, ASpan}) + ",'" + Text + "')");
-  Cells.push_back({ARow, ACol, ASpan, Text, CellType, Background, Font != nullptr, false});
-  WriteString(Numbers({ARow, ACol}) + "+" + std::to_string(ASpan) + ":" + Text + "\n");
+  Log.push_back("Merged(" + Numbers({row, col, span}) + ",'" + Text + "')");
+  Cells.push_back({row, col, span, Text, CellType, Background, Font != nullptr, false});
+  WriteString(Numbers({row, col}) + "+" + std::to_string(span) + ":" + Text + "\n");
 }
 
 void TCellRecordingExporter::BeginFile(const std::string& FileName, int FileNumber) {

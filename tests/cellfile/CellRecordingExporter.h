@@ -48,15 +48,15 @@ public:
   void WriteFooter() override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
-  void WriteDimension(int ARowCount, int AColCount) override;
-  void WriteColWidth(int AIndex, int AWidth) override;
+  void WriteDimension(int rowCount, int colCount) override;
+  void WriteColWidth(int index, int width) override;
   void WriteTableBegin() override;
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
-  void WriteData(bde::TField* Field, kz::TCellType CellType, int ARow, int ACol, const std::string& Text,
+  void WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col, const std::string& Text,
                  vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  void WriteMergedTitle(kz::TCellType CellType, int ARow, int ACol, int ASpan, const std::string& Text,
+  void WriteMergedTitle(kz::TCellType CellType, int row, int col, int span, const std::string& Text,
                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
   void BeginFile(const std::string& FileName, int FileNumber) override;
   void EndFile() override;

@@ -6,7 +6,7 @@
 namespace kztest {
 
 TMemoryDataEngine::TMemoryDataEngine(std::vector<std::string> FieldNames, std::vector<Row> Rows)
-    : FFieldNames(std::move(FieldNames)), FRows(std::move(Rows)) {}
+    : fieldNames_(std::move(FieldNames)), rows_(std::move(Rows)) {}
 
 std::vector<TMemoryDataEngine::Row> TMemoryDataEngine::NumberedRows(int Count) {
   std::vector<Row> rows;
@@ -16,7 +16,7 @@ std::vector<TMemoryDataEngine::Row> TMemoryDataEngine::NumberedRows(int Count) {
 
 void TMemoryDataEngine::FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) {
   kz::TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
-  for (const std::string& name : FFieldNames) {
+  for (const std::string& name : fieldNames_) {
     kz::TKzEColumn* column = Columns->Add();
     column->SetFieldName(name);
     std::string caption = name;
@@ -27,13 +27,13 @@ void TMemoryDataEngine::FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBand
 }
 
 void TMemoryDataEngine::GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) {
-  const auto it = std::find(FFieldNames.begin(), FFieldNames.end(), Column->FieldName());
-  const auto index = static_cast<std::size_t>(it - FFieldNames.begin());
-  if (it == FFieldNames.end() || Eof() || index >= FRows[FIndex].size()) {
+  const auto it = std::find(fieldNames_.begin(), fieldNames_.end(), Column->FieldName());
+  const auto index = static_cast<std::size_t>(it - fieldNames_.begin());
+  if (it == fieldNames_.end() || Eof() || index >= rows_[index_].size()) {
     Value = rtl::Variant::Null();
     return;
   }
-  Value = FRows[FIndex][index];
+  Value = rows_[index_][index];
 }
 
 void TMemoryDataEngine::GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment&, vcl::TFont*,

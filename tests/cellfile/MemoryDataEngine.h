@@ -21,10 +21,10 @@ public:
   void RestorePosition() override { ++RestorePositionCalls; }
   // One column per field, its caption the field name in upper case.
   void FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) override;
-  bool Eof() override { return FIndex >= static_cast<int>(FRows.size()); }
-  void First() override { FIndex = 0; }
-  void Next() override { ++FIndex; }
-  int RecordCount() override { return static_cast<int>(FRows.size()); }
+  bool Eof() override { return index_ >= static_cast<int>(rows_.size()); }
+  void First() override { index_ = 0; }
+  void Next() override { ++index_; }
+  int RecordCount() override { return static_cast<int>(rows_.size()); }
   void GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) override;
   void GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment& Alignment, vcl::TFont* Font,
                      vcl::TColor& Background) override;
@@ -35,9 +35,9 @@ public:
   int RestorePositionCalls = 0;
 
 private:
-  std::vector<std::string> FFieldNames;
-  std::vector<Row> FRows;
-  int FIndex = 0;
+  std::vector<std::string> fieldNames_;
+  std::vector<Row> rows_;
+  int index_ = 0;
 };
 
 }  // namespace kztest
