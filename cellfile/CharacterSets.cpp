@@ -44,8 +44,8 @@ const std::array<std::uint8_t, 256> EbcdicTable = BuildEbcdicTable();
 
 namespace {
 
-bool IsAscii(const std::string& Text) {
-  for (const char c : Text)
+bool IsAscii(const std::string& text) {
+  for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
@@ -55,38 +55,38 @@ bool MultiByteAnsi() { return rtl::IsMultiByteCodePage(winapi::AnsiCodePage()); 
 
 }  // namespace
 
-std::string ConvertToOem(const std::string& Text) {
-  if (Text.empty()) return {};
+std::string ConvertToOem(const std::string& text) {
+  if (text.empty()) return {};
   const int ansi = winapi::AnsiCodePage();
   const int oem = winapi::OemCodePage();
-  std::string result = winapi::CharToOem(Text, ansi, oem);
+  std::string result = winapi::CharToOem(text, ansi, oem);
   // CharToOemA writes exactly one byte per character of a single-byte page;
   // hold to that even if the platform conversion ever answered otherwise.
-  if (!rtl::IsMultiByteCodePage(ansi) && !rtl::IsMultiByteCodePage(oem)) result.resize(Text.size(), '?');
+  if (!rtl::IsMultiByteCodePage(ansi) && !rtl::IsMultiByteCodePage(oem)) result.resize(text.size(), '?');
   return result;
 }
 
-std::string ConvertToEbcdic(const std::string& Text) {
-  if (IsAscii(Text) || !MultiByteAnsi()) {
-    std::string result(Text.size(), '\0');
-    for (std::size_t k = 0; k < Text.size(); ++k)
-      result[k] = static_cast<char>(EbcdicTable[static_cast<unsigned char>(Text[k])]);
+std::string ConvertToEbcdic(const std::string& text) {
+  if (IsAscii(text) || !MultiByteAnsi()) {
+    std::string result(text.size(), '\0');
+    for (std::size_t k = 0; k < text.size(); ++k)
+      result[k] = static_cast<char>(EbcdicTable[static_cast<unsigned char>(text[k])]);
     return result;
   }
   std::string result;
-  for (const char32_t c : winapi::Characters(Text, winapi::AnsiCodePage()))
+  for (const char32_t c : winapi::Characters(text, winapi::AnsiCodePage()))
     result += static_cast<char>(c < 0x80 ? EbcdicTable[c] : 0x4B);
   return result;
 }
 
-std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet) {
-  switch (CharacterSet) {
+std::string ConvertCharacterSet(const std::string& text, TCharacterSet characterSet) {
+  switch (characterSet) {
     case csASCII_MSDOS:
-      return ConvertToOem(Text);
+      return ConvertToOem(text);
     case csEBCDIC:
-      return ConvertToEbcdic(Text);
+      return ConvertToEbcdic(text);
     default:
-      return Text;
+      return text;
   }
 }
 

@@ -127,40 +127,40 @@ void TKzExportToCellFile::ConvertCurrentText() {
   currentCell_.Text = ConvertCharacterSet(currentCell_.Text, set);
 }
 
-void TKzExportToCellFile::DoGetCellParams(bde::TField* Field) {
+void TKzExportToCellFile::DoGetCellParams(bde::TField* field) {
   if (!OnGetCellParams) return;
-  OnGetCellParams(this, Field, currentCell_.Text, currentCell_.Font.get(), currentCell_.Alignment,
+  OnGetCellParams(this, field, currentCell_.Text, currentCell_.Font.get(), currentCell_.Alignment,
                   currentCell_.Background, currentCell_.CellType);
 }
 
-const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& Text) const {
-  if (&Text != &currentCell_.Text || currentCell_.Value.IsNullOrEmpty()) return nullptr;
+const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& text) const {
+  if (&text != &currentCell_.Text || currentCell_.Value.IsNullOrEmpty()) return nullptr;
   return &currentCell_.Value;
 }
 
-void TKzExportToCellFile::GetFieldStr(bde::TField* Field, std::string& Text) {
-  TKzExportBaseComponent::GetFieldStr(Field, Text);
-  if (Field == nullptr || Field->IsNull()) return;
-  switch (Field->DataType()) {
+void TKzExportToCellFile::GetFieldStr(bde::TField* field, std::string& text) {
+  TKzExportBaseComponent::GetFieldStr(field, text);
+  if (field == nullptr || field->IsNull()) return;
+  switch (field->DataType()) {
     case bde::ftBytes:
     case bde::ftVarBytes:
     case bde::ftBlob:
     case bde::ftParadoxOle:
     case bde::ftDBaseOle:
     case bde::ftTypedBinary:
-      Text = BlobPlaceholder;
+      text = BlobPlaceholder;
       break;
     case bde::ftFmtMemo:
-      if (Text.find('\0') != std::string::npos) Text = BlobPlaceholder;
+      if (text.find('\0') != std::string::npos) text = BlobPlaceholder;
       break;
     default:
       break;
   }
 }
 
-bool IsGraphicValue(bde::TField* Field) {
-  if (Field == nullptr || !Field->IsBlob() || Field->IsNull()) return false;
-  const auto* blob = dynamic_cast<const bde::TBlobField*>(Field);
+bool IsGraphicValue(bde::TField* field) {
+  if (field == nullptr || !field->IsBlob() || field->IsNull()) return false;
+  const auto* blob = dynamic_cast<const bde::TBlobField*>(field);
   return blob != nullptr && blob->BlobType() == bde::ftGraphic;
 }
 

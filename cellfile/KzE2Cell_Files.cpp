@@ -26,24 +26,24 @@ int ClampedCount(long long count) { return static_cast<int>(std::clamp<long long
 
 }  // namespace
 
-std::string NumberedFileName(const std::string& FileName, int FileNumber) {
-  if (FileNumber <= 0) return FileName;
-  std::string digits = std::to_string(FileNumber);
+std::string NumberedFileName(const std::string& fileName, int fileNumber) {
+  if (fileNumber <= 0) return fileName;
+  std::string digits = std::to_string(fileNumber);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
   // '/', '\' and ':' all end a folder or drive part.
-  return rtl::ChangeFileExtDos(FileName, digits + rtl::ExtractFileExtDos(FileName));
+  return rtl::ChangeFileExtDos(fileName, digits + rtl::ExtractFileExtDos(fileName));
 }
 
-int TKzExportToCellFile::FileRowCount(int FileNumber) const {
+int TKzExportToCellFile::FileRowCount(int fileNumber) const {
   const long long records = std::max(recordsToExport_, 0);
   if (RowsPerFile() <= 0) return ClampedCount(records + titleRowCount_);
   // Every file but the last holds RowsPerFile records; the last the rest.
-  const long long before = static_cast<long long>(RowsPerFile()) * std::max(FileNumber, 0);
+  const long long before = static_cast<long long>(RowsPerFile()) * std::max(fileNumber, 0);
   const long long remaining = std::max<long long>(records - before, 0);
   return ClampedCount(std::min<long long>(remaining, RowsPerFile()) + titleRowCount_);
 }
 
-void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
+void TKzExportToCellFile::WriteDimensionAndWidths(int rowCount) {
   TKzEColumns* columns = Columns();
   int widest = 0;
   for (int i = 0; i < columns->Count(); ++i)
@@ -51,16 +51,16 @@ void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
 
   switch (Layout()) {
     case elReversedColumnar:
-      WriteDimension(VisibleColumnCount(), RowCount + 1);
-      for (int p = 0; p <= RowCount; ++p) WriteColWidth(p, widest);
+      WriteDimension(VisibleColumnCount(), rowCount + 1);
+      for (int p = 0; p <= rowCount; ++p) WriteColWidth(p, widest);
       break;
     case elTabularForm:
-      WriteDimension(ClampedCount(static_cast<long long>(RowCount) * VisibleColumnCount()),
+      WriteDimension(ClampedCount(static_cast<long long>(rowCount) * VisibleColumnCount()),
                      titleRowCount_ + 2);
       for (int p = 0; p <= titleRowCount_; ++p) WriteColWidth(p, widest);
       break;
     default: {
-      WriteDimension(RowCount, VisibleColumnCount() + 1);
+      WriteDimension(rowCount, VisibleColumnCount() + 1);
       int p = 0;
       for (int i = 0; i < columns->Count(); ++i) {
         TKzEColumn* column = columns->Items(i);
@@ -72,40 +72,40 @@ void TKzExportToCellFile::WriteDimensionAndWidths(int RowCount) {
   }
 }
 
-void TKzExportToCellFile::BeginFile(const std::string& FileName, int FileNumber) {
-  if (FileNumber > 0) EndFile();
-  std::string name = NumberedFileName(FileName, FileNumber);
-  if (OnGetFileName) OnGetFileName(this, FileNumber, name);
+void TKzExportToCellFile::BeginFile(const std::string& fileName, int fileNumber) {
+  if (fileNumber > 0) EndFile();
+  std::string name = NumberedFileName(fileName, fileNumber);
+  if (OnGetFileName) OnGetFileName(this, fileNumber, name);
   CreateFileStream(name);
   WriteFileBegin();
-  WriteDimensionAndWidths(FileRowCount(FileNumber));
+  WriteDimensionAndWidths(FileRowCount(fileNumber));
   WriteHeader();
   WriteTitles(Engine(), Columns());
 }
 
-void TKzExportToCellFile::CreateFileStream(const std::string& FileName) {
+void TKzExportToCellFile::CreateFileStream(const std::string& fileName) {
   outputStream_.reset();
   pendingFile_.reset();
-  if (FileName.empty()) return;
+  if (fileName.empty()) return;
   // The content goes to a temporary file beside the target, which takes the
   // target's name only once the file is complete (EndFile).
   std::error_code error;
   const bool merge =
-      Options().Contains(soMergeData) && std::filesystem::is_regular_file(FileName, error) && CanMergeData();
-  if (!merge) EnsureFileDirectory(FileName);
-  auto pending = std::make_unique<winapi::TReplacingFile>(FileName);
+      Options().Contains(soMergeData) && std::filesystem::is_regular_file(fileName, error) && CanMergeData();
+  if (!merge) EnsureFileDirectory(fileName);
+  auto pending = std::make_unique<winapi::TReplacingFile>(fileName);
   if (merge) pending->CopyTarget();
-  outputStream_ = std::make_unique<vcl::TFileStream>(pending->Path(), vcl::fmOpenReadWrite, FileName);
+  outputStream_ = std::make_unique<vcl::TFileStream>(pending->Path(), vcl::fmOpenReadWrite, fileName);
   if (merge) outputStream_->Seek(0, vcl::soEnd);
   pendingFile_ = std::move(pending);
 }
 
-void TKzExportToCellFile::CheckTargetFiles(const std::string& FileName) const {
-  if (FileName.empty()) return;
+void TKzExportToCellFile::CheckTargetFiles(const std::string& fileName) const {
+  if (fileName.empty()) return;
   const int records = std::max(recordsToExport_, 0);
   const int files = RowsPerFile() > 0 ? std::max((records + RowsPerFile() - 1) / RowsPerFile(), 1) : 1;
   for (int number = 0; number < files; ++number)
-    winapi::CheckNotSourceFile(NumberedFileName(FileName, number));
+    winapi::CheckNotSourceFile(NumberedFileName(fileName, number));
 }
 
 void TKzExportToCellFile::EndFile() {
@@ -130,14 +130,14 @@ void TKzExportToCellFile::AbandonFile() {
   pendingFile_.reset();
 }
 
-void TKzExportToCellFile::WriteLine(const std::string& Line, int row, bool StyleColor, int ColorRow) {
+void TKzExportToCellFile::WriteLine(const std::string& line, int row, bool styleColor, int colorRow) {
   WriteRowBegin();
   currentCell_.Background = vcl::clWhite;
   currentCell_.Alignment = vcl::taLeftJustify;
-  currentCell_.Text = Line;
+  currentCell_.Text = line;
   currentCell_.Field = nullptr;
   currentCell_.Value = rtl::Variant();
-  if (StyleColor) GetRowColor(ColorRow, currentCell_.Background);
+  if (styleColor) GetRowColor(colorRow, currentCell_.Background);
   currentCell_.CellType = ctString;
   DoGetCellParams(nullptr);
   ConvertCurrentText();
@@ -158,9 +158,9 @@ void TKzExportToCellFile::WriteFooter() {
   WriteFileEnd();
 }
 
-void TKzExportToCellFile::WriteString(const std::string& Text) {
-  if (outputStream_ && !Text.empty())
-    outputStream_->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+void TKzExportToCellFile::WriteString(const std::string& text) {
+  if (outputStream_ && !text.empty())
+    outputStream_->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TKzExportToCellFile::WriteFileBegin() {
@@ -199,10 +199,10 @@ void TKzExportToCellFile::WriteData(bde::TField*, TCellType, int, int col, const
   Statistic()->SetCurrentColumn(col);
 }
 
-void TKzExportToCellFile::WriteMergedTitle(TCellType CellType, int row, int col, int,
-                                           const std::string& Text, vcl::TAlignment Alignment,
-                                           vcl::TFont* Font, vcl::TColor Background) {
-  WriteData(nullptr, CellType, row, col, Text, Alignment, Font, Background);
+void TKzExportToCellFile::WriteMergedTitle(TCellType cellType, int row, int col, int,
+                                           const std::string& text, vcl::TAlignment alignment,
+                                           vcl::TFont* font, vcl::TColor background) {
+  WriteData(nullptr, cellType, row, col, text, alignment, font, background);
 }
 
 }  // namespace kz

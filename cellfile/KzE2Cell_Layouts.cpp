@@ -10,17 +10,17 @@ namespace kz {
 
 namespace {
 
-std::string CaptionOf(TKzEColumn* Column, bool UseFieldName) {
-  return UseFieldName ? Column->FieldName() : Column->Title()->Caption();
+std::string CaptionOf(TKzEColumn* column, bool useFieldName) {
+  return useFieldName ? column->FieldName() : column->Title()->Caption();
 }
 
-std::string ValueText(const rtl::Variant& Value) {
-  return Value.IsNullOrEmpty() ? std::string() : Value.AsString();
+std::string ValueText(const rtl::Variant& value) {
+  return value.IsNullOrEmpty() ? std::string() : value.AsString();
 }
 
 // Cells whose writers want the value: numbers, dates and times.
-bool IsTypedCell(TCellType CellType) {
-  switch (CellType) {
+bool IsTypedCell(TCellType cellType) {
+  switch (cellType) {
     case ctInteger:
     case ctDouble:
     case ctCurrency:
@@ -130,12 +130,12 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
   }
 }
 
-void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* Column,
-                                         int RecordNumber) {
+void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column,
+                                         int recordNumber) {
   currentCell_.Field = nullptr;
   currentCell_.Value = rtl::Variant();
-  if (Column->ColumnKind() == ckField && engine->IsDataRecord(RecordNumber - 1))
-    currentCell_.Field = engine->FindField(Column);
+  if (column->ColumnKind() == ckField && engine->IsDataRecord(recordNumber - 1))
+    currentCell_.Field = engine->FindField(column);
 
   if (currentCell_.Field != nullptr) {
     GetFieldStr(currentCell_.Field, currentCell_.Text);
@@ -144,26 +144,26 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColum
       currentCell_.Value = currentCell_.Field->Value();
     return;
   }
-  switch (Column->ColumnKind()) {
+  switch (column->ColumnKind()) {
     case ckConstant:
-      currentCell_.Text = Column->FieldName();
-      currentCell_.CellType = Column->DataType();
+      currentCell_.Text = column->FieldName();
+      currentCell_.CellType = column->DataType();
       break;
     case ckSysVar: {
       rtl::Variant value;
-      SystemVariableValue(Column->FieldName(), value);
+      SystemVariableValue(column->FieldName(), value);
       currentCell_.Text = ValueText(value);
-      currentCell_.CellType = Column->DataType();
+      currentCell_.CellType = column->DataType();
       if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
         currentCell_.Value = value;
       break;
     }
     default: {
       rtl::Variant value;
-      engine->GetFieldValue(Column, value);
+      engine->GetFieldValue(column, value);
       currentCell_.Text = ValueText(value);
       currentCell_.CellType =
-          ValueCellType(engine->GetColumnDataType(Column), rtl::Variant(currentCell_.Text), BlankIfZero());
+          ValueCellType(engine->GetColumnDataType(column), rtl::Variant(currentCell_.Text), BlankIfZero());
       if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
         currentCell_.Value = value;
       break;
@@ -171,23 +171,23 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColum
   }
 }
 
-void TKzExportToCellFile::WriteTabularCaption(TKzEColumn* Column, int RecordRow) {
+void TKzExportToCellFile::WriteTabularCaption(TKzEColumn* column, int recordRow) {
   if (!AddTitle()) return;
   // Caption cells beside the values take the title's look as it stands.
-  TKzEColumnTitle* title = Column->Title();
-  WriteData(nullptr, ctString, RecordRow, 0, CaptionOf(Column, Options().Contains(soUseFieldNameAsCaption)),
+  TKzEColumnTitle* title = column->Title();
+  WriteData(nullptr, ctString, recordRow, 0, CaptionOf(column, Options().Contains(soUseFieldNameAsCaption)),
             title->Alignment(), title->Font(), title->Color());
   if (Options().Contains(soBlankRowAfterCaptions))
-    WriteData(nullptr, ctBlank, RecordRow, 1, std::string(), title->Alignment(), title->Font(),
+    WriteData(nullptr, ctBlank, recordRow, 1, std::string(), title->Alignment(), title->Font(),
               title->Color());
 }
 
 void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns* columns,
-                                      TKzEDataLevels* levels, int RecordNumber, int& RecordRow) {
+                                      TKzEDataLevels* levels, int recordNumber, int& recordRow) {
   const TKzELayout layout = Layout();
   if (layout != elTabularForm) WriteRowBegin();
 
-  const int colorRow = Header()->Count() + titleRowCount_ + RecordNumber;
+  const int colorRow = Header()->Count() + titleRowCount_ + recordNumber;
   int p = 0;
   for (int i = 0; i < columns->Count(); ++i) {
     TKzEColumn* column = columns->Items(i);
@@ -195,7 +195,7 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
     currentCell_.Background = column->Color();
     currentCell_.Font->Assign(*column->Font());
     currentCell_.Alignment = column->Alignment();
-    FillRecordCell(engine, column, RecordNumber);
+    FillRecordCell(engine, column, recordNumber);
     GetRowColor(colorRow, currentCell_.Background);
     if (OnGetCellParams) {
       Statistic()->SetCurrentColumn(i);
@@ -214,11 +214,11 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
         break;
       case elTabularForm:
         WriteRowBegin();
-        WriteTabularCaption(column, RecordRow);
-        WriteData(currentCell_.Field, currentCell_.CellType, RecordRow, titleRowCount_, currentCell_.Text,
+        WriteTabularCaption(column, recordRow);
+        WriteData(currentCell_.Field, currentCell_.CellType, recordRow, titleRowCount_, currentCell_.Text,
                   currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         WriteRowEnd();
-        ++RecordRow;
+        ++recordRow;
         break;
       default:
         // The engine may set per-cell attributes after the event.
@@ -231,7 +231,7 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
     ++p;
   }
 
-  if (levels != nullptr) WriteDetailLevels(levels, RecordRow);
+  if (levels != nullptr) WriteDetailLevels(levels, recordRow);
 
   if (layout != elTabularForm) {
     WriteRowEnd();
@@ -239,11 +239,11 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
              (TableType() == etText || TableType() == etClipboard)) {
     WriteRowBegin();
     WriteRowEnd();
-    ++RecordRow;
+    ++recordRow;
   }
 }
 
-void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* levels, int& RecordRow) {
+void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* levels, int& recordRow) {
   if (levels->Count() == 0) return;
   TKzEStatistic* statistic = Statistic();
   for (int l = 0; l < levels->Count(); ++l) {
@@ -257,9 +257,9 @@ void TKzExportToCellFile::WriteDetailLevels(TKzEDataLevels* levels, int& RecordR
     WriteTitles(engine, level->Columns());
     while (!engine->Eof()) {
       ++k;
-      WriteRecord(engine, level->Columns(), nullptr, k, RecordRow);
+      WriteRecord(engine, level->Columns(), nullptr, k, recordRow);
       engine->Next();
-      ++RecordRow;
+      ++recordRow;
     }
     WriteTableEnd();
   }

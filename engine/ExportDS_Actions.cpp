@@ -10,17 +10,17 @@
 
 namespace kz {
 
-void AddRecipients(std::vector<std::string>& List, std::string Addresses,
-                   const std::string& Prefix) {
-  Addresses = rtl::Trim(Addresses);
-  while (!Addresses.empty()) {
-    const size_t sep = Addresses.find(';');
+void AddRecipients(std::vector<std::string>& list, std::string addresses,
+                   const std::string& prefix) {
+  addresses = rtl::Trim(addresses);
+  while (!addresses.empty()) {
+    const size_t sep = addresses.find(';');
     if (sep == std::string::npos) {
-      List.push_back(Prefix + Addresses);
+      list.push_back(prefix + addresses);
       break;
     }
-    List.push_back(Prefix + Addresses.substr(0, sep));
-    Addresses.erase(0, sep + 1);
+    list.push_back(prefix + addresses.substr(0, sep));
+    addresses.erase(0, sep + 1);
   }
 }
 

@@ -41,8 +41,8 @@ std::string TableTypeExtension(TKzETableType tableType) {
   return index < std::size(kExtensions) ? kExtensions[index] : "";
 }
 
-bool ForceDirectoryPath(const std::string& Dir) {
-  std::string dir = Dir;
+bool ForceDirectoryPath(const std::string& path) {
+  std::string dir = path;
   if (dir.empty()) return true;
   if (dir.back() == '/' || dir.back() == '\\') dir.pop_back();
   // A root ("/", "C:\", "C:") or an existing directory needs nothing.
@@ -83,9 +83,9 @@ void TKzExportBaseComponent::ResetDefaultFileName() {
       TableType() == etClipboard ? std::string() : ProgramDirectory() + "KzExport" + GetDefaultFileExt();
 }
 
-void TKzExportBaseComponent::Assign(const vcl::TPersistent& Source) {
-  TKzECustomBaseComponent::Assign(Source);
-  const auto* other = dynamic_cast<const TKzExportBaseComponent*>(&Source);
+void TKzExportBaseComponent::Assign(const vcl::TPersistent& source) {
+  TKzECustomBaseComponent::Assign(source);
+  const auto* other = dynamic_cast<const TKzExportBaseComponent*>(&source);
   if (other == nullptr) return;
   actionAfterExport_ = other->actionAfterExport_;
   fileName_ = other->fileName_;
@@ -106,9 +106,9 @@ void TKzExportBaseComponent::Assign(const vcl::TPersistent& Source) {
   SetExportIfEmpty(other->ExportIfEmpty());
 }
 
-void TKzExportBaseComponent::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
-  TKzECustomBaseComponent::Notification(component, Operation);
-  if (Operation != vcl::opRemove || component == nullptr) return;
+void TKzExportBaseComponent::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+  TKzECustomBaseComponent::Notification(component, operation);
+  if (operation != vcl::opRemove || component == nullptr) return;
   if (component == dbGrid_) {
     dbGrid_ = nullptr;
   } else if (component == static_cast<vcl::TComponent*>(dataSet_)) {
@@ -120,48 +120,48 @@ void TKzExportBaseComponent::Notification(vcl::TComponent* component, vcl::TOper
   if (ownedEngine_ == nullptr && component == static_cast<vcl::TComponent*>(engine_)) engine_ = nullptr;
 }
 
-void TKzExportBaseComponent::SetColumns(const TKzEColumns& Value) {
-  if (&Value != columns_.get()) columns_->Assign(Value);
+void TKzExportBaseComponent::SetColumns(const TKzEColumns& value) {
+  if (&value != columns_.get()) columns_->Assign(value);
 }
 
-void TKzExportBaseComponent::SetBands(const TKzEColumnBands& Value) {
-  if (&Value != bands_.get()) bands_->Assign(Value);
+void TKzExportBaseComponent::SetBands(const TKzEColumnBands& value) {
+  if (&value != bands_.get()) bands_->Assign(value);
 }
 
-void TKzExportBaseComponent::SetDetailSources(const TKzEDataLevels& Value) {
-  if (&Value != detailSources_.get()) detailSources_->Assign(Value);
+void TKzExportBaseComponent::SetDetailSources(const TKzEDataLevels& value) {
+  if (&value != detailSources_.get()) detailSources_->Assign(value);
 }
 
-void TKzExportBaseComponent::SetDBGrid(vcl::TComponent* Value) {
-  if (Value != nullptr) {
+void TKzExportBaseComponent::SetDBGrid(vcl::TComponent* value) {
+  if (value != nullptr) {
     bool isWWGrid = false;
     bool isAdvStringGrid = false;
-    if (!IsSupportedGrid(Value, isWWGrid, isAdvStringGrid))
-      throw rtl::Exception(rtl::Format(GetLanguageString(msgUnsupportedDBGrid), {Value->Name()}));
+    if (!IsSupportedGrid(value, isWWGrid, isAdvStringGrid))
+      throw rtl::Exception(rtl::Format(GetLanguageString(msgUnsupportedDBGrid), {value->Name()}));
     isWWGrid_ = isWWGrid;
     isAdvStringGrid_ = isAdvStringGrid;
   }
-  dbGrid_ = Value;
-  if (Value != nullptr) Value->FreeNotification(this);
+  dbGrid_ = value;
+  if (value != nullptr) value->FreeNotification(this);
 }
 
-void TKzExportBaseComponent::SetDataSet(bde::TDataSet* Value) {
-  dataSet_ = Value;
-  if (Value != nullptr) Value->FreeNotification(this);
+void TKzExportBaseComponent::SetDataSet(bde::TDataSet* value) {
+  dataSet_ = value;
+  if (value != nullptr) value->FreeNotification(this);
 }
 
-void TKzExportBaseComponent::SetDataEngine(TKzECustomDataEngine* Value) {
-  dataEngine_ = Value;
-  if (Value != nullptr) Value->FreeNotification(this);
+void TKzExportBaseComponent::SetDataEngine(TKzECustomDataEngine* value) {
+  dataEngine_ = value;
+  if (value != nullptr) value->FreeNotification(this);
 }
 
-void TKzExportBaseComponent::SetTableType(TKzETableType Value) {
-  if (!fileName_.empty()) fileName_ = rtl::ChangeFileExtDos(fileName_, TableTypeExtension(Value));
-  StoreTableType(Value);
+void TKzExportBaseComponent::SetTableType(TKzETableType value) {
+  if (!fileName_.empty()) fileName_ = rtl::ChangeFileExtDos(fileName_, TableTypeExtension(value));
+  StoreTableType(value);
 }
 
-void TKzExportBaseComponent::EnsureFileDirectory(const std::string& FileName) {
-  const std::string dir = rtl::ExtractFilePathDos(FileName);
+void TKzExportBaseComponent::EnsureFileDirectory(const std::string& fileName) {
+  const std::string dir = rtl::ExtractFilePathDos(fileName);
   if (!dir.empty() && !rtl::DirectoryExists(dir)) ForceDirectoryPath(dir);
 }
 
@@ -169,9 +169,9 @@ void TKzExportBaseComponent::EnsureFileDirectory(const std::string& FileName) {
 // Data engine of a run
 // ---------------------------------------------------------------------------
 
-void TKzExportBaseComponent::SetEngine(TKzECustomDataEngine* engine, bool Owned) {
+void TKzExportBaseComponent::SetEngine(TKzECustomDataEngine* engine, bool owned) {
   engine_ = nullptr;
-  ownedEngine_.reset(Owned ? engine : nullptr);
+  ownedEngine_.reset(owned ? engine : nullptr);
   engine_ = engine;
 }
 
@@ -344,24 +344,24 @@ void TKzExportBaseComponent::FinishExport() {
   if (OnAfterExecute) OnAfterExecute(this);
 }
 
-void TKzExportBaseComponent::ShowMessageBox(const std::string& Text, bool IsError) {
-  vcl::MessageDlg(Text, IsError ? vcl::mtError : vcl::mtInformation, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
+void TKzExportBaseComponent::ShowMessageBox(const std::string& text, bool isError) {
+  vcl::MessageDlg(text, isError ? vcl::mtError : vcl::mtInformation, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Progress window
 // ---------------------------------------------------------------------------
 
-bool TKzExportBaseComponent::ShowProgress(const std::string& Caption, const std::string& StatusText,
-                                          const std::string& CancelCaption, int Min, int Max, int Position) {
+bool TKzExportBaseComponent::ShowProgress(const std::string& caption, const std::string& statusText,
+                                          const std::string& cancelCaption, int min, int max, int position) {
   CloseProgress();
   try {
     progressForm_ = std::make_unique<TfrmKzEProcess>();
     progressForm_->ProcessMessages();
-    progressForm_->Caption = Caption;
-    progressForm_->lblStatus = StatusText;
-    progressForm_->btnCancel = CancelCaption;
-    progressForm_->ProgressBar = TKzEProgressBar{Min, Max, Position, Min != 0 || Max != 0};
+    progressForm_->Caption = caption;
+    progressForm_->lblStatus = statusText;
+    progressForm_->btnCancel = cancelCaption;
+    progressForm_->ProgressBar = TKzEProgressBar{min, max, position, min != 0 || max != 0};
     progressForm_->Animation.Active = true;
     progressForm_->Show();
     progressForm_->ProcessMessages();
@@ -373,13 +373,13 @@ bool TKzExportBaseComponent::ShowProgress(const std::string& Caption, const std:
   }
 }
 
-bool TKzExportBaseComponent::UpdateProgress(const std::string& Text, int Value) {
+bool TKzExportBaseComponent::UpdateProgress(const std::string& text, int value) {
   const int step = Statistic()->UpdateStep();
-  if (step > 0 && Value % step != 0) return true;
+  if (step > 0 && value % step != 0) return true;
   if (progressForm_ == nullptr) return false;
   progressForm_->lblStatus =
-      Text + " (" + rtl::IntToStr(Value) + "/" + rtl::IntToStr(progressForm_->ProgressBar.Max) + ")";
-  progressForm_->ProgressBar.Position = Value;
+      text + " (" + rtl::IntToStr(value) + "/" + rtl::IntToStr(progressForm_->ProgressBar.Max) + ")";
+  progressForm_->ProgressBar.Position = value;
   progressForm_->Repaint();
   progressForm_->ProcessMessages();
   return true;
@@ -402,11 +402,11 @@ bool TKzExportBaseComponent::IsCanceled() {
   return progressForm_ != nullptr ? progressForm_->Canceled() : canceled_;
 }
 
-void TKzExportBaseComponent::SetCanceled(bool Value) {
+void TKzExportBaseComponent::SetCanceled(bool value) {
   if (progressForm_ != nullptr)
-    progressForm_->SetCanceled(Value);
+    progressForm_->SetCanceled(value);
   else
-    canceled_ = Value;
+    canceled_ = value;
 }
 
 }  // namespace kz

@@ -29,7 +29,7 @@ std::string TableTypeExtension(TKzETableType tableType);
 // Creates Dir with every missing parent. True for an empty Dir, for a Dir of
 // fewer than 3 characters, an existing directory or a root; otherwise whether
 // the creation succeeded. "/", "\" and ":" all separate directories.
-bool ForceDirectoryPath(const std::string& Dir);
+bool ForceDirectoryPath(const std::string& path);
 
 // Directory of the running program with its trailing "/".
 std::string ProgramDirectory();
@@ -70,7 +70,7 @@ public:
   // Cell type of a field's current value; ctString without a field.
   TCellType FieldCellType(bde::TField* Field, bool BlankIfZero) const;
   // ROWNO, COLNO, COUNT, ERRCOUNT, GENERATOR (any case); Null for others.
-  void SystemVariableValue(const std::string& Name, rtl::Variant& Value) const;
+  void SystemVariableValue(const std::string& variableName, rtl::Variant& value) const;
 
   // ---- Virtual operations of the run ----
   // Stores the type and re-extends FileName (an etClipboard type removes it).

@@ -51,21 +51,21 @@ std::string TKzEDataFormats::DateTimePattern() const {
 // Field values
 // ---------------------------------------------------------------------------
 
-void TKzExportBaseComponent::GetFieldStr(bde::TField* Field, std::string& Text) {
-  if (Field == nullptr) {
-    Text.clear();
+void TKzExportBaseComponent::GetFieldStr(bde::TField* field, std::string& text) {
+  if (field == nullptr) {
+    text.clear();
     return;
   }
   if (!Options().Contains(soFieldMask)) {
-    Text = Field->AsString();
-  } else if (Field->DataType() == bde::ftBoolean) {
-    Text = Field->AsBoolean() ? DataFormats()->BooleanTrue() : DataFormats()->BooleanFalse();
+    text = field->AsString();
+  } else if (field->DataType() == bde::ftBoolean) {
+    text = field->AsBoolean() ? DataFormats()->BooleanTrue() : DataFormats()->BooleanFalse();
   } else {
-    Text = Field->DisplayText();
+    text = field->DisplayText();
   }
   if (!BlankIfZero()) return;
   bool blank = false;
-  switch (Field->DataType()) {
+  switch (field->DataType()) {
     case bde::ftSmallint:
     case bde::ftInteger:
     case bde::ftWord:
@@ -73,55 +73,55 @@ void TKzExportBaseComponent::GetFieldStr(bde::TField* Field, std::string& Text) 
     case bde::ftCurrency:
     case bde::ftBCD:
     case bde::ftAutoInc:
-      blank = Field->IsNull() || Field->AsFloat() == 0;
+      blank = field->IsNull() || field->AsFloat() == 0;
       break;
     case bde::ftDate:
     case bde::ftTime:
     case bde::ftDateTime:
-      blank = Field->IsNull() || Field->AsDateTime() == 0;
+      blank = field->IsNull() || field->AsDateTime() == 0;
       break;
     default:
-      blank = Field->IsNull();
+      blank = field->IsNull();
       break;
   }
-  if (blank) Text.clear();
+  if (blank) text.clear();
 }
 
-TCellType TKzExportBaseComponent::FieldCellType(bde::TField* Field, bool BlankIfZero) const {
-  if (Field == nullptr) return ctString;
+TCellType TKzExportBaseComponent::FieldCellType(bde::TField* field, bool blankIfZero) const {
+  if (field == nullptr) return ctString;
   // The type alone decides unless blanks are wanted; the value is still read
   // for a field of no known type, whose value raises the access error.
-  const bde::TFieldType dataType = Field->DataType();
-  if (!BlankIfZero && dataType > bde::ftUnknown && dataType <= bde::ftTypedBinary)
+  const bde::TFieldType dataType = field->DataType();
+  if (!blankIfZero && dataType > bde::ftUnknown && dataType <= bde::ftTypedBinary)
     return ValueCellType(dataType, rtl::Variant::Null(), false);
-  return ValueCellType(dataType, Field->IsNull() ? rtl::Variant::Null() : Field->Value(), BlankIfZero);
+  return ValueCellType(dataType, field->IsNull() ? rtl::Variant::Null() : field->Value(), blankIfZero);
 }
 
 // ---------------------------------------------------------------------------
 // System variables
 // ---------------------------------------------------------------------------
 
-void TKzExportBaseComponent::SystemVariableValue(const std::string& Name,
-                                                 rtl::Variant& Value) const {
+void TKzExportBaseComponent::SystemVariableValue(const std::string& variableName,
+                                                 rtl::Variant& value) const {
   const TKzEStatistic& statistic = *Statistic();
-  const std::string name = rtl::UpperCase(Name);
+  const std::string name = rtl::UpperCase(variableName);
   if (name == "ROWNO") {
     int row = statistic.CurrentRow() + 1 - Header()->Count();
     if (AddTitle()) {
       --row;
       if (Options().Contains(soBlankRowAfterCaptions)) --row;
     }
-    Value = row;
+    value = row;
   } else if (name == "COLNO") {
-    Value = statistic.CurrentColumn();
+    value = statistic.CurrentColumn();
   } else if (name == "COUNT") {
-    Value = statistic.TotalCount();
+    value = statistic.TotalCount();
   } else if (name == "ERRCOUNT") {
-    Value = statistic.TotalErrors();
+    value = statistic.TotalErrors();
   } else if (name == "GENERATOR") {
-    Value = KeyGenerator();
+    value = KeyGenerator();
   } else {
-    Value = rtl::Variant::Null();
+    value = rtl::Variant::Null();
   }
 }
 

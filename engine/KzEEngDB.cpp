@@ -24,15 +24,15 @@ const vcl::TPropertyTable& TKzEDatasetDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEDatasetDataEngine::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(component, Operation);
-  if (Operation == vcl::opRemove && component == static_cast<vcl::TComponent*>(dataset_))
+void TKzEDatasetDataEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+  TKzECustomDBDataEngine::Notification(component, operation);
+  if (operation == vcl::opRemove && component == static_cast<vcl::TComponent*>(dataset_))
     dataset_ = nullptr;
 }
 
-void TKzEDatasetDataEngine::SetDataset(bde::TDataSet* Value) {
-  dataset_ = Value;
-  if (Value != nullptr) Value->FreeNotification(this);
+void TKzEDatasetDataEngine::SetDataset(bde::TDataSet* value) {
+  dataset_ = value;
+  if (value != nullptr) value->FreeNotification(this);
 }
 
 bool TKzEDatasetDataEngine::Eof() {
@@ -78,30 +78,30 @@ const vcl::TPropertyTable& TKzEDBGridDataEngine::ClassProperties() {
   return table;
 }
 
-void TKzEDBGridDataEngine::Notification(vcl::TComponent* component, vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(component, Operation);
-  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
+void TKzEDBGridDataEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+  TKzECustomDBDataEngine::Notification(component, operation);
+  if (operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
-void TKzEDBGridDataEngine::SetDBGrid(bde::TCustomDBGrid* Value) {
-  dbGrid_ = Value;
-  if (Value != nullptr) Value->FreeNotification(this);
+void TKzEDBGridDataEngine::SetDBGrid(bde::TCustomDBGrid* value) {
+  dbGrid_ = value;
+  if (value != nullptr) value->FreeNotification(this);
 }
 
 bde::TDataSet* TKzEDBGridDataEngine::GetDataset() {
   return dbGrid_ != nullptr ? dbGrid_->DataSet() : nullptr;
 }
 
-void TKzEDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
-                                       bool Reverse) {
-  if (Columns != nullptr) Columns->Clear();
-  if (Bands != nullptr) Bands->Clear();
-  if (Columns == nullptr || dbGrid_ == nullptr) return;
+void TKzEDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
+                                       bool reverse) {
+  if (columns != nullptr) columns->Clear();
+  if (bands != nullptr) bands->Clear();
+  if (columns == nullptr || dbGrid_ == nullptr) return;
   const bde::TDBGridColumns& gridColumns = *dbGrid_->Columns();
   const int count = gridColumns.Count();
   for (int n = 0; n < count; ++n) {
-    const bde::TColumn& source = *gridColumns.Items(Reverse ? count - 1 - n : n);
-    TKzEColumn& column = *Columns->Add();
+    const bde::TColumn& source = *gridColumns.Items(reverse ? count - 1 - n : n);
+    TKzEColumn& column = *columns->Add();
     column.SetFieldName(source.FieldName());
     column.SetAlignment(source.Alignment());
     column.SetColor(source.Color());

@@ -55,54 +55,54 @@ std::string SelectedLineLabel(const std::string& line) {
 // Foreign-grid functions
 // ---------------------------------------------------------------------------
 
-bde::TDataSet* GetGridDataSet(vcl::TComponent* Control) {
-  if (!HasDataSourceProperty(Control)) return nullptr;
-  auto* dataSource = vcl::As<bde::TDataSource>(vcl::GetObjectProp(Control, "DataSource"));
+bde::TDataSet* GetGridDataSet(vcl::TComponent* control) {
+  if (!HasDataSourceProperty(control)) return nullptr;
+  auto* dataSource = vcl::As<bde::TDataSource>(vcl::GetObjectProp(control, "DataSource"));
   return dataSource != nullptr ? dataSource->DataSet() : nullptr;
 }
 
-bool IsSupportedGrid(vcl::TComponent* Control, bool& IsWWGrid, bool& IsAdvStringGrid) {
-  if (!HasDataSourceProperty(Control)) return false;
-  if (IsObjectProperty(Control, "Columns")) {
+bool IsSupportedGrid(vcl::TComponent* control, bool& isWwGrid, bool& isAdvStringGrid) {
+  if (!HasDataSourceProperty(control)) return false;
+  if (IsObjectProperty(control, "Columns")) {
     vcl::TObject* columns = nullptr;
     try {
-      columns = vcl::GetObjectProp(Control, "Columns");
+      columns = vcl::GetObjectProp(control, "Columns");
     } catch (const std::exception&) {
       return false;
     }
     const auto* collection = dynamic_cast<vcl::TCollection*>(columns);
     if (collection == nullptr) return false;
-    IsWWGrid = false;
-    IsAdvStringGrid = false;
+    isWwGrid = false;
+    isAdvStringGrid = false;
     return vcl::IsPublishedProp(collection->ItemClassProperties(), "FieldName");
   }
-  if (IsObjectProperty(Control, "Selected")) {
-    IsWWGrid = true;
-    IsAdvStringGrid = false;
+  if (IsObjectProperty(control, "Selected")) {
+    isWwGrid = true;
+    isAdvStringGrid = false;
     return true;
   }
-  if (IsObjectProperty(Control, "Fields")) {
-    IsWWGrid = false;
-    IsAdvStringGrid = true;
+  if (IsObjectProperty(control, "Fields")) {
+    isWwGrid = false;
+    isAdvStringGrid = true;
     return true;
   }
   return false;
 }
 
-vcl::TStrings* GetGridSelectedFields(vcl::TComponent* Control) {
-  if (Control == nullptr || !IsObjectProperty(Control, "DataSource") ||
-      !IsObjectProperty(Control, "Selected"))
+vcl::TStrings* GetGridSelectedFields(vcl::TComponent* control) {
+  if (control == nullptr || !IsObjectProperty(control, "DataSource") ||
+      !IsObjectProperty(control, "Selected"))
     return nullptr;
-  return vcl::As<vcl::TStrings>(vcl::GetObjectProp(Control, "Selected"));
+  return vcl::As<vcl::TStrings>(vcl::GetObjectProp(control, "Selected"));
 }
 
-vcl::TCollection* GetGridColumns(vcl::TComponent* Control) {
-  if (Control == nullptr || !IsObjectProperty(Control, "DataSource")) return nullptr;
-  const char* name = IsObjectProperty(Control, "Columns") ? "Columns"
-                     : IsObjectProperty(Control, "Fields") ? "Fields"
+vcl::TCollection* GetGridColumns(vcl::TComponent* control) {
+  if (control == nullptr || !IsObjectProperty(control, "DataSource")) return nullptr;
+  const char* name = IsObjectProperty(control, "Columns") ? "Columns"
+                     : IsObjectProperty(control, "Fields") ? "Fields"
                                                            : nullptr;
   if (name == nullptr) return nullptr;
-  return vcl::As<vcl::TCollection>(vcl::GetObjectProp(Control, name));
+  return vcl::As<vcl::TCollection>(vcl::GetObjectProp(control, name));
 }
 
 // ---------------------------------------------------------------------------
@@ -130,27 +130,27 @@ const vcl::TPropertyTable& TKzEwwDBGridDataEngine::ClassProperties() {
 }
 
 void TKzEwwDBGridDataEngine::Notification(vcl::TComponent* component,
-                                          vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(component, Operation);
-  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
+                                          vcl::TOperation operation) {
+  TKzECustomDBDataEngine::Notification(component, operation);
+  if (operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
-void TKzEwwDBGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
-  if (Value != nullptr) {
+void TKzEwwDBGridDataEngine::SetDBGrid(vcl::TComponent* value) {
+  if (value != nullptr) {
     bool isWWGrid = false;
     bool isAdvStringGrid = false;
-    if (!IsSupportedGrid(Value, isWWGrid, isAdvStringGrid) || !isWWGrid) RaiseWrongGrid(Value);
-    Value->FreeNotification(this);
+    if (!IsSupportedGrid(value, isWWGrid, isAdvStringGrid) || !isWWGrid) RaiseWrongGrid(value);
+    value->FreeNotification(this);
   }
-  dbGrid_ = Value;
+  dbGrid_ = value;
 }
 
-void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
-                                         bool Reverse) {
-  if (Columns != nullptr) Columns->Clear();
-  if (Bands != nullptr) Bands->Clear();
+void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
+                                         bool reverse) {
+  if (columns != nullptr) columns->Clear();
+  if (bands != nullptr) bands->Clear();
   vcl::TStrings* selected = GetGridSelectedFields(dbGrid_);
-  if (Columns == nullptr || selected == nullptr) return;
+  if (columns == nullptr || selected == nullptr) return;
   bde::TDataSet* dataSet = GetDataset();
 
   if (selected->Count() == 0 && dataSet != nullptr) {
@@ -167,10 +167,10 @@ void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* 
   const bool hasColor = IsValueProperty(dbGrid_, "Color");
   const int count = selected->Count();
   for (int n = 0; n < count; ++n) {
-    const std::string line = selected->Get(Reverse ? count - 1 - n : n);
+    const std::string line = selected->Get(reverse ? count - 1 - n : n);
     const std::string fieldName = SelectedLineField(line);
     bde::TField* field = dataSet != nullptr ? dataSet->FindField(fieldName) : nullptr;
-    TKzEColumn& column = *Columns->Add();
+    TKzEColumn& column = *columns->Add();
     column.SetFieldName(fieldName);
     TKzEColumnTitle& title = *column.Title();
     if (field != nullptr) {
@@ -192,9 +192,9 @@ void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* 
   }
 }
 
-bool TKzEwwDBGridDataEngine::IsDataRecord(int RecordIndex) {
+bool TKzEwwDBGridDataEngine::IsDataRecord(int recordIndex) {
   if (!exportFooters_) return true;
-  return RecordIndex < RecordCount() - 1;
+  return recordIndex < RecordCount() - 1;
 }
 
 void TKzEwwDBGridDataEngine::First() {
@@ -230,37 +230,37 @@ const vcl::TPropertyTable& TKzEDBAdvStringGridDataEngine::ClassProperties() {
 }
 
 void TKzEDBAdvStringGridDataEngine::Notification(vcl::TComponent* component,
-                                                 vcl::TOperation Operation) {
-  TKzECustomDBDataEngine::Notification(component, Operation);
-  if (Operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
+                                                 vcl::TOperation operation) {
+  TKzECustomDBDataEngine::Notification(component, operation);
+  if (operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
 
-void TKzEDBAdvStringGridDataEngine::SetDBGrid(vcl::TComponent* Value) {
-  if (Value != nullptr) {
+void TKzEDBAdvStringGridDataEngine::SetDBGrid(vcl::TComponent* value) {
+  if (value != nullptr) {
     bool isWWGrid = false;
     bool isAdvStringGrid = false;
-    if (!IsSupportedGrid(Value, isWWGrid, isAdvStringGrid) || !isAdvStringGrid)
-      RaiseWrongGrid(Value);
-    Value->FreeNotification(this);
+    if (!IsSupportedGrid(value, isWWGrid, isAdvStringGrid) || !isAdvStringGrid)
+      RaiseWrongGrid(value);
+    value->FreeNotification(this);
   }
-  dbGrid_ = Value;
+  dbGrid_ = value;
 }
 
-void TKzEDBAdvStringGridDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands,
-                                                bool Reverse) {
+void TKzEDBAdvStringGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
+                                                bool reverse) {
   vcl::TCollection* items = GetGridColumns(dbGrid_);
   if (items == nullptr || items->Count() == 0) {
-    TKzECustomDBDataEngine::FillColumns(Columns, Bands, Reverse);
+    TKzECustomDBDataEngine::FillColumns(columns, bands, reverse);
     return;
   }
-  if (Columns != nullptr) Columns->Clear();
-  if (Bands != nullptr) Bands->Clear();
-  if (Columns == nullptr) return;
+  if (columns != nullptr) columns->Clear();
+  if (bands != nullptr) bands->Clear();
+  if (columns == nullptr) return;
   bde::TDataSet* dataSet = GetDataset();
   const int count = items->Count();
   for (int n = 0; n < count; ++n) {
-    const vcl::TCollectionItem* item = items->Items(Reverse ? count - 1 - n : n);
-    TKzEColumn& column = *Columns->Add();
+    const vcl::TCollectionItem* item = items->Items(reverse ? count - 1 - n : n);
+    TKzEColumn& column = *columns->Add();
     if (IsValueProperty(item, "FieldName")) column.SetFieldName(vcl::GetStrProp(item, "FieldName"));
     if (IsValueProperty(item, "Alignment"))
       column.SetAlignment(static_cast<vcl::TAlignment>(vcl::GetOrdProp(item, "Alignment")));

@@ -26,14 +26,14 @@ void TKzECustomDataEngine::RestorePosition() {
   if (OnAfterExecute) OnAfterExecute(this);
 }
 
-void TKzECustomDataEngine::ClearColumnsAndFire(TKzEColumns* Columns, TKzEColumnBands* Bands) {
-  if (Columns != nullptr) Columns->Clear();
-  if (Bands != nullptr) Bands->Clear();
-  if (OnFillColumns) OnFillColumns(Columns);
+void TKzECustomDataEngine::ClearColumnsAndFire(TKzEColumns* columns, TKzEColumnBands* bands) {
+  if (columns != nullptr) columns->Clear();
+  if (bands != nullptr) bands->Clear();
+  if (OnFillColumns) OnFillColumns(columns);
 }
 
-void TKzECustomDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool) {
-  ClearColumnsAndFire(Columns, Bands);
+void TKzECustomDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool) {
+  ClearColumnsAndFire(columns, bands);
 }
 
 bool TKzECustomDataEngine::IsDataRecord(int) { return true; }
@@ -64,9 +64,9 @@ void TKzECustomDataEngine::First() { DoFirst(); }
 
 void TKzECustomDataEngine::Next() { DoNext(); }
 
-void TKzECustomDataEngine::GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) {
-  Value = rtl::Variant::Null();
-  if (OnGetValue) OnGetValue(this, Column, Value);
+void TKzECustomDataEngine::GetFieldValue(TKzEColumn* column, rtl::Variant& value) {
+  value = rtl::Variant::Null();
+  if (OnGetValue) OnGetValue(this, column, value);
 }
 
 void TKzECustomDataEngine::GetCellParams(int, int, vcl::TAlignment&, vcl::TFont*, vcl::TColor&) {}
@@ -77,8 +77,8 @@ int TKzECustomDataEngine::RecordCount() {
   return count;
 }
 
-bde::TFieldType TKzECustomDataEngine::GetColumnDataType(TKzEColumn* Column) {
-  return CellTypeFieldType(Column != nullptr ? Column->DataType() : ctString);
+bde::TFieldType TKzECustomDataEngine::GetColumnDataType(TKzEColumn* column) {
+  return CellTypeFieldType(column != nullptr ? column->DataType() : ctString);
 }
 
 bool TKzECustomDataEngine::IsColumnRequired(TKzEColumn*) { return false; }
@@ -91,24 +91,24 @@ bde::TField* TKzECustomDataEngine::FindField(TKzEColumn*) { return nullptr; }
 // Columns from fields
 // ---------------------------------------------------------------------------
 
-int FieldColumnPrecision(bde::TField& Field) {
-  const auto* floatField = dynamic_cast<const bde::TFloatField*>(&Field);
+int FieldColumnPrecision(bde::TField& field) {
+  const auto* floatField = dynamic_cast<const bde::TFloatField*>(&field);
   if (floatField == nullptr) return 0;
   return floatField->Precision() == 15 ? 0 : floatField->Precision();
 }
 
-void FillColumnFromField(TKzEColumn& Column, bde::TField& Field) {
-  Column.SetAlignment(Field.Alignment());
-  Column.SetFieldName(Field.FieldName());
-  Column.SetFieldIndex(Field.Index());
-  Column.SetColor(vcl::clWhite);
-  Column.SetWidth(Field.DisplayWidth());
-  Column.SetVisible(Field.Visible());
-  Column.SetPrecision(FieldColumnPrecision(Field));
-  Column.SetDataType(FieldTypeCellType(Field.DataType()));
-  TKzEColumnTitle& title = *Column.Title();
-  title.SetCaption(Field.DisplayLabel());
-  title.SetAlignment(Field.Alignment());
+void FillColumnFromField(TKzEColumn& column, bde::TField& field) {
+  column.SetAlignment(field.Alignment());
+  column.SetFieldName(field.FieldName());
+  column.SetFieldIndex(field.Index());
+  column.SetColor(vcl::clWhite);
+  column.SetWidth(field.DisplayWidth());
+  column.SetVisible(field.Visible());
+  column.SetPrecision(FieldColumnPrecision(field));
+  column.SetDataType(FieldTypeCellType(field.DataType()));
+  TKzEColumnTitle& title = *column.Title();
+  title.SetCaption(field.DisplayLabel());
+  title.SetAlignment(field.Alignment());
   title.Font()->SetStyle(title.Font()->Style() + vcl::fsBold);
   title.SetColor(vcl::clSilver);
 }
@@ -164,19 +164,19 @@ void TKzECustomDBDataEngine::RestorePosition() {
   dataSet->GotoBookmark(savedBookmark_);
 }
 
-void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* Columns, bool Reverse) {
+void TKzECustomDBDataEngine::AppendFieldColumns(TKzEColumns* columns, bool reverse) {
   bde::TDataSet* dataSet = GetDataset();
-  if (Columns == nullptr || dataSet == nullptr || dataSet->FieldCount() == 0) return;
+  if (columns == nullptr || dataSet == nullptr || dataSet->FieldCount() == 0) return;
   const int count = dataSet->FieldCount();
   for (int n = 0; n < count; ++n) {
-    bde::TField* field = dataSet->Fields(Reverse ? count - 1 - n : n);
-    FillColumnFromField(*Columns->Add(), *field);
+    bde::TField* field = dataSet->Fields(reverse ? count - 1 - n : n);
+    FillColumnFromField(*columns->Add(), *field);
   }
 }
 
-void TKzECustomDBDataEngine::FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) {
-  TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
-  AppendFieldColumns(Columns, Reverse);
+void TKzECustomDBDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) {
+  TKzECustomDataEngine::FillColumns(columns, bands, reverse);
+  AppendFieldColumns(columns, reverse);
 }
 
 bool TKzECustomDBDataEngine::Eof() {
@@ -196,9 +196,9 @@ void TKzECustomDBDataEngine::Next() {
   RequireDataset().Next();
 }
 
-void TKzECustomDBDataEngine::GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) {
-  bde::TField* field = FindField(Column);
-  Value = field != nullptr ? field->Value() : rtl::Variant::Null();
+void TKzECustomDBDataEngine::GetFieldValue(TKzEColumn* column, rtl::Variant& value) {
+  bde::TField* field = FindField(column);
+  value = field != nullptr ? field->Value() : rtl::Variant::Null();
 }
 
 int TKzECustomDBDataEngine::RecordCount() {
@@ -208,25 +208,25 @@ int TKzECustomDBDataEngine::RecordCount() {
   return cachedRecordCount_;
 }
 
-bool TKzECustomDBDataEngine::IsColumnRequired(TKzEColumn* Column) {
-  bde::TField* field = FindField(Column);
+bool TKzECustomDBDataEngine::IsColumnRequired(TKzEColumn* column) {
+  bde::TField* field = FindField(column);
   return field != nullptr && field->Required();
 }
 
-bool TKzECustomDBDataEngine::IsColumnReadOnly(TKzEColumn* Column) {
-  bde::TField* field = FindField(Column);
+bool TKzECustomDBDataEngine::IsColumnReadOnly(TKzEColumn* column) {
+  bde::TField* field = FindField(column);
   return field != nullptr && field->ReadOnly();
 }
 
-TKzECustomDBDataEngine::TFieldLookup& TKzECustomDBDataEngine::LookupOf(const TKzEColumn* Column) {
+TKzECustomDBDataEngine::TFieldLookup& TKzECustomDBDataEngine::LookupOf(const TKzEColumn* column) {
   const size_t count = fieldLookups_.size();
   const size_t next = lastLookup_ + 1 < count ? lastLookup_ + 1 : 0;
-  if (next < count && fieldLookups_[next].Column == Column) {
+  if (next < count && fieldLookups_[next].Column == column) {
     lastLookup_ = next;
     return fieldLookups_[next];
   }
   for (size_t i = 0; i < count; ++i) {
-    if (fieldLookups_[i].Column == Column) {
+    if (fieldLookups_[i].Column == column) {
       lastLookup_ = i;
       return fieldLookups_[i];
     }
@@ -235,21 +235,21 @@ TKzECustomDBDataEngine::TFieldLookup& TKzECustomDBDataEngine::LookupOf(const TKz
   constexpr size_t kMaxLookups = 1024;
   if (count >= kMaxLookups) fieldLookups_.clear();
   lastLookup_ = fieldLookups_.size();
-  fieldLookups_.emplace_back().Column = Column;
+  fieldLookups_.emplace_back().Column = column;
   return fieldLookups_.back();
 }
 
-bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* Column) {
-  if (Column == nullptr) return nullptr;
+bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* column) {
+  if (column == nullptr) return nullptr;
   bde::TDataSet* dataSet = GetDataset();
   if (dataSet == nullptr) return nullptr;
-  const std::string& name = Column->FieldName();
+  const std::string& name = column->FieldName();
   // A column filled from the table names its field by position: a second
   // field of the same name is not the first one.
-  const int index = Column->FieldIndex();
+  const int index = column->FieldIndex();
   if (index >= 0 && index < dataSet->FieldCount() && dataSet->Fields(index)->FieldName() == name)
     return dataSet->Fields(index);
-  TFieldLookup& lookup = LookupOf(Column);
+  TFieldLookup& lookup = LookupOf(column);
   // Fields live from one opening of the dataset to the next, and keep their
   // names: the same field object at the same position is still the answer.
   if (lookup.Field != nullptr && lookup.DataSet == dataSet && lookup.FieldName == name &&

@@ -43,16 +43,16 @@ const vcl::TPropertyTable& TKzExportToHTML::ClassProperties() {
   return table;
 }
 
-void TKzExportToHTML::SetHTMLPattern(const vcl::TStrings& Value) { htmlPattern_->Assign(Value); }
+void TKzExportToHTML::SetHTMLPattern(const vcl::TStrings& value) { htmlPattern_->Assign(value); }
 
 std::string TKzExportToHTML::GetDefaultFileExt() { return ".HTM"; }
 
-void TKzExportToHTML::GetFieldStr(bde::TField* Field, std::string& Text) {
-  TKzExportToCellFile::GetFieldStr(Field, Text);
-  if (Field == nullptr || !Options().Contains(soFieldMask) || Field->IsNull()) return;
-  const bde::TFieldType type = Field->DataType();
+void TKzExportToHTML::GetFieldStr(bde::TField* field, std::string& text) {
+  TKzExportToCellFile::GetFieldStr(field, text);
+  if (field == nullptr || !Options().Contains(soFieldMask) || field->IsNull()) return;
+  const bde::TFieldType type = field->DataType();
   if (type != bde::ftDate && type != bde::ftTime && type != bde::ftDateTime) return;
-  const rtl::TDateTime value = Field->AsDateTime();
+  const rtl::TDateTime value = field->AsDateTime();
   if (BlankIfZero() && value == 0) return;
 
   std::string pattern;
@@ -64,19 +64,19 @@ void TKzExportToHTML::GetFieldStr(bde::TField* Field, std::string& Text) {
     const bool hasTime = value - std::trunc(value) != 0;
     pattern = hasTime ? DataFormats()->DateTimePattern() : DataFormats()->DatePattern();
   }
-  Text = rtl::FormatDateTime(pattern, value);
+  text = rtl::FormatDateTime(pattern, value);
 }
 
 // ---- Files ----
 
-void TKzExportToHTML::BeginFile(const std::string& FileName, int FileNumber) {
-  if (FileNumber <= 0) imageNumber_ = 1;
-  TKzExportToCellFile::BeginFile(FileName, FileNumber);
+void TKzExportToHTML::BeginFile(const std::string& fileName, int fileNumber) {
+  if (fileNumber <= 0) imageNumber_ = 1;
+  TKzExportToCellFile::BeginFile(fileName, fileNumber);
 }
 
-void TKzExportToHTML::CreateFileStream(const std::string& FileName) {
-  TKzExportToCellFile::CreateFileStream(FileName);
-  pageName_ = OutputStream() != nullptr ? FileName : std::string();
+void TKzExportToHTML::CreateFileStream(const std::string& fileName) {
+  TKzExportToCellFile::CreateFileStream(fileName);
+  pageName_ = OutputStream() != nullptr ? fileName : std::string();
 }
 
 void TKzExportToHTML::WriteFileBegin() {
@@ -169,18 +169,18 @@ void TKzExportToHTML::WriteRowEnd() {
 
 // ---- Cells ----
 
-void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int row, int col,
-                                const std::string& Text, vcl::TAlignment Alignment,
-                                vcl::TFont* Font, vcl::TColor Background) {
-  TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
+void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row, int col,
+                                const std::string& text, vcl::TAlignment alignment,
+                                vcl::TFont* font, vcl::TColor background) {
+  TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
   const bool inTable = TableOpen();
 
   std::string& attributes = attributes_;
   attributes.clear();
-  if (Background != -1 && Options().Contains(soColorsFonts)) {
-    if (Background != background_) {  // rows mostly repeat a few colours
-      background_ = Background;
-      backgroundAttribute_ = ColorAttribute(Background, true);
+  if (background != -1 && Options().Contains(soColorsFonts)) {
+    if (background != background_) {  // rows mostly repeat a few colours
+      background_ = background;
+      backgroundAttribute_ = ColorAttribute(background, true);
     }
     attributes += backgroundAttribute_;
     attributes += ' ';
@@ -206,19 +206,19 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int row,
     TKzEColumn* column = col >= 0 && col < Columns()->Count() ? Columns()->Items(col) : nullptr;
     OnGetExtHTMLCellParamsEvent(this, column, attributes);
   }
-  const std::string align = AlignmentAttribute(Alignment);
+  const std::string align = AlignmentAttribute(alignment);
 
   std::string& line = line_;
   line.clear();
   if (!inTable) {
     if (headerFooterWithHTML_) {
-      line += Text;  // HTML of the caller's settings, unchanged
+      line += text;  // HTML of the caller's settings, unchanged
     } else {
       line += "<p ";
       line += attributes;
       line += align;
       line += '>';
-      AppendContent(line, Text, Font);
+      AppendContent(line, text, font);
       line += "</p>";
     }
     line += CRLF;
@@ -233,32 +233,32 @@ void TKzExportToHTML::WriteData(bde::TField* Field, TCellType CellType, int row,
     line += align;
   }
   line += '>';
-  if (IsGraphicValue(Field)) {
-    WritePictureCell(Field, line);
+  if (IsGraphicValue(field)) {
+    WritePictureCell(field, line);
     return;
   }
   if (headerFooterWithHTML_) {
-    AppendHTMLEscaped(line, Text);  // no font markup; an empty text stays empty
+    AppendHTMLEscaped(line, text);  // no font markup; an empty text stays empty
   } else {
-    AppendContent(line, Text, Font);
+    AppendContent(line, text, font);
   }
   line += "</td>";
   line += CRLF;
   WriteString(line);
 }
 
-void TKzExportToHTML::AppendContent(std::string& Line, const std::string& Text,
-                                    const vcl::TFont* Font) const {
-  const std::string escaped = Text.empty() ? std::string("&nbsp") : HTMLEscape(Text);
-  Line += FontMarkup(escaped, Font);
+void TKzExportToHTML::AppendContent(std::string& line, const std::string& text,
+                                    const vcl::TFont* font) const {
+  const std::string escaped = text.empty() ? std::string("&nbsp") : HTMLEscape(text);
+  line += FontMarkup(escaped, font);
 }
 
-void TKzExportToHTML::WriteMergedTitle(TCellType CellType, int row, int col, int span,
-                                       const std::string& Text, vcl::TAlignment Alignment,
-                                       vcl::TFont* Font, vcl::TColor Background) {
+void TKzExportToHTML::WriteMergedTitle(TCellType cellType, int row, int col, int span,
+                                       const std::string& text, vcl::TAlignment alignment,
+                                       vcl::TFont* font, vcl::TColor background) {
   spanAttribute_ = span > 1 ? "colspan=\"" + std::to_string(span) + "\"" : std::string();
-  TKzExportToCellFile::WriteMergedTitle(CellType, row, col, span, Text, Alignment, Font,
-                                        Background);
+  TKzExportToCellFile::WriteMergedTitle(cellType, row, col, span, text, alignment, font,
+                                        background);
 }
 
 }  // namespace kz

@@ -9,11 +9,11 @@
 
 namespace kz {
 
-std::string UrlEscape(const std::string& Text) {
+std::string UrlEscape(const std::string& text) {
   static const char* const digits = "0123456789ABCDEF";
   std::string result;
-  result.reserve(Text.size());
-  for (const char ch : Text) {
+  result.reserve(text.size());
+  for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '.' || c == '_' || c == '~';
@@ -28,12 +28,12 @@ std::string UrlEscape(const std::string& Text) {
   return result;
 }
 
-std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Number,
+std::string TKzExportToHTML::ImageFileName(const std::string& pageName, int number,
                                            const vcl::TPicture& /*Picture*/) {
   std::string name;
-  if (!PageName.empty()) {
+  if (!pageName.empty()) {
     // Named after the page, so pages in one folder never share a picture.
-    name = rtl::ChangeFileExtDos(PageName, "") + "_img" + std::to_string(Number);
+    name = rtl::ChangeFileExtDos(pageName, "") + "_img" + std::to_string(number);
   } else {
     // A fresh name in the temporary folder: the file reserves it and goes again.
     name = winapi::TempFileName("", "KzE");
@@ -45,24 +45,24 @@ std::string TKzExportToHTML::ImageFileName(const std::string& PageName, int Numb
   return name + ".bmp";
 }
 
-void TKzExportToHTML::WritePictureCell(bde::TField* Field, std::string& Line) {
+void TKzExportToHTML::WritePictureCell(bde::TField* field, std::string& line) {
   vcl::TPicture picture;
   std::string name;
   try {
-    picture.LoadFromGraphicBlob(Field->AsString());
+    picture.LoadFromGraphicBlob(field->AsString());
     name = ImageFileName(pageName_.empty() ? FileName() : pageName_, imageNumber_, picture);
     ++imageNumber_;
     picture.SaveToFile(name);
   } catch (rtl::Exception& error) {
     // Name the field: the run ends with this message.
-    error.SetMessage("Field " + Field->FieldName() + ": " + error.Message());
+    error.SetMessage("Field " + field->FieldName() + ": " + error.Message());
     throw;
   }
   // The image lies in the page's folder: its own name is the relative URL.
   const std::string src = UrlEscape(rtl::ExtractFileNameDos(name));
-  Line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +
+  line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +
           std::to_string(picture.Height()) + "\"></td>\r\n";
-  WriteString(Line);
+  WriteString(line);
 }
 
 }  // namespace kz

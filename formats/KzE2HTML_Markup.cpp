@@ -48,16 +48,16 @@ const char* SymbolEntity(std::string_view utf8) {
 // Entities of the bytes 0x80-0xFF of a single-byte code page.
 using HighEntities = std::array<const char*, 128>;
 
-const HighEntities& HighEntitiesOf(int CodePage) {
+const HighEntities& HighEntitiesOf(int codePage) {
   static std::mutex mutex;
   static std::map<int, HighEntities> tables;
   const std::lock_guard<std::mutex> lock(mutex);
-  auto [it, added] = tables.try_emplace(CodePage);
+  auto [it, added] = tables.try_emplace(codePage);
   if (added) {
     for (int b = 0x80; b < 0x100; ++b) {
       std::string utf8;
       try {
-        utf8 = winapi::ToUtf8(std::string(1, static_cast<char>(b)), CodePage);
+        utf8 = winapi::ToUtf8(std::string(1, static_cast<char>(b)), codePage);
       } catch (const rtl::Exception&) {
         break;  // a page iconv does not know: no symbol entities
       }
@@ -78,15 +78,15 @@ std::size_t Utf8Length(unsigned char c) {
 
 }  // namespace
 
-void AppendHTMLEscaped(std::string& Out, const std::string& Text, int CodePage) {
-  Out.reserve(Out.size() + Text.size() + Text.size() / 8);
-  const bool utf8 = CodePage == rtl::CpUtf8;
+void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) {
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  const bool utf8 = codePage == rtl::CpUtf8;
   // Other multi-byte pages: markup characters are never part of a double-byte
   // character there, and the symbols are left as they are.
-  const HighEntities* high = rtl::IsMultiByteCodePage(CodePage) ? nullptr : &HighEntitiesOf(CodePage);
+  const HighEntities* high = rtl::IsMultiByteCodePage(codePage) ? nullptr : &HighEntitiesOf(codePage);
   std::size_t run = 0;  // start of the bytes still to copy unchanged
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(Text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     const bool lineBreak = c == '\r' || c == '\n';
     const char* entity = nullptr;
     std::size_t length = 1;
@@ -95,35 +95,35 @@ void AppendHTMLEscaped(std::string& Out, const std::string& Text, int CodePage) 
     } else if (high != nullptr) {
       entity = (*high)[c - 0x80];
     } else if (utf8) {
-      length = std::min(Utf8Length(c), Text.size() - i);
-      entity = SymbolEntity(std::string_view(Text).substr(i, length));
+      length = std::min(Utf8Length(c), text.size() - i);
+      entity = SymbolEntity(std::string_view(text).substr(i, length));
     }
     if (!lineBreak && entity == nullptr) {
       i += length - 1;
       continue;
     }
-    Out.append(Text, run, i - run);
+    out.append(text, run, i - run);
     if (lineBreak) {
       // CR LF, a lone CR and a lone LF are each one line break.
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-      Out += "<br>";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "<br>";
     } else {
-      Out += entity;
+      out += entity;
       i += length - 1;
     }
     run = i + 1;
   }
-  Out.append(Text, run, std::string::npos);
+  out.append(text, run, std::string::npos);
 }
 
-std::string HTMLEscape(const std::string& Text, int CodePage) {
+std::string HTMLEscape(const std::string& text, int codePage) {
   std::string result;
-  AppendHTMLEscaped(result, Text, CodePage);
+  AppendHTMLEscaped(result, text, codePage);
   return result;
 }
 
-std::string HTMLCharsetName(int CodePage) {
-  switch (CodePage) {
+std::string HTMLCharsetName(int codePage) {
+  switch (codePage) {
     case rtl::CpUtf8:
       return "utf-8";
     case 932:
@@ -141,25 +141,25 @@ std::string HTMLCharsetName(int CodePage) {
     case 54936:
       return "gb18030";
     default:
-      if (CodePage > 28590 && CodePage < 28606) return "iso-8859-" + std::to_string(CodePage - 28590);
-      return "windows-" + std::to_string(CodePage);
+      if (codePage > 28590 && codePage < 28606) return "iso-8859-" + std::to_string(codePage - 28590);
+      return "windows-" + std::to_string(codePage);
   }
 }
 
-std::string FontSizeCode(int Size) {
-  if (Size >= 6 && Size <= 7) return "1";
-  if (Size >= 8 && Size <= 9) return "2";
-  if (Size >= 14 && Size <= 17) return "4";
-  if (Size >= 18 && Size <= 23) return "5";
-  if (Size >= 24 && Size <= 35) return "6";
+std::string FontSizeCode(int size) {
+  if (size >= 6 && size <= 7) return "1";
+  if (size >= 8 && size <= 9) return "2";
+  if (size >= 14 && size <= 17) return "4";
+  if (size >= 18 && size <= 23) return "5";
+  if (size >= 24 && size <= 35) return "6";
   return "-1";
 }
 
-std::string ColorAttribute(vcl::TColor Color, bool Background) {
-  const auto rgb = static_cast<uint32_t>(vcl::ColorToRGB(Color)) & 0xFFFFFFu;
+std::string ColorAttribute(vcl::TColor color, bool background) {
+  const auto rgb = static_cast<uint32_t>(vcl::ColorToRGB(color)) & 0xFFFFFFu;
   if (rgb == 0) return {};
   static const char* const digits = "0123456789ABCDEF";
-  std::string result = Background ? "bgcolor=\"#" : "color=\"#";
+  std::string result = background ? "bgcolor=\"#" : "color=\"#";
   // Red, green and blue: the low, middle and high byte of the colour.
   for (const int shift : {0, 8, 16}) {
     const unsigned byte = (rgb >> shift) & 0xFFu;
@@ -170,8 +170,8 @@ std::string ColorAttribute(vcl::TColor Color, bool Background) {
   return result;
 }
 
-std::string AlignmentAttribute(vcl::TAlignment Alignment) {
-  switch (Alignment) {
+std::string AlignmentAttribute(vcl::TAlignment alignment) {
+  switch (alignment) {
     case vcl::taRightJustify:
       return "align=\"right\"";
     case vcl::taCenter:
@@ -181,35 +181,35 @@ std::string AlignmentAttribute(vcl::TAlignment Alignment) {
   }
 }
 
-std::string FontTag(const std::string& Text, const vcl::TFont* Font) {
-  if (Font == nullptr) return Text;
-  std::string inner = Text;
-  const vcl::TFontStyles style = Font->Style();
+std::string FontTag(const std::string& text, const vcl::TFont* font) {
+  if (font == nullptr) return text;
+  std::string inner = text;
+  const vcl::TFontStyles style = font->Style();
   if (style.Contains(vcl::fsUnderline)) inner = "<u>" + inner + "</u>";
   if (style.Contains(vcl::fsItalic)) inner = "<i>" + inner + "</i>";
   if (style.Contains(vcl::fsBold)) inner = "<b>" + inner + "</b>";
 
   std::string tag = "<font ";
-  if (Font->Name() != "MS Sans Serif") tag += "face=\"" + Font->Name() + "\" ";
-  const std::string size = FontSizeCode(Font->Size());
+  if (font->Name() != "MS Sans Serif") tag += "face=\"" + font->Name() + "\" ";
+  const std::string size = FontSizeCode(font->Size());
   if (size != "-1") tag += "size=" + size;
-  const std::string color = ColorAttribute(Font->Color(), false);
+  const std::string color = ColorAttribute(font->Color(), false);
   tag += color.empty() ? ">" : " " + color + ">";
   return tag + inner + "</font>";
 }
 
-std::string DefaultHTMLPage(int CodePage, const std::string& Title) {
+std::string DefaultHTMLPage(int codePage, const std::string& title) {
   return "<html>\r\n"
          "<head>\r\n"
          "<meta http-equiv=\"Content-Type\"\r\n"
          "content=\"text/html; charset=" +
-         HTMLCharsetName(CodePage) +
+         HTMLCharsetName(codePage) +
          "\">\r\n"
          "<meta name=\"GENERATOR\" content=\"" +
          std::string(VersionText) +
          "\">\r\n"
          "<title>" +
-         Title +
+         title +
          "</title>\r\n"
          "</head>\r\n"
          "\r\n"
@@ -218,11 +218,11 @@ std::string DefaultHTMLPage(int CodePage, const std::string& Title) {
          "</html>";
 }
 
-std::string::size_type FindBodyEnd(const std::string& Line) { return rtl::UpperCase(Line).find("</BODY>"); }
+std::string::size_type FindBodyEnd(const std::string& line) { return rtl::UpperCase(line).find("</BODY>"); }
 
-std::string TKzExportToHTML::FontMarkup(const std::string& Text, const vcl::TFont* Font) const {
-  if (Font == nullptr || !Options().Contains(soColorsFonts)) return Text;
-  return FontTag(Text, Font);
+std::string TKzExportToHTML::FontMarkup(const std::string& text, const vcl::TFont* font) const {
+  if (font == nullptr || !Options().Contains(soColorsFonts)) return text;
+  return FontTag(text, font);
 }
 
 }  // namespace kz

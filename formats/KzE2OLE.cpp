@@ -15,9 +15,9 @@ TKzExportToADODOA::TKzExportToADODOA(vcl::TComponent* owner) : TKzExportBaseComp
 
 TKzExportToADODOA::~TKzExportToADODOA() = default;
 
-void TKzExportToADODOA::Assign(const vcl::TPersistent& Source) {
-  TKzExportBaseComponent::Assign(Source);
-  if (const auto* other = dynamic_cast<const TKzExportToADODOA*>(&Source)) {
+void TKzExportToADODOA::Assign(const vcl::TPersistent& source) {
+  TKzExportBaseComponent::Assign(source);
+  if (const auto* other = dynamic_cast<const TKzExportToADODOA*>(&source)) {
     useCurrentInstance_ = other->useCurrentInstance_;
     userName_ = other->userName_;
     password_ = other->password_;
@@ -36,8 +36,8 @@ void TKzExportToADODOA::SetFieldValue(int, bde::TField*, const std::string&) {}
 void TKzExportToADODOA::PostRecord() {}
 void TKzExportToADODOA::CommitData() {}
 
-std::string TKzExportToADODOA::ConvertText(const std::string& Text) const {
-  return ConvertCharacterSet(Text, CharacterSet());
+std::string TKzExportToADODOA::ConvertText(const std::string& text) const {
+  return ConvertCharacterSet(text, CharacterSet());
 }
 
 void TKzExportToADODOA::ExportData() {
@@ -78,42 +78,42 @@ void TKzExportToADODOA::ExportData() {
   release();
 }
 
-void TKzExportToADODOA::WriteRecords(TKzECustomDataEngine* Engine) {
-  Engine->DisableControls();
+void TKzExportToADODOA::WriteRecords(TKzECustomDataEngine* engine) {
+  engine->DisableControls();
   try {
-    Engine->SavePosition();
+    engine->SavePosition();
   } catch (...) {
-    Engine->EnableControls();
+    engine->EnableControls();
     throw;
   }
   try {
-    WriteRecordLoop(Engine);
+    WriteRecordLoop(engine);
   } catch (...) {
     // A failed run also gives the dataset its position and controls back.
     try {
-      Engine->RestorePosition();
+      engine->RestorePosition();
     } catch (...) {
     }
-    Engine->EnableControls();
+    engine->EnableControls();
     throw;
   }
-  Engine->RestorePosition();
-  Engine->EnableControls();
+  engine->RestorePosition();
+  engine->EnableControls();
 }
 
-void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
-  Engine->First();
+void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* engine) {
+  engine->First();
   TKzEStatistic& statistic = *Statistic();
   statistic.SetTotalCount(0);
   statistic.SetCurrentRow(0);
-  while (!IsCanceled() && !Engine->Eof()) {
+  while (!IsCanceled() && !engine->Eof()) {
     if (AnimatedStatus()) UpdateProgress(GetLanguageString(msgExporting), statistic.TotalCount());
     bool accept = true;
     if (OnBeforeRecord) OnBeforeRecord(this, accept);
     if (accept) {
       if (OnProgress) {
         bool abort = false;
-        OnProgress(this, statistic.TotalCount(), Engine->RecordCount(), abort);
+        OnProgress(this, statistic.TotalCount(), engine->RecordCount(), abort);
         if (abort) {
           SetCanceled(true);
           break;
@@ -126,7 +126,7 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
         TKzEColumn* column = Columns()->Items(i);
         if (!column->Visible()) continue;
         bde::TField* field = nullptr;
-        const std::string& text = CellText(Engine, column, field);
+        const std::string& text = CellText(engine, column, field);
         currentColumn_ = column;
         SetFieldValue(statistic.CurrentColumn(), field, text);
         currentColumn_ = nullptr;
@@ -134,7 +134,7 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
       }
       PostRecord();
     }
-    Engine->Next();
+    engine->Next();
     statistic.SetCurrentRow(statistic.CurrentRow() + 1);
     bool abort = false;
     if (OnAfterRecord) OnAfterRecord(this, abort);
@@ -142,50 +142,50 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* Engine) {
   }
 }
 
-const rtl::Variant* TKzExportToADODOA::CellValue(const std::string& Text) const {
-  if (&Text != &cellText_ || cellValue_.IsNullOrEmpty()) return nullptr;
+const rtl::Variant* TKzExportToADODOA::CellValue(const std::string& text) const {
+  if (&text != &cellText_ || cellValue_.IsNullOrEmpty()) return nullptr;
   return &cellValue_;
 }
 
 namespace {
 
-bool IsTypedValue(const rtl::Variant& Value) {
-  return Value.IsNumeric() || Value.Kind() == rtl::vtDateTime || Value.Kind() == rtl::vtBoolean;
+bool IsTypedValue(const rtl::Variant& value) {
+  return value.IsNumeric() || value.Kind() == rtl::vtDateTime || value.Kind() == rtl::vtBoolean;
 }
 
 }  // namespace
 
-const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column,
-                                               bde::TField*& Field) {
-  Field = nullptr;
+const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* engine, TKzEColumn* column,
+                                               bde::TField*& field) {
+  field = nullptr;
   cellValue_ = rtl::Variant();
-  if (Column->ColumnKind() == ckField && Engine->IsDataRecord(Statistic()->TotalCount() - 1))
-    Field = Engine->FindField(Column);
+  if (column->ColumnKind() == ckField && engine->IsDataRecord(Statistic()->TotalCount() - 1))
+    field = engine->FindField(column);
   std::string text;
-  if (Field != nullptr) {
-    GetFieldStr(Field, text);
-    if (!Field->IsBlob() && !Field->IsNull()) {
-      rtl::Variant value = Field->Value();
+  if (field != nullptr) {
+    GetFieldStr(field, text);
+    if (!field->IsBlob() && !field->IsNull()) {
+      rtl::Variant value = field->Value();
       if (IsTypedValue(value)) cellValue_ = std::move(value);
     }
-  } else if (Column->ColumnKind() == ckConstant) {
-    text = Column->FieldName();
+  } else if (column->ColumnKind() == ckConstant) {
+    text = column->FieldName();
   } else {
     rtl::Variant value;
-    if (Column->ColumnKind() == ckSysVar)
-      SystemVariableValue(Column->FieldName(), value);
+    if (column->ColumnKind() == ckSysVar)
+      SystemVariableValue(column->FieldName(), value);
     else
-      Engine->GetFieldValue(Column, value);
+      engine->GetFieldValue(column, value);
     text = value.AsString();
     if (IsTypedValue(value)) cellValue_ = std::move(value);
   }
   if (OnGetCellParams) {
-    vcl::TColor background = Column->Color();
-    cellFont_->Assign(*Column->Font());
-    vcl::TAlignment alignment = Column->Alignment();
-    TCellType cellType = Column->DataType();
+    vcl::TColor background = column->Color();
+    cellFont_->Assign(*column->Font());
+    vcl::TAlignment alignment = column->Alignment();
+    TCellType cellType = column->DataType();
     const std::string before = text;
-    OnGetCellParams(this, Field, text, cellFont_.get(), alignment, background, cellType);
+    OnGetCellParams(this, field, text, cellFont_.get(), alignment, background, cellType);
     // A text the event changes is the user's: the value no longer goes with it.
     if (text != before) cellValue_ = rtl::Variant();
   }

@@ -40,34 +40,34 @@ std::function<dao::OleRef<dao::DBEngine>()> Attach(const char* progId) {
   return [progId] { return dao::GetActiveOleObject(progId); };
 }
 
-bool IsBinaryBlob(const bde::TField* Field) {
-  return Field != nullptr && Field->IsBlob() && Field->DataType() != bde::ftMemo;
+bool IsBinaryBlob(const bde::TField* field) {
+  return field != nullptr && field->IsBlob() && field->DataType() != bde::ftMemo;
 }
 
 // Whether a field of this DAO type takes a cell's text rather than its value.
-bool HoldsText(int32_t Type) {
-  return Type == dao::dbText || Type == dao::dbMemo || Type == dao::dbBinary || Type == dao::dbLongBinary;
+bool HoldsText(int32_t type) {
+  return type == dao::dbText || type == dao::dbMemo || type == dao::dbBinary || type == dao::dbLongBinary;
 }
 
 // Name, or Name_2, Name_3, ... when a column of that name (in any letter
 // case) is already in usedNames: a table cannot hold two columns of one name.
 // The name returned is added to usedNames.
-std::string UniqueColumnName(const std::string& Name, std::vector<std::string>& usedNames) {
+std::string UniqueColumnName(const std::string& name, std::vector<std::string>& usedNames) {
   const auto taken = [&usedNames](const std::string& candidate) {
     for (const std::string& used : usedNames)
       if (rtl::SameText(used, candidate)) return true;
     return false;
   };
-  std::string result = Name;
-  for (int n = 2; taken(result); ++n) result = Name + "_" + std::to_string(n);
+  std::string result = name;
+  for (int n = 2; taken(result); ++n) result = name + "_" + std::to_string(n);
   usedNames.push_back(result);
   return result;
 }
 
 }  // namespace
 
-int32_t DaoFieldType(bde::TFieldType FieldType) {
-  switch (FieldType) {
+int32_t DaoFieldType(bde::TFieldType fieldType) {
+  switch (fieldType) {
     case bde::ftSmallint:
     case bde::ftWord:
       return dao::dbInteger;
@@ -102,7 +102,7 @@ int32_t DaoFieldType(bde::TFieldType FieldType) {
   }
 }
 
-std::string DaoLocale(int CodePage) { return ";LANGID=0x0409;CP=" + std::to_string(CodePage) + ";COUNTRY=0"; }
+std::string DaoLocale(int codePage) { return ";LANGID=0x0409;CP=" + std::to_string(codePage) + ";COUNTRY=0"; }
 
 TKzExportToAccess::TKzExportToAccess(vcl::TComponent* owner) : TKzExportToADODOA(owner) {
   SetTableType(etAccess);
@@ -110,41 +110,41 @@ TKzExportToAccess::TKzExportToAccess(vcl::TComponent* owner) : TKzExportToADODOA
 
 TKzExportToAccess::~TKzExportToAccess() = default;
 
-void TKzExportToAccess::Assign(const vcl::TPersistent& Source) {
-  TKzExportToADODOA::Assign(Source);
-  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&Source))
+void TKzExportToAccess::Assign(const vcl::TPersistent& source) {
+  TKzExportToADODOA::Assign(source);
+  if (const auto* other = dynamic_cast<const TKzExportToAccess*>(&source))
     msAccessVersion_ = other->msAccessVersion_;
 }
 
 std::string TKzExportToAccess::GetDefaultFileExt() { return ".MDB"; }
 
-void TKzExportToAccess::GetFieldStr(bde::TField* Field, std::string& Text) {
-  if (Field == nullptr || Field->IsNull()) {
-    TKzExportToADODOA::GetFieldStr(Field, Text);
+void TKzExportToAccess::GetFieldStr(bde::TField* field, std::string& text) {
+  if (field == nullptr || field->IsNull()) {
+    TKzExportToADODOA::GetFieldStr(field, text);
     return;
   }
-  switch (Field->DataType()) {
+  switch (field->DataType()) {
     case bde::ftBoolean:
-      Text = dao::OleBoolToText(Field->AsBoolean());
+      text = dao::OleBoolToText(field->AsBoolean());
       return;
     case bde::ftDate:
     case bde::ftTime:
     case bde::ftDateTime:
-      Text = dao::OleDateToText(Field->AsDateTime());
+      text = dao::OleDateToText(field->AsDateTime());
       return;
     default:
       break;
   }
-  if (!Field->IsBlob()) {
-    TKzExportToADODOA::GetFieldStr(Field, Text);
+  if (!field->IsBlob()) {
+    TKzExportToADODOA::GetFieldStr(field, text);
     return;
   }
   // The blob's raw bytes, read through the exporter's dataset (the field's
   // own when the run reads a grid or an engine).
-  bde::TDataSet* dataSet = DataSet() != nullptr ? DataSet() : Field->DataSet();
-  const std::unique_ptr<vcl::TStream> stream = dataSet->CreateBlobStream(Field, bde::bmRead);
-  Text.assign(static_cast<size_t>(stream->Size() - stream->Position()), '\0');
-  if (!Text.empty()) stream->ReadBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  bde::TDataSet* dataSet = DataSet() != nullptr ? DataSet() : field->DataSet();
+  const std::unique_ptr<vcl::TStream> stream = dataSet->CreateBlobStream(field, bde::bmRead);
+  text.assign(static_cast<size_t>(stream->Size() - stream->Position()), '\0');
+  if (!text.empty()) stream->ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TKzExportToAccess::ConnectEngine() {
@@ -201,43 +201,43 @@ void TKzExportToAccess::DisconnectEngine() {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TKzExportToAccess::OpenDatabaseFile(const std::string& FileName) {
-  TKzExportToADODOA::OpenDatabaseFile(FileName);
+void TKzExportToAccess::OpenDatabaseFile(const std::string& fileName) {
+  TKzExportToADODOA::OpenDatabaseFile(fileName);
   createdFile_.clear();
   committed_ = false;
   std::error_code ec;
-  if (std::filesystem::exists(FileName, ec)) {
+  if (std::filesystem::exists(fileName, ec)) {
     if (Password().empty()) {
-      daoDatabase_ = daoEngine_->OpenDatabase(FileName);
+      daoDatabase_ = daoEngine_->OpenDatabase(fileName);
     } else {
       // The connect string carries the password: it never enters a message.
       const std::string connect =
           UserName().empty() ? ";PWD=" + Password() : ";User ID=" + UserName() + ";Password=" + Password();
-      daoDatabase_ = daoEngine_->OpenDatabase(FileName, false, false, connect);
+      daoDatabase_ = daoEngine_->OpenDatabase(fileName, false, false, connect);
     }
   } else {
-    daoDatabase_ = daoEngine_->CreateDatabase(FileName, DaoLocale(winapi::AnsiCodePage()), 0);
-    createdFile_ = FileName;
+    daoDatabase_ = daoEngine_->CreateDatabase(fileName, DaoLocale(winapi::AnsiCodePage()), 0);
+    createdFile_ = fileName;
   }
   daoDatabase_->BeginTrans();
 }
 
-int TKzExportToAccess::FindTable(const std::string& TableName) {
+int TKzExportToAccess::FindTable(const std::string& tableName) {
   const dao::OleRef<dao::TableDefs> tableDefs = daoDatabase_->TableDefs();
   const int count = tableDefs->Count();
   for (int i = 0; i < count; ++i)
-    if (rtl::SameText(tableDefs->Item(i)->Name(), TableName)) return i;
+    if (rtl::SameText(tableDefs->Item(i)->Name(), tableName)) return i;
   return -1;
 }
 
-bool TKzExportToAccess::CanAppendToTable(const std::string& TableName) {
-  TKzExportToADODOA::CanAppendToTable(TableName);
-  return Options().Contains(soMergeData) && FindTable(TableName) >= 0;
+bool TKzExportToAccess::CanAppendToTable(const std::string& tableName) {
+  TKzExportToADODOA::CanAppendToTable(tableName);
+  return Options().Contains(soMergeData) && FindTable(tableName) >= 0;
 }
 
-void TKzExportToAccess::DeleteTable(const std::string& TableName) {
-  TKzExportToADODOA::DeleteTable(TableName);
-  if (FindTable(TableName) >= 0) daoDatabase_->TableDefs()->Delete(TableName);
+void TKzExportToAccess::DeleteTable(const std::string& tableName) {
+  TKzExportToADODOA::DeleteTable(tableName);
+  if (FindTable(tableName) >= 0) daoDatabase_->TableDefs()->Delete(tableName);
 }
 
 void TKzExportToAccess::CreateTable() {
@@ -289,22 +289,22 @@ void TKzExportToAccess::AppendRecord() {
   daoRecordset_->AddNew();
 }
 
-void TKzExportToAccess::SetFieldValue(int Index, bde::TField* Field, const std::string& Text) {
-  TKzExportToADODOA::SetFieldValue(Index, Field, Text);
-  const dao::OleRef<dao::Field> daoField = daoRecordset_->Fields(Index);
-  const rtl::Variant* value = CellValue(Text);
-  if (Text.empty()) {
+void TKzExportToAccess::SetFieldValue(int index, bde::TField* field, const std::string& text) {
+  TKzExportToADODOA::SetFieldValue(index, field, text);
+  const dao::OleRef<dao::Field> daoField = daoRecordset_->Fields(index);
+  const rtl::Variant* value = CellValue(text);
+  if (text.empty()) {
     daoField->SetValue(rtl::Variant::Null());
   } else if (value != nullptr && !HoldsText(daoField->Type())) {
     // The number, date or Boolean itself: no text to read back in the
     // run's formats (a two-digit year would lose its century).
     daoField->SetValue(*value);
-  } else if (IsBinaryBlob(Field) ||
-             (Field == nullptr && CurrentColumn() != nullptr &&
+  } else if (IsBinaryBlob(field) ||
+             (field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
-    daoField->SetValue(rtl::Variant::FromBytes(Text));
+    daoField->SetValue(rtl::Variant::FromBytes(text));
   } else {
-    daoField->SetValue(rtl::Variant(Text));
+    daoField->SetValue(rtl::Variant(text));
   }
 }
 

@@ -32,11 +32,11 @@ std::string TKzExportToRTF::GetDefaultFileExt() { return ".RTF"; }
 
 bool TKzExportToRTF::CanMergeData() { return false; }
 
-void TKzExportToRTF::WriteString(const std::string& Text) {
+void TKzExportToRTF::WriteString(const std::string& text) {
   if (!buffering_ || tablesWritten_) {
-    TKzExportToCellFile::WriteString(Text);
+    TKzExportToCellFile::WriteString(text);
   } else if (OutputStream() != nullptr) {
-    body_.Append(Text);
+    body_.Append(text);
   }
 }
 
@@ -176,7 +176,7 @@ void TKzExportToRTF::WriteRowEnd() {
   TKzExportToCellFile::WriteRowEnd();
 }
 
-std::string TKzExportToRTF::BorderCodes(bool FirstRow, bool FirstCell) {
+std::string TKzExportToRTF::BorderCodes(bool firstRow, bool firstCell) {
   const bool columns = Options().Contains(soColLines);
   const bool rows = Options().Contains(soRowLines);
   if (!columns && !rows) return std::string();
@@ -186,8 +186,8 @@ std::string TKzExportToRTF::BorderCodes(bool FirstRow, bool FirstCell) {
   // draw the others: the grid is whole at half the size.
   constexpr std::string_view line = "\\brdrs\\brdrw10";
   std::string codes;
-  for (const auto& [wanted, side] : {std::pair{rows && FirstRow, "\\clbrdrt"}, std::pair{rows, "\\clbrdrb"},
-                                     std::pair{columns && FirstCell, "\\clbrdrl"}, std::pair{columns, "\\clbrdrr"}}) {
+  for (const auto& [wanted, side] : {std::pair{rows && firstRow, "\\clbrdrt"}, std::pair{rows, "\\clbrdrb"},
+                                     std::pair{columns && firstCell, "\\clbrdrl"}, std::pair{columns, "\\clbrdrr"}}) {
     if (!wanted) continue;
     codes += side;
     codes += line;
@@ -195,10 +195,10 @@ std::string TKzExportToRTF::BorderCodes(bool FirstRow, bool FirstCell) {
   return codes;
 }
 
-void TKzExportToRTF::BeginCell(int Span, TKzERTFExtent Need) {
+void TKzExportToRTF::BeginCell(int span, TKzERTFExtent need) {
   rowOpen_ = true;
-  row_.Spans.push_back(std::max(Span, 1));
-  if (sampling_) row_.Needs.push_back(Need);
+  row_.Spans.push_back(std::max(span, 1));
+  if (sampling_) row_.Needs.push_back(need);
 }
 
 void TKzExportToRTF::FlushRow() {
@@ -237,10 +237,10 @@ void TKzExportToRTF::EndSample() {
   sample_.shrink_to_fit();
 }
 
-void TKzExportToRTF::EmitRow(const TRow& Row) {
+void TKzExportToRTF::EmitRow(const TRow& row) {
   rowWidths_.clear();
   std::size_t position = 0;
-  for (const int span : Row.Spans) {
+  for (const int span : row.Spans) {
     int width = 0;
     for (int k = 0; k < span; ++k, ++position)
       width += position < fittedWidths_.size() ? fittedWidths_[position] : MinimumColumnWidth;
@@ -264,52 +264,52 @@ void TKzExportToRTF::EmitRow(const TRow& Row) {
   WriteString(definition_);
   // A picture fills its cell less the gaps on either side.
   std::size_t done = 0;
-  for (const TRow::TPicture& picture : Row.Pictures) {
-    WriteString(Row.Cells.substr(done, picture.Offset - done));
+  for (const TRow::TPicture& picture : row.Pictures) {
+    WriteString(row.Cells.substr(done, picture.Offset - done));
     const int width = picture.Cell < rowWidths_.size() ? rowWidths_[picture.Cell] : MinimumColumnWidth;
     WriteString(PictureHead(picture.Width, picture.Height, std::max(width - 60, 15)));
     done = picture.Offset;
   }
-  WriteString(done == 0 ? Row.Cells : Row.Cells.substr(done));
+  WriteString(done == 0 ? row.Cells : row.Cells.substr(done));
   WriteString(std::string("\\row") + CRLF);
 }
 
 // ---- Cells ----
 
-void TKzExportToRTF::WriteData(bde::TField* Field, TCellType CellType, int /*row*/, int /*col*/,
-                               const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                               vcl::TColor Background) {
+void TKzExportToRTF::WriteData(bde::TField* field, TCellType cellType, int /*row*/, int /*col*/,
+                               const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                               vcl::TColor background) {
   buffering_ = true;
   if (!TableOpen()) {
-    WriteString(EncodeRTFMarkup(Text, codePage_));
+    WriteString(EncodeRTFMarkup(text, codePage_));
     return;
   }
-  if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    if (WritePictureCell(Field, Text)) return;
+  if (IsGraphicValue(field) || cellType == ctGraphic) {
+    if (WritePictureCell(field, text)) return;
     // No image (an empty graphic field): an empty cell.
-    WriteTextCell(std::string(), Alignment, Font, Background);
+    WriteTextCell(std::string(), alignment, font, background);
     return;
   }
-  WriteTextCell(Text, Alignment, Font, Background);
+  WriteTextCell(text, alignment, font, background);
 }
 
-void TKzExportToRTF::WriteMergedTitle(TCellType CellType, int row, int col, int span,
-                                      const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                                      vcl::TColor Background) {
+void TKzExportToRTF::WriteMergedTitle(TCellType cellType, int row, int col, int span,
+                                      const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                      vcl::TColor background) {
   if (!TableOpen()) {
-    WriteData(nullptr, CellType, row, col, Text, Alignment, Font, Background);
+    WriteData(nullptr, cellType, row, col, text, alignment, font, background);
     return;
   }
   buffering_ = true;
-  WriteTextCell(Text, Alignment, Font, Background, span);
+  WriteTextCell(text, alignment, font, background, span);
 }
 
-bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Text) {
+bool TKzExportToRTF::WritePictureCell(bde::TField* field, const std::string& text) {
   vcl::TPicture picture;
-  if (Field != nullptr) {
-    picture.LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
+  if (field != nullptr) {
+    picture.LoadFromGraphicBlob(field->IsNull() ? std::string() : field->AsString());
   } else {
-    picture.LoadFromBytes(Text);
+    picture.LoadFromBytes(text);
   }
   if (picture.Empty()) return false;
   const vcl::TBitmap& bitmap = picture.Bitmap();
@@ -323,34 +323,34 @@ bool TKzExportToRTF::WritePictureCell(bde::TField* Field, const std::string& Tex
   return true;
 }
 
-void TKzExportToRTF::WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                                   vcl::TColor Background, int Span) {
-  const bool fonts = Options().Contains(soColorsFonts) && Font != nullptr;
-  BeginCell(Span, sampling_ ? TextExtent(Text, fonts ? Font->Size() : 12) : TKzERTFExtent());
+void TKzExportToRTF::WriteTextCell(const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                   vcl::TColor background, int span) {
+  const bool fonts = Options().Contains(soColorsFonts) && font != nullptr;
+  BeginCell(span, sampling_ ? TextExtent(text, fonts ? font->Size() : 12) : TKzERTFExtent());
   std::string codes;
   if (Options().Contains(soColorsFonts)) {
-    if (Font != nullptr) {
-      codes += "\\f" + TableIndex(fontNames_, 0, Font->Name()) + "\\fs" + std::to_string(2 * Font->Size()) +
-               FontStyleCodes(Font->Style());
+    if (font != nullptr) {
+      codes += "\\f" + TableIndex(fontNames_, 0, font->Name()) + "\\fs" + std::to_string(2 * font->Size()) +
+               FontStyleCodes(font->Style());
     }
-    const int32_t background = vcl::ColorToRGB(Background);
+    const int32_t background = vcl::ColorToRGB(background);
     if (background != vcl::clWhite)
       codes += "\\highlight" + TableIndex(colorValues_, 1, std::to_string(background));
-    if (Font != nullptr) {
-      const int32_t color = vcl::ColorToRGB(Font->Color());
+    if (font != nullptr) {
+      const int32_t color = vcl::ColorToRGB(font->Color());
       if (color != vcl::clWhite) codes += "\\cf" + TableIndex(colorValues_, 1, std::to_string(color));
     }
   }
   // The blank after control words ends them; it is not part of the text.
   std::string& cells = row_.Cells;
   cells += "\\pard\\intbl";
-  cells += AlignmentCode(Alignment);
+  cells += AlignmentCode(alignment);
   cells += '{';
   if (!codes.empty()) {
     cells += codes;
     cells += ' ';
   }
-  AppendEscapedRTF(cells, Text, codePage_);
+  AppendEscapedRTF(cells, text, codePage_);
   cells += "}\\cell";
 }
 

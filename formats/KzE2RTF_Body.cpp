@@ -8,21 +8,21 @@
 
 namespace kz {
 
-TKzERTFBody::TKzERTFBody(std::size_t MemoryLimit) : memoryLimit_(MemoryLimit) {}
+TKzERTFBody::TKzERTFBody(std::size_t memoryLimit) : memoryLimit_(memoryLimit) {}
 
 TKzERTFBody::~TKzERTFBody() = default;
 
-void TKzERTFBody::Append(std::string_view Bytes) {
-  if (!spill_ && memory_.size() + Bytes.size() > memoryLimit_) Spill();
+void TKzERTFBody::Append(std::string_view bytes) {
+  if (!spill_ && memory_.size() + bytes.size() > memoryLimit_) Spill();
   if (spill_) {
-    spill_->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    spill_->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     return;
   }
   // Room for the whole allowance at once: a growing string would copy itself
   // and, for a moment, hold its content twice. Only the pages written to are
   // ever touched.
   if (memory_.capacity() < memoryLimit_) memory_.reserve(memoryLimit_);
-  memory_.append(Bytes);
+  memory_.append(bytes);
 }
 
 void TKzERTFBody::Spill() {
@@ -49,13 +49,13 @@ void TKzERTFBody::Clear() {
 
 int64_t TKzERTFBody::Size() const { return spill_ ? spill_->Size() : static_cast<int64_t>(memory_.size()); }
 
-void TKzERTFBody::CopyTo(vcl::TStream& Target) {
+void TKzERTFBody::CopyTo(vcl::TStream& target) {
   if (!spill_) {
-    Target.WriteBuffer(memory_.data(), static_cast<int64_t>(memory_.size()));
+    target.WriteBuffer(memory_.data(), static_cast<int64_t>(memory_.size()));
     return;
   }
   const int64_t end = spill_->Position();
-  Target.CopyFrom(*spill_, 0);
+  target.CopyFrom(*spill_, 0);
   spill_->Seek(end, vcl::soBeginning);
 }
 

@@ -48,13 +48,13 @@ void AppendCodePoint(std::string& out, char32_t c) {
 
 // The UTF-8 sequence at Text[i] (a byte 0x80 or above): its code point and
 // length, or U+FFFD and 1 when the bytes are no well-formed sequence.
-char32_t DecodeUtf8At(std::string_view Text, std::size_t i, std::size_t& length) {
-  const auto b = static_cast<unsigned char>(Text[i]);
+char32_t DecodeUtf8At(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto b = static_cast<unsigned char>(text[i]);
   length = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
   char32_t c = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  bool ok = length > 0 && i + length <= Text.size();
+  bool ok = length > 0 && i + length <= text.size();
   for (std::size_t k = 1; ok && k < length; ++k) {
-    const auto next = static_cast<unsigned char>(Text[i + k]);
+    const auto next = static_cast<unsigned char>(text[i + k]);
     ok = (next & 0xC0) == 0x80;
     c = (c << 6) | (next & 0x3F);
   }
@@ -70,49 +70,49 @@ char32_t DecodeUtf8At(std::string_view Text, std::size_t i, std::size_t& length)
 
 // Appends the character at Text[i] (a byte 0x80 or above) and returns the
 // number of bytes it takes.
-std::size_t AppendNonAscii(std::string& out, std::string_view Text, std::size_t i, int CodePage) {
-  if (CodePage != 65001) {
-    AppendHexByte(out, static_cast<unsigned char>(Text[i]));
+std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i, int codePage) {
+  if (codePage != 65001) {
+    AppendHexByte(out, static_cast<unsigned char>(text[i]));
     return 1;
   }
   std::size_t length = 1;
-  AppendCodePoint(out, DecodeUtf8At(Text, i, length));
+  AppendCodePoint(out, DecodeUtf8At(text, i, length));
   return length;
 }
 
 }  // namespace
 
-std::string EscapeRTF(std::string_view Text, int CodePage) {
+std::string EscapeRTF(std::string_view text, int codePage) {
   std::string result;
-  result.reserve(Text.size() + Text.size() / 8);
-  AppendEscapedRTF(result, Text, CodePage);
+  result.reserve(text.size() + text.size() / 8);
+  AppendEscapedRTF(result, text, codePage);
   return result;
 }
 
-void AppendEscapedRTF(std::string& result, std::string_view Text, int CodePage) {
+void AppendEscapedRTF(std::string& result, std::string_view text, int codePage) {
   // Runs of bytes that need no escape are copied at once.
-  for (std::size_t i = 0; i < Text.size();) {
+  for (std::size_t i = 0; i < text.size();) {
     std::size_t plain = i;
-    while (plain < Text.size()) {
-      const auto b = static_cast<unsigned char>(Text[plain]);
+    while (plain < text.size()) {
+      const auto b = static_cast<unsigned char>(text[plain]);
       if (b >= 0x80 || b == '\\' || b == '{' || b == '}' || b == '\r' || b == '\n') break;
       ++plain;
     }
     if (plain > i) {
-      result.append(Text.data() + i, plain - i);
+      result.append(text.data() + i, plain - i);
       i = plain;
       continue;
     }
-    const auto c = static_cast<unsigned char>(Text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      i += AppendNonAscii(result, Text, i, CodePage);
+      i += AppendNonAscii(result, text, i, codePage);
       continue;
     }
     if (c == '\\' || c == '{' || c == '}') {
       result += '\\';
       result += static_cast<char>(c);
     } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       result += "\\line ";
     } else {
       result += static_cast<char>(c);
@@ -121,50 +121,50 @@ void AppendEscapedRTF(std::string& result, std::string_view Text, int CodePage) 
   }
 }
 
-std::string EncodeRTFMarkup(std::string_view Text, int CodePage) {
+std::string EncodeRTFMarkup(std::string_view text, int codePage) {
   std::string result;
-  result.reserve(Text.size());
-  for (std::size_t i = 0; i < Text.size();) {
-    if (static_cast<unsigned char>(Text[i]) >= 0x80) {
-      i += AppendNonAscii(result, Text, i, CodePage);
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      i += AppendNonAscii(result, text, i, codePage);
     } else {
-      result += Text[i++];
+      result += text[i++];
     }
   }
   return result;
 }
 
-std::string CreationTimeText(rtl::TDateTime Moment) {
+std::string CreationTimeText(rtl::TDateTime moment) {
   int year = 0, month = 0, day = 0;
-  rtl::DecodeDate(Moment, year, month, day);
+  rtl::DecodeDate(moment, year, month, day);
   std::string text =
       "yr" + std::to_string(year) + "\\mo" + std::to_string(month) + "\\dy" + std::to_string(day);
-  if (Moment - std::trunc(Moment) != 0) {
+  if (moment - std::trunc(moment) != 0) {
     int hour = 0, minute = 0, second = 0, msec = 0;
-    rtl::DecodeTime(Moment, hour, minute, second, msec);
+    rtl::DecodeTime(moment, hour, minute, second, msec);
     text += "\\hr" + std::to_string(hour) + "\\min" + std::to_string(minute);
   }
   return text;
 }
 
-std::string FontStyleCodes(vcl::TFontStyles Style) {
+std::string FontStyleCodes(vcl::TFontStyles style) {
   std::string codes;
-  if (Style.Contains(vcl::fsItalic)) codes += "\\i";
-  if (Style.Contains(vcl::fsBold)) codes += "\\b";
-  if (Style.Contains(vcl::fsUnderline)) codes += "\\ul";
+  if (style.Contains(vcl::fsItalic)) codes += "\\i";
+  if (style.Contains(vcl::fsBold)) codes += "\\b";
+  if (style.Contains(vcl::fsUnderline)) codes += "\\ul";
   return codes;
 }
 
-std::string TableIndex(std::vector<std::string>& List, int Offset, const std::string& Value) {
+std::string TableIndex(std::vector<std::string>& list, int offset, const std::string& value) {
   std::size_t position = 0;
-  while (position < List.size() && !rtl::SameText(List[position], Value)) ++position;
-  if (position == List.size()) List.push_back(Value);
-  return std::to_string(static_cast<int64_t>(position) + Offset);
+  while (position < list.size() && !rtl::SameText(list[position], value)) ++position;
+  if (position == list.size()) list.push_back(value);
+  return std::to_string(static_cast<int64_t>(position) + offset);
 }
 
-int MarginTwips(float Margin, TKzEMeasure Measure) {
+int MarginTwips(float margin, TKzEMeasure measure) {
   double factor = 20;  // emPoint
-  switch (Measure) {
+  switch (measure) {
     case emInch:
       factor = 1440;
       break;
@@ -177,15 +177,15 @@ int MarginTwips(float Margin, TKzEMeasure Measure) {
     case emPoint:
       break;
   }
-  const double twips = std::nearbyint(static_cast<double>(Margin) * factor);
+  const double twips = std::nearbyint(static_cast<double>(margin) * factor);
   if (std::isnan(twips)) return 0;
   constexpr double lowest = std::numeric_limits<int>::min();
   constexpr double highest = std::numeric_limits<int>::max();
   return static_cast<int>(twips < lowest ? lowest : twips > highest ? highest : twips);
 }
 
-std::string_view AlignmentCode(vcl::TAlignment Alignment) {
-  switch (Alignment) {
+std::string_view AlignmentCode(vcl::TAlignment alignment) {
+  switch (alignment) {
     case vcl::taRightJustify:
       return "\\qr";
     case vcl::taCenter:
@@ -195,13 +195,13 @@ std::string_view AlignmentCode(vcl::TAlignment Alignment) {
   }
 }
 
-std::string ColorEntry(int32_t RGB) {
-  const auto value = static_cast<uint32_t>(RGB);
+std::string ColorEntry(int32_t rgb) {
+  const auto value = static_cast<uint32_t>(rgb);
   return "\\red" + std::to_string(value & 0xFF) + "\\green" + std::to_string((value >> 8) & 0xFF) + "\\blue" +
          std::to_string((value >> 16) & 0xFF) + ";";
 }
 
-std::string TableLines(const std::string& Start, const std::vector<std::string>& Entries) {
+std::string TableLines(const std::string& start, const std::vector<std::string>& entries) {
   // Characters, not bytes: the continuation bytes of UTF-8 are not counted.
   auto characters = [](const std::string& text) {
     std::size_t n = 0;
@@ -209,9 +209,9 @@ std::string TableLines(const std::string& Start, const std::vector<std::string>&
     return n;
   };
   std::string result;
-  std::string line = Start;
+  std::string line = start;
   std::size_t length = characters(line);
-  for (const std::string& entry : Entries) {
+  for (const std::string& entry : entries) {
     const std::size_t entryLength = characters(entry);
     if (length + entryLength < MaxTableLine) {
       line += entry;
@@ -226,21 +226,21 @@ std::string TableLines(const std::string& Start, const std::vector<std::string>&
   return result;
 }
 
-std::string PictureHead(int Width, int Height, int MaxWidth) {
+std::string PictureHead(int width, int height, int maxWidth) {
   // 15 twips a pixel is 96 pixels an inch.
-  int64_t goalWidth = static_cast<int64_t>(Width) * 15;
-  int64_t goalHeight = static_cast<int64_t>(Height) * 15;
-  if (MaxWidth > 0 && goalWidth > MaxWidth) {
-    goalHeight = std::max<int64_t>(1, goalHeight * MaxWidth / goalWidth);
-    goalWidth = MaxWidth;
+  int64_t goalWidth = static_cast<int64_t>(width) * 15;
+  int64_t goalHeight = static_cast<int64_t>(height) * 15;
+  if (maxWidth > 0 && goalWidth > maxWidth) {
+    goalHeight = std::max<int64_t>(1, goalHeight * maxWidth / goalWidth);
+    goalWidth = maxWidth;
   }
-  return "{\\pict\\dibitmap0\\picw" + std::to_string(Width) + "\\pich" + std::to_string(Height) +
+  return "{\\pict\\dibitmap0\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) +
          "\\picwgoal" + std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight) + " ";
 }
 
-std::string PictureData(const vcl::TBitmap& Bitmap) {
+std::string PictureData(const vcl::TBitmap& bitmap) {
   static const char* const digits = "0123456789ABCDEF";
-  const std::string& dib = Bitmap.Dib();
+  const std::string& dib = bitmap.Dib();
   std::string data;
   data.reserve(2 * dib.size() + 2);
   for (const char ch : dib) {
@@ -252,8 +252,8 @@ std::string PictureData(const vcl::TBitmap& Bitmap) {
   return data;
 }
 
-std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth) {
-  return PictureHead(Bitmap.Width(), Bitmap.Height(), MaxWidth) + PictureData(Bitmap);
+std::string PictureGroup(const vcl::TBitmap& bitmap, int maxWidth) {
+  return PictureHead(bitmap.Width(), bitmap.Height(), maxWidth) + PictureData(bitmap);
 }
 
 }  // namespace kz

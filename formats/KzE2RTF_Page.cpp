@@ -31,10 +31,10 @@ int TKzERTFPage::PrintableWidth() const {
   return width < 0 ? 0 : static_cast<int>(width);
 }
 
-TKzERTFPage PaperForLocale(const std::string& LocaleName) {
-  const std::string_view base = std::string_view(LocaleName).substr(0, LocaleName.find('.'));
+TKzERTFPage PaperForLocale(const std::string& localeName) {
+  const std::string_view base = std::string_view(localeName).substr(0, localeName.find('.'));
   bool letter = base.empty() || base == "C" || base == "POSIX";
-  const std::string_view territory = Territory(LocaleName);
+  const std::string_view territory = Territory(localeName);
   for (const std::string_view country : LetterCountries) letter = letter || territory == country;
   TKzERTFPage page;
   page.Width = letter ? 12240 : 11907;
@@ -50,28 +50,28 @@ std::string PaperLocaleName() {
   return "C";
 }
 
-TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& LocaleName) {
-  TKzERTFPage page = PaperForLocale(LocaleName);
-  if (PageSetup.Orientation() == emLandscape) std::swap(page.Width, page.Height);
-  if (PageSetup.UseDefault()) {
+TKzERTFPage DocumentPage(const TKzEPageSetup& pageSetup, const std::string& localeName) {
+  TKzERTFPage page = PaperForLocale(localeName);
+  if (pageSetup.Orientation() == emLandscape) std::swap(page.Width, page.Height);
+  if (pageSetup.UseDefault()) {
     page.Left = page.Right = page.Top = page.Bottom = DefaultMargin;
     return page;
   }
-  const TKzEMeasure unit = PageSetup.Measure();
-  page.Left = std::max(MarginTwips(PageSetup.LeftMargin(), unit), 0);
-  page.Right = std::max(MarginTwips(PageSetup.RightMargin(), unit), 0);
-  page.Top = std::max(MarginTwips(PageSetup.TopMargin(), unit), 0);
-  page.Bottom = std::max(MarginTwips(PageSetup.BottomMargin(), unit), 0);
+  const TKzEMeasure unit = pageSetup.Measure();
+  page.Left = std::max(MarginTwips(pageSetup.LeftMargin(), unit), 0);
+  page.Right = std::max(MarginTwips(pageSetup.RightMargin(), unit), 0);
+  page.Top = std::max(MarginTwips(pageSetup.TopMargin(), unit), 0);
+  page.Bottom = std::max(MarginTwips(pageSetup.BottomMargin(), unit), 0);
   return page;
 }
 
-TKzERTFExtent TextExtent(std::string_view Text, int PointSize) {
+TKzERTFExtent TextExtent(std::string_view text, int pointSize) {
   // Twentieths of the font size, about the widths of a common serif face:
   // signs and the blank are narrow, capitals and characters of other scripts
   // wide, East Asian characters a square.
   int64_t word = 0, line = 0, widestWord = 0, widestLine = 0;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(Text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
       line = word = 0;
       continue;
@@ -97,7 +97,7 @@ TKzERTFExtent TextExtent(std::string_view Text, int PointSize) {
     if (c == '-' || c >= 0xE1) word = 0;
   }
   // 60 twips of indents and a little to spare.
-  const int64_t points = std::max(PointSize, 1);
+  const int64_t points = std::max(pointSize, 1);
   TKzERTFExtent extent;
   extent.Word = static_cast<int>(std::min<int64_t>(widestWord * points + 120, 1 << 20));
   extent.Line = static_cast<int>(std::min<int64_t>(widestLine * points + 120, 1 << 20));
@@ -108,51 +108,51 @@ namespace {
 
 // Each column at the level, kept between its Lower and Upper bound; the
 // highest level whose sum fits Available (Lower when even that does not fit).
-std::vector<int> FillToLevel(const std::vector<int>& Lower, const std::vector<int>& Upper, int64_t Available) {
+std::vector<int> FillToLevel(const std::vector<int>& lower, const std::vector<int>& upper, int64_t available) {
   auto at = [&](int64_t level) {
     int64_t sum = 0;
-    for (std::size_t i = 0; i < Lower.size(); ++i) sum += std::clamp<int64_t>(level, Lower[i], Upper[i]);
+    for (std::size_t i = 0; i < lower.size(); ++i) sum += std::clamp<int64_t>(level, lower[i], upper[i]);
     return sum;
   };
   int64_t low = 0, high = 0;
-  for (const int width : Upper) high = std::max<int64_t>(high, width);
+  for (const int width : upper) high = std::max<int64_t>(high, width);
   while (low < high) {
     const int64_t middle = (low + high + 1) / 2;
-    if (at(middle) <= Available)
+    if (at(middle) <= available)
       low = middle;
     else
       high = middle - 1;
   }
-  std::vector<int> widths(Lower.size());
-  for (std::size_t i = 0; i < Lower.size(); ++i)
-    widths[i] = static_cast<int>(std::clamp<int64_t>(low, Lower[i], Upper[i]));
+  std::vector<int> widths(lower.size());
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    widths[i] = static_cast<int>(std::clamp<int64_t>(low, lower[i], upper[i]));
   return widths;
 }
 
 }  // namespace
 
-std::vector<int> FitColumnWidths(const std::vector<int>& Natural, const std::vector<int>& Words,
-                                 const std::vector<int>& Lines, int Available, int Minimum) {
+std::vector<int> FitColumnWidths(const std::vector<int>& natural, const std::vector<int>& words,
+                                 const std::vector<int>& lines, int available, int minimum) {
   int64_t total = 0;
-  for (const int width : Natural) total += width;
-  if (total <= Available) return Natural;
-  const std::size_t n = Natural.size();
+  for (const int width : natural) total += width;
+  if (total <= available) return natural;
+  const std::size_t n = natural.size();
   std::vector<int> floor(n), word(n), line(n), upper(n);
   int64_t wordSum = 0, lineSum = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    floor[i] = std::min(Natural[i], Minimum);
-    word[i] = std::max(i < Words.size() ? Words[i] : 0, floor[i]);
-    line[i] = std::max(i < Lines.size() ? Lines[i] : 0, word[i]);
-    upper[i] = std::max(line[i], Natural[i]);
+    floor[i] = std::min(natural[i], minimum);
+    word[i] = std::max(i < words.size() ? words[i] : 0, floor[i]);
+    line[i] = std::max(i < lines.size() ? lines[i] : 0, word[i]);
+    upper[i] = std::max(line[i], natural[i]);
     wordSum += word[i];
     lineSum += line[i];
   }
-  if (wordSum >= Available) return FillToLevel(floor, word, Available);
-  if (lineSum <= Available) return FillToLevel(line, upper, Available);
+  if (wordSum >= available) return FillToLevel(floor, word, available);
+  if (lineSum <= available) return FillToLevel(line, upper, available);
   // Every word fits: the rest goes to the columns in proportion to the room
   // their lines need beyond their words.
   std::vector<int> widths(n);
-  const int64_t room = Available - wordSum, wanted = lineSum - wordSum;
+  const int64_t room = available - wordSum, wanted = lineSum - wordSum;
   for (std::size_t i = 0; i < n; ++i)
     widths[i] = word[i] + static_cast<int>(static_cast<int64_t>(line[i] - word[i]) * room / wanted);
   return widths;

@@ -12,19 +12,19 @@ namespace kz {
 
 namespace {
 
-std::string UpperCase(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return Text;
+  return text;
 }
 
 // A date or time format of the run in the notation of spreadsheet format
 // codes: "n" (minutes) becomes "m", "/" the run's date separator, AMPM AM/PM.
-std::string ExcelDateCode(const std::string& Format) {
+std::string ExcelDateCode(const std::string& format) {
   const rtl::TFormatSettings& fs = rtl::FormatSettings();
   std::string out;
   char quote = 0;
-  for (char c : Format) {
+  for (char c : format) {
     if (quote != 0) {
       if (c == quote) quote = 0;
       out += c;
@@ -51,23 +51,23 @@ std::string ExcelDateCode(const std::string& Format) {
 
 }  // namespace
 
-std::string AmPmFormat(const std::string& Text) {
-  std::string result = Text;
-  const auto pos = UpperCase(Text).find("AMPM");
+std::string AmPmFormat(const std::string& text) {
+  std::string result = text;
+  const auto pos = UpperCase(text).find("AMPM");
   if (pos != std::string::npos) result.insert(pos + 2, "/");
   return result;
 }
 
-std::string CurrencyFormatText(const std::string& CurrencyString, int CurrencyFormat) {
-  switch (CurrencyFormat) {
+std::string CurrencyFormatText(const std::string& currencyString, int currencyFormat) {
+  switch (currencyFormat) {
     case 0:
-      return CurrencyString + "00.00";
+      return currencyString + "00.00";
     case 2:
-      return CurrencyString + " 00.00";
+      return currencyString + " 00.00";
     case 3:
-      return "00.00 " + CurrencyString;
+      return "00.00 " + currencyString;
     default:
-      return "00.00" + CurrencyString;
+      return "00.00" + currencyString;
   }
 }
 
@@ -81,9 +81,9 @@ const std::vector<int>& BuiltInFormatIndexes() {
   return indexes;
 }
 
-std::string NumberFormatCode(int Index) {
+std::string NumberFormatCode(int index) {
   const rtl::TFormatSettings& fs = rtl::FormatSettings();
-  switch (Index) {
+  switch (index) {
     case 0:
       return "General";
     case 1:
@@ -165,17 +165,17 @@ std::string NumberFormatCode(int Index) {
   }
 }
 
-bool ExcelSerial(double Value, double& Serial) {
+bool ExcelSerial(double value, double& serial) {
   // TDateTime 2 is 1900-01-01, day 1 of the 1900 system; from 1900-03-01
   // (61 in both) the numbers agree.
-  if (Value < 2.0) return false;
-  Serial = Value < 61.0 ? Value - 1.0 : Value;
+  if (value < 2.0) return false;
+  serial = value < 61.0 ? value - 1.0 : value;
   return true;
 }
 
-bool IsXlsxFileName(const std::string& FileName) {
-  const auto delimiter = FileName.find_last_of("/\\:");
-  const std::string base = delimiter == std::string::npos ? FileName : FileName.substr(delimiter + 1);
+bool IsXlsxFileName(const std::string& fileName) {
+  const auto delimiter = fileName.find_last_of("/\\:");
+  const std::string base = delimiter == std::string::npos ? fileName : fileName.substr(delimiter + 1);
   return base.size() > 5 && UpperCase(base.substr(base.size() - 5)) == ".XLSX";
 }
 
@@ -211,10 +211,10 @@ void TKzExportToXLS::FinishExport() {
   TKzExportToCellFile::FinishExport();
 }
 
-void TKzExportToXLS::CreateFileStream(const std::string& FileName) {
+void TKzExportToXLS::CreateFileStream(const std::string& fileName) {
   book_.reset();
-  TKzExportToCellFile::CreateFileStream(FileName);
-  xlsx_ = IsXlsxFileName(FileName);
+  TKzExportToCellFile::CreateFileStream(fileName);
+  xlsx_ = IsXlsxFileName(fileName);
 }
 
 void TKzExportToXLS::WriteFileBegin() {
@@ -228,8 +228,8 @@ void TKzExportToXLS::WriteFileBegin() {
   for (int index : BuiltInFormatIndexes()) WriteFormat(index, NumberFormatCode(index), true);
 }
 
-void TKzExportToXLS::WriteFormat(int Index, const std::string& FormatText, bool /*IsFormat*/) {
-  xls::AppendFormat(formatRecords_, static_cast<uint16_t>(Index), FormatText);
+void TKzExportToXLS::WriteFormat(int index, const std::string& formatText, bool /*IsFormat*/) {
+  xls::AppendFormat(formatRecords_, static_cast<uint16_t>(index), formatText);
 }
 
 void TKzExportToXLS::WriteDimension(int rowCount, int colCount) {
@@ -261,15 +261,15 @@ void TKzExportToXLS::WriteFileEnd() {
   pictures_.clear();
 }
 
-void TKzExportToXLS::WriteFont(const vcl::TFont& Font) {
+void TKzExportToXLS::WriteFont(const vcl::TFont& font) {
   uint16_t style = 0;
-  if (Font.Style().Contains(vcl::fsBold)) style |= 0x0001;
-  if (Font.Style().Contains(vcl::fsItalic)) style |= 0x0002;
-  if (Font.Style().Contains(vcl::fsUnderline)) style |= 0x0004;
-  if (Font.Style().Contains(vcl::fsStrikeOut)) style |= 0x0008;
-  const int palette = PaletteIndex(Font.Color());
+  if (font.Style().Contains(vcl::fsBold)) style |= 0x0001;
+  if (font.Style().Contains(vcl::fsItalic)) style |= 0x0002;
+  if (font.Style().Contains(vcl::fsUnderline)) style |= 0x0004;
+  if (font.Style().Contains(vcl::fsStrikeOut)) style |= 0x0008;
+  const int palette = PaletteIndex(font.Color());
   const uint16_t color = (palette == 0 || palette == 8) ? 0x7FFF : static_cast<uint16_t>(palette);
-  xls::AppendFont(fontRecords_, static_cast<uint16_t>(Font.Size() * 20), style, color, Font.Name());
+  xls::AppendFont(fontRecords_, static_cast<uint16_t>(font.Size() * 20), style, color, font.Name());
 }
 
 }  // namespace kz

@@ -24,33 +24,33 @@ namespace {
 [[noreturn]] void Fail(const std::string& what) { throw rtl::EInOutError("Excel workbook (.xlsx): " + what); }
 
 // A colour as libxlsxwriter takes it, 0xRRGGBB.
-lxw_color_t RgbOf(vcl::TColor Color) {
-  const auto bgr = static_cast<uint32_t>(vcl::ColorToRGB(Color));
+lxw_color_t RgbOf(vcl::TColor color) {
+  const auto bgr = static_cast<uint32_t>(vcl::ColorToRGB(color));
   return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
 
 class TXlsxBook : public TKzXLSBook {
  public:
-  TXlsxBook(TKzExportToXLS& Writer, bool InOrder);
+  TXlsxBook(TKzExportToXLS& writer, bool inOrder);
   ~TXlsxBook() override;
 
-  void ColumnWidth(int Col, int Width256) override {
-    worksheet_set_column(sheet_, static_cast<lxw_col_t>(Col), static_cast<lxw_col_t>(Col), Width256 / 256.0,
+  void ColumnWidth(int col, int width256) override {
+    worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width256 / 256.0,
                          nullptr);
   }
-  void Blank(int Row, int Col, const TXLSCellLook& Look) override {
+  void Blank(int row, int col, const TXLSCellLook& look) override {
     // A blank cell without a format is no cell at all to the writer.
-    worksheet_write_blank(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Format(Look));
+    worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), Format(look));
   }
-  void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
-    worksheet_write_number(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), Value,
-                           Format(Look));
+  void Number(int row, int col, const TXLSCellLook& look, double value) override {
+    worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
+                           Format(look));
   }
-  void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override;
-  void Finish(TKzExportToXLS& Writer) override;
+  void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override;
+  void Finish(TKzExportToXLS& writer) override;
 
  private:
-  lxw_format* Format(const TXLSCellLook& Look);
+  lxw_format* Format(const TXLSCellLook& look);
 
   TKzExportToXLS& writer_;
   std::string name_;  // the temporary file
@@ -60,11 +60,11 @@ class TXlsxBook : public TKzXLSBook {
   int codePage_;
 };
 
-TXlsxBook::TXlsxBook(TKzExportToXLS& Writer, bool InOrder)
-    : writer_(Writer), codePage_(winapi::AnsiCodePage()) {
+TXlsxBook::TXlsxBook(TKzExportToXLS& writer, bool inOrder)
+    : writer_(writer), codePage_(winapi::AnsiCodePage()) {
   name_ = winapi::TempFileName("", "KzX");
   lxw_workbook_options options{};
-  options.constant_memory = InOrder ? LXW_TRUE : LXW_FALSE;
+  options.constant_memory = inOrder ? LXW_TRUE : LXW_FALSE;
   options.use_zip64 = LXW_TRUE;
   book_ = workbook_new_opt(name_.c_str(), &options);
   if (book_ != nullptr) sheet_ = workbook_add_worksheet(book_, nullptr);
@@ -84,19 +84,19 @@ TXlsxBook::~TXlsxBook() {
   std::filesystem::remove(name_, ignored);
 }
 
-lxw_format* TXlsxBook::Format(const TXLSCellLook& Look) {
+lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
   const auto key =
-      std::make_tuple(static_cast<int>(Look.NumberFormat), static_cast<int>(Look.Alignment), Look.Format);
+      std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment), look.Format);
   const auto it = formats_.find(key);
   if (it != formats_.end()) return it->second;
   lxw_format* format = workbook_add_format(book_);
-  if (Look.NumberFormat != 0) format_set_num_format(format, NumberFormatCode(Look.NumberFormat).c_str());
-  format_set_align(format, Look.Alignment == 2   ? LXW_ALIGN_CENTER
-                           : Look.Alignment == 3 ? LXW_ALIGN_RIGHT
+  if (look.NumberFormat != 0) format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
+  format_set_align(format, look.Alignment == 2   ? LXW_ALIGN_CENTER
+                           : look.Alignment == 3 ? LXW_ALIGN_RIGHT
                                                  : LXW_ALIGN_LEFT);
   const auto& formats = writer_.Formats();
-  if (Look.Format >= 0 && static_cast<std::size_t>(Look.Format) < formats.size()) {
-    const TXLSFormat& f = *formats[static_cast<std::size_t>(Look.Format)];
+  if (look.Format >= 0 && static_cast<std::size_t>(look.Format) < formats.size()) {
+    const TXLSFormat& f = *formats[static_cast<std::size_t>(look.Format)];
     const int palette = PaletteIndex(f.Color());
     if (palette != 0 && palette != 8) {
       format_set_pattern(format, LXW_PATTERN_SOLID);
@@ -118,19 +118,19 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& Look) {
   return format;
 }
 
-void TXlsxBook::Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) {
-  bool ascii = Text.size() <= xls::kMaxCellText;
-  for (std::size_t i = 0; ascii && i < Text.size(); ++i)
-    if (static_cast<unsigned char>(Text[i]) >= 0x80) ascii = false;
-  const std::string utf8 = ascii ? Text : xls::ToUtf8(xls::ToXlsText(Text, codePage_));
-  worksheet_write_string(sheet_, static_cast<lxw_row_t>(Row), static_cast<lxw_col_t>(Col), utf8.c_str(),
-                         Format(Look));
+void TXlsxBook::Text(int row, int col, const TXLSCellLook& look, const std::string& text) {
+  bool ascii = text.size() <= xls::kMaxCellText;
+  for (std::size_t i = 0; ascii && i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) ascii = false;
+  const std::string utf8 = ascii ? text : xls::ToUtf8(xls::ToXlsText(text, codePage_));
+  worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
+                         Format(look));
 }
 
-void TXlsxBook::Finish(TKzExportToXLS& Writer) {
+void TXlsxBook::Finish(TKzExportToXLS& writer) {
   std::vector<std::string> images;  // alive until the workbook is closed
-  images.reserve(Writer.Pictures().size());
-  for (const auto& p : Writer.Pictures()) {
+  images.reserve(writer.Pictures().size());
+  for (const auto& p : writer.Pictures()) {
     const vcl::TBitmap* bitmap = p->Picture()->Graphic();
     if (bitmap == nullptr || bitmap->Empty()) continue;
     images.push_back(bitmap->SaveToBytes());
@@ -147,7 +147,7 @@ void TXlsxBook::Finish(TKzExportToXLS& Writer) {
   std::string chunk(1 << 16, '\0');
   while (true) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (n > 0) Writer.WriteString(chunk.substr(0, n));
+    if (n > 0) writer.WriteString(chunk.substr(0, n));
     if (n < chunk.size()) break;
   }
   const bool failed = std::ferror(file) != 0;
@@ -157,8 +157,8 @@ void TXlsxBook::Finish(TKzExportToXLS& Writer) {
 
 }  // namespace
 
-std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder) {
-  return std::make_unique<TXlsxBook>(Writer, InOrder);
+std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& writer, bool inOrder) {
+  return std::make_unique<TXlsxBook>(writer, inOrder);
 }
 
 }  // namespace kz

@@ -22,50 +22,50 @@ constexpr uint16_t kFirstOwnFormat = 164;
 // number format and alignment.
 constexpr std::size_t kMaxXFs = 4000;
 
-uint16_t XfNumberFormat(int Index) {
+uint16_t XfNumberFormat(int index) {
   for (std::size_t i = 0; i < std::size(kRunFormats); ++i)
-    if (kRunFormats[i] == Index) return static_cast<uint16_t>(kFirstOwnFormat + i);
-  return static_cast<uint16_t>(Index);
+    if (kRunFormats[i] == index) return static_cast<uint16_t>(kFirstOwnFormat + i);
+  return static_cast<uint16_t>(index);
 }
 
 class TBiffBook : public TKzXLSBook {
  public:
   // The workbook goes into the open output file; errors name the file the
   // user asked for, not the temporary one written.
-  explicit TBiffBook(TKzExportToXLS& Writer)
-      : workbook_(winapi::AnsiCodePage(), Writer.OutputStream()->Handle(),
-                  Writer.PendingFile() != nullptr ? Writer.PendingFile()->Target()
-                                                  : Writer.OutputStream()->FileName()) {}
+  explicit TBiffBook(TKzExportToXLS& writer)
+      : workbook_(winapi::AnsiCodePage(), writer.OutputStream()->Handle(),
+                  writer.PendingFile() != nullptr ? writer.PendingFile()->Target()
+                                                  : writer.OutputStream()->FileName()) {}
 
-  void ColumnWidth(int Col, int Width256) override {
-    if (widths_.size() <= static_cast<std::size_t>(Col)) widths_.resize(static_cast<std::size_t>(Col) + 1);
-    widths_[static_cast<std::size_t>(Col)] = static_cast<uint16_t>(Width256);
-    workbook_.ColumnWidth(static_cast<uint16_t>(Col), static_cast<uint16_t>(Width256));
+  void ColumnWidth(int col, int width256) override {
+    if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1);
+    widths_[static_cast<std::size_t>(col)] = static_cast<uint16_t>(width256);
+    workbook_.ColumnWidth(static_cast<uint16_t>(col), static_cast<uint16_t>(width256));
   }
-  void Blank(int Row, int Col, const TXLSCellLook& Look) override {
-    workbook_.Blank(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look));
+  void Blank(int row, int col, const TXLSCellLook& look) override {
+    workbook_.Blank(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look));
   }
-  void Number(int Row, int Col, const TXLSCellLook& Look, double Value) override {
-    workbook_.Number(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look), Value);
+  void Number(int row, int col, const TXLSCellLook& look, double value) override {
+    workbook_.Number(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), value);
   }
-  void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) override {
-    workbook_.Text(static_cast<uint16_t>(Row), static_cast<uint16_t>(Col), ColumnXf(Col, Look), Text);
+  void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override {
+    workbook_.Text(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), text);
   }
-  void Finish(TKzExportToXLS& Writer) override;
+  void Finish(TKzExportToXLS& writer) override;
 
  private:
-  static uint32_t Key(const TXLSCellLook& Look) {
-    return static_cast<uint32_t>(Look.NumberFormat) | (static_cast<uint32_t>(Look.Alignment) << 8) |
-           (static_cast<uint32_t>(Look.Format + 1) << 10);
+  static uint32_t Key(const TXLSCellLook& look) {
+    return static_cast<uint32_t>(look.NumberFormat) | (static_cast<uint32_t>(look.Alignment) << 8) |
+           (static_cast<uint32_t>(look.Format + 1) << 10);
   }
-  uint16_t Xf(const TXLSCellLook& Look);
+  uint16_t Xf(const TXLSCellLook& look);
   // The XF of a cell, through the last look of its column: the cells of a
   // column mostly look alike.
-  uint16_t ColumnXf(int Col, const TXLSCellLook& Look) {
-    const uint32_t key = Key(Look);
-    if (static_cast<std::size_t>(Col) >= lastXfs_.size()) lastXfs_.resize(static_cast<std::size_t>(Col) + 1);
-    auto& last = lastXfs_[static_cast<std::size_t>(Col)];
-    if (last.second == 0 || last.first != key) last = {key, Xf(Look)};
+  uint16_t ColumnXf(int col, const TXLSCellLook& look) {
+    const uint32_t key = Key(look);
+    if (static_cast<std::size_t>(col) >= lastXfs_.size()) lastXfs_.resize(static_cast<std::size_t>(col) + 1);
+    auto& last = lastXfs_[static_cast<std::size_t>(col)];
+    if (last.second == 0 || last.first != key) last = {key, Xf(look)};
     return last.second;
   }
 
@@ -76,34 +76,34 @@ class TBiffBook : public TKzXLSBook {
   std::vector<uint16_t> widths_;
 };
 
-uint16_t TBiffBook::Xf(const TXLSCellLook& Look) {
-  const uint32_t key = Key(Look);
+uint16_t TBiffBook::Xf(const TXLSCellLook& look) {
+  const uint32_t key = Key(look);
   const auto it = xfs_.find(key);
   if (it != xfs_.end()) return it->second;
-  if (looks_.size() >= kMaxXFs && Look.Format >= 0) {
-    TXLSCellLook plain = Look;
+  if (looks_.size() >= kMaxXFs && look.Format >= 0) {
+    TXLSCellLook plain = look;
     plain.Format = -1;
     return Xf(plain);
   }
   const auto index = static_cast<uint16_t>(xls::kFirstCellXF + 1 + looks_.size());
-  looks_.push_back(Look);
+  looks_.push_back(look);
   xfs_.emplace(key, index);
   return index;
 }
 
-void TBiffBook::Finish(TKzExportToXLS& Writer) {
+void TBiffBook::Finish(TKzExportToXLS& writer) {
   xls::TWorkbookParts parts;
   std::string& styles = parts.Styles;
   // Fonts 0 to 3: the default font; the writer's fonts follow from index 5.
   for (int i = 0; i < 4; ++i) xls::AppendFont(styles, 200, 0, 0x7FFF, "Arial");
-  styles += Writer.FontRecords();
-  styles += Writer.FormatRecords();
+  styles += writer.FontRecords();
+  styles += writer.FormatRecords();
   for (std::size_t i = 0; i < std::size(kRunFormats); ++i)
     xls::AppendFormat(styles, static_cast<uint16_t>(kFirstOwnFormat + i), NumberFormatCode(kRunFormats[i]));
 
   for (int i = 0; i < xls::kFirstCellXF; ++i) xls::AppendXF(styles, {0, 0, 0, 0, false});
   xls::AppendXF(styles, {0, 0, 0, 0, true});  // the default cell XF
-  const auto& formats = Writer.Formats();
+  const auto& formats = writer.Formats();
   for (const TXLSCellLook& look : looks_) {
     xls::TXfRecord xf;
     xf.NumberFormat = XfNumberFormat(look.NumberFormat);
@@ -118,10 +118,10 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
   }
   xls::AppendNormalStyle(styles);
 
-  if (!Writer.Pictures().empty()) {
+  if (!writer.Pictures().empty()) {
     std::vector<xls::TPictureCell> pictures;
-    pictures.reserve(Writer.Pictures().size());
-    for (const auto& p : Writer.Pictures()) {
+    pictures.reserve(writer.Pictures().size());
+    for (const auto& p : writer.Pictures()) {
       const vcl::TBitmap* bitmap = p->Picture()->Graphic();
       if (bitmap == nullptr || bitmap->Empty()) continue;
       pictures.push_back({bitmap->Dib(), bitmap->Width(), bitmap->Height(), p->Row(), p->Col()});
@@ -133,6 +133,6 @@ void TBiffBook::Finish(TKzExportToXLS& Writer) {
 
 }  // namespace
 
-std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& Writer) { return std::make_unique<TBiffBook>(Writer); }
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& writer) { return std::make_unique<TBiffBook>(writer); }
 
 }  // namespace kz

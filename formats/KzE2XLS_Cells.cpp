@@ -14,31 +14,31 @@ namespace {
 
 // The number of a number cell: its typed value, else its text read as a
 // number (0 when it is none).
-double NumberOf(const rtl::Variant* Value, const std::string& Text) {
-  if (Value != nullptr && (Value->IsNumeric() || Value->Kind() == rtl::vtDateTime)) return Value->AsDouble();
+double NumberOf(const rtl::Variant* value, const std::string& text) {
+  if (value != nullptr && (value->IsNumeric() || value->Kind() == rtl::vtDateTime)) return value->AsDouble();
   double number = 0.0;
-  return rtl::TryStrToFloat(Text, number) ? number : 0.0;
+  return rtl::TryStrToFloat(text, number) ? number : 0.0;
 }
 
 // The date, date-time or time of a cell: its typed value, else its text read
 // by the cell type; false when the text is none.
-bool DateOf(const rtl::Variant* Value, TCellType CellType, const std::string& Text, rtl::TDateTime& Result) {
-  if (Value != nullptr && (Value->IsNumeric() || Value->Kind() == rtl::vtDateTime)) {
-    Result = Value->AsDateTime();
+bool DateOf(const rtl::Variant* value, TCellType cellType, const std::string& text, rtl::TDateTime& result) {
+  if (value != nullptr && (value->IsNumeric() || value->Kind() == rtl::vtDateTime)) {
+    result = value->AsDateTime();
     return true;
   }
-  switch (CellType) {
+  switch (cellType) {
     case ctDate:
-      return rtl::TryStrToDate(Text, Result);
+      return rtl::TryStrToDate(text, result);
     case ctTime:
-      return rtl::TryStrToTime(Text, Result);
+      return rtl::TryStrToTime(text, result);
     default:
-      return rtl::TryStrToDateTime(Text, Result);
+      return rtl::TryStrToDateTime(text, result);
   }
 }
 
-uint8_t AlignmentByte(vcl::TAlignment Alignment) {
-  switch (Alignment) {
+uint8_t AlignmentByte(vcl::TAlignment alignment) {
+  switch (alignment) {
     case vcl::taCenter:
       return 2;
     case vcl::taRightJustify:
@@ -50,8 +50,8 @@ uint8_t AlignmentByte(vcl::TAlignment Alignment) {
 
 }  // namespace
 
-int PaletteIndex(vcl::TColor Color) {
-  switch (vcl::ColorToRGB(Color)) {
+int PaletteIndex(vcl::TColor color) {
+  switch (vcl::ColorToRGB(color)) {
     case vcl::clBlack:
       return 8;
     case vcl::clWhite:
@@ -89,8 +89,8 @@ int PaletteIndex(vcl::TColor Color) {
   }
 }
 
-uint8_t TKzExportToXLS::NumberFormatIndex(TCellType CellType) {
-  switch (CellType) {
+uint8_t TKzExportToXLS::NumberFormatIndex(TCellType cellType) {
+  switch (cellType) {
     case ctInteger:
       return 1;
     case ctDouble:
@@ -108,8 +108,8 @@ uint8_t TKzExportToXLS::NumberFormatIndex(TCellType CellType) {
   }
 }
 
-int TKzExportToXLS::FindFont(const vcl::TFont* Font) {
-  if (Font == nullptr) return -1;
+int TKzExportToXLS::FindFont(const vcl::TFont* font) {
+  if (font == nullptr) return -1;
   if (fonts_.empty()) {
     auto arial = std::make_unique<vcl::TFont>();
     arial->SetName("Arial");
@@ -118,71 +118,71 @@ int TKzExportToXLS::FindFont(const vcl::TFont* Font) {
   }
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     const vcl::TFont& f = *fonts_[i];
-    if (f.Name() == Font->Name() && f.Style() == Font->Style() && f.Size() == Font->Size() &&
-        f.Color() == Font->Color()) {
+    if (f.Name() == font->Name() && f.Style() == font->Style() && f.Size() == font->Size() &&
+        f.Color() == font->Color()) {
       return static_cast<int>(i);
     }
   }
   if (fonts_.size() >= MaxFonts) return -1;
   auto copy = std::make_unique<vcl::TFont>();
-  copy->Assign(*Font);
+  copy->Assign(*font);
   fonts_.push_back(std::move(copy));
   return static_cast<int>(fonts_.size() - 1);
 }
 
-int TKzExportToXLS::FindFormat(const vcl::TFont* Font, vcl::TColor Background) {
-  const int fontIndex = FindFont(Font);
+int TKzExportToXLS::FindFormat(const vcl::TFont* font, vcl::TColor background) {
+  const int fontIndex = FindFont(font);
   for (std::size_t i = 0; i < formats_.size(); ++i) {
-    if (formats_[i]->FontIndex() == fontIndex && formats_[i]->Color() == Background) {
+    if (formats_[i]->FontIndex() == fontIndex && formats_[i]->Color() == background) {
       return static_cast<int>(i);
     }
   }
-  formats_.push_back(std::make_unique<TXLSFormat>(Background, fontIndex));
+  formats_.push_back(std::make_unique<TXLSFormat>(background, fontIndex));
   return static_cast<int>(formats_.size() - 1);
 }
 
-void TKzExportToXLS::WriteData(bde::TField* Field, TCellType CellType, int row, int col,
-                               const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                               vcl::TColor Background) {
+void TKzExportToXLS::WriteData(bde::TField* field, TCellType cellType, int row, int col,
+                               const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                               vcl::TColor background) {
   if (col > MaxColumn) return;
-  TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
-  if (IsGraphicValue(Field) || CellType == ctGraphic) {
-    CollectPicture(Field, Text, row, col);
+  TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
+  if (IsGraphicValue(field) || cellType == ctGraphic) {
+    CollectPicture(field, text, row, col);
     return;
   }
-  WriteCell(CellType, row, col, Text, Alignment, Font, Background);
+  WriteCell(cellType, row, col, text, alignment, font, background);
 }
 
-void TKzExportToXLS::CollectPicture(bde::TField* Field, const std::string& Text, int row, int col) {
+void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text, int row, int col) {
   auto picture = std::make_unique<TXLSPicture>();
   try {
-    if (Field != nullptr) {
-      picture->Picture()->LoadFromGraphicBlob(Field->IsNull() ? std::string() : Field->AsString());
+    if (field != nullptr) {
+      picture->Picture()->LoadFromGraphicBlob(field->IsNull() ? std::string() : field->AsString());
     } else {
-      picture->Picture()->LoadFromBytes(Text);
+      picture->Picture()->LoadFromBytes(text);
     }
   } catch (const rtl::Exception&) {
     return;  // an image that cannot be loaded drops the cell
   }
-  picture->SetDataSize(static_cast<int>(Text.size()));
+  picture->SetDataSize(static_cast<int>(text.size()));
   picture->SetCell(row, col);
   pictures_.push_back(std::move(picture));
 }
 
-void TKzExportToXLS::WriteCell(TCellType CellType, int row, int col, const std::string& Text,
-                               vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) {
-  TCellType kind = CellType;
+void TKzExportToXLS::WriteCell(TCellType cellType, int row, int col, const std::string& text,
+                               vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) {
+  TCellType kind = cellType;
   if (Options().Contains(soFieldMask)) {
     kind = ctString;
-  } else if (Text.empty()) {
+  } else if (text.empty()) {
     kind = ctBlank;
   }
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
   TXLSCellLook look;
-  look.NumberFormat = NumberFormatIndex(CellType);
-  if (Options().Contains(soColorsFonts)) look.Format = FindFormat(Font, Background);
-  look.Alignment = AlignmentByte(Alignment);
+  look.NumberFormat = NumberFormatIndex(cellType);
+  if (Options().Contains(soColorsFonts)) look.Format = FindFormat(font, background);
+  look.Alignment = AlignmentByte(alignment);
   if (!book_) return;
 
   switch (kind) {
@@ -192,39 +192,39 @@ void TKzExportToXLS::WriteCell(TCellType CellType, int row, int col, const std::
     case ctInteger:
     case ctDouble:
     case ctCurrency:
-      book_->Number(row, col, look, NumberOf(CellValue(Text), Text));
+      book_->Number(row, col, look, NumberOf(CellValue(text), text));
       break;
     case ctDate:
     case ctDateTime:
     case ctTime:
-      WriteDateCell(kind, row, col, Text, look);
+      WriteDateCell(kind, row, col, text, look);
       break;
     default:
-      book_->Text(row, col, look, Text);
+      book_->Text(row, col, look, text);
       break;
   }
 }
 
-void TKzExportToXLS::WriteDateCell(TCellType CellType, int row, int col, const std::string& Text,
-                                   const TXLSCellLook& Look) {
+void TKzExportToXLS::WriteDateCell(TCellType cellType, int row, int col, const std::string& text,
+                                   const TXLSCellLook& look) {
   rtl::TDateTime value = 0.0;
-  if (!DateOf(CellValue(Text), CellType, Text, value)) {
+  if (!DateOf(CellValue(text), cellType, text, value)) {
     // A text no calendar reads keeps its text.
-    book_->Text(row, col, Look, Text);
+    book_->Text(row, col, look, text);
     return;
   }
-  if (CellType == ctTime) {
-    book_->Number(row, col, Look, value - std::floor(value));
+  if (cellType == ctTime) {
+    book_->Number(row, col, look, value - std::floor(value));
     return;
   }
-  if (CellType == ctDate) value = std::trunc(value);
+  if (cellType == ctDate) value = std::trunc(value);
   double serial = 0.0;
   if (!ExcelSerial(value, serial)) {
     // Before 1900 the spreadsheet has no date: the run's text of it.
-    book_->Text(row, col, Look, CellType == ctDate ? rtl::DateToStr(value) : rtl::DateTimeToStr(value));
+    book_->Text(row, col, look, cellType == ctDate ? rtl::DateToStr(value) : rtl::DateTimeToStr(value));
     return;
   }
-  book_->Number(row, col, Look, serial);
+  book_->Number(row, col, look, serial);
 }
 
 }  // namespace kz

@@ -19,11 +19,11 @@ namespace {
 // Generates its records on the fly: nothing is held per record.
 class TSyntheticEngine : public kz::TKzECustomDataEngine {
 public:
-  explicit TSyntheticEngine(int Count) : count_(Count) {}
-  void FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) override {
-    kz::TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
+  explicit TSyntheticEngine(int count) : count_(count) {}
+  void FillColumns(kz::TKzEColumns* columns, kz::TKzEColumnBands* bands, bool reverse) override {
+    kz::TKzECustomDataEngine::FillColumns(columns, bands, reverse);
     for (const char* name : {"ID", "NAME", "AMOUNT", "NOTE"}) {
-      kz::TKzEColumn* column = Columns->Add();
+      kz::TKzEColumn* column = columns->Add();
       column->SetFieldName(name);
       column->Title()->SetCaption(name);
     }
@@ -32,14 +32,14 @@ public:
   void First() override { index_ = 0; }
   void Next() override { ++index_; }
   int RecordCount() override { return count_; }
-  void GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) override {
-    const std::string& name = Column->FieldName();
+  void GetFieldValue(kz::TKzEColumn* column, rtl::Variant& value) override {
+    const std::string& name = column->FieldName();
     if (name == "ID")
-      Value = rtl::Variant(index_ + 1);
+      value = rtl::Variant(index_ + 1);
     else if (name == "AMOUNT")
-      Value = rtl::Variant(index_ * 0.25);
+      value = rtl::Variant(index_ * 0.25);
     else
-      Value = rtl::Variant(name + " " + std::to_string(index_));
+      value = rtl::Variant(name + " " + std::to_string(index_));
   }
 
 private:
@@ -50,10 +50,10 @@ private:
 // One line "row,col:text" per cell.
 class TLineWriter : public kz::TKzExportToCellFile {
 public:
-  void WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override {
-    kz::TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
-    WriteString(std::to_string(row) + "," + std::to_string(col) + ":" + Text + "\r\n");
+  void WriteData(bde::TField* field, kz::TCellType cellType, int row, int col, const std::string& text,
+                 vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override {
+    kz::TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
+    WriteString(std::to_string(row) + "," + std::to_string(col) + ":" + text + "\r\n");
   }
 };
 

@@ -8,8 +8,8 @@ namespace kztest {
 
 namespace {
 
-std::string BaseName(const std::string& FileName) {
-  return FileName.empty() ? std::string() : std::filesystem::path(FileName).filename().string();
+std::string BaseName(const std::string& fileName) {
+  return fileName.empty() ? std::string() : std::filesystem::path(fileName).filename().string();
 }
 
 std::string Numbers(std::initializer_list<int> values) {
@@ -20,11 +20,11 @@ std::string Numbers(std::initializer_list<int> values) {
 
 }  // namespace
 
-const char* CellTypeName(kz::TCellType CellType) {
+const char* CellTypeName(kz::TCellType cellType) {
   static const char* const names[] = {"ctBlank",    "ctInteger", "ctDouble", "ctString",
                                       "ctDateTime", "ctDate",    "ctCurrency", "ctTime",
                                       "ctMEMO",     "ctGraphic", "ctBoolean"};
-  return CellType <= kz::ctBoolean ? names[CellType] : "?";
+  return cellType <= kz::ctBoolean ? names[cellType] : "?";
 }
 
 TCellRecordingExporter::TCellRecordingExporter() : kz::TKzExportToCellFile(nullptr) {
@@ -33,10 +33,10 @@ TCellRecordingExporter::TCellRecordingExporter() : kz::TKzExportToCellFile(nullp
   SetColumnSource(kz::csDataEngine);
 }
 
-std::vector<std::string> TCellRecordingExporter::Calls(const std::vector<std::string>& Prefixes) const {
+std::vector<std::string> TCellRecordingExporter::Calls(const std::vector<std::string>& prefixes) const {
   std::vector<std::string> result;
   for (const std::string& entry : Log)
-    for (const std::string& prefix : Prefixes)
+    for (const std::string& prefix : prefixes)
       if (entry.rfind(prefix, 0) == 0) {
         result.push_back(entry);
         break;
@@ -44,15 +44,15 @@ std::vector<std::string> TCellRecordingExporter::Calls(const std::vector<std::st
   return result;
 }
 
-std::vector<std::string> TCellRecordingExporter::Slice(const std::string& From, const std::string& To,
-                                                   int Occurrence) const {
+std::vector<std::string> TCellRecordingExporter::Slice(const std::string& from, const std::string& to,
+                                                   int occurrence) const {
   std::vector<std::string> result;
   bool inside = false;
   for (const std::string& entry : Log) {
-    if (!inside && entry == From && Occurrence-- == 0) inside = true;
+    if (!inside && entry == from && occurrence-- == 0) inside = true;
     if (!inside) continue;
     result.push_back(entry);
-    if (entry == To && result.size() > 1) break;
+    if (entry == to && result.size() > 1) break;
   }
   return result;
 }
@@ -61,9 +61,9 @@ bool TCellRecordingExporter::CanMergeData() { return MergeAllowed; }
 
 bool TCellRecordingExporter::CanExportTitles() { return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles(); }
 
-void TCellRecordingExporter::CreateFileStream(const std::string& FileName) {
-  Log.push_back("CreateFileStream(" + BaseName(FileName) + ")");
-  kz::TKzExportToCellFile::CreateFileStream(FileName);
+void TCellRecordingExporter::CreateFileStream(const std::string& fileName) {
+  Log.push_back("CreateFileStream(" + BaseName(fileName) + ")");
+  kz::TKzExportToCellFile::CreateFileStream(fileName);
 }
 
 void TCellRecordingExporter::WriteHeader() {
@@ -116,32 +116,32 @@ void TCellRecordingExporter::WriteRowEnd() {
   kz::TKzExportToCellFile::WriteRowEnd();
 }
 
-void TCellRecordingExporter::WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col,
-                                   const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                                   vcl::TColor Background) {
+void TCellRecordingExporter::WriteData(bde::TField* field, kz::TCellType cellType, int row, int col,
+                                   const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                   vcl::TColor background) {
   if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell) {
     const int failed = FailAtCell;
     FailAtCell = -1;
     throw rtl::Exception("writer failed at cell " + std::to_string(failed));
   }
-  Log.push_back("Data(" + Numbers({row, col}) + ",'" + Text + "'," + CellTypeName(CellType) + ")");
-  Cells.push_back({row, col, 0, Text, CellType, Background, Font != nullptr, Field != nullptr});
-  WriteString(Numbers({row, col}) + ":" + Text + "\n");
-  kz::TKzExportToCellFile::WriteData(Field, CellType, row, col, Text, Alignment, Font, Background);
+  Log.push_back("Data(" + Numbers({row, col}) + ",'" + text + "'," + CellTypeName(cellType) + ")");
+  Cells.push_back({row, col, 0, text, cellType, background, font != nullptr, field != nullptr});
+  WriteString(Numbers({row, col}) + ":" + text + "\n");
+  kz::TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
 }
 
-void TCellRecordingExporter::WriteMergedTitle(kz::TCellType CellType, int row, int col, int span,
-                                          const std::string& Text, vcl::TAlignment, vcl::TFont* Font,
-                                          vcl::TColor Background) {
+void TCellRecordingExporter::WriteMergedTitle(kz::TCellType cellType, int row, int col, int span,
+                                          const std::string& text, vcl::TAlignment, vcl::TFont* font,
+                                          vcl::TColor background) {
   // Recorded as one cell; the base would pass it on to WriteData.
-  Log.push_back("Merged(" + Numbers({row, col, span}) + ",'" + Text + "')");
-  Cells.push_back({row, col, span, Text, CellType, Background, Font != nullptr, false});
-  WriteString(Numbers({row, col}) + "+" + std::to_string(span) + ":" + Text + "\n");
+  Log.push_back("Merged(" + Numbers({row, col, span}) + ",'" + text + "')");
+  Cells.push_back({row, col, span, text, cellType, background, font != nullptr, false});
+  WriteString(Numbers({row, col}) + "+" + std::to_string(span) + ":" + text + "\n");
 }
 
-void TCellRecordingExporter::BeginFile(const std::string& FileName, int FileNumber) {
-  Log.push_back("BeginFile(" + BaseName(FileName) + "," + std::to_string(FileNumber) + ")");
-  kz::TKzExportToCellFile::BeginFile(FileName, FileNumber);
+void TCellRecordingExporter::BeginFile(const std::string& fileName, int fileNumber) {
+  Log.push_back("BeginFile(" + BaseName(fileName) + "," + std::to_string(fileNumber) + ")");
+  kz::TKzExportToCellFile::BeginFile(fileName, fileNumber);
 }
 
 void TCellRecordingExporter::EndFile() {

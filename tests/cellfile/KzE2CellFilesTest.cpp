@@ -16,8 +16,8 @@ namespace {
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-int CountLines(const std::string& Text) {
-  return static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
+int CountLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST(NumberedFileName, InsertsThreeDigitsBeforeTheExtension) {
@@ -132,12 +132,12 @@ TEST_F(CellFileRun, RejectedRecordsNeitherCountNorReachProgress) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(250));
   Exporter.SetRowsPerFile(100);
   int current = 0;
-  Exporter.OnBeforeRecord = [&](vcl::TObject*, bool& Accept) {
+  Exporter.OnBeforeRecord = [&](vcl::TObject*, bool& accept) {
     ++current;
-    Accept = current % 5 != 0;  // 200 of 250 accepted
+    accept = current % 5 != 0;  // 200 of 250 accepted
   };
   std::vector<int> progress;
-  Exporter.OnProgress = [&](vcl::TObject*, int CurValue, int, bool&) { progress.push_back(CurValue); };
+  Exporter.OnProgress = [&](vcl::TObject*, int curValue, int, bool&) { progress.push_back(curValue); };
   Run();
 
   EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
@@ -152,8 +152,8 @@ TEST_F(CellFileRun, RejectedRecordsNeitherCountNorReachProgress) {
 TEST_F(CellFileRun, OnGetFileNameRenamesEveryFile) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(3));
   Exporter.SetRowsPerFile(2);
-  Exporter.OnGetFileName = [&](vcl::TObject*, int Number, std::string& Name) {
-    Name = OutputPath("part" + std::to_string(Number) + ".txt");
+  Exporter.OnGetFileName = [&](vcl::TObject*, int number, std::string& name) {
+    name = OutputPath("part" + std::to_string(number) + ".txt");
   };
   Run();
   EXPECT_TRUE(fs::exists(OutputPath("part0.txt")));
@@ -166,7 +166,7 @@ TEST_F(CellFileRun, CancelFromOnProgressStillEndsTheFile) {
   AddLines(Exporter.Footer(), {"F"});
   int afterRecord = 0;
   Exporter.OnAfterRecord = [&](vcl::TObject*, bool&) { ++afterRecord; };
-  Exporter.OnProgress = [&](vcl::TObject*, int CurValue, int, bool& Abort) { Abort = CurValue == 3; };
+  Exporter.OnProgress = [&](vcl::TObject*, int curValue, int, bool& abort) { abort = curValue == 3; };
   Run(kz::erCanceled);
 
   // Records 1..3 written; the fourth is neither written nor followed by OnAfterRecord.
@@ -180,7 +180,7 @@ TEST_F(CellFileRun, CancelFromOnProgressStillEndsTheFile) {
 
 TEST_F(CellFileRun, CancelFromOnAfterRecordStopsAfterThatRecord) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(10));
-  Exporter.OnAfterRecord = [&](vcl::TObject*, bool& Abort) { Abort = true; };
+  Exporter.OnAfterRecord = [&](vcl::TObject*, bool& abort) { abort = true; };
   Run(kz::erCanceled);
   EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n");
 }
@@ -222,12 +222,12 @@ TEST_F(CellFileRun, HeaderAndFooterCellsGoThroughOnGetCellParams) {
   Use({"N"}, {});
   AddLines(Exporter.Header(), {"h"});
   AddLines(Exporter.Footer(), {"f"});
-  Exporter.OnGetCellParams = [](vcl::TObject*, bde::TField* Field, std::string& Text, vcl::TFont*,
-                                vcl::TAlignment&, vcl::TColor& Background, kz::TCellType& CellType) {
-    EXPECT_EQ(Field, nullptr);
-    Text = "<" + Text + ">";
-    Background = 0x123456;
-    CellType = kz::ctMEMO;
+  Exporter.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
+                                vcl::TAlignment&, vcl::TColor& background, kz::TCellType& cellType) {
+    EXPECT_EQ(field, nullptr);
+    text = "<" + text + ">";
+    background = 0x123456;
+    cellType = kz::ctMEMO;
   };
   Run();
   ASSERT_EQ(Exporter.Cells.size(), 2u);
@@ -279,7 +279,7 @@ TEST_F(CellFileRun, AFileThatCannotBeCreatedFailsTheRunNamingIt) {
 TEST_F(CellFileRun, EmptyFileNameWritesNothing) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(2));
   AddLines(Exporter.Footer(), {"F"});
-  Exporter.OnGetFileName = [](vcl::TObject*, int, std::string& Name) { Name.clear(); };
+  Exporter.OnGetFileName = [](vcl::TObject*, int, std::string& name) { name.clear(); };
   Run();
   EXPECT_EQ(Exporter.Calls({"CreateFileStream"}), Strings{"CreateFileStream()"});
   EXPECT_TRUE(fs::is_empty(Dir.Path()));

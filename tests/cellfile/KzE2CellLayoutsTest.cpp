@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 class CellFileLayout : public CellFileTest {};
 
 // The log between the main table's TableBegin and the end of the file.
-Strings TableCalls(const TCellRecordingExporter& Exporter) { return Exporter.Slice("TableBegin", "EndFile"); }
+Strings TableCalls(const TCellRecordingExporter& exporter) { return exporter.Slice("TableBegin", "EndFile"); }
 
 TEST_F(CellFileLayout, BandRowMergesTheVisibleColumnsOfABand) {
   struct Case {
@@ -228,18 +228,18 @@ TEST_F(CellFileLayout, RecordCellEventSeesTheColumnIndexAndTheEngineHasTheLastWo
   AddColumn("a", "A");
   AddColumn("b", "B");
   std::vector<int> columns;
-  Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*, vcl::TAlignment&,
-                                 vcl::TColor& Background, kz::TCellType& CellType) {
-    if (Text.empty() || (Text[0] != 'a' && Text[0] != 'b')) return;  // header and captions
+  Exporter.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string& text, vcl::TFont*, vcl::TAlignment&,
+                                 vcl::TColor& background, kz::TCellType& cellType) {
+    if (text.empty() || (text[0] != 'a' && text[0] != 'b')) return;  // header and captions
     columns.push_back(Exporter.Statistic()->CurrentColumn());
-    Text += "!";
-    Background = 0x111111;
-    CellType = kz::ctMEMO;
+    text += "!";
+    background = 0x111111;
+    cellType = kz::ctMEMO;
   };
   std::vector<std::pair<int, int>> engineCalls;
-  Engine->OnCellParams = [&](int RowNumber, int ColumnIndex, vcl::TColor& Background) {
-    engineCalls.emplace_back(RowNumber, ColumnIndex);
-    if (ColumnIndex == 1) Background = 0x222222;
+  Engine->OnCellParams = [&](int rowNumber, int columnIndex, vcl::TColor& background) {
+    engineCalls.emplace_back(rowNumber, columnIndex);
+    if (columnIndex == 1) background = 0x222222;
   };
   Run();
 

@@ -5,19 +5,19 @@
 
 namespace kztest {
 
-TMemoryDataEngine::TMemoryDataEngine(std::vector<std::string> FieldNames, std::vector<Row> Rows)
-    : fieldNames_(std::move(FieldNames)), rows_(std::move(Rows)) {}
+TMemoryDataEngine::TMemoryDataEngine(std::vector<std::string> fieldNames, std::vector<Row> rows)
+    : fieldNames_(std::move(fieldNames)), rows_(std::move(rows)) {}
 
-std::vector<TMemoryDataEngine::Row> TMemoryDataEngine::NumberedRows(int Count) {
+std::vector<TMemoryDataEngine::Row> TMemoryDataEngine::NumberedRows(int count) {
   std::vector<Row> rows;
-  for (int i = 1; i <= Count; ++i) rows.push_back({rtl::Variant(i)});
+  for (int i = 1; i <= count; ++i) rows.push_back({rtl::Variant(i)});
   return rows;
 }
 
-void TMemoryDataEngine::FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBands* Bands, bool Reverse) {
-  kz::TKzECustomDataEngine::FillColumns(Columns, Bands, Reverse);
+void TMemoryDataEngine::FillColumns(kz::TKzEColumns* columns, kz::TKzEColumnBands* bands, bool reverse) {
+  kz::TKzECustomDataEngine::FillColumns(columns, bands, reverse);
   for (const std::string& name : fieldNames_) {
-    kz::TKzEColumn* column = Columns->Add();
+    kz::TKzEColumn* column = columns->Add();
     column->SetFieldName(name);
     std::string caption = name;
     std::transform(caption.begin(), caption.end(), caption.begin(),
@@ -26,19 +26,19 @@ void TMemoryDataEngine::FillColumns(kz::TKzEColumns* Columns, kz::TKzEColumnBand
   }
 }
 
-void TMemoryDataEngine::GetFieldValue(kz::TKzEColumn* Column, rtl::Variant& Value) {
-  const auto it = std::find(fieldNames_.begin(), fieldNames_.end(), Column->FieldName());
+void TMemoryDataEngine::GetFieldValue(kz::TKzEColumn* column, rtl::Variant& value) {
+  const auto it = std::find(fieldNames_.begin(), fieldNames_.end(), column->FieldName());
   const auto index = static_cast<std::size_t>(it - fieldNames_.begin());
   if (it == fieldNames_.end() || Eof() || index >= rows_[index_].size()) {
-    Value = rtl::Variant::Null();
+    value = rtl::Variant::Null();
     return;
   }
-  Value = rows_[index_][index];
+  value = rows_[index_][index];
 }
 
-void TMemoryDataEngine::GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment&, vcl::TFont*,
-                                      vcl::TColor& Background) {
-  if (OnCellParams) OnCellParams(RowNumber, ColumnIndex, Background);
+void TMemoryDataEngine::GetCellParams(int rowNumber, int columnIndex, vcl::TAlignment&, vcl::TFont*,
+                                      vcl::TColor& background) {
+  if (OnCellParams) OnCellParams(rowNumber, columnIndex, background);
 }
 
 }  // namespace kztest

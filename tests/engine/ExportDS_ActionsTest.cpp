@@ -75,90 +75,90 @@ class MailHandOffTool : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* tool : {"xdg-email", "xdg-open"}) {
-      const auto script = tools / tool;
+      const auto script = tools_ / tool;
       kztest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TOOL_LOG\"\n"
                                 "exit ${TOOL_EXIT:-0}\n");
       ::chmod(script.c_str(), 0755);
     }
-    env.Set("PATH", tools.Path().c_str());
-    env.Set("TOOL_LOG", (logs / "args").c_str());
-    previous = vcl::SetMessageDlgHandler(
+    env_.Set("PATH", tools_.Path().c_str());
+    env_.Set("TOOL_LOG", (logs_ / "args").c_str());
+    previous_ = vcl::SetMessageDlgHandler(
         [this](const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons) {
-          boxes.push_back(text);
-          boxTypes.push_back(type);
+          boxes_.push_back(text);
+          boxTypes_.push_back(type);
           return vcl::mrOk;
         });
   }
-  void TearDown() override { vcl::SetMessageDlgHandler(previous); }
+  void TearDown() override { vcl::SetMessageDlgHandler(previous_); }
   std::vector<std::string> Arguments() {
     std::vector<std::string> lines;
-    std::ifstream in(logs / "args");
+    std::ifstream in(logs_ / "args");
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
 
-  kztest::TempDir tools, logs;
-  kztest::ScopedEnv env;
-  vcl::TMessageDlgHandler previous;
-  std::vector<std::string> boxes;
-  std::vector<vcl::TMsgDlgType> boxTypes;
-  kztest::TRunRecordingExporter exporter;
+  kztest::TempDir tools_, logs_;
+  kztest::ScopedEnv env_;
+  vcl::TMessageDlgHandler previous_;
+  std::vector<std::string> boxes_;
+  std::vector<vcl::TMsgDlgType> boxTypes_;
+  kztest::TRunRecordingExporter exporter_;
 };
 
 TEST_F(MailHandOffTool, AttachmentRecipientsAndGeneratorSubject) {
-  exporter.SendTo()->SetEMailRecipient("a@x;cc:boss@x");
-  exporter.SendTo()->SetEMailCC("c@x;");
-  exporter.SendTo()->SetEMailBCC("h@x");
-  exporter.SendTo()->SetEMailBody("See attached");
-  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), 0);
+  exporter_.SendTo()->SetEMailRecipient("a@x;cc:boss@x");
+  exporter_.SendTo()->SetEMailCC("c@x;");
+  exporter_.SendTo()->SetEMailBCC("h@x");
+  exporter_.SendTo()->SetEMailBody("See attached");
+  EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", ""), 0);
   EXPECT_THAT(Arguments(), ElementsAre("--subject", "KzExport 4.93", "--body", "See attached",
                                        "--cc", "boss@x", "--cc", "c@x", "--bcc", "h@x",
                                        "--attach", "/tmp/out.xls", "a@x"));
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(MailHandOffTool, TextGoesIntoTheBodyWithoutAttachment) {
-  exporter.SendTo()->SetEMailSubject("Report");
-  exporter.SendTo()->SetEMailBody("Hello");
-  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", "the data"), 0);
+  exporter_.SendTo()->SetEMailSubject("Report");
+  exporter_.SendTo()->SetEMailBody("Hello");
+  EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", "the data"), 0);
   EXPECT_THAT(Arguments(), ElementsAre("--subject", "Report", "--body", "Hello\r", "the data"));
 }
 
 TEST_F(MailHandOffTool, FailuresAreReportedWithTheirCode) {
-  env.Set("TOOL_EXIT", "4");
-  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), 4);
-  EXPECT_THAT(boxes, ElementsAre("Error sending mail (4)"));
-  EXPECT_EQ(boxTypes.at(0), vcl::mtError);
+  env_.Set("TOOL_EXIT", "4");
+  EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", ""), 4);
+  EXPECT_THAT(boxes_, ElementsAre("Error sending mail (4)"));
+  EXPECT_EQ(boxTypes_.at(0), vcl::mtError);
 
-  env.Set("PATH", logs.Path().c_str());  // no xdg-email at all
-  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), -1);
-  EXPECT_EQ(boxes.back(), "Error sending mail (-1)");
+  env_.Set("PATH", logs_.Path().c_str());  // no xdg-email at all
+  EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", ""), -1);
+  EXPECT_EQ(boxes_.back(), "Error sending mail (-1)");
 
-  exporter.SetOptions({});
-  EXPECT_EQ(exporter.SendMail("/tmp/out.xls", ""), -1);
-  EXPECT_EQ(boxes.size(), 2u);
+  exporter_.SetOptions({});
+  EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", ""), -1);
+  EXPECT_EQ(boxes_.size(), 2u);
 }
 
 TEST_F(MailHandOffTool, ActionsAfterARun) {
   kztest::TMemoryDataSet dataSet(kztest::ThreeRowTable());
   dataSet.Open();
-  exporter.SetDataSet(&dataSet);
-  exporter.SetColumnSource(csDataSet);
-  exporter.SetAnimatedStatus(false);
-  exporter.SetOptions({});
-  const std::string file = (logs / "out.xls").string();
+  exporter_.SetDataSet(&dataSet);
+  exporter_.SetColumnSource(csDataSet);
+  exporter_.SetAnimatedStatus(false);
+  exporter_.SetOptions({});
+  const std::string file = (logs_ / "out.xls").string();
   kztest::WriteFile(file, "x");
-  exporter.SetFileName(file);
+  exporter_.SetFileName(file);
 
-  exporter.SetActionAfterExport(aeOpenView);
-  exporter.Execute();
+  exporter_.SetActionAfterExport(aeOpenView);
+  exporter_.Execute();
   EXPECT_THAT(Arguments(), ElementsAre(file));
 
-  exporter.SetActionAfterExport(aeEMail);
-  exporter.CancelAfterRecord = 0;  // a canceled run still mails its file
-  env.Set("TOOL_EXIT", "1");
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCanceled);
+  exporter_.SetActionAfterExport(aeEMail);
+  exporter_.CancelAfterRecord = 0;  // a canceled run still mails its file
+  env_.Set("TOOL_EXIT", "1");
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCanceled);
   EXPECT_THAT(Arguments(), ::testing::Contains("--attach"));
 }
 

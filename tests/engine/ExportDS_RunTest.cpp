@@ -48,62 +48,62 @@ private:
 class ExportRun : public ::testing::Test {
 protected:
   void SetUp() override {
-    dataSet.Open();
-    exporter.SetColumnSource(csDataSet);
-    exporter.SetDataSet(&dataSet);
-    exporter.SetAnimatedStatus(false);
-    exporter.SetOptions(DefaultKzOptions - soShowMessage);
-    exporter.SetFileName("out.txt");
-    exporter.OnAfterExecute = [this](vcl::TObject*) { ++afterExecuteCalls; };
+    dataSet_.Open();
+    exporter_.SetColumnSource(csDataSet);
+    exporter_.SetDataSet(&dataSet_);
+    exporter_.SetAnimatedStatus(false);
+    exporter_.SetOptions(DefaultKzOptions - soShowMessage);
+    exporter_.SetFileName("out.txt");
+    exporter_.OnAfterExecute = [this](vcl::TObject*) { ++afterExecuteCalls_; };
   }
 
-  rtl::TFormatSettingsSaver savedSettings;
-  TMemoryDataSet dataSet{kztest::ThreeRowTable()};
-  TRunRecordingExporter exporter;
-  int afterExecuteCalls = 0;
+  rtl::TFormatSettingsSaver savedSettings_;
+  TMemoryDataSet dataSet_{kztest::ThreeRowTable()};
+  TRunRecordingExporter exporter_;
+  int afterExecuteCalls_ = 0;
 };
 
 TEST_F(ExportRun, FillsColumnsForTheRunAndClearsThemAfterwards) {
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCompleted);
-  EXPECT_EQ(exporter.ColumnsInRun, 3);
-  EXPECT_EQ(exporter.Columns()->Count(), 0);
-  EXPECT_THAT(exporter.Records, ElementsAre("1|one|1.5", "2|two|2.25", "3|three|0"));
-  EXPECT_THAT(exporter.Calls, ElementsAre("PrepareExport", "ExportData", "FinishExport",
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCompleted);
+  EXPECT_EQ(exporter_.ColumnsInRun, 3);
+  EXPECT_EQ(exporter_.Columns()->Count(), 0);
+  EXPECT_THAT(exporter_.Records, ElementsAre("1|one|1.5", "2|two|2.25", "3|three|0"));
+  EXPECT_THAT(exporter_.Calls, ElementsAre("PrepareExport", "ExportData", "FinishExport",
                                           "DoActionAfterExport"));
-  EXPECT_EQ(afterExecuteCalls, 1);
-  EXPECT_EQ(exporter.Engine(), nullptr);
-  EXPECT_TRUE(exporter.LastErrorMessage().empty());
+  EXPECT_EQ(afterExecuteCalls_, 1);
+  EXPECT_EQ(exporter_.Engine(), nullptr);
+  EXPECT_TRUE(exporter_.LastErrorMessage().empty());
 }
 
 TEST_F(ExportRun, KeepsUserColumnsAndCountsVisibleOnes) {
-  TKzEColumn* name = exporter.Columns()->Add();
+  TKzEColumn* name = exporter_.Columns()->Add();
   name->SetFieldName("name");
-  TKzEColumn* hidden = exporter.Columns()->Add();
+  TKzEColumn* hidden = exporter_.Columns()->Add();
   hidden->SetFieldName("ID");
   hidden->SetVisible(false);
-  exporter.Execute();
-  EXPECT_EQ(exporter.Columns()->Count(), 2);
-  EXPECT_EQ(exporter.VisibleColumnCount(), 1);
-  EXPECT_THAT(exporter.Records, ElementsAre("one", "two", "three"));
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Columns()->Count(), 2);
+  EXPECT_EQ(exporter_.VisibleColumnCount(), 1);
+  EXPECT_THAT(exporter_.Records, ElementsAre("one", "two", "three"));
 }
 
 TEST_F(ExportRun, SwapsProcessFormatSettingsCursorAndControlsOnlyForTheRun) {
   rtl::FormatSettings().DecimalSeparator = '.';
   rtl::FormatSettings().CurrencyString = "$";
-  exporter.DataFormats()->SetDecimalSeparator(',');
-  exporter.DataFormats()->SetCurrencyString("EUR");
+  exporter_.DataFormats()->SetDecimalSeparator(',');
+  exporter_.DataFormats()->SetCurrencyString("EUR");
   bool controlsDisabled = false;
-  exporter.InBody = [&](TRunRecordingExporter&) { controlsDisabled = dataSet.ControlsDisabled(); };
-  exporter.Execute();
-  EXPECT_EQ(exporter.DecimalSeparatorInRun, ',');
-  EXPECT_THAT(exporter.Records[0], ::testing::HasSubstr("1,5"));
-  EXPECT_EQ(exporter.CursorInRun, vcl::crHourGlass);
+  exporter_.InBody = [&](TRunRecordingExporter&) { controlsDisabled = dataSet_.ControlsDisabled(); };
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.DecimalSeparatorInRun, ',');
+  EXPECT_THAT(exporter_.Records[0], ::testing::HasSubstr("1,5"));
+  EXPECT_EQ(exporter_.CursorInRun, vcl::crHourGlass);
   EXPECT_TRUE(controlsDisabled);
   EXPECT_EQ(rtl::FormatSettings().DecimalSeparator, '.');
   EXPECT_EQ(rtl::FormatSettings().CurrencyString, "$");
   EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
-  EXPECT_FALSE(dataSet.ControlsDisabled());
+  EXPECT_FALSE(dataSet_.ControlsDisabled());
 }
 
 TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
@@ -125,7 +125,7 @@ TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
     SCOPED_TRACE(c.what);
     TRunRecordingExporter e;
     e.SetColumnSource(csDataSet);
-    e.SetDataSet(&dataSet);
+    e.SetDataSet(&dataSet_);
     e.SetOptions(DefaultKzOptions);  // soShowMessage included
     e.SetAnimatedStatus(true);
     e.DataFormats()->SetDecimalSeparator('#');
@@ -142,7 +142,7 @@ TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
     EXPECT_EQ(e.Columns()->Count(), 0);
     EXPECT_EQ(rtl::FormatSettings().DecimalSeparator, decimalBefore);
     EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
-    EXPECT_FALSE(dataSet.ControlsDisabled());
+    EXPECT_FALSE(dataSet_.ControlsDisabled());
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0], "Error of data export.: " + c.message);
     EXPECT_EQ(boxes.Types[0], vcl::mtInformation);
@@ -152,88 +152,88 @@ TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
 
 TEST_F(ExportRun, CancelThroughSetCanceledEndsCanceledAndStillActs) {
   MessageBoxes boxes;
-  exporter.SetOptions(DefaultKzOptions);
-  exporter.CancelAfterRecord = 0;
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCanceled);
-  EXPECT_EQ(exporter.Records.size(), 1u);
+  exporter_.SetOptions(DefaultKzOptions);
+  exporter_.CancelAfterRecord = 0;
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCanceled);
+  EXPECT_EQ(exporter_.Records.size(), 1u);
   EXPECT_THAT(boxes.Texts, ElementsAre("Data export was canceled by user."));
-  EXPECT_THAT(exporter.Calls, ::testing::Contains("DoActionAfterExport"));
+  EXPECT_THAT(exporter_.Calls, ::testing::Contains("DoActionAfterExport"));
 
   // The next run starts without the request.
-  exporter.CancelAfterRecord = -1;
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCompleted);
+  exporter_.CancelAfterRecord = -1;
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCompleted);
   EXPECT_EQ(boxes.Texts.back(),
             "The out.txt file was successfully generated with exported data.");
 }
 
 TEST_F(ExportRun, CancelWithProgressWindowIsTheWindowsFlag) {
   MessageBoxes boxes;
-  exporter.SetOptions(DefaultKzOptions);
-  exporter.SetAnimatedStatus(true);
-  exporter.CancelAfterRecord = 1;
-  exporter.InBody = [](TRunRecordingExporter& e) {
+  exporter_.SetOptions(DefaultKzOptions);
+  exporter_.SetAnimatedStatus(true);
+  exporter_.CancelAfterRecord = 1;
+  exporter_.InBody = [](TRunRecordingExporter& e) {
     ASSERT_NE(e.ProgressForm(), nullptr);
     EXPECT_EQ(e.ProgressForm()->Caption, "KzExport 4.93");
     EXPECT_EQ(e.ProgressForm()->lblStatus, "Exporting...");
     EXPECT_EQ(e.ProgressForm()->btnCancel, "&Cancel");
   };
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCanceled);
-  EXPECT_EQ(exporter.Records.size(), 2u);
-  EXPECT_EQ(exporter.ProgressForm(), nullptr);
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCanceled);
+  EXPECT_EQ(exporter_.Records.size(), 2u);
+  EXPECT_EQ(exporter_.ProgressForm(), nullptr);
   EXPECT_TRUE(boxes.Texts.empty());  // the window showed the result instead
-  EXPECT_FALSE(exporter.IsCanceled());
+  EXPECT_FALSE(exporter_.IsCanceled());
 }
 
 TEST_F(ExportRun, NegativeRecordCount) {
-  dataSet.Table().OverrideCount = true;
-  dataSet.Table().ReportedCount = -1;
+  dataSet_.Table().OverrideCount = true;
+  dataSet_.Table().ReportedCount = -1;
   std::vector<std::pair<int, int>> progress;
-  exporter.OnProgress = [&](vcl::TObject*, int value, int max, bool& abort) {
+  exporter_.OnProgress = [&](vcl::TObject*, int value, int max, bool& abort) {
     progress.emplace_back(value, max);
     abort = true;  // not acted upon
   };
-  exporter.Execute();
+  exporter_.Execute();
   EXPECT_THAT(progress, ElementsAre(std::make_pair(-1, -1)));
-  EXPECT_EQ(exporter.Statistic()->Result(), erCompleted);
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCompleted);
 
   progress.clear();
-  exporter.SetAnimatedStatus(true);
-  exporter.Execute();
-  EXPECT_TRUE(exporter.ProgressShownInRun);
-  EXPECT_EQ(exporter.ProgressMaxInRun, 0);
-  EXPECT_FALSE(exporter.ProgressBarVisibleInRun);
+  exporter_.SetAnimatedStatus(true);
+  exporter_.Execute();
+  EXPECT_TRUE(exporter_.ProgressShownInRun);
+  EXPECT_EQ(exporter_.ProgressMaxInRun, 0);
+  EXPECT_FALSE(exporter_.ProgressBarVisibleInRun);
   EXPECT_THAT(progress, ElementsAre(std::make_pair(0, 0)));
 }
 
 TEST_F(ExportRun, BeforeExecuteMayGiveTheDataset) {
-  exporter.SetDataSet(nullptr);
-  exporter.OnBeforeExecute = [this](vcl::TObject*) { exporter.SetDataSet(&dataSet); };
-  exporter.Execute();
-  EXPECT_EQ(exporter.Statistic()->Result(), erCompleted);
-  EXPECT_EQ(exporter.Records.size(), 3u);
+  exporter_.SetDataSet(nullptr);
+  exporter_.OnBeforeExecute = [this](vcl::TObject*) { exporter_.SetDataSet(&dataSet_); };
+  exporter_.Execute();
+  EXPECT_EQ(exporter_.Statistic()->Result(), erCompleted);
+  EXPECT_EQ(exporter_.Records.size(), 3u);
 }
 
 TEST_F(ExportRun, SelectedRecordDeliversTheCurrentRecordOnly) {
-  dataSet.Next();
-  exporter.SetSelectedRecord(true);
-  exporter.Execute();
-  EXPECT_THAT(exporter.Records, ElementsAre("2|two|2.25"));
+  dataSet_.Next();
+  exporter_.SetSelectedRecord(true);
+  exporter_.Execute();
+  EXPECT_THAT(exporter_.Records, ElementsAre("2|two|2.25"));
 }
 
 TEST_F(ExportRun, ErrorOfFinishExportReachesCallerButProcessStateIsRestored) {
-  exporter.DataFormats()->SetDecimalSeparator('#');
-  exporter.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
+  exporter_.DataFormats()->SetDecimalSeparator('#');
+  exporter_.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
     if (id == msgExportSucceeded) text = "%d broken";
   };
   const char before = rtl::FormatSettings().DecimalSeparator;
-  EXPECT_THROW(exporter.Execute(), rtl::Exception);
+  EXPECT_THROW(exporter_.Execute(), rtl::Exception);
   EXPECT_EQ(rtl::FormatSettings().DecimalSeparator, before);
   EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
-  EXPECT_FALSE(dataSet.ControlsDisabled());
-  EXPECT_EQ(exporter.Engine(), nullptr);
+  EXPECT_FALSE(dataSet_.ControlsDisabled());
+  EXPECT_EQ(exporter_.Engine(), nullptr);
 }
 
 TEST(ExportRunOverTable, DBaseFixtureTableRunsFromTheFirstRecordAndKeepsItsPosition) {

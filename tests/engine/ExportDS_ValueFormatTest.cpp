@@ -26,14 +26,14 @@ std::shared_ptr<MemoryTable> ValueTable() {
 
 class ValueFormat : public ::testing::Test {
 protected:
-  void SetUp() override { dataSet.Open(); }
+  void SetUp() override { dataSet_.Open(); }
   bde::TField* At(int row, const char* field) {
-    dataSet.First();
-    for (int i = 0; i < row; ++i) dataSet.Next();
-    return dataSet.FindField(field);
+    dataSet_.First();
+    for (int i = 0; i < row; ++i) dataSet_.Next();
+    return dataSet_.FindField(field);
   }
-  TMemoryDataSet dataSet{ValueTable()};
-  TRunRecordingExporter exporter;
+  TMemoryDataSet dataSet_{ValueTable()};
+  TRunRecordingExporter exporter_;
 };
 
 TEST_F(ValueFormat, TextAndCellTypeByMaskAndBlankIfZero) {
@@ -61,24 +61,24 @@ TEST_F(ValueFormat, TextAndCellTypeByMaskAndBlankIfZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " row " + std::to_string(c.row));
-    exporter.SetOptions(c.fieldMask ? TKzOptions{soFieldMask} : TKzOptions{});
-    exporter.SetBlankIfZero(c.blankIfZero);
+    exporter_.SetOptions(c.fieldMask ? TKzOptions{soFieldMask} : TKzOptions{});
+    exporter_.SetBlankIfZero(c.blankIfZero);
     bde::TField* field = At(c.row, c.field);
     std::string text = "unchanged";
-    exporter.GetFieldStr(field, text);
+    exporter_.GetFieldStr(field, text);
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(exporter.FieldCellType(field, c.blankIfZero), c.cellType);
+    EXPECT_EQ(exporter_.FieldCellType(field, c.blankIfZero), c.cellType);
   }
 }
 
 TEST_F(ValueFormat, BooleanTextsApplyOnlyWithFieldMask) {
-  exporter.DataFormats()->SetBooleanTrue("Yes");
+  exporter_.DataFormats()->SetBooleanTrue("Yes");
   std::string text;
-  exporter.SetOptions({soFieldMask});
-  exporter.GetFieldStr(At(0, "B"), text);
+  exporter_.SetOptions({soFieldMask});
+  exporter_.GetFieldStr(At(0, "B"), text);
   EXPECT_EQ(text, "Yes");
-  exporter.SetOptions({});
-  exporter.GetFieldStr(At(0, "B"), text);
+  exporter_.SetOptions({});
+  exporter_.GetFieldStr(At(0, "B"), text);
   EXPECT_EQ(text, "True");
 }
 
@@ -86,19 +86,19 @@ TEST_F(ValueFormat, FieldMaskUsesTheDisplayText) {
   bde::TField* field = At(1, "F");
   field->OnGetText = [](bde::TField& f, std::string& text, bool) { text = "<" + f.AsString() + ">"; };
   std::string text;
-  exporter.SetOptions({soFieldMask});
-  exporter.GetFieldStr(field, text);
+  exporter_.SetOptions({soFieldMask});
+  exporter_.GetFieldStr(field, text);
   EXPECT_EQ(text, "<2.5>");
-  exporter.SetOptions({});
-  exporter.GetFieldStr(field, text);
+  exporter_.SetOptions({});
+  exporter_.GetFieldStr(field, text);
   EXPECT_EQ(text, "2.5");
 }
 
 TEST_F(ValueFormat, NoFieldGivesEmptyStringCell) {
   std::string text = "x";
-  exporter.GetFieldStr(nullptr, text);
+  exporter_.GetFieldStr(nullptr, text);
   EXPECT_EQ(text, "");
-  EXPECT_EQ(exporter.FieldCellType(nullptr, true), ctString);
+  EXPECT_EQ(exporter_.FieldCellType(nullptr, true), ctString);
 }
 
 TEST(SystemVariables, RowNumberSkipsHeaderAndTitleRows) {

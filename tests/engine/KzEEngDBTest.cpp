@@ -40,23 +40,23 @@ std::vector<std::string> Walk(TKzECustomDataEngine& engine) {
 class DatasetEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataSet.Open();
-    engine.SetDataset(&dataSet);
+    dataSet_.Open();
+    engine_.SetDataset(&dataSet_);
   }
-  TMemoryDataSet dataSet{ThreeRowTable()};
-  TKzEDatasetDataEngine engine;
-  TKzEColumns columns{nullptr};
-  TKzEColumnBands bands{nullptr};
+  TMemoryDataSet dataSet_{ThreeRowTable()};
+  TKzEDatasetDataEngine engine_;
+  TKzEColumns columns_{nullptr};
+  TKzEColumnBands bands_{nullptr};
 };
 
 TEST_F(DatasetEngine, FillsOneColumnPerFieldInEitherOrder) {
-  dataSet.FindField("NAME")->SetDisplayLabel("Name");
-  dataSet.FindField("NAME")->SetDisplayWidth(20);
-  bands.Add();
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_THAT(FieldNames(columns), ElementsAre("ID", "NAME", "PRICE"));
-  EXPECT_EQ(bands.Count(), 0);
-  const TKzEColumn& name = *columns.Items(1);
+  dataSet_.FindField("NAME")->SetDisplayLabel("Name");
+  dataSet_.FindField("NAME")->SetDisplayWidth(20);
+  bands_.Add();
+  engine_.FillColumns(&columns_, &bands_, false);
+  EXPECT_THAT(FieldNames(columns_), ElementsAre("ID", "NAME", "PRICE"));
+  EXPECT_EQ(bands_.Count(), 0);
+  const TKzEColumn& name = *columns_.Items(1);
   EXPECT_EQ(name.Width(), 20);
   EXPECT_EQ(name.DataType(), ctString);
   EXPECT_EQ(name.Color(), vcl::clWhite);
@@ -64,67 +64,67 @@ TEST_F(DatasetEngine, FillsOneColumnPerFieldInEitherOrder) {
   EXPECT_EQ(name.Title()->Color(), vcl::clSilver);
   EXPECT_TRUE(name.Title()->Font()->Style().Contains(vcl::fsBold));
   EXPECT_FALSE(name.Font()->Style().Contains(vcl::fsBold));
-  EXPECT_EQ(columns.Items(0)->DataType(), ctInteger);
-  EXPECT_EQ(columns.Items(0)->Alignment(), vcl::taRightJustify);
-  EXPECT_EQ(columns.Items(0)->Title()->Alignment(), vcl::taRightJustify);
-  EXPECT_EQ(columns.Items(2)->DataType(), ctDouble);
+  EXPECT_EQ(columns_.Items(0)->DataType(), ctInteger);
+  EXPECT_EQ(columns_.Items(0)->Alignment(), vcl::taRightJustify);
+  EXPECT_EQ(columns_.Items(0)->Title()->Alignment(), vcl::taRightJustify);
+  EXPECT_EQ(columns_.Items(2)->DataType(), ctDouble);
 
-  engine.FillColumns(&columns, &bands, true);
-  EXPECT_THAT(FieldNames(columns), ElementsAre("PRICE", "NAME", "ID"));
+  engine_.FillColumns(&columns_, &bands_, true);
+  EXPECT_THAT(FieldNames(columns_), ElementsAre("PRICE", "NAME", "ID"));
 }
 
 TEST_F(DatasetEngine, FillColumnsHandlerColumnsStayInFront) {
-  columns.Add()->SetFieldName("OLD");
-  engine.OnFillColumns = [](vcl::TObject* sender) {
+  columns_.Add()->SetFieldName("OLD");
+  engine_.OnFillColumns = [](vcl::TObject* sender) {
     static_cast<TKzEColumns*>(sender)->Add()->SetFieldName("EXTRA");
   };
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_THAT(FieldNames(columns), ElementsAre("EXTRA", "ID", "NAME", "PRICE"));
+  engine_.FillColumns(&columns_, &bands_, false);
+  EXPECT_THAT(FieldNames(columns_), ElementsAre("EXTRA", "ID", "NAME", "PRICE"));
 }
 
 TEST_F(DatasetEngine, FloatPrecisionFifteenMeansDefault) {
-  auto* price = dynamic_cast<bde::TFloatField*>(dataSet.FindField("PRICE"));
+  auto* price = dynamic_cast<bde::TFloatField*>(dataSet_.FindField("PRICE"));
   ASSERT_NE(price, nullptr);
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_EQ(columns.Items(2)->Precision(), 0);
+  engine_.FillColumns(&columns_, &bands_, false);
+  EXPECT_EQ(columns_.Items(2)->Precision(), 0);
   price->SetPrecision(8);
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_EQ(columns.Items(2)->Precision(), 8);
-  EXPECT_EQ(columns.Items(0)->Precision(), 0);
+  engine_.FillColumns(&columns_, &bands_, false);
+  EXPECT_EQ(columns_.Items(2)->Precision(), 8);
+  EXPECT_EQ(columns_.Items(0)->Precision(), 0);
 }
 
 TEST_F(DatasetEngine, WalkRestoresThePositionAndFiresEvents) {
   std::vector<std::string> events;
-  engine.OnBeforeExecute = [&](vcl::TObject*) { events.push_back("before"); };
-  engine.OnFirst = [&](vcl::TObject*) { events.push_back("first"); };
-  engine.OnNext = [&](vcl::TObject*, bool&) { events.push_back("next"); };
-  engine.OnAfterExecute = [&](vcl::TObject*) { events.push_back("after"); };
-  dataSet.Next();
-  engine.SavePosition();
-  EXPECT_THAT(Walk(engine), ElementsAre("1", "2", "3"));
-  engine.RestorePosition();
-  EXPECT_EQ(dataSet.FindField("ID")->AsInteger(), 2);
+  engine_.OnBeforeExecute = [&](vcl::TObject*) { events.push_back("before"); };
+  engine_.OnFirst = [&](vcl::TObject*) { events.push_back("first"); };
+  engine_.OnNext = [&](vcl::TObject*, bool&) { events.push_back("next"); };
+  engine_.OnAfterExecute = [&](vcl::TObject*) { events.push_back("after"); };
+  dataSet_.Next();
+  engine_.SavePosition();
+  EXPECT_THAT(Walk(engine_), ElementsAre("1", "2", "3"));
+  engine_.RestorePosition();
+  EXPECT_EQ(dataSet_.FindField("ID")->AsInteger(), 2);
   EXPECT_THAT(events, ElementsAre("before", "first", "next", "next", "next", "after"));
-  EXPECT_FALSE(engine.SavedBookmark());
+  EXPECT_FALSE(engine_.SavedBookmark());
 }
 
 TEST_F(DatasetEngine, SingleRecordModeDeliversTheCurrentRecordWithoutMoving) {
   int firstCalls = 0;
-  engine.OnFirst = [&](vcl::TObject*) { ++firstCalls; };
-  engine.SetSelectedRecord(true);
-  dataSet.Next();
-  dataSet.Next();
-  EXPECT_EQ(engine.RecordCount(), 1);
-  EXPECT_THAT(Walk(engine), ElementsAre("3"));
+  engine_.OnFirst = [&](vcl::TObject*) { ++firstCalls; };
+  engine_.SetSelectedRecord(true);
+  dataSet_.Next();
+  dataSet_.Next();
+  EXPECT_EQ(engine_.RecordCount(), 1);
+  EXPECT_THAT(Walk(engine_), ElementsAre("3"));
   EXPECT_EQ(firstCalls, 0);
-  EXPECT_EQ(dataSet.FindField("ID")->AsInteger(), 3);
+  EXPECT_EQ(dataSet_.FindField("ID")->AsInteger(), 3);
 }
 
 TEST_F(DatasetEngine, RecordCountIsKeptOnceNotZero) {
-  EXPECT_EQ(engine.RecordCount(), 3);
-  dataSet.Table().Rows.push_back({Int(4), Text("four"), Real(4)});
-  EXPECT_EQ(engine.RecordCount(), 3);
-  EXPECT_EQ(engine.CachedRecordCount(), 3);
+  EXPECT_EQ(engine_.RecordCount(), 3);
+  dataSet_.Table().Rows.push_back({Int(4), Text("four"), Real(4)});
+  EXPECT_EQ(engine_.RecordCount(), 3);
+  EXPECT_EQ(engine_.CachedRecordCount(), 3);
 
   auto empty = std::make_shared<MemoryTable>(*ThreeRowTable());
   empty->Rows.clear();
@@ -138,47 +138,47 @@ TEST_F(DatasetEngine, RecordCountIsKeptOnceNotZero) {
 }
 
 TEST_F(DatasetEngine, FieldQueries) {
-  dataSet.FindField("NAME")->SetRequired(true);
-  dataSet.FindField("ID")->SetReadOnly(true);
-  TKzEColumn* name = columns.Add();
+  dataSet_.FindField("NAME")->SetRequired(true);
+  dataSet_.FindField("ID")->SetReadOnly(true);
+  TKzEColumn* name = columns_.Add();
   name->SetFieldName("name");
-  TKzEColumn* missing = columns.Add();
+  TKzEColumn* missing = columns_.Add();
   missing->SetFieldName("nope");
   missing->SetDataType(ctDate);
-  EXPECT_EQ(engine.FindField(name), dataSet.FindField("NAME"));
-  EXPECT_EQ(engine.FindField(missing), nullptr);
-  EXPECT_EQ(engine.FindField(nullptr), nullptr);
-  EXPECT_TRUE(engine.IsColumnRequired(name));
-  EXPECT_FALSE(engine.IsColumnReadOnly(name));
-  EXPECT_FALSE(engine.IsColumnRequired(missing));
-  EXPECT_EQ(engine.GetColumnDataType(missing), bde::ftDate);
+  EXPECT_EQ(engine_.FindField(name), dataSet_.FindField("NAME"));
+  EXPECT_EQ(engine_.FindField(missing), nullptr);
+  EXPECT_EQ(engine_.FindField(nullptr), nullptr);
+  EXPECT_TRUE(engine_.IsColumnRequired(name));
+  EXPECT_FALSE(engine_.IsColumnReadOnly(name));
+  EXPECT_FALSE(engine_.IsColumnRequired(missing));
+  EXPECT_EQ(engine_.GetColumnDataType(missing), bde::ftDate);
   rtl::Variant value;
-  engine.GetFieldValue(missing, value);
+  engine_.GetFieldValue(missing, value);
   EXPECT_TRUE(value.IsNull());
 }
 
 // The field found for a column is kept between cells: it must follow the
 // column's name, a reopened dataset's new fields and another dataset.
 TEST_F(DatasetEngine, FieldOfAColumnFollowsItsNameAndTheDataset) {
-  TKzEColumn* column = columns.Add();
+  TKzEColumn* column = columns_.Add();
   column->SetFieldName("price");
-  EXPECT_EQ(engine.FindField(column), dataSet.FindField("PRICE"));
-  EXPECT_EQ(engine.FindField(column), dataSet.FindField("PRICE"));
+  EXPECT_EQ(engine_.FindField(column), dataSet_.FindField("PRICE"));
+  EXPECT_EQ(engine_.FindField(column), dataSet_.FindField("PRICE"));
   column->SetFieldName("Id");
-  EXPECT_EQ(engine.FindField(column), dataSet.FindField("ID"));
+  EXPECT_EQ(engine_.FindField(column), dataSet_.FindField("ID"));
 
-  dataSet.Close();
-  std::swap(dataSet.Table().Fields[0], dataSet.Table().Fields[2]);
-  dataSet.Open();
-  ASSERT_EQ(dataSet.FindField("ID")->Index(), 2);
-  EXPECT_EQ(engine.FindField(column), dataSet.FindField("ID"));
+  dataSet_.Close();
+  std::swap(dataSet_.Table().Fields[0], dataSet_.Table().Fields[2]);
+  dataSet_.Open();
+  ASSERT_EQ(dataSet_.FindField("ID")->Index(), 2);
+  EXPECT_EQ(engine_.FindField(column), dataSet_.FindField("ID"));
 
   TMemoryDataSet other(ThreeRowTable());
   other.Open();
-  engine.SetDataset(&other);
-  EXPECT_EQ(engine.FindField(column), other.FindField("ID"));
+  engine_.SetDataset(&other);
+  EXPECT_EQ(engine_.FindField(column), other.FindField("ID"));
   column->SetFieldName("missing");
-  EXPECT_EQ(engine.FindField(column), nullptr);
+  EXPECT_EQ(engine_.FindField(column), nullptr);
 }
 
 TEST(DatasetEngineFields, ColumnsFilledFromTheTableKeepToTheirFieldWhereNamesRepeat) {
@@ -206,12 +206,12 @@ TEST(DatasetEngineFields, ColumnsFilledFromTheTableKeepToTheirFieldWhereNamesRep
 
 TEST_F(DatasetEngine, ForgetsADestroyedDatasetAndThenRefusesToWalk) {
   auto other = std::make_unique<TMemoryDataSet>(ThreeRowTable());
-  engine.SetDataset(other.get());
+  engine_.SetDataset(other.get());
   other.reset();
-  EXPECT_EQ(engine.Dataset(), nullptr);
-  EXPECT_TRUE(engine.Eof());
-  EXPECT_EQ(engine.RecordCount(), 0);
-  EXPECT_THROW(engine.SavePosition(), rtl::Exception);
+  EXPECT_EQ(engine_.Dataset(), nullptr);
+  EXPECT_TRUE(engine_.Eof());
+  EXPECT_EQ(engine_.RecordCount(), 0);
+  EXPECT_THROW(engine_.SavePosition(), rtl::Exception);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,37 +219,37 @@ TEST_F(DatasetEngine, ForgetsADestroyedDatasetAndThenRefusesToWalk) {
 class DBGridEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataSet.Open();
-    source.SetDataSet(&dataSet);
-    grid.SetDataSource(&source);
-    engine.SetDBGrid(&grid);
+    dataSet_.Open();
+    source_.SetDataSet(&dataSet_);
+    grid_.SetDataSource(&source_);
+    engine_.SetDBGrid(&grid_);
   }
-  TMemoryDataSet dataSet{ThreeRowTable()};
-  bde::TDataSource source;
-  bde::TDBGrid grid{nullptr};
-  TKzEDBGridDataEngine engine;
-  TKzEColumns columns{nullptr};
-  TKzEColumnBands bands{nullptr};
+  TMemoryDataSet dataSet_{ThreeRowTable()};
+  bde::TDataSource source_;
+  bde::TDBGrid grid_{nullptr};
+  TKzEDBGridDataEngine engine_;
+  TKzEColumns columns_{nullptr};
+  TKzEColumnBands bands_{nullptr};
 };
 
 TEST_F(DBGridEngine, FillsColumnsFromTheGridColumns) {
-  bde::TColumn* name = grid.Columns()->Add();
+  bde::TColumn* name = grid_.Columns()->Add();
   name->SetFieldName("NAME");
   name->SetColor(vcl::clYellow);
   name->SetAlignment(vcl::taCenter);
   name->Font()->SetSize(14);
   name->Title()->SetCaption("The name");
   name->Title()->SetColor(vcl::clRed);
-  bde::TColumn* loose = grid.Columns()->Add();
+  bde::TColumn* loose = grid_.Columns()->Add();
   loose->SetFieldName("CALC");
-  dataSet.FindField("NAME")->SetVisible(false);
+  dataSet_.FindField("NAME")->SetVisible(false);
   int fired = 0;
-  engine.OnFillColumns = [&](vcl::TObject*) { ++fired; };
+  engine_.OnFillColumns = [&](vcl::TObject*) { ++fired; };
 
-  engine.FillColumns(&columns, &bands, false);
-  ASSERT_THAT(FieldNames(columns), ElementsAre("NAME", "CALC"));
+  engine_.FillColumns(&columns_, &bands_, false);
+  ASSERT_THAT(FieldNames(columns_), ElementsAre("NAME", "CALC"));
   EXPECT_EQ(fired, 0);
-  const TKzEColumn& c0 = *columns.Items(0);
+  const TKzEColumn& c0 = *columns_.Items(0);
   EXPECT_EQ(c0.Color(), vcl::clYellow);
   EXPECT_EQ(c0.Alignment(), vcl::taCenter);
   EXPECT_EQ(c0.Font()->Size(), 14);
@@ -257,40 +257,40 @@ TEST_F(DBGridEngine, FillsColumnsFromTheGridColumns) {
   EXPECT_FALSE(c0.Visible());
   EXPECT_EQ(c0.Title()->Caption(), "The name");
   EXPECT_EQ(c0.Title()->Color(), vcl::clRed);
-  const TKzEColumn& c1 = *columns.Items(1);
+  const TKzEColumn& c1 = *columns_.Items(1);
   EXPECT_EQ(c1.Width(), 10);
   EXPECT_TRUE(c1.Visible());
   EXPECT_EQ(c1.DataType(), ctString);
 
-  engine.FillColumns(&columns, &bands, true);
-  EXPECT_THAT(FieldNames(columns), ElementsAre("CALC", "NAME"));
+  engine_.FillColumns(&columns_, &bands_, true);
+  EXPECT_THAT(FieldNames(columns_), ElementsAre("CALC", "NAME"));
 }
 
 TEST_F(DBGridEngine, SelectedRowsInListOrder) {
-  engine.SetSelectedRecord(true);
-  EXPECT_EQ(engine.RecordCount(), 0);
-  EXPECT_THAT(Walk(engine), ElementsAre());
-  dataSet.First();
-  dataSet.Next();
-  dataSet.Next();
-  grid.SelectedRows().Add(dataSet.GetBookmark());
-  dataSet.First();
-  grid.SelectedRows().Add(dataSet.GetBookmark());
-  EXPECT_EQ(engine.RecordCount(), 2);
-  EXPECT_THAT(Walk(engine), ElementsAre("3", "1"));
-  engine.SetSelectedRecord(false);
-  EXPECT_THAT(Walk(engine), ElementsAre("1", "2", "3"));
+  engine_.SetSelectedRecord(true);
+  EXPECT_EQ(engine_.RecordCount(), 0);
+  EXPECT_THAT(Walk(engine_), ElementsAre());
+  dataSet_.First();
+  dataSet_.Next();
+  dataSet_.Next();
+  grid_.SelectedRows().Add(dataSet_.GetBookmark());
+  dataSet_.First();
+  grid_.SelectedRows().Add(dataSet_.GetBookmark());
+  EXPECT_EQ(engine_.RecordCount(), 2);
+  EXPECT_THAT(Walk(engine_), ElementsAre("3", "1"));
+  engine_.SetSelectedRecord(false);
+  EXPECT_THAT(Walk(engine_), ElementsAre("1", "2", "3"));
 }
 
 TEST_F(DBGridEngine, GridWithoutDataSourceHasNoDataset) {
-  grid.SetDataSource(nullptr);
-  EXPECT_EQ(engine.GetDataset(), nullptr);
-  grid.Columns()->Add()->SetFieldName("ID");
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_EQ(columns.Items(0)->Width(), 10);
-  grid.SetName("OrdersGrid");
+  grid_.SetDataSource(nullptr);
+  EXPECT_EQ(engine_.GetDataset(), nullptr);
+  grid_.Columns()->Add()->SetFieldName("ID");
+  engine_.FillColumns(&columns_, &bands_, false);
+  EXPECT_EQ(columns_.Items(0)->Width(), 10);
+  grid_.SetName("OrdersGrid");
   try {
-    engine.SavePosition();
+    engine_.SavePosition();
     ADD_FAILURE() << "no error";
   } catch (const rtl::Exception& e) {
     EXPECT_STREQ(e.what(), "Property OrdersGrid.DataSource is not specified.");

@@ -124,22 +124,22 @@ public:
 class ForeignGrids : public ::testing::Test {
 protected:
   void SetUp() override {
-    dataSet.Open();
-    source.SetDataSet(&dataSet);
-    dbGrid.SetDataSource(&source);
-    wwGrid.SetDataSource(&source);
-    stringGrid.SetDataSource(&source);
-    dbGrid.SetName("DBGrid1");
-    wwGrid.SetName("wwGrid1");
-    stringGrid.SetName("AdvGrid1");
+    dataSet_.Open();
+    source_.SetDataSet(&dataSet_);
+    dbGrid_.SetDataSource(&source_);
+    wwGrid_.SetDataSource(&source_);
+    stringGrid_.SetDataSource(&source_);
+    dbGrid_.SetName("DBGrid1");
+    wwGrid_.SetName("wwGrid1");
+    stringGrid_.SetName("AdvGrid1");
   }
-  TMemoryDataSet dataSet{ThreeRowTable()};
-  bde::TDataSource source;
-  bde::TDBGrid dbGrid{nullptr};
-  TTestWWGrid wwGrid;
-  TTestStringGrid<TTestGridField> stringGrid;
-  TKzEColumns columns{nullptr};
-  TKzEColumnBands bands{nullptr};
+  TMemoryDataSet dataSet_{ThreeRowTable()};
+  bde::TDataSource source_;
+  bde::TDBGrid dbGrid_{nullptr};
+  TTestWWGrid wwGrid_;
+  TTestStringGrid<TTestGridField> stringGrid_;
+  TKzEColumns columns_{nullptr};
+  TKzEColumnBands bands_{nullptr};
 };
 
 TEST_F(ForeignGrids, ClassificationByPublishedProperties) {
@@ -151,9 +151,9 @@ TEST_F(ForeignGrids, ClassificationByPublishedProperties) {
     vcl::TComponent* control;
     bool supported, ww, adv;
   } cases[] = {
-      {"DB grid", &dbGrid, true, false, false},
-      {"ww grid", &wwGrid, true, true, false},
-      {"string grid", &stringGrid, true, false, true},
+      {"DB grid", &dbGrid_, true, false, false},
+      {"ww grid", &wwGrid_, true, true, false},
+      {"string grid", &stringGrid_, true, false, true},
       {"string grid of column items", &columnItemGrid, true, false, true},
       {"no custom control", &notAControl, false, true, true},
       {"no DataSource", &plainControl, false, true, true},
@@ -165,25 +165,25 @@ TEST_F(ForeignGrids, ClassificationByPublishedProperties) {
     EXPECT_EQ(ww, c.ww) << c.what;
     EXPECT_EQ(adv, c.adv) << c.what;
   }
-  EXPECT_EQ(GetGridDataSet(&wwGrid), &dataSet);
+  EXPECT_EQ(GetGridDataSet(&wwGrid_), &dataSet_);
   EXPECT_EQ(GetGridDataSet(&notAControl), nullptr);
-  EXPECT_EQ(GetGridSelectedFields(&wwGrid), wwGrid.Selected());
-  EXPECT_EQ(GetGridSelectedFields(&dbGrid), nullptr);
-  EXPECT_EQ(GetGridColumns(&dbGrid), dbGrid.Columns());
-  EXPECT_EQ(GetGridColumns(&stringGrid), stringGrid.Fields());
-  EXPECT_EQ(GetGridColumns(&wwGrid), nullptr);
+  EXPECT_EQ(GetGridSelectedFields(&wwGrid_), wwGrid_.Selected());
+  EXPECT_EQ(GetGridSelectedFields(&dbGrid_), nullptr);
+  EXPECT_EQ(GetGridColumns(&dbGrid_), dbGrid_.Columns());
+  EXPECT_EQ(GetGridColumns(&stringGrid_), stringGrid_.Fields());
+  EXPECT_EQ(GetGridColumns(&wwGrid_), nullptr);
 }
 
 TEST_F(ForeignGrids, WWGridFillsItsSelectedListFromVisibleFields) {
-  dataSet.FindField("NAME")->SetVisible(false);
-  dataSet.FindField("PRICE")->SetDisplayLabel("Price");
-  wwGrid.TitleFont()->SetSize(20);
+  dataSet_.FindField("NAME")->SetVisible(false);
+  dataSet_.FindField("PRICE")->SetDisplayLabel("Price");
+  wwGrid_.TitleFont()->SetSize(20);
   TKzEwwDBGridDataEngine engine;
-  engine.SetDBGrid(&wwGrid);
-  engine.FillColumns(&columns, &bands, false);
-  EXPECT_THAT(wwGrid.Selected()->Text(), "ID\t10\tID\r\nPRICE\t10\tPrice\r\n");
-  ASSERT_EQ(columns.Count(), 2);
-  const TKzEColumn& price = *columns.Items(1);
+  engine.SetDBGrid(&wwGrid_);
+  engine.FillColumns(&columns_, &bands_, false);
+  EXPECT_THAT(wwGrid_.Selected()->Text(), "ID\t10\tID\r\nPRICE\t10\tPrice\r\n");
+  ASSERT_EQ(columns_.Count(), 2);
+  const TKzEColumn& price = *columns_.Items(1);
   EXPECT_EQ(price.FieldName(), "PRICE");
   EXPECT_EQ(price.Title()->Caption(), "Price");
   EXPECT_EQ(price.Color(), vcl::clAqua);
@@ -192,18 +192,18 @@ TEST_F(ForeignGrids, WWGridFillsItsSelectedListFromVisibleFields) {
   EXPECT_EQ(price.DataType(), ctString);
   EXPECT_EQ(price.Alignment(), vcl::taRightJustify);
 
-  wwGrid.Selected()->Add("GONE\t5\tGone column");
-  engine.FillColumns(&columns, &bands, true);
-  ASSERT_EQ(columns.Count(), 3);
-  EXPECT_EQ(columns.Items(0)->FieldName(), "GONE");
-  EXPECT_EQ(columns.Items(0)->Width(), 10);
-  EXPECT_EQ(columns.Items(0)->Title()->Caption(), "Gone column");
-  EXPECT_EQ(columns.Items(2)->FieldName(), "ID");
+  wwGrid_.Selected()->Add("GONE\t5\tGone column");
+  engine.FillColumns(&columns_, &bands_, true);
+  ASSERT_EQ(columns_.Count(), 3);
+  EXPECT_EQ(columns_.Items(0)->FieldName(), "GONE");
+  EXPECT_EQ(columns_.Items(0)->Width(), 10);
+  EXPECT_EQ(columns_.Items(0)->Title()->Caption(), "Gone column");
+  EXPECT_EQ(columns_.Items(2)->FieldName(), "ID");
 }
 
 TEST_F(ForeignGrids, WWGridFooterRecordIsNoDataRecord) {
   TKzEwwDBGridDataEngine engine;
-  engine.SetDBGrid(&wwGrid);
+  engine.SetDBGrid(&wwGrid_);
   EXPECT_TRUE(engine.IsDataRecord(2));
   engine.SetExportFooters(true);
   EXPECT_TRUE(engine.IsDataRecord(1));
@@ -215,45 +215,45 @@ TEST_F(ForeignGrids, WWGridFooterRecordIsNoDataRecord) {
 
 TEST_F(ForeignGrids, GridEnginesRefuseTheWrongKindAndKeepTheirGrid) {
   TKzEwwDBGridDataEngine ww;
-  ww.SetDBGrid(&wwGrid);
+  ww.SetDBGrid(&wwGrid_);
   try {
-    ww.SetDBGrid(&stringGrid);
+    ww.SetDBGrid(&stringGrid_);
     ADD_FAILURE() << "no error";
   } catch (const rtl::Exception& e) {
     EXPECT_STREQ(e.what(), "Property AdvGrid1 is not specified.");
   }
-  EXPECT_EQ(ww.DBGrid(), &wwGrid);
+  EXPECT_EQ(ww.DBGrid(), &wwGrid_);
   ww.SetDBGrid(nullptr);
   EXPECT_EQ(ww.DBGrid(), nullptr);
 
   TKzEDBAdvStringGridDataEngine adv;
-  EXPECT_THROW(adv.SetDBGrid(&wwGrid), rtl::Exception);
-  EXPECT_NO_THROW(adv.SetDBGrid(&stringGrid));
+  EXPECT_THROW(adv.SetDBGrid(&wwGrid_), rtl::Exception);
+  EXPECT_NO_THROW(adv.SetDBGrid(&stringGrid_));
 }
 
 TEST_F(ForeignGrids, StringGridColumnsFromItemsOrFromTheDataset) {
   TKzEDBAdvStringGridDataEngine engine;
-  engine.SetDBGrid(&stringGrid);
+  engine.SetDBGrid(&stringGrid_);
   int fired = 0;
   engine.OnFillColumns = [&](vcl::TObject*) { ++fired; };
-  engine.FillColumns(&columns, &bands, false);
+  engine.FillColumns(&columns_, &bands_, false);
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(columns.Count(), 3);
+  EXPECT_EQ(columns_.Count(), 3);
 
-  TTestGridField* name = stringGrid.Fields()->Add();
+  TTestGridField* name = stringGrid_.Fields()->Add();
   name->SetFieldName("NAME");
   name->SetTitle("Name title");
   name->SetAlignment(vcl::taCenter);
-  TTestGridField* other = stringGrid.Fields()->Add();
+  TTestGridField* other = stringGrid_.Fields()->Add();
   other->SetFieldName("OTHER");
   other->SetVisible(false);
-  engine.FillColumns(&columns, &bands, true);
+  engine.FillColumns(&columns_, &bands_, true);
   EXPECT_EQ(fired, 1);
-  ASSERT_EQ(columns.Count(), 2);
-  EXPECT_EQ(columns.Items(0)->FieldName(), "OTHER");
-  EXPECT_FALSE(columns.Items(0)->Visible());
-  EXPECT_EQ(columns.Items(0)->Width(), 10);
-  const TKzEColumn& c = *columns.Items(1);
+  ASSERT_EQ(columns_.Count(), 2);
+  EXPECT_EQ(columns_.Items(0)->FieldName(), "OTHER");
+  EXPECT_FALSE(columns_.Items(0)->Visible());
+  EXPECT_EQ(columns_.Items(0)->Width(), 10);
+  const TKzEColumn& c = *columns_.Items(1);
   EXPECT_EQ(c.Width(), 12);
   EXPECT_EQ(c.Alignment(), vcl::taCenter);
   EXPECT_EQ(c.Title()->Caption(), "Name title");
@@ -264,7 +264,7 @@ TEST_F(ForeignGrids, StringGridColumnsFromItemsOrFromTheDataset) {
 
 TEST_F(ForeignGrids, StringGridTitleObjectCopiesItsSettings) {
   TTestStringGrid<bde::TColumn> grid;
-  grid.SetDataSource(&source);
+  grid.SetDataSource(&source_);
   bde::TColumn* item = grid.Fields()->Add();
   item->SetFieldName("ID");
   item->Title()->SetCaption("Key");
@@ -272,12 +272,12 @@ TEST_F(ForeignGrids, StringGridTitleObjectCopiesItsSettings) {
   item->Title()->SetColor(vcl::clRed);
   TKzEDBAdvStringGridDataEngine engine;
   engine.SetDBGrid(&grid);
-  engine.FillColumns(&columns, &bands, false);
-  ASSERT_EQ(columns.Count(), 1);
-  EXPECT_EQ(columns.Items(0)->Title()->Caption(), "Key");
-  EXPECT_EQ(columns.Items(0)->Title()->Alignment(), vcl::taRightJustify);
-  EXPECT_EQ(columns.Items(0)->Title()->Color(), vcl::clRed);
-  EXPECT_EQ(columns.Items(0)->Color(), vcl::clWindow);
+  engine.FillColumns(&columns_, &bands_, false);
+  ASSERT_EQ(columns_.Count(), 1);
+  EXPECT_EQ(columns_.Items(0)->Title()->Caption(), "Key");
+  EXPECT_EQ(columns_.Items(0)->Title()->Alignment(), vcl::taRightJustify);
+  EXPECT_EQ(columns_.Items(0)->Title()->Color(), vcl::clRed);
+  EXPECT_EQ(columns_.Items(0)->Color(), vcl::clWindow);
 }
 
 TEST_F(ForeignGrids, ExporterClassifiesItsGridAndRunsTheMatchingEngine) {
@@ -287,21 +287,21 @@ TEST_F(ForeignGrids, ExporterClassifiesItsGridAndRunsTheMatchingEngine) {
   exporter.SetFileName("x.txt");
   exporter.SetColumnSource(csDBGrid);
 
-  exporter.SetDBGrid(&wwGrid);
+  exporter.SetDBGrid(&wwGrid_);
   EXPECT_TRUE(exporter.IsWWGrid());
   exporter.Execute();
   EXPECT_EQ(exporter.Statistic()->Result(), erCompleted);
   EXPECT_THAT(exporter.Records, ElementsAre("1|one|1.5", "2|two|2.25", "3|three|0"));
 
-  exporter.SetDBGrid(&stringGrid);
+  exporter.SetDBGrid(&stringGrid_);
   EXPECT_FALSE(exporter.IsWWGrid());
   EXPECT_TRUE(exporter.IsAdvStringGrid());
   exporter.Execute();  // a string grid that is no DB grid fails the checked conversion
   EXPECT_EQ(exporter.Statistic()->Result(), erFailed);
   EXPECT_EQ(exporter.LastErrorMessage(), "Invalid class typecast");
 
-  dbGrid.Columns()->Add()->SetFieldName("NAME");
-  exporter.SetDBGrid(&dbGrid);
+  dbGrid_.Columns()->Add()->SetFieldName("NAME");
+  exporter.SetDBGrid(&dbGrid_);
   exporter.Records.clear();
   exporter.Execute();
   EXPECT_THAT(exporter.Records, ElementsAre("one", "two", "three"));
@@ -314,13 +314,13 @@ TEST_F(ForeignGrids, ExporterClassifiesItsGridAndRunsTheMatchingEngine) {
   } catch (const rtl::Exception& e) {
     EXPECT_STREQ(e.what(), "Assigned DBGrid (Plain1) is not a supported type");
   }
-  EXPECT_EQ(exporter.DBGrid(), &dbGrid);
+  EXPECT_EQ(exporter.DBGrid(), &dbGrid_);
 }
 
 TEST_F(ForeignGrids, DetailLevelBuildsAndFreesItsEngine) {
   TRunRecordingExporter exporter;
   TKzEDataLevel* level = exporter.DetailSources()->Add();
-  level->SetDBGrid(&wwGrid);
+  level->SetDBGrid(&wwGrid_);
   EXPECT_TRUE(level->IsWWGrid());
   level->CreateDataEngine();
   ASSERT_NE(level->ActiveEngine(), nullptr);
@@ -348,7 +348,7 @@ TEST_F(ForeignGrids, DetailLevelBuildsAndFreesItsEngine) {
 
   vcl::TCustomControl plain(nullptr);
   EXPECT_THROW(level->SetDBGrid(&plain), rtl::Exception);
-  EXPECT_EQ(level->DBGrid(), &wwGrid);
+  EXPECT_EQ(level->DBGrid(), &wwGrid_);
 }
 
 }  // namespace

@@ -24,33 +24,33 @@ using kztest::access::UserTables;
 class AccessRun : public ::testing::Test {
 protected:
   void SetUp() override {
-    kztest::access::WriteAllTypesTable(Dir.Path());
-    Table.SetDatabaseName(Dir.Path().string());
-    Table.SetTableName("types.db");
-    Table.Open();
-    Configure(X);
+    kztest::access::WriteAllTypesTable(dir_.Path());
+    table_.SetDatabaseName(dir_.Path().string());
+    table_.SetTableName("types.db");
+    table_.Open();
+    Configure(x_);
   }
   void Configure(TKzExportToADODOA& x) {
     x.SetAnimatedStatus(false);
     x.SetOptions(TKzOptions{soBlankRowAfterCaptions});
     x.SetColumnSource(csDataSet);
-    x.SetDataSet(&Table);
+    x.SetDataSet(&table_);
     x.SetFileName(File().string());
     x.SetTableName("Types");
   }
-  fs::path File() const { return Dir / "out.mdb"; }
+  fs::path File() const { return dir_ / "out.mdb"; }
   void Run(TKzExportToADODOA& x) {
     x.Execute();
     ASSERT_EQ(x.Statistic()->Result(), erCompleted) << x.LastErrorMessage();
   }
 
-  kztest::TempDir Dir;
-  bde::TTable Table;
-  TKzExportToAccess X;
+  kztest::TempDir dir_;
+  bde::TTable table_;
+  TKzExportToAccess x_;
 };
 
 TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
-  Run(X);
+  Run(x_);
   EXPECT_EQ(UserTables(File()), std::vector<std::string>{"Types"});
   const auto columns = jet::Database::Open(File().string(), "", true)->Columns("Types");
   struct Want {
@@ -113,8 +113,8 @@ TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
 }
 
 TEST_F(AccessRun, BlankIfZeroAndEmptyTextsArriveAsNull) {
-  X.SetBlankIfZero(true);
-  Run(X);
+  x_.SetBlankIfZero(true);
+  Run(x_);
   const auto rows = ReadRows(File(), "Types");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3][0].TextUtf8(), "zeros");
@@ -123,116 +123,116 @@ TEST_F(AccessRun, BlankIfZeroAndEmptyTextsArriveAsNull) {
 }
 
 TEST_F(AccessRun, ARerunReplacesTheTableUnlessMergingAndNamesIgnoreCase) {
-  Run(X);
-  X.SetTableName("TYPES");
-  Run(X);
+  Run(x_);
+  x_.SetTableName("TYPES");
+  Run(x_);
   EXPECT_EQ(UserTables(File()), std::vector<std::string>{"TYPES"}) << "rebuilt under the new spelling";
   EXPECT_EQ(ReadRows(File(), "Types").size(), 4u) << "only the second run's rows";
 
-  X.SetOptions(TKzOptions{soMergeData});
-  X.SetTableName("types");
-  Run(X);
+  x_.SetOptions(TKzOptions{soMergeData});
+  x_.SetTableName("types");
+  Run(x_);
   EXPECT_EQ(UserTables(File()), std::vector<std::string>{"TYPES"});
   EXPECT_EQ(ReadRows(File(), "Types").size(), 8u) << "both runs' rows";
 
-  X.SetTableName("Other");
-  Run(X);
+  x_.SetTableName("Other");
+  Run(x_);
   EXPECT_EQ(UserTables(File()), (std::vector<std::string>{"Other", "TYPES"})) << "merge creates a missing table";
 }
 
 // A cancelled run changes nothing: a database it made is gone again, an
 // existing one keeps its bytes.
 TEST_F(AccessRun, AbortOnTheThirdRecordLeavesTheDatabaseAsItWasAndRestoresThePosition) {
-  Table.Next();
+  table_.Next();
   std::vector<std::pair<int, int>> calls;
-  X.OnProgress = [&](vcl::TObject*, int current, int max, bool& abort) {
+  x_.OnProgress = [&](vcl::TObject*, int current, int max, bool& abort) {
     calls.emplace_back(current, max);
     abort = calls.size() == 3;
   };
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erCanceled);
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erCanceled);
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], std::make_pair(0, 4));
   EXPECT_EQ(calls[2], std::make_pair(2, 4));
   EXPECT_FALSE(fs::exists(File())) << "the database the run made is removed";
-  EXPECT_EQ(Table.FieldByName("Name")->AsString(), "Caf\xE9 \x80 5") << "back at the record it started on";
-  EXPECT_FALSE(Table.ControlsDisabled());
+  EXPECT_EQ(table_.FieldByName("Name")->AsString(), "Caf\xE9 \x80 5") << "back at the record it started on";
+  EXPECT_FALSE(table_.ControlsDisabled());
 
   TKzExportToAccess first;
   Configure(first);
   Run(first);
   const std::string before = kztest::ReadFile(File());
   calls.clear();
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erCanceled);
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erCanceled);
   EXPECT_TRUE(kztest::ReadFile(File()) == before) << "the existing database is untouched";
 }
 
 TEST_F(AccessRun, EngineChoice) {
   // Access 97's engine creates an Access 97 database; it cannot open an
   // Access 2000 one (the run then fails: the file exists).
-  X.SetMSAccessVersion(avAccess97);
-  Run(X);
+  x_.SetMSAccessVersion(avAccess97);
+  Run(x_);
   EXPECT_EQ(jet::Database::FileVersion(File().string()), 3);
   EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
   fs::remove(File());
 
   for (const TMSAccessVersion version : {avAccess2000, avAuto}) {
     for (const bool current : {false, true}) {
-      X.SetMSAccessVersion(version);
-      X.SetUseCurrentInstance(current);
-      Run(X);
-      EXPECT_TRUE(X.DaoEngine().Empty()) << "released after the run";
+      x_.SetMSAccessVersion(version);
+      x_.SetUseCurrentInstance(current);
+      Run(x_);
+      EXPECT_TRUE(x_.DaoEngine().Empty()) << "released after the run";
     }
   }
   EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
   EXPECT_EQ(jet::Database::FileVersion(File().string()), 4);
-  X.SetMSAccessVersion(avAccess97);
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_NE(X.LastErrorMessage().find("Unrecognized database format"), std::string::npos) << X.LastErrorMessage();
+  x_.SetMSAccessVersion(avAccess97);
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_NE(x_.LastErrorMessage().find("Unrecognized database format"), std::string::npos) << x_.LastErrorMessage();
 }
 
 TEST_F(AccessRun, FailuresEndTheRunWithAClearMessage) {
-  X.SetTableName("");
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_EQ(X.LastErrorMessage(), "Property TableName is not specified.");
+  x_.SetTableName("");
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_EQ(x_.LastErrorMessage(), "Property TableName is not specified.");
   EXPECT_FALSE(fs::exists(File()));
 
   // A file that is not a database: it does not open and cannot be created.
   kztest::WriteFile(File(), std::string(4096, 'x'));
-  X.SetTableName("Types");
-  X.SetPassword("s3cret-word");
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_EQ(X.LastErrorMessage(), File().string() + " is not an Access database");
-  EXPECT_EQ(X.LastErrorMessage().find("s3cret"), std::string::npos) << "never shows the password";
+  x_.SetTableName("Types");
+  x_.SetPassword("s3cret-word");
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_EQ(x_.LastErrorMessage(), File().string() + " is not an Access database");
+  EXPECT_EQ(x_.LastErrorMessage().find("s3cret"), std::string::npos) << "never shows the password";
   EXPECT_EQ(kztest::ReadFile(File()), std::string(4096, 'x')) << "the file is left alone";
-  EXPECT_FALSE(Table.ControlsDisabled());
+  EXPECT_FALSE(table_.ControlsDisabled());
 }
 
 TEST_F(AccessRun, AppendingToATableWithFewerFieldsFails) {
-  X.SetOptions(TKzOptions{soMergeData});
-  Run(X);
+  x_.SetOptions(TKzOptions{soMergeData});
+  Run(x_);
   // The same table name, fewer fields than visible columns: by position, the
   // extra column has no field to go to.
-  X.Columns()->Clear();
-  for (const char* name : {"Name", "Amount"}) X.Columns()->Add()->SetFieldName(name);
-  X.Columns()->Add()->SetFieldName("Qty");
+  x_.Columns()->Clear();
+  for (const char* name : {"Name", "Amount"}) x_.Columns()->Add()->SetFieldName(name);
+  x_.Columns()->Add()->SetFieldName("Qty");
   {
     TKzExportToAccess y;
     Configure(y);
     y.SetTableName("Short");
-    y.Columns()->Assign(*X.Columns());
+    y.Columns()->Assign(*x_.Columns());
     y.Columns()->Items(2)->SetVisible(false);
     Run(y);  // creates Short(Name, Amount)
   }
-  X.SetTableName("Short");
+  x_.SetTableName("Short");
   const std::string before = kztest::ReadFile(File());
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_EQ(X.LastErrorMessage(), "Item not found in this collection.");
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_EQ(x_.LastErrorMessage(), "Item not found in this collection.");
   EXPECT_EQ(ReadRows(File(), "Short").size(), 4u) << "no row of the failed run";
   EXPECT_TRUE(kztest::ReadFile(File()) == before) << "the database keeps its bytes";
 }
@@ -243,28 +243,28 @@ TEST_F(AccessRun, AccessMadeDatabases) {
   // Appending to a table of a database Access made.
   fs::copy_file(samples / "access2000_empty.mdb", File());
   fs::permissions(File(), fs::perms::owner_write, fs::perm_options::add);
-  X.SetOptions(TKzOptions{soMergeData});
-  Run(X);
-  Run(X);
+  x_.SetOptions(TKzOptions{soMergeData});
+  Run(x_);
+  Run(x_);
   EXPECT_EQ(UserTables(File()), std::vector<std::string>{"Types"});
   EXPECT_EQ(ReadRows(File(), "Types").size(), 8u);
 
   // A database with a password opens with it and gets the table; without
   // it the run fails and the file stays as it was.
-  const fs::path locked = Dir / "locked.mdb";
+  const fs::path locked = dir_ / "locked.mdb";
   fs::copy_file(samples / "access2000_with_password.mdb", locked);
   fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
   const std::string before = kztest::ReadFile(locked);
-  X.SetFileName(locked.string());
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_NE(X.LastErrorMessage().find("password"), std::string::npos) << X.LastErrorMessage();
+  x_.SetFileName(locked.string());
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_NE(x_.LastErrorMessage().find("password"), std::string::npos) << x_.LastErrorMessage();
   EXPECT_EQ(kztest::ReadFile(locked), before);
-  X.SetPassword("password");
-  Run(X);
+  x_.SetPassword("password");
+  Run(x_);
   EXPECT_EQ(jet::Database::Open(locked.string(), "password", true)->RowCount("Types"), 4u);
-  X.SetUserName("admin");
-  Run(X);
+  x_.SetUserName("admin");
+  Run(x_);
   EXPECT_EQ(jet::Database::Open(locked.string(), "password", true)->RowCount("Types"), 8u)
       << "user name and password in the connect string";
 }
@@ -275,19 +275,19 @@ public:
   std::vector<std::string> Calls;
   void ConnectEngine() override { Calls.push_back("Connect"); }
   void DisconnectEngine() override { Calls.push_back("Disconnect"); }
-  void OpenDatabaseFile(const std::string& FileName) override {
-    Calls.push_back("Open " + fs::path(FileName).filename().string());
+  void OpenDatabaseFile(const std::string& fileName) override {
+    Calls.push_back("Open " + fs::path(fileName).filename().string());
   }
-  bool CanAppendToTable(const std::string& TableName) override {
-    Calls.push_back("CanAppend " + TableName);
+  bool CanAppendToTable(const std::string& tableName) override {
+    Calls.push_back("CanAppend " + tableName);
     return false;
   }
-  void DeleteTable(const std::string& TableName) override { Calls.push_back("Delete " + TableName); }
+  void DeleteTable(const std::string& tableName) override { Calls.push_back("Delete " + tableName); }
   void CreateTable() override { Calls.push_back("Create"); }
   void OpenTable() override { Calls.push_back("OpenTable"); }
   void AppendRecord() override { Calls.push_back("Append"); }
-  void SetFieldValue(int Index, bde::TField* Field, const std::string& Text) override {
-    Calls.push_back("Set " + std::to_string(Index) + (Field ? " field " : " none ") + Text);
+  void SetFieldValue(int index, bde::TField* field, const std::string& text) override {
+    Calls.push_back("Set " + std::to_string(index) + (field ? " field " : " none ") + text);
   }
   void PostRecord() override { Calls.push_back("Post"); }
 };
@@ -332,7 +332,7 @@ TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
   // A number's text has 15 digits: the value keeps them all.
   {
     using V = kztest::TableValue;
-    kztest::ParadoxWriter w(Dir / "values.db",
+    kztest::ParadoxWriter w(dir_ / "values.db",
                             {{"Day", 'D'}, {"Stamp", '@'}, {"Amount", 'N'}, {"Qty", 'S'}, {"Paid", 'L'}});
     for (int i = 0; i < 2; ++i)
       w.Add({V::DateOf(1959, 1, 3), V::Stamp(1959, 1, 3, 10, 20, 30), V::Float(0.1 + 0.2), V::Int64(200),
@@ -340,19 +340,19 @@ TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
     w.Close();
   }
   bde::TTable values;
-  values.SetDatabaseName(Dir.Path().string());
+  values.SetDatabaseName(dir_.Path().string());
   values.SetTableName("values.db");
   values.Open();
-  X.SetDataSet(&values);
+  x_.SetDataSet(&values);
   // The second record's day and amount get texts of the user's: those are
   // what the fields hold.
-  X.OnGetCellParams = [this](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
+  x_.OnGetCellParams = [this](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
                              vcl::TAlignment&, vcl::TColor&, TCellType&) {
-    if (field == nullptr || X.Statistic()->TotalCount() != 2) return;
+    if (field == nullptr || x_.Statistic()->TotalCount() != 2) return;
     if (field->FieldName() == "Day") text = "1989-12-31";
     if (field->FieldName() == "Amount") text = "1234.5";
   };
-  Run(X);
+  Run(x_);
   auto rows = ReadRows(File(), "Types");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], Value::Date(rtl::EncodeDate(1959, 1, 3)));
@@ -364,27 +364,27 @@ TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
   EXPECT_EQ(rows[1][2], Value::Double(1234.5));
 
   // Fields that are all text take the cell's text, not its value.
-  X.OnGetCellParams = nullptr;
-  X.SetOptions(TKzOptions{soFieldMask});
-  X.Columns()->Add()->SetFieldName("Day");
-  Run(X);
+  x_.OnGetCellParams = nullptr;
+  x_.SetOptions(TKzOptions{soFieldMask});
+  x_.Columns()->Add()->SetFieldName("Day");
+  Run(x_);
   rows = ReadRows(File(), "Types");
   EXPECT_EQ(rows[0][0].TextUtf8(), "1/3/1959");
 }
 
 TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
-  X.Columns()->Add()->SetFieldName("Name");
-  X.Columns()->Items(0)->Title()->SetCaption("Kunde");
-  auto* constant = X.Columns()->Add();
+  x_.Columns()->Add()->SetFieldName("Name");
+  x_.Columns()->Items(0)->Title()->SetCaption("Kunde");
+  auto* constant = x_.Columns()->Add();
   constant->SetColumnKind(ckConstant);
   constant->SetFieldName("42");
   constant->Title()->SetCaption("Answer");
-  X.SetOptions(TKzOptions{soUseFieldNameAsCaption});
-  X.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*, vcl::TAlignment&,
+  x_.SetOptions(TKzOptions{soUseFieldNameAsCaption});
+  x_.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*, vcl::TAlignment&,
                          vcl::TColor&, TCellType& type) {
     if (field == nullptr && text == "Answer") type = ctInteger;
   };
-  Run(X);
+  Run(x_);
   const auto columns = jet::Database::Open(File().string(), "", true)->Columns("Types");
   ASSERT_EQ(columns.size(), 2u);
   EXPECT_EQ(columns[0].Name, "Kunde");

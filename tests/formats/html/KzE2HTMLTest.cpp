@@ -127,27 +127,27 @@ class HtmlCells : public ::testing::Test {
   // The lines that one cell gives inside an open table.
   std::string CellLines(const std::string& text, vcl::TAlignment align, vcl::TFont* font, vcl::TColor bg,
                         int width = 0) {
-    X.CreateFileStream(Path());
-    X.WriteFileBegin();
-    X.WriteDimension(1, 2);
-    X.WriteColWidth(0, width);
-    X.WriteTableBegin();
-    X.WriteData(nullptr, ctString, 0, 0, text, align, font, bg);
-    X.EndFile();
+    x_.CreateFileStream(Path());
+    x_.WriteFileBegin();
+    x_.WriteDimension(1, 2);
+    x_.WriteColWidth(0, width);
+    x_.WriteTableBegin();
+    x_.WriteData(nullptr, ctString, 0, 0, text, align, font, bg);
+    x_.EndFile();
     const std::string page = kztest::ReadFile(Path());
     const auto begin = page.find("<table border=\"1\">\r\n") + 20;
     return page.substr(begin, page.find("</table>") - begin);
   }
-  std::string Path() const { return (Dir / "cells.htm").string(); }
+  std::string Path() const { return (dir_ / "cells.htm").string(); }
 
-  rtl::TFormatSettingsSaver Saver;
-  kztest::TempDir Dir;
-  TKzExportToHTML X;
+  rtl::TFormatSettingsSaver saver_;
+  kztest::TempDir dir_;
+  TKzExportToHTML x_;
 };
 
 TEST_F(HtmlCells, CellMarkup) {
   auto font = MakeFont("MS Sans Serif", 8, vcl::clBlack);
-  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  x_.SetOptions(TKzOptions{soColLines, soColorsFonts});
   EXPECT_EQ(CellLines("", vcl::taLeftJustify, font.get(), vcl::clWhite),
             "  <td bgcolor=\"#FFFFFF\" ><font size=2>&nbsp</font></td>\r\n");
   EXPECT_EQ(CellLines("x", vcl::taLeftJustify, nullptr, vcl::clBlack), "  <td  >x</td>\r\n")
@@ -160,37 +160,37 @@ TEST_F(HtmlCells, CellMarkup) {
             "  <td  width=\"3200000000\" >x</td>\r\n")
       << "a huge width does not overflow";
 
-  X.SetOptions(TKzOptions{soRowLines});
+  x_.SetOptions(TKzOptions{soRowLines});
   EXPECT_EQ(CellLines("", vcl::taLeftJustify, font.get(), vcl::clRed), "  <td>&nbsp</td>\r\n")
       << "without colours and fonts: no font markup, no colour";
 }
 
 TEST_F(HtmlCells, NoTableLinesGiveBorderZero) {
-  X.SetOptions(TKzOptions{});
-  X.CreateFileStream(Path());
-  X.WriteFileBegin();
-  X.WriteTableBegin();
-  X.EndFile();
+  x_.SetOptions(TKzOptions{});
+  x_.CreateFileStream(Path());
+  x_.WriteFileBegin();
+  x_.WriteTableBegin();
+  x_.EndFile();
   EXPECT_NE(kztest::ReadFile(Path()).find("<table border=\"0\">\r\n"), std::string::npos);
 }
 
 TEST_F(HtmlCells, NothingIsWrittenWithoutAFile) {
-  X.CreateFileStream("");
-  X.WriteFileBegin();
-  X.WriteTableBegin();
-  X.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
-  X.EndFile();
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+  x_.CreateFileStream("");
+  x_.WriteFileBegin();
+  x_.WriteTableBegin();
+  x_.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
+  x_.EndFile();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
 
   // The page generated for that file is not taken for a caller's pattern later.
-  X.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
+  x_.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
     if (id == msgHtmlTitle) text = "Later";
   };
-  X.CreateFileStream(Path());
-  X.WriteFileBegin();
-  X.EndFile();
+  x_.CreateFileStream(Path());
+  x_.WriteFileBegin();
+  x_.EndFile();
   EXPECT_NE(kztest::ReadFile(Path()).find("<title>Later</title>"), std::string::npos);
-  EXPECT_EQ(X.HTMLPattern()->Count(), 0);
+  EXPECT_EQ(x_.HTMLPattern()->Count(), 0);
 }
 
 // ---- Whole runs over an in-memory engine ----
@@ -198,28 +198,28 @@ TEST_F(HtmlCells, NothingIsWrittenWithoutAFile) {
 class HtmlRun : public ::testing::Test {
  protected:
   HtmlRun() { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
-  ~HtmlRun() override { X.DetailSources()->Clear(); }
+  ~HtmlRun() override { x_.DetailSources()->Clear(); }
 
   void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
-    Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
-    X.SetDataEngine(Engine.get());
-    X.SetColumnSource(csDataEngine);
-    X.SetAnimatedStatus(false);
-    X.SetFileName(Path());
+    engine_ = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
+    x_.SetDataEngine(engine_.get());
+    x_.SetColumnSource(csDataEngine);
+    x_.SetAnimatedStatus(false);
+    x_.SetFileName(Path());
   }
   TKzEColumn* AddColumn(const std::string& name, int width = 0) {
-    TKzEColumn* column = X.Columns()->Add();
+    TKzEColumn* column = x_.Columns()->Add();
     column->SetFieldName(name);
     column->Title()->SetCaption(name);
     column->SetWidth(width);
     return column;
   }
   std::string Run() {
-    X.Execute();
-    EXPECT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+    x_.Execute();
+    EXPECT_EQ(x_.Statistic()->Result(), erCompleted) << x_.LastErrorMessage();
     return kztest::ReadFile(Path());
   }
-  std::string Path(const std::string& name = "page.htm") const { return (Dir / name).string(); }
+  std::string Path(const std::string& name = "page.htm") const { return (dir_ / name).string(); }
   // The page between the prologue of the default page and its epilogue.
   static std::string Body(const std::string& page) {
     const std::string start = "<body bgcolor=\"#FFFFFF\">\r\n\r\n";
@@ -229,17 +229,17 @@ class HtmlRun : public ::testing::Test {
     return page.substr(b + start.size(), e - b - start.size());
   }
 
-  rtl::TFormatSettingsSaver Saver;
-  kztest::TempDir Dir;
-  std::unique_ptr<kztest::TMemoryDataEngine> Engine;
-  TKzExportToHTML X;
+  rtl::TFormatSettingsSaver saver_;
+  kztest::TempDir dir_;
+  std::unique_ptr<kztest::TMemoryDataEngine> engine_;
+  TKzExportToHTML x_;
 };
 
 TEST_F(HtmlRun, WorkedExampleByteForByte) {
   kztest::ScopedEnv env;
   env.Set("KZ_ANSI_CP", "1252");  // the page declares the ANSI code page
   Use({"Name"}, {{rtl::Variant(std::string("Smith & Co"))}});
-  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  x_.SetOptions(TKzOptions{soColLines, soColorsFonts});
   TKzEColumn* column = AddColumn("Name", 20);
   vcl::TFontStyles bold{vcl::fsBold};
   column->Title()->Font()->SetStyle(bold);
@@ -266,33 +266,33 @@ TEST_F(HtmlRun, WorkedExampleByteForByte) {
                          "",
                          "</body>",
                          "</html>"}));
-  EXPECT_EQ(X.HTMLPattern()->Count(), 0) << "the generated page is dropped after the file";
-  EXPECT_EQ(X.GetDefaultFileExt(), ".HTM");
-  EXPECT_EQ(X.TableType(), etHTML);
-  EXPECT_TRUE(X.AddTitle());
-  EXPECT_FALSE(X.CanMergeData());
+  EXPECT_EQ(x_.HTMLPattern()->Count(), 0) << "the generated page is dropped after the file";
+  EXPECT_EQ(x_.GetDefaultFileExt(), ".HTM");
+  EXPECT_EQ(x_.TableType(), etHTML);
+  EXPECT_TRUE(x_.AddTitle());
+  EXPECT_FALSE(x_.CanMergeData());
 }
 
 TEST_F(HtmlCells, PublishedPropertiesAndDefaults) {
-  EXPECT_FALSE(X.HeaderFooterWithHTML());
-  EXPECT_EQ(X.HTMLPattern()->Count(), 0);
-  vcl::SetPropValue(&X, "HeaderFooterWithHTML", rtl::Variant(true));
-  EXPECT_TRUE(X.HeaderFooterWithHTML());
+  EXPECT_FALSE(x_.HeaderFooterWithHTML());
+  EXPECT_EQ(x_.HTMLPattern()->Count(), 0);
+  vcl::SetPropValue(&x_, "HeaderFooterWithHTML", rtl::Variant(true));
+  EXPECT_TRUE(x_.HeaderFooterWithHTML());
   vcl::TStringList pattern;
   pattern.Add("<html><body></body></html>");
-  vcl::SetObjectProp(&X, "HTMLPattern", &pattern);
-  EXPECT_EQ(X.HTMLPattern()->Text(), pattern.Text());
-  EXPECT_NE(X.HTMLPattern(), &pattern) << "the lines are copied";
-  vcl::SetPropValue(&X, "FileName", rtl::Variant(std::string("/tmp/x.htm")));
-  EXPECT_EQ(X.FileName(), "/tmp/x.htm");
-  EXPECT_EQ(vcl::GetObjectProp(&X, "Header"), X.Header());
-  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
+  vcl::SetObjectProp(&x_, "HTMLPattern", &pattern);
+  EXPECT_EQ(x_.HTMLPattern()->Text(), pattern.Text());
+  EXPECT_NE(x_.HTMLPattern(), &pattern) << "the lines are copied";
+  vcl::SetPropValue(&x_, "FileName", rtl::Variant(std::string("/tmp/x.htm")));
+  EXPECT_EQ(x_.FileName(), "/tmp/x.htm");
+  EXPECT_EQ(vcl::GetObjectProp(&x_, "Header"), x_.Header());
+  EXPECT_EQ(vcl::GetOrdProp(&x_, "Options"), x_.Options().Bits()) << "inherited properties stay reachable";
 }
 
 TEST_F(HtmlRun, TitleComesFromTheMessageCatalogueOfTheRun) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
-  X.SetOptions(TKzOptions{});
-  X.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
+  x_.SetOptions(TKzOptions{});
+  x_.OnGetLanguageString = [](vcl::TObject*, int id, std::string& text) {
     if (id == msgHtmlTitle) text = "Stock list";
   };
   EXPECT_NE(Run().find("\r\n<title>Stock list</title>\r\n"), std::string::npos);
@@ -300,32 +300,32 @@ TEST_F(HtmlRun, TitleComesFromTheMessageCatalogueOfTheRun) {
 
 TEST_F(HtmlRun, UserPatternGivesPrologueAndEpilogueAndStaysUnchanged) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
-  X.SetOptions(TKzOptions{});
-  X.SetAddTitle(false);
+  x_.SetOptions(TKzOptions{});
+  x_.SetAddTitle(false);
   vcl::TStringList pattern;
   pattern.Add("<HTML><BODY>");
   pattern.Add("<H1>List</H1>");
   pattern.Add("</body></HTML>");
-  X.SetHTMLPattern(pattern);
+  x_.SetHTMLPattern(pattern);
   EXPECT_EQ(Run(), CrLf({"<HTML><BODY>", "<H1>List</H1>", "", "<table border=\"0\">", "<tr>", "  <td>1</td>",
                          "</tr>", "</table>", "", "</body></HTML>"}));
-  EXPECT_EQ(X.HTMLPattern()->Text(), pattern.Text());
+  EXPECT_EQ(x_.HTMLPattern()->Text(), pattern.Text());
 }
 
 TEST_F(HtmlRun, HeaderAndFooterLines) {
   Use({"N"}, {{rtl::Variant(std::string("<i>"))}});
-  X.SetOptions(TKzOptions{soColLines});
-  X.SetAddTitle(false);
-  X.Header()->Add("Total & <more>");
-  X.Footer()->Add("End");
+  x_.SetOptions(TKzOptions{soColLines});
+  x_.SetAddTitle(false);
+  x_.Header()->Add("Total & <more>");
+  x_.Footer()->Add("End");
   EXPECT_EQ(Body(Run()), CrLf({"<p >Total &amp; &lt;more&gt;</p>", "<table border=\"1\">", "<tr>",
                                "  <td>&lt;i&gt;</td>", "</tr>", "</table>", "", "<p >End</p>"}));
 
-  X.SetHeaderFooterWithHTML(true);
-  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
-  X.Header()->Clear();
-  X.Header()->Add("<h2>Stock</h2>");
-  X.Footer()->Clear();
+  x_.SetHeaderFooterWithHTML(true);
+  x_.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  x_.Header()->Clear();
+  x_.Header()->Add("<h2>Stock</h2>");
+  x_.Footer()->Clear();
   const std::string body = Body(Run());
   EXPECT_EQ(body.substr(0, 16), "<h2>Stock</h2>\r\n") << body;
   EXPECT_NE(body.find(">&lt;i&gt;</td>"), std::string::npos) << "escaped, no font markup: " << body;
@@ -339,13 +339,13 @@ TEST_F(HtmlRun, BandCaptionsSpanTheirColumns) {
   } cases[] = {{3, "  <td colspan=\"3\" >Band</td>"}, {1, "  <td>Band</td>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.BandedColumns);
-    X.Columns()->Clear();
-    X.Bands()->Clear();
+    x_.Columns()->Clear();
+    x_.Bands()->Clear();
     Use({"a", "b", "c", "d"}, {});
-    X.SetOptions(TKzOptions{soColLines, soExportBands});
-    X.Bands()->Add()->SetCaption("Band");
+    x_.SetOptions(TKzOptions{soColLines, soExportBands});
+    x_.Bands()->Add()->SetCaption("Band");
     for (const char* name : {"a", "b", "c", "d"}) AddColumn(name);
-    for (int i = 0; i < c.BandedColumns; ++i) X.Columns()->Items(i)->SetBandIndex(0);
+    for (int i = 0; i < c.BandedColumns; ++i) x_.Columns()->Items(i)->SetBandIndex(0);
     std::vector<std::string> band = {"<table border=\"1\">", "<tr>", c.BandCell};
     for (int i = c.BandedColumns; i < 4; ++i) band.push_back("  <td>&nbsp</td>");
     band.push_back("</tr>");
@@ -358,9 +358,9 @@ TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
                                    {{rtl::Variant(std::string("d1"))}, {rtl::Variant(std::string("d2"))}});
   Use({"a", "b", "c"},
       {{rtl::Variant(std::string("a1")), rtl::Variant(std::string("b1")), rtl::Variant(std::string("c1"))}});
-  X.SetOptions(TKzOptions{soColLines, soColorsFonts});
+  x_.SetOptions(TKzOptions{soColLines, soColorsFonts});
   for (const char* name : {"a", "b", "c"}) AddColumn(name, 5);
-  TKzEDataLevel* level = X.DetailSources()->Add();
+  TKzEDataLevel* level = x_.DetailSources()->Add();
   level->SetColumnSource(csDataEngine);
   level->SetDataEngine(&detail);
   level->SetShiftCount(1);
@@ -377,16 +377,16 @@ TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
 
 TEST_F(HtmlRun, EveryFileOfASplitRunIsACompletePage) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(5));
-  X.SetOptions(TKzOptions{soColLines});
-  X.SetRowsPerFile(2);
-  X.Header()->Add("Head");
-  X.Footer()->Add("Foot");
+  x_.SetOptions(TKzOptions{soColLines});
+  x_.SetRowsPerFile(2);
+  x_.Header()->Add("Head");
+  x_.Footer()->Add("Foot");
   Run();
   const char* names[] = {"page.htm", "page001.htm", "page002.htm"};
   const int records[] = {2, 2, 1};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
-    const std::string page = kztest::ReadFile(Dir / names[i]);
+    const std::string page = kztest::ReadFile(dir_ / names[i]);
     EXPECT_EQ(page.rfind("<html>\r\n", 0), 0u);
     EXPECT_EQ(page.substr(page.size() - 18), "</body>\r\n</html>\r\n");
     EXPECT_EQ(Count(page, "<title>"), 1);
@@ -396,18 +396,18 @@ TEST_F(HtmlRun, EveryFileOfASplitRunIsACompletePage) {
     EXPECT_EQ(Count(page, "<p >Foot</p>"), 1);
     EXPECT_EQ(Count(page, "<tr>"), 1 + records[i]) << "caption row and records";
   }
-  EXPECT_FALSE(std::filesystem::exists(Dir / "page003.htm"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "page003.htm"));
 }
 
 TEST_F(HtmlRun, EventsChangeTableRowAndCellAttributes) {
   Use({"a", "b"}, {{rtl::Variant(1), rtl::Variant(2)}});
-  X.SetOptions(TKzOptions{soColLines});
-  X.SetAddTitle(false);
-  X.OnGetExtHTMLTableParamsEvent = [](vcl::TObject*, std::string& text) { text += " cellpadding=\"2\""; };
-  X.OnGetExtHTMLRowParamsEvent = [](vcl::TObject*, std::string& text) { text = " class=\"r\""; };
+  x_.SetOptions(TKzOptions{soColLines});
+  x_.SetAddTitle(false);
+  x_.OnGetExtHTMLTableParamsEvent = [](vcl::TObject*, std::string& text) { text += " cellpadding=\"2\""; };
+  x_.OnGetExtHTMLRowParamsEvent = [](vcl::TObject*, std::string& text) { text = " class=\"r\""; };
   std::vector<std::string> seen;
-  X.OnGetExtHTMLCellParamsEvent = [&](vcl::TObject* sender, TKzEColumn* column, std::string& text) {
-    EXPECT_EQ(sender, &X);
+  x_.OnGetExtHTMLCellParamsEvent = [&](vcl::TObject* sender, TKzEColumn* column, std::string& text) {
+    EXPECT_EQ(sender, &x_);
     seen.push_back(column != nullptr ? column->FieldName() : "none");
     text += "id=\"" + seen.back() + "\"";
   };
@@ -422,19 +422,19 @@ class HtmlTableRun : public HtmlRun {
  protected:
   void UseTable(const std::vector<kztest::ParadoxField>& fields, const std::vector<kztest::TableRow>& rows) {
     {
-      kztest::ParadoxWriter writer(Dir / "table.db", fields);
+      kztest::ParadoxWriter writer(dir_ / "table.db", fields);
       for (const auto& row : rows) writer.Add(row);
     }
-    Table = std::make_unique<bde::TTable>();
-    Table->SetDatabaseName(Dir.Path().string());
-    Table->SetTableName("table.db");
-    Table->Open();
-    X.SetDataSet(Table.get());
-    X.SetColumnSource(csDataSet);
-    X.SetAnimatedStatus(false);
-    X.SetFileName(Path());
+    table_ = std::make_unique<bde::TTable>();
+    table_->SetDatabaseName(dir_.Path().string());
+    table_->SetTableName("table.db");
+    table_->Open();
+    x_.SetDataSet(table_.get());
+    x_.SetColumnSource(csDataSet);
+    x_.SetAnimatedStatus(false);
+    x_.SetFileName(Path());
   }
-  std::unique_ptr<bde::TTable> Table;
+  std::unique_ptr<bde::TTable> table_;
 };
 
 TEST_F(HtmlTableRun, FieldMaskFormatsDatesAndTimesWithThePatterns) {
@@ -449,15 +449,15 @@ TEST_F(HtmlTableRun, FieldMaskFormatsDatesAndTimesWithThePatterns) {
   formats.SetDecimalSeparator('.');
   formats.SetLeadingZerosInDate(true);
   formats.SetFourDigitYear(true);
-  X.SetDataFormats(formats);
-  X.SetOptions(TKzOptions{soFieldMask});
+  x_.SetDataFormats(formats);
+  x_.SetOptions(TKzOptions{soFieldMask});
   auto rows = TableCells(Run());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"24.12.2001", "13:05:09", "24.12.2001 13:05:09"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"&nbsp", "&nbsp", "24.12.2001"}))
       << "null stays empty; no time part gives the date pattern";
 
-  X.SetOptions(TKzOptions{});
+  x_.SetOptions(TKzOptions{});
   rows = TableCells(Run());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][0], "12.24.2001")
@@ -471,8 +471,8 @@ TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
                                   {V::Blob(kztest::GraphicBlob(bmp[1]))},
                                   {V::Nil()},
                                   {V::Blob(kztest::GraphicBlob(bmp[2]))}});
-  X.SetOptions(TKzOptions{soColLines});
-  X.SetRowsPerFile(2);
+  x_.SetOptions(TKzOptions{soColLines});
+  x_.SetRowsPerFile(2);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Run();
@@ -484,10 +484,10 @@ TEST_F(HtmlTableRun, PicturesOfASplitRunGetNamesOfTheirOwn) {
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[1][0], "&nbsp") << "a null picture is an empty cell";
     EXPECT_EQ(second[2][0], "<img src=\"page001_img3.bmp\" width=\"4\" height=\"4\">");
-    EXPECT_EQ(kztest::ReadFile(Dir / "page_img1.bmp"), bmp[0]);
-    EXPECT_EQ(kztest::ReadFile(Dir / "page_img2.bmp"), bmp[1]);
-    EXPECT_EQ(kztest::ReadFile(Dir / "page001_img3.bmp"), bmp[2]);
-    EXPECT_FALSE(std::filesystem::exists(Dir / "page001_img4.bmp")) << "every run starts again at 1";
+    EXPECT_EQ(kztest::ReadFile(dir_ / "page_img1.bmp"), bmp[0]);
+    EXPECT_EQ(kztest::ReadFile(dir_ / "page_img2.bmp"), bmp[1]);
+    EXPECT_EQ(kztest::ReadFile(dir_ / "page001_img3.bmp"), bmp[2]);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "page001_img4.bmp")) << "every run starts again at 1";
   }
 }
 

@@ -352,33 +352,33 @@ TEST(RtfBody, TheTemporaryFileHasNoName) {
 class RtfRun : public ::testing::Test {
  protected:
   RtfRun() {
-    Env.Set("KZ_ANSI_CP", "1252");
+    env_.Set("KZ_ANSI_CP", "1252");
     rtl::FormatSettings() = rtl::TFormatSettings::USWindows();
-    X.Clock = [] { return 37320 + (14 * 60 + 7) / 1440.0 + 20.0 / 86400; };  // 5 Mar 2002 14:07:20
-    X.PaperLocale = "en_US.UTF-8";
+    x_.Clock = [] { return 37320 + (14 * 60 + 7) / 1440.0 + 20.0 / 86400; };  // 5 Mar 2002 14:07:20
+    x_.PaperLocale = "en_US.UTF-8";
   }
-  ~RtfRun() override { X.DetailSources()->Clear(); }
+  ~RtfRun() override { x_.DetailSources()->Clear(); }
 
   void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
-    Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
-    X.SetDataEngine(Engine.get());
-    X.SetColumnSource(csDataEngine);
-    X.SetAnimatedStatus(false);
-    X.SetFileName(Path());
+    engine_ = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
+    x_.SetDataEngine(engine_.get());
+    x_.SetColumnSource(csDataEngine);
+    x_.SetAnimatedStatus(false);
+    x_.SetFileName(Path());
   }
   TKzEColumn* AddColumn(const std::string& name, int width = 0) {
-    TKzEColumn* column = X.Columns()->Add();
+    TKzEColumn* column = x_.Columns()->Add();
     column->SetFieldName(name);
     column->Title()->SetCaption(name);
     column->SetWidth(width);
     return column;
   }
   std::string Run(TKzEResult expected = erCompleted) {
-    X.Execute();
-    EXPECT_EQ(X.Statistic()->Result(), expected) << X.LastErrorMessage();
+    x_.Execute();
+    EXPECT_EQ(x_.Statistic()->Result(), expected) << x_.LastErrorMessage();
     return kztest::ReadFile(Path());
   }
-  std::string Path(const std::string& name = "doc.rtf") const { return (Dir / name).string(); }
+  std::string Path(const std::string& name = "doc.rtf") const { return (dir_ / name).string(); }
   // The row definitions of the document, in order: each runs from "\\trowd"
   // to the first cell's "\\pard".
   static std::vector<std::string> Definitions(const std::string& doc) {
@@ -405,17 +405,17 @@ class RtfRun : public ::testing::Test {
     return text;
   }
 
-  kztest::ScopedEnv Env;
-  rtl::TFormatSettingsSaver Saver;
-  kztest::TempDir Dir;
-  std::unique_ptr<kztest::TMemoryDataEngine> Engine;
-  TKzExportToRTF X;
+  kztest::ScopedEnv env_;
+  rtl::TFormatSettingsSaver saver_;
+  kztest::TempDir dir_;
+  std::unique_ptr<kztest::TMemoryDataEngine> engine_;
+  TKzExportToRTF x_;
 };
 
 TEST_F(RtfRun, SmallDocumentByteForByte) {
   Use({"Name"}, {{rtl::Variant(std::string("Smith"))}});
-  X.SetAddTitle(true);
-  X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("Name", 10);
   const std::string definition = "\\trowd\\trql\\trgaph30\\trleft36\\cellx2646\r\n";
   EXPECT_EQ(Run(),
@@ -432,31 +432,31 @@ TEST_F(RtfRun, SmallDocumentByteForByte) {
                 "\\pard\\intbl{Smith}\\cell\\row\r\n"
                 "\\pard\r\n"
                 "\\par}");
-  EXPECT_EQ(X.GetDefaultFileExt(), ".RTF");
-  EXPECT_EQ(X.TableType(), etRTF);
-  EXPECT_FALSE(X.CanMergeData());
-  EXPECT_EQ(X.Body().Size(), 0) << "the body is released with the file";
+  EXPECT_EQ(x_.GetDefaultFileExt(), ".RTF");
+  EXPECT_EQ(x_.TableType(), etRTF);
+  EXPECT_FALSE(x_.CanMergeData());
+  EXPECT_EQ(x_.Body().Size(), 0) << "the body is released with the file";
 }
 
 TEST_F(RtfRun, DefaultsAndThePublishedPageSetup) {
-  EXPECT_FALSE(X.AddTitle());
-  EXPECT_TRUE(X.PageSetup()->UseDefault());
-  EXPECT_EQ(X.FileName().substr(X.FileName().size() - 12), "KzExport.RTF");
+  EXPECT_FALSE(x_.AddTitle());
+  EXPECT_TRUE(x_.PageSetup()->UseDefault());
+  EXPECT_EQ(x_.FileName().substr(x_.FileName().size() - 12), "KzExport.RTF");
   TKzEPageSetup page;
   page.SetUseDefault(false);
   page.SetLeftMargin(2);
-  vcl::SetObjectProp(&X, "PageSetup", &page);
-  EXPECT_NE(X.PageSetup(), &page) << "the settings are copied";
-  EXPECT_FALSE(X.PageSetup()->UseDefault());
-  EXPECT_EQ(X.PageSetup()->LeftMargin(), 2);
-  EXPECT_EQ(vcl::GetObjectProp(&X, "PageSetup"), X.PageSetup());
-  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
+  vcl::SetObjectProp(&x_, "PageSetup", &page);
+  EXPECT_NE(x_.PageSetup(), &page) << "the settings are copied";
+  EXPECT_FALSE(x_.PageSetup()->UseDefault());
+  EXPECT_EQ(x_.PageSetup()->LeftMargin(), 2);
+  EXPECT_EQ(vcl::GetObjectProp(&x_, "PageSetup"), x_.PageSetup());
+  EXPECT_EQ(vcl::GetOrdProp(&x_, "Options"), x_.Options().Bits()) << "inherited properties stay reachable";
 }
 
 TEST_F(RtfRun, EveryRowCarriesTheDefinitionOfItsCells) {
   Use({"a", "b", "c"}, kztest::TMemoryDataEngine::NumberedRows(2));
-  X.SetAddTitle(true);
-  X.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("a", 10);
   AddColumn("b", 5);
   AddColumn("c", 0);
@@ -464,7 +464,7 @@ TEST_F(RtfRun, EveryRowCarriesTheDefinitionOfItsCells) {
   // 10 characters of 260 twips and 10 more; then 5; a column without a
   // width takes the narrowest width, 576.
   EXPECT_EQ(Definitions(doc), std::vector<std::string>(4, Definition({2646, 3956, 4532})));
-  EXPECT_EQ(X.ColumnWidths(), (std::vector<int>{2610, 1310, 576, 0}));
+  EXPECT_EQ(x_.ColumnWidths(), (std::vector<int>{2610, 1310, 576, 0}));
   EXPECT_EQ(Count(doc, "\\row\r\n"), 4) << "caption row, blank row and two records";
   EXPECT_EQ(Count(doc, "\\cell"), 4 * 3 + 4 * 3) << "as many cells as edges in every row";
 }
@@ -483,9 +483,9 @@ TEST_F(RtfRun, BordersFollowTheLineOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Borders);
-    X.Columns()->Clear();
+    x_.Columns()->Clear();
     Use({"a"}, {{rtl::Variant(1)}});
-    X.SetOptions(c.Options);
+    x_.SetOptions(c.Options);
     AddColumn("a", 10);
     const std::string doc = Run();
     EXPECT_EQ(Definitions(doc), std::vector<std::string>{Definition({2646}, c.Borders)});
@@ -495,7 +495,7 @@ TEST_F(RtfRun, BordersFollowTheLineOptions) {
 
 TEST_F(RtfRun, CellsShareTheirLinesWithTheCellsAround) {
   Use({"a", "b"}, kztest::TMemoryDataEngine::NumberedRows(2));
-  X.SetOptions(TKzOptions{soColLines, soRowLines});
+  x_.SetOptions(TKzOptions{soColLines, soRowLines});
   AddColumn("a", 10);
   AddColumn("b", 10);
   const std::string line = "\\brdrs\\brdrw10";
@@ -527,17 +527,17 @@ TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Columns) + " " + c.Locale);
-    X.Columns()->Clear();
+    x_.Columns()->Clear();
     std::vector<std::string> names;
     for (int i = 0; i < c.Columns; ++i) names.push_back("c" + std::to_string(i));
     Use(names, {});
-    X.SetExportIfEmpty(true);
-    X.SetAddTitle(true);
-    X.SetOptions(TKzOptions{});
-    X.PaperLocale = c.Locale;
+    x_.SetExportIfEmpty(true);
+    x_.SetAddTitle(true);
+    x_.SetOptions(TKzOptions{});
+    x_.PaperLocale = c.Locale;
     TKzEPageSetup page;
     page.SetOrientation(c.Orientation);
-    X.SetPageSetup(page);
+    x_.SetPageSetup(page);
     std::vector<int> edges;
     for (int i = 0; i < c.Columns; ++i) {
       AddColumn(names[static_cast<std::size_t>(i)], c.Characters);
@@ -553,8 +553,8 @@ TEST_F(RtfRun, ShortValuesKeepTheirWidthAndLongTextTakesTheRest) {
   for (int i = 1; i <= 40; ++i)
     rows.push_back({rtl::Variant(i <= 30 ? i : 123456789), rtl::Variant(std::string(300, 'x'))});
   Use({"id", "note"}, rows);
-  X.SetAddTitle(true);
-  X.SetOptions(TKzOptions{});
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{});
   AddColumn("id", 40);
   AddColumn("note", 40);
   // 9936 twips between the margins: the id column at the narrowest width
@@ -565,7 +565,7 @@ TEST_F(RtfRun, ShortValuesKeepTheirWidthAndLongTextTakesTheRest) {
 TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
   Use({"a", "b", "c"}, {{rtl::Variant(std::string("a{b}\\c")), rtl::Variant(std::string(" Caf\xE9\r\nBar")),
                          rtl::Variant(12)}});
-  X.SetOptions(TKzOptions{});
+  x_.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("b")->SetAlignment(vcl::taCenter);
   AddColumn("c")->SetAlignment(vcl::taRightJustify);
@@ -577,11 +577,11 @@ TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
 }
 
 TEST_F(RtfRun, Utf8TextAsUnicodeCharacters) {
-  Env.Set("KZ_ANSI_CP", "65001");
+  env_.Set("KZ_ANSI_CP", "65001");
   Use({"a"}, {{rtl::Variant(std::string("\xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD \xF0\x9F\x98\x80"))}});
-  X.SetOptions(TKzOptions{soColorsFonts});
+  x_.SetOptions(TKzOptions{soColorsFonts});
   AddColumn("a")->Font()->SetName("\xE5\xAE\x8B\xE4\xBD\x93");  // SimSun's own name
-  X.Header()->Add(
+  x_.Header()->Add(
       "{\\b \xC3\x9C"
       "bersicht}");
   const std::string doc = Run();
@@ -599,7 +599,7 @@ TEST_F(RtfRun, Utf8TextAsUnicodeCharacters) {
 
 TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
   Use({"a", "b", "c", "d"}, {{rtl::Variant(1), rtl::Variant(2), rtl::Variant(3), rtl::Variant(4)}});
-  X.SetOptions(TKzOptions{soColorsFonts});
+  x_.SetOptions(TKzOptions{soColorsFonts});
   TKzEColumn* a = AddColumn("a");
   a->Font()->SetName("Arial");
   a->Font()->SetSize(8);
@@ -636,7 +636,7 @@ TEST_F(RtfRun, FontsAndColoursGoToTheirTables) {
 
 TEST_F(RtfRun, WithoutColoursAndFontsNoCodesAndEmptyTables) {
   Use({"a"}, {{rtl::Variant(1)}});
-  X.SetOptions(TKzOptions{});
+  x_.SetOptions(TKzOptions{});
   AddColumn("a")->SetColor(vcl::clRed);
   const std::string doc = Run();
   EXPECT_EQ(Rows(doc), "\\pard\\intbl{1}\\cell\\row\r\n");
@@ -651,7 +651,7 @@ TEST_F(RtfRun, ManyFontsBreakTheFontTableIntoLines) {
     row.push_back(rtl::Variant(i));
   }
   Use(names, {row});
-  X.SetOptions(TKzOptions{soColorsFonts});
+  x_.SetOptions(TKzOptions{soColorsFonts});
   for (int i = 0; i < 30; ++i)
     AddColumn(names[static_cast<std::size_t>(i)])->Font()->SetName("Font family " + std::to_string(i));
   const std::string doc = Run();
@@ -667,9 +667,9 @@ TEST_F(RtfRun, ManyFontsBreakTheFontTableIntoLines) {
 
 TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
   Use({"a"}, {});
-  X.SetExportIfEmpty(true);
-  X.SetOptions(TKzOptions{});
-  X.PaperLocale = "de_DE.UTF-8";
+  x_.SetExportIfEmpty(true);
+  x_.SetOptions(TKzOptions{});
+  x_.PaperLocale = "de_DE.UTF-8";
   TKzEPageSetup page;
   page.SetUseDefault(false);
   page.SetMeasure(emCentimeters);
@@ -678,7 +678,7 @@ TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
   page.SetTopMargin(2.5f);
   page.SetBottomMargin(2.5f);
   page.SetOrientation(emLandscape);
-  X.SetPageSetup(page);
+  x_.SetPageSetup(page);
   EXPECT_NE(Run().find("{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
                        "\\paperw16840\\paperh11907\\margl1418\\margr1418\\margt1418\\margb1418"
                        "\\landscape\r\n\\par\r\n"),
@@ -686,7 +686,7 @@ TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
 
   page.SetUseDefault(true);
   page.SetOrientation(emPortrait);
-  X.SetPageSetup(page);
+  x_.SetPageSetup(page);
   EXPECT_NE(
       Run().find("\\par }}\r\n\\paperw11907\\paperh16840\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
                  "\\par\r\n"),
@@ -695,10 +695,10 @@ TEST_F(RtfRun, PageSetupMarginsAndOrientation) {
 
 TEST_F(RtfRun, MidnightCreationTimeAndOwnGenerator) {
   Use({"a"}, {});
-  X.SetExportIfEmpty(true);
-  X.SetOptions(TKzOptions{});
-  X.Clock = [] { return 37320.0; };
-  X.SetKeyGenerator("Stock list");
+  x_.SetExportIfEmpty(true);
+  x_.SetOptions(TKzOptions{});
+  x_.Clock = [] { return 37320.0; };
+  x_.SetKeyGenerator("Stock list");
   const std::string doc = Run();
   EXPECT_NE(doc.find("{\\*\\generator Stock list;}{\\info{\\operator Stock list}{\\*\\company "
                      "Quarnel Software}{\\creatim\\yr2002\\mo3\\dy5}{\\title Stock list}}\r\n"
@@ -709,9 +709,9 @@ TEST_F(RtfRun, MidnightCreationTimeAndOwnGenerator) {
 
 TEST_F(RtfRun, HeaderAndFooterLinesAreParagraphsWrittenUnchanged) {
   Use({"a"}, {{rtl::Variant(std::string("{x}"))}});
-  X.SetOptions(TKzOptions{});
-  X.Header()->Add("{\\b Report}");
-  X.Footer()->Add("End \xE9");
+  x_.SetOptions(TKzOptions{});
+  x_.Header()->Add("{\\b Report}");
+  x_.Footer()->Add("End \xE9");
   AddColumn("a", 4);
   const std::string doc = Run();
   EXPECT_NE(doc.find("\\margb1134\r\n{\\b Report} \\par\r\n\\par\r\n\\trowd"), std::string::npos) << doc;
@@ -722,32 +722,32 @@ TEST_F(RtfRun, HeaderAndFooterLinesAreParagraphsWrittenUnchanged) {
 
 TEST_F(RtfRun, EveryFileOfASplitRunIsACompleteDocument) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(5));
-  X.SetOptions(TKzOptions{soColorsFonts});
-  X.SetRowsPerFile(2);
+  x_.SetOptions(TKzOptions{soColorsFonts});
+  x_.SetRowsPerFile(2);
   AddColumn("N")->Font()->SetName("Arial");
   Run();
   const char* names[] = {"doc.rtf", "doc001.rtf", "doc002.rtf"};
   const int records[] = {2, 2, 1};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
-    const std::string doc = kztest::ReadFile(Dir / names[i]);
+    const std::string doc = kztest::ReadFile(dir_ / names[i]);
     EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl{\\f0 Arial}}\r\n", 0), 0u);
     EXPECT_EQ(doc.substr(doc.size() - 12), "\\pard\r\n\\par}");
     EXPECT_EQ(Count(doc, "{\\creatim"), 1);
     EXPECT_EQ(Count(doc, "\\trowd"), records[i]);
     EXPECT_EQ(Count(doc, "\\row\r\n"), records[i]);
   }
-  EXPECT_FALSE(std::filesystem::exists(Dir / "doc003.rtf"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "doc003.rtf"));
 }
 
 TEST_F(RtfRun, BandCaptionIsOneCellAsWideAsItsColumns) {
   Use({"a", "b", "c"}, {});
-  X.SetExportIfEmpty(true);
-  X.SetAddTitle(true);
-  X.SetOptions(TKzOptions{soExportBands});
-  X.Bands()->Add()->SetCaption("Band");
+  x_.SetExportIfEmpty(true);
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{soExportBands});
+  x_.Bands()->Add()->SetCaption("Band");
   for (const char* name : {"a", "b", "c"}) AddColumn(name)->SetBandIndex(0);
-  X.Columns()->Items(2)->SetBandIndex(-1);
+  x_.Columns()->Items(2)->SetBandIndex(-1);
   const std::string doc = Run();
   EXPECT_EQ(Definitions(doc), (std::vector<std::string>{Definition({36 + 2 * 576, 36 + 3 * 576}),
                                                         Definition({612, 1188, 1764})}));
@@ -760,21 +760,21 @@ TEST_F(RtfRun, BandCaptionIsOneCellAsWideAsItsColumns) {
 
 TEST_F(RtfRun, GraphicTextThatIsNoBitmapFailsTheRunAndLeavesNoDocument) {
   Use({"a", "p"}, {{rtl::Variant(std::string("first")), rtl::Variant(std::string("BMx"))}});
-  X.SetOptions(TKzOptions{});
+  x_.SetOptions(TKzOptions{});
   AddColumn("a");
   AddColumn("p")->SetColumnKind(ckConstant);
-  X.Columns()->Items(1)->SetFieldName("not a bitmap");
-  X.Columns()->Items(1)->SetDataType(ctGraphic);
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_NE(X.LastErrorMessage().find("Picture"), std::string::npos) << X.LastErrorMessage();
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path())) << "no unfinished document";
+  x_.Columns()->Items(1)->SetFieldName("not a bitmap");
+  x_.Columns()->Items(1)->SetDataType(ctGraphic);
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_NE(x_.LastErrorMessage().find("Picture"), std::string::npos) << x_.LastErrorMessage();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path())) << "no unfinished document";
 }
 
 TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
   const std::string bmp = kztest::MakeBmp(100, 20, 8);
   Use({"a"}, {{rtl::Variant(1)}});
-  X.SetOptions(TKzOptions{});
+  x_.SetOptions(TKzOptions{});
   TKzEColumn* column = AddColumn("pic", 10);
   column->SetColumnKind(ckConstant);
   column->SetFieldName(bmp);
@@ -787,15 +787,15 @@ TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
 }
 
 TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {
-  X.CreateFileStream("");
-  X.WriteFileBegin();
-  X.WriteDimension(1, 2);
-  X.WriteTableBegin();
-  X.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
-  X.WriteRowEnd();
-  EXPECT_EQ(X.Body().Size(), 0);
-  X.EndFile();
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+  x_.CreateFileStream("");
+  x_.WriteFileBegin();
+  x_.WriteDimension(1, 2);
+  x_.WriteTableBegin();
+  x_.WriteData(nullptr, ctString, 0, 0, "x", vcl::taLeftJustify, nullptr, vcl::clWhite);
+  x_.WriteRowEnd();
+  EXPECT_EQ(x_.Body().Size(), 0);
+  x_.EndFile();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
 }
 
 // ---- A run over a table with a graphic field ----
@@ -804,23 +804,23 @@ TEST_F(RtfRun, PictureCellsFromAGraphicField) {
   const std::string bmp = kztest::MakeBmp(400, 300, 24);
   using V = kztest::TableValue;
   {
-    kztest::ParadoxWriter writer(Dir / "pics.db", {{"Name", 'A', 10}, {"Photo", 'G', 10}});
+    kztest::ParadoxWriter writer(dir_ / "pics.db", {{"Name", 'A', 10}, {"Photo", 'G', 10}});
     writer.Add({V::Str("one"), V::Blob(kztest::GraphicBlob(bmp))});
     writer.Add({V::Str("two"), V::Nil()});
   }
   bde::TTable table;
-  table.SetDatabaseName(Dir.Path().string());
+  table.SetDatabaseName(dir_.Path().string());
   table.SetTableName("pics.db");
   table.Open();
-  X.SetDataSet(&table);
-  X.SetColumnSource(csDataSet);
-  X.SetAnimatedStatus(false);
-  X.SetFileName(Path());
-  X.SetOptions(TKzOptions{});
+  x_.SetDataSet(&table);
+  x_.SetColumnSource(csDataSet);
+  x_.SetAnimatedStatus(false);
+  x_.SetFileName(Path());
+  x_.SetOptions(TKzOptions{});
   vcl::TBitmap bitmap;
   bitmap.LoadFromBytes(bmp);
   const std::string doc = Run();
-  const int cell = X.FittedWidths().at(1);
+  const int cell = x_.FittedWidths().at(1);
   EXPECT_EQ(Rows(doc), "\\pard\\intbl{one}\\cell\\pard\\intbl" +
                            PictureGroup(bitmap, cell - 60) +
                            "\\cell\\row\r\n"
@@ -828,7 +828,7 @@ TEST_F(RtfRun, PictureCellsFromAGraphicField) {
                            "\\pard\\intbl{}\\cell\\row\r\n")
       << "an empty graphic field gives an empty cell";
   EXPECT_LT(cell, 400 * 15) << "the picture is made smaller to fit";
-  X.SetDataSet(nullptr);
+  x_.SetDataSet(nullptr);
   table.Close();
 }
 

@@ -34,35 +34,35 @@ class XlsTest : public ::testing::Test {
 
   // Opens the output file and writes the file start, as BeginFile does.
   void Begin(const std::string& name = "out.xls") {
-    File = Dir / name;
-    X.SetFileName(File.string());
-    X.CreateFileStream(File.string());
-    X.WriteFileBegin();
+    file_ = dir_ / name;
+    x_.SetFileName(file_.string());
+    x_.CreateFileStream(file_.string());
+    x_.WriteFileBegin();
   }
   // Ends the file and reads it back.
   Book End() {
-    X.EndFile();
-    return ReadBook(File);
+    x_.EndFile();
+    return ReadBook(file_);
   }
   void Cell(TCellType type, const std::string& text, int row = 0, int col = 0,
             vcl::TAlignment align = vcl::taLeftJustify, vcl::TFont* font = nullptr,
             vcl::TColor bg = vcl::clWhite) {
-    X.WriteData(nullptr, type, row, col, text, align, font, bg);
+    x_.WriteData(nullptr, type, row, col, text, align, font, bg);
   }
   // A record cell: its text and typed value in the cell buffer, as the
   // record loop hands them on.
   void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0,
                  int col = 0) {
-    X.CurrentCell().Text = text;
-    X.CurrentCell().Value = value;
-    X.WriteData(nullptr, type, row, col, X.CurrentCell().Text, vcl::taLeftJustify, nullptr, vcl::clWhite);
+    x_.CurrentCell().Text = text;
+    x_.CurrentCell().Value = value;
+    x_.WriteData(nullptr, type, row, col, x_.CurrentCell().Text, vcl::taLeftJustify, nullptr, vcl::clWhite);
   }
 
-  rtl::TFormatSettingsSaver Saver;
-  kztest::TempDir Dir;
-  std::string Path() const { return (Dir / "out.xls").string(); }
-  std::filesystem::path File;
-  TKzExportToXLS X;
+  rtl::TFormatSettingsSaver saver_;
+  kztest::TempDir dir_;
+  std::string Path() const { return (dir_ / "out.xls").string(); }
+  std::filesystem::path file_;
+  TKzExportToXLS x_;
 };
 
 TEST_F(XlsTest, WorkbookCarriesTheBuiltInFormatsWithTheRunsSettings) {
@@ -133,7 +133,7 @@ class XlsCells : public XlsTest, public ::testing::WithParamInterface<CellCase> 
 
 TEST_P(XlsCells, CellByCellType) {
   const CellCase& c = GetParam();
-  X.SetOptions(c.Options);
+  x_.SetOptions(c.Options);
   Begin();
   Cell(c.Type, c.Text, 2, 1, vcl::taRightJustify);
   const Book book = End();
@@ -212,7 +212,7 @@ TEST_F(XlsTest, LongAndUnicodeTextIsCompleteAndColumnsBeyond255AreDropped) {
   EXPECT_EQ(book.At(2, 0)->Text.size(), 32767u);
   EXPECT_EQ(book.At(0, 255)->Text, "kept");
   EXPECT_EQ(book.At(0, 256), nullptr);
-  EXPECT_EQ(X.Statistic()->CurrentColumn(), 255) << "a dropped cell does not move the column";
+  EXPECT_EQ(x_.Statistic()->CurrentColumn(), 255) << "a dropped cell does not move the column";
 }
 
 TEST_F(XlsTest, AlignmentAndNumberFormatMakeTheXf) {
@@ -231,10 +231,10 @@ TEST_F(XlsTest, AlignmentAndNumberFormatMakeTheXf) {
 
 TEST_F(XlsTest, ColumnWidthsAndDimensions) {
   Begin();
-  X.WriteColWidth(0, 10);
-  X.WriteColWidth(1, 0);
-  X.WriteColWidth(2, 30);
-  X.WriteColWidth(256, 8);
+  x_.WriteColWidth(0, 10);
+  x_.WriteColWidth(1, 0);
+  x_.WriteColWidth(2, 30);
+  x_.WriteColWidth(256, 8);
   Cell(ctString, "x", 4, 2);
   const Book book = End();
   EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}}))
@@ -255,7 +255,7 @@ TEST_F(XlsTest, PaletteOfTheStandardColours) {
 }
 
 TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
-  X.SetOptions(TKzOptions{soColorsFonts});
+  x_.SetOptions(TKzOptions{soColorsFonts});
   Begin();
   std::vector<std::unique_ptr<vcl::TFont>> fonts;
   fonts.push_back(MakeFont("Arial", 8, vcl::clWindowText));  // the default entry
@@ -267,10 +267,10 @@ TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
   Cell(ctString, "same format again", 5, 0, vcl::taLeftJustify, fonts[1].get(), vcl::clYellow);
   Cell(ctString, "no font", 6, 0, vcl::taLeftJustify, nullptr, vcl::clMoneyGreen);
 
-  ASSERT_EQ(X.Fonts().size(), 4u);
-  ASSERT_EQ(X.Formats().size(), 6u);
-  EXPECT_EQ(X.Formats()[4]->FontIndex(), -1);
-  EXPECT_EQ(X.Formats()[5]->FontIndex(), -1);
+  ASSERT_EQ(x_.Fonts().size(), 4u);
+  ASSERT_EQ(x_.Formats().size(), 6u);
+  EXPECT_EQ(x_.Formats()[4]->FontIndex(), -1);
+  EXPECT_EQ(x_.Formats()[5]->FontIndex(), -1);
 
   const Book book = End();
   ASSERT_EQ(book.Fonts.size(), 5u + 4u) << "four default fonts, index 4 skipped, the writer's four";
@@ -290,7 +290,7 @@ TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
   EXPECT_EQ(book.At(5, 0)->Xf, book.At(1, 0)->Xf);
   EXPECT_EQ(xf(0).Fill, 13) << "yellow";
   EXPECT_EQ(xf(6).Fill, 0) << "a colour off the palette fills nothing";
-  EXPECT_TRUE(X.Fonts().empty() && X.Formats().empty()) << "lists are emptied at the file end";
+  EXPECT_TRUE(x_.Fonts().empty() && x_.Formats().empty()) << "lists are emptied at the file end";
 }
 
 TEST_F(XlsTest, WithoutColoursAndFontsNoFormatsAreKept) {
@@ -298,7 +298,7 @@ TEST_F(XlsTest, WithoutColoursAndFontsNoFormatsAreKept) {
   auto font = MakeFont("Courier", 10, vcl::clBlue);
   Cell(ctString, "x", 0, 0, vcl::taLeftJustify, font.get(), vcl::clRed);
   const Book book = End();
-  EXPECT_TRUE(X.Formats().empty());
+  EXPECT_TRUE(x_.Formats().empty());
   EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Font, 0);
   EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Fill, 0);
 }
@@ -309,8 +309,8 @@ TEST_F(XlsTest, PicturesAreDrawnInTheirCellsAndBadImagesAreDropped) {
   Cell(ctGraphic, bmp, 1, 0);
   Cell(ctGraphic, "GIF89a not a bitmap", 2, 0);
   Cell(ctGraphic, "", 3, 0);  // no image: nothing drawn
-  ASSERT_EQ(X.Pictures().size(), 2u);
-  EXPECT_EQ(X.Pictures()[0]->DataSize(), static_cast<int>(bmp.size()));
+  ASSERT_EQ(x_.Pictures().size(), 2u);
+  EXPECT_EQ(x_.Pictures()[0]->DataSize(), static_cast<int>(bmp.size()));
   const Book book = End();
   EXPECT_TRUE(book.Cells.empty()) << "no cell records for pictures";
   EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
@@ -320,21 +320,21 @@ TEST_F(XlsTest, PicturesAreDrawnInTheirCellsAndBadImagesAreDropped) {
 }
 
 TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
-  X.SetFileName("");
-  X.CreateFileStream("");
-  X.WriteFileBegin();
+  x_.SetFileName("");
+  x_.CreateFileStream("");
+  x_.WriteFileBegin();
   Cell(ctString, "x");
-  X.EndFile();
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
+  x_.EndFile();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
 }
 
 TEST_F(XlsTest, XlsxTargetsGetAnOfficeOpenXmlWorkbook) {
   Begin("out.XLSX");
-  EXPECT_TRUE(X.WritesXlsx());
-  EXPECT_EQ(X.RowLimit(), 1048576);
+  EXPECT_TRUE(x_.WritesXlsx());
+  EXPECT_EQ(x_.RowLimit(), 1048576);
   Cell(ctString, "x");
-  X.EndFile();
-  EXPECT_EQ(kztest::ReadFile(File).substr(0, 2), "PK") << "a zip package";
+  x_.EndFile();
+  EXPECT_EQ(kztest::ReadFile(file_).substr(0, 2), "PK") << "a zip package";
 }
 
 // ---- Whole runs over an in-memory engine ----
@@ -342,27 +342,27 @@ TEST_F(XlsTest, XlsxTargetsGetAnOfficeOpenXmlWorkbook) {
 class XlsRunTest : public XlsTest {
  protected:
   void Use(std::vector<std::string> names, std::vector<kztest::TMemoryDataEngine::Row> rows) {
-    Engine = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
-    X.SetDataEngine(Engine.get());
-    X.SetColumnSource(csDataEngine);
-    X.SetAnimatedStatus(false);
-    X.SetOptions(TKzOptions{});
-    X.SetFileName(Path());
+    engine_ = std::make_unique<kztest::TMemoryDataEngine>(std::move(names), std::move(rows));
+    x_.SetDataEngine(engine_.get());
+    x_.SetColumnSource(csDataEngine);
+    x_.SetAnimatedStatus(false);
+    x_.SetOptions(TKzOptions{});
+    x_.SetFileName(Path());
   }
-  std::unique_ptr<kztest::TMemoryDataEngine> Engine;
+  std::unique_ptr<kztest::TMemoryDataEngine> engine_;
 };
 
 TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(5));
-  X.SetAddTitle(true);
-  X.SetOptions(TKzOptions{soBlankRowAfterCaptions, soColorsFonts});
-  X.SetRowsPerFile(2);
-  X.Execute();
-  ASSERT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{soBlankRowAfterCaptions, soColorsFonts});
+  x_.SetRowsPerFile(2);
+  x_.Execute();
+  ASSERT_EQ(x_.Statistic()->Result(), erCompleted) << x_.LastErrorMessage();
   const char* names[] = {"out.xls", "out001.xls", "out002.xls"};
   for (int f = 0; f < 3; ++f) {
     SCOPED_TRACE(names[f]);
-    const Book book = ReadBook(Dir / names[f]);
+    const Book book = ReadBook(dir_ / names[f]);
     EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 40);
     EXPECT_EQ(book.Count(book.Globals, xls::kRecBoundSheet), 1);
     EXPECT_EQ(book.Sheet.front().Id, xls::kRecBof);
@@ -383,16 +383,16 @@ TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
                    {rtl::Variant::FromDateTime(day), rtl::Variant(1.0 / 3)}});
   const std::pair<const char*, TCellType> columns[] = {{"D", ctDate}, {"N", ctDouble}};
   for (const auto& [name, type] : columns) {
-    TKzEColumn* column = X.Columns()->Add();
+    TKzEColumn* column = x_.Columns()->Add();
     column->SetFieldName(name);
     column->SetDataType(type);
   }
-  X.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& Text, vcl::TFont*, vcl::TAlignment&,
+  x_.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& text, vcl::TFont*, vcl::TAlignment&,
                          vcl::TColor&, TCellType&) {
-    if (Text == "2.5") Text = "7.25";
+    if (text == "2.5") text = "7.25";
   };
-  X.Execute();
-  ASSERT_EQ(X.Statistic()->Result(), erCompleted) << X.LastErrorMessage();
+  x_.Execute();
+  ASSERT_EQ(x_.Statistic()->Result(), erCompleted) << x_.LastErrorMessage();
   const Book book = ReadBook(Path());
   EXPECT_EQ(book.At(0, 0)->Number, day) << "03.01.59 read back would be 2059";
   EXPECT_EQ(book.At(0, 1)->Number, 7.25) << "the event's text";
@@ -402,12 +402,12 @@ TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
 TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndLeavesTheEarlierFile) {
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(65537));
   kztest::WriteFile(Path(), "earlier worksheet");
-  X.Execute();
-  EXPECT_EQ(X.Statistic()->Result(), erFailed);
-  EXPECT_EQ(X.LastErrorMessage(), ExcelRowLimitMessage);
+  x_.Execute();
+  EXPECT_EQ(x_.Statistic()->Result(), erFailed);
+  EXPECT_EQ(x_.LastErrorMessage(), ExcelRowLimitMessage);
   EXPECT_EQ(kztest::ReadFile(Path()), "earlier worksheet");
   EXPECT_EQ(
-      std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
+      std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator()),
       1)
       << "no temporary file left";
 }
@@ -415,21 +415,21 @@ TEST_F(XlsRunTest, TheRowAfter65536FailsTheRunAndLeavesTheEarlierFile) {
 TEST_F(XlsTest, ExportStyleIsPublishedAndCopied) {
   TKzExportStyle style;
   style.SetStyle(esMSMoney);
-  vcl::SetObjectProp(&X, "ExportStyle", &style);
-  EXPECT_EQ(X.ExportStyle()->Style(), esMSMoney);
-  EXPECT_NE(X.ExportStyle(), &style);
-  EXPECT_EQ(vcl::GetOrdProp(&X, "Options"), X.Options().Bits()) << "inherited properties stay reachable";
+  vcl::SetObjectProp(&x_, "ExportStyle", &style);
+  EXPECT_EQ(x_.ExportStyle()->Style(), esMSMoney);
+  EXPECT_NE(x_.ExportStyle(), &style);
+  EXPECT_EQ(vcl::GetOrdProp(&x_, "Options"), x_.Options().Bits()) << "inherited properties stay reachable";
 }
 
 TEST_F(XlsRunTest, DefaultExtensionAndTableType) {
-  EXPECT_EQ(X.GetDefaultFileExt(), ".XLS");
-  EXPECT_EQ(X.TableType(), etXLS);
-  EXPECT_FALSE(X.CanMergeData());
+  EXPECT_EQ(x_.GetDefaultFileExt(), ".XLS");
+  EXPECT_EQ(x_.TableType(), etXLS);
+  EXPECT_FALSE(x_.CanMergeData());
   Use({"N"}, kztest::TMemoryDataEngine::NumberedRows(1));
-  X.SetFileName((Dir / "report").string());
-  X.Execute();
-  EXPECT_TRUE(std::filesystem::exists(Dir / "report.XLS"));
-  EXPECT_NO_THROW(ReadBook(Dir / "report.XLS"));
+  x_.SetFileName((dir_ / "report").string());
+  x_.Execute();
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "report.XLS"));
+  EXPECT_NO_THROW(ReadBook(dir_ / "report.XLS"));
 }
 
 }  // namespace

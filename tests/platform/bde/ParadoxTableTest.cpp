@@ -63,25 +63,25 @@ TEST_F(ParadoxTableTest, EveryFieldTypeReadsBackWithItsClassAndTexts) {
     const char* Display;
     const char* NullDisplay;
   };
-  const vcl::TAlignment L = vcl::taLeftJustify, R = vcl::taRightJustify;
+  const vcl::TAlignment l = vcl::taLeftJustify, r = vcl::taRightJustify;
   const Expect expect[] = {
-      {"TStringField", bde::ftString, 20, 20, L, "M\xFCller", "M\xFCller", ""},
-      {"TFloatField", bde::ftFloat, 0, 10, R, "1234.5", "1234.5", ""},
-      {"TCurrencyField", bde::ftCurrency, 0, 10, R, "-1234.5", "($1,234.50)", ""},
-      {"TSmallintField", bde::ftSmallint, 0, 10, R, "-7", "-7", ""},
-      {"TIntegerField", bde::ftInteger, 0, 10, R, "100000", "100000", ""},
-      {"TAutoIncField", bde::ftAutoInc, 0, 10, R, "5", "5", ""},
-      {"TBCDField", bde::ftBCD, 2, 33, R, "-12.34", "-12.34", ""},
-      {"TDateField", bde::ftDate, 0, 10, L, "2/29/2024", "2/29/2024", ""},
-      {"TTimeField", bde::ftTime, 0, 10, L, "1:05:09 PM", "1:05:09 PM", ""},
-      {"TDateTimeField", bde::ftDateTime, 0, 18, L, "2/2/1995 1:05:03 AM", "2/2/1995 1:05:03 AM", ""},
-      {"TBooleanField", bde::ftBoolean, 0, 5, L, "True", "True", ""},
-      {"TBytesField", bde::ftBytes, 4, 10, L, "\x01\x02\x03\x04", "(BYTES)", "(Bytes)"},
-      {"TMemoField", bde::ftMemo, 10, 10, L, nullptr, "(MEMO)", "(Memo)"},
-      {"TBlobField", bde::ftBlob, 0, 10, L, nullptr, "(BLOB)", "(Blob)"},
-      {"TBlobField", bde::ftFmtMemo, 5, 10, L, nullptr, "(FMTMEMO)", "(FmtMemo)"},
-      {"TBlobField", bde::ftParadoxOle, 5, 10, L, "ole", "(PARADOXOLE)", "(ParadoxOle)"},
-      {"TGraphicField", bde::ftGraphic, 10, 10, L, nullptr, "(GRAPHIC)", "(Graphic)"},
+      {"TStringField", bde::ftString, 20, 20, l, "M\xFCller", "M\xFCller", ""},
+      {"TFloatField", bde::ftFloat, 0, 10, r, "1234.5", "1234.5", ""},
+      {"TCurrencyField", bde::ftCurrency, 0, 10, r, "-1234.5", "($1,234.50)", ""},
+      {"TSmallintField", bde::ftSmallint, 0, 10, r, "-7", "-7", ""},
+      {"TIntegerField", bde::ftInteger, 0, 10, r, "100000", "100000", ""},
+      {"TAutoIncField", bde::ftAutoInc, 0, 10, r, "5", "5", ""},
+      {"TBCDField", bde::ftBCD, 2, 33, r, "-12.34", "-12.34", ""},
+      {"TDateField", bde::ftDate, 0, 10, l, "2/29/2024", "2/29/2024", ""},
+      {"TTimeField", bde::ftTime, 0, 10, l, "1:05:09 PM", "1:05:09 PM", ""},
+      {"TDateTimeField", bde::ftDateTime, 0, 18, l, "2/2/1995 1:05:03 AM", "2/2/1995 1:05:03 AM", ""},
+      {"TBooleanField", bde::ftBoolean, 0, 5, l, "True", "True", ""},
+      {"TBytesField", bde::ftBytes, 4, 10, l, "\x01\x02\x03\x04", "(BYTES)", "(Bytes)"},
+      {"TMemoField", bde::ftMemo, 10, 10, l, nullptr, "(MEMO)", "(Memo)"},
+      {"TBlobField", bde::ftBlob, 0, 10, l, nullptr, "(BLOB)", "(Blob)"},
+      {"TBlobField", bde::ftFmtMemo, 5, 10, l, nullptr, "(FMTMEMO)", "(FmtMemo)"},
+      {"TBlobField", bde::ftParadoxOle, 5, 10, l, "ole", "(PARADOXOLE)", "(ParadoxOle)"},
+      {"TGraphicField", bde::ftGraphic, 10, 10, l, nullptr, "(GRAPHIC)", "(Graphic)"},
   };
   for (int i = 0; i < 17; ++i) {
     const TField& f = *table->Fields(i);

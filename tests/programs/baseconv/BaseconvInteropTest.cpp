@@ -48,14 +48,14 @@ std::vector<std::string> ExportedRecords(const fs::path& file, const std::string
 class BaseconvInterop : public ::testing::Test {
  protected:
   void Convert(const std::vector<std::string>& extra = {}) {
-    const fs::path table = kztest::access::WriteAllTypesTable(Dir.Path());
+    const fs::path table = kztest::access::WriteAllTypesTable(dir_.Path());
     std::vector<std::string> args = {table.string(), "types.mdb", "Types"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const RunResult r = Baseconv(args, Dir.Path());
+    const RunResult r = Baseconv(args, dir_.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   }
-  fs::path File() const { return Dir / "types.mdb"; }
-  TempDir Dir;
+  fs::path File() const { return dir_ / "types.mdb"; }
+  TempDir dir_;
 };
 
 TEST_F(BaseconvInterop, MdbSchemaShowsTheTypesAndSizes) {
@@ -93,7 +93,7 @@ TEST_F(BaseconvInterop, MdbExportReadsTheValues) {
 TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
   REQUIRE_MDBTOOLS();
   {
-    DBaseWriter writer(Dir / "points.dbf", {{"POINT_ID", 'N', 5}, {"NAME", 'C', 5}, {"POINT_ID", 'C', 5}});
+    DBaseWriter writer(dir_ / "points.dbf", {{"POINT_ID", 'N', 5}, {"NAME", 'C', 5}, {"POINT_ID", 'C', 5}});
     writer.Add({TableValue::Int64(7), TableValue::Str("a"), TableValue::Str("x")});
   }
   ScopedEnv env;
@@ -101,10 +101,10 @@ TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
   const std::string name =
       "Gr\xC3\xB6\xC3\x9F"
       "e";
-  const RunResult r = Baseconv({"points.dbf", "points.mdb", name}, Dir.Path());
+  const RunResult r = Baseconv({"points.dbf", "points.mdb", name}, dir_.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  EXPECT_EQ(MdbTool({"mdb-tables", "-1", (Dir / "points.mdb").string()}), name + "\n");
-  const auto records = ExportedRecords(Dir / "points.mdb", name);
+  EXPECT_EQ(MdbTool({"mdb-tables", "-1", (dir_ / "points.mdb").string()}), name + "\n");
+  const auto records = ExportedRecords(dir_ / "points.mdb", name);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], "POINT_ID,NAME,POINT_ID_2") << "the later field gets a name of its own";
   EXPECT_EQ(records[1], "7,\"a\",\"x\"") << "each column holds its own field's value";
@@ -113,15 +113,15 @@ TEST_F(BaseconvInterop, ATableNameTypedInUtf8AndTwoFieldsOfOneName) {
 TEST_F(BaseconvInterop, ATwoDigitYearFormatKeepsTheCentury) {
   REQUIRE_MDBTOOLS();
   {
-    DBaseWriter writer(Dir / "born.dbf", {{"BORN", 'D', 8}, {"SIZE", 'N', 12, 4}});
+    DBaseWriter writer(dir_ / "born.dbf", {{"BORN", 'D', 8}, {"SIZE", 'N', 12, 4}});
     writer.Add({TableValue::DateOf(1959, 1, 3), TableValue::Float(1234.5678)});
     writer.Add({TableValue::DateOf(2041, 12, 31), TableValue::Float(-0.25)});
   }
   ScopedEnv env;
   env.Set("KZ_FORMAT_SETTINGS", "ShortDateFormat=dd.MM.yy;DateSeparator=.;DecimalSeparator=,;ThousandSeparator=.");
-  const RunResult r = Baseconv({"born.dbf", "born.mdb", "Born"}, Dir.Path());
+  const RunResult r = Baseconv({"born.dbf", "born.mdb", "Born"}, dir_.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const auto records = ExportedRecords(Dir / "born.mdb", "Born");
+  const auto records = ExportedRecords(dir_ / "born.mdb", "Born");
   EXPECT_EQ(records, (std::vector<std::string>{"BORN,SIZE", "\"1959-01-03 00:00:00\",1234.5678",
                                                "\"2041-12-31 00:00:00\",-0.25"}));
 }
@@ -159,10 +159,10 @@ TEST_F(BaseconvInterop, MdbReaderReadsEveryValue) {
 TEST_F(BaseconvInterop, AccessMadeDatabasesGetATableAndKeepTheirOwn) {
   KZ_REQUIRE_TESTDATA();
   REQUIRE_MDBTOOLS();
-  const fs::path table = kztest::access::WriteAllTypesTable(Dir.Path());
+  const fs::path table = kztest::access::WriteAllTypesTable(dir_.Path());
   for (const char* sample : {"access2000_empty.mdb", "access2000_alltypes.mdb"}) {
     SCOPED_TRACE(sample);
-    const fs::path file = Dir / sample;
+    const fs::path file = dir_ / sample;
     fs::copy_file(TestDataDir() / "mdb" / sample, file, fs::copy_options::overwrite_existing);
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     const std::string before = MdbTool({"mdb-tables", "-1", file.string()});
@@ -170,7 +170,7 @@ TEST_F(BaseconvInterop, AccessMadeDatabasesGetATableAndKeepTheirOwn) {
     for (const std::string& t : Lines(before)) exports.push_back(MdbTool({"mdb-export", file.string(), t}));
 
     for (int run = 0; run < 2; ++run) {
-      const RunResult r = Baseconv({table.string(), file.string(), "Added"}, Dir.Path());
+      const RunResult r = Baseconv({table.string(), file.string(), "Added"}, dir_.Path());
       ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     }
     const auto after = Lines(MdbTool({"mdb-tables", "-1", file.string()}));
@@ -193,13 +193,13 @@ TEST_F(BaseconvInterop, AnAccess97DatabaseSettlesOverTwentyReplacingRuns) {
   {
     DBaseWriterOptions options;
     options.Version = 0x83;
-    DBaseWriter w(Dir / "nightly.dbf", {{"NAME", 'C', 30}, {"AMOUNT", 'N', 12, 2}, {"NOTE", 'M'}}, options);
+    DBaseWriter w(dir_ / "nightly.dbf", {{"NAME", 'C', 30}, {"AMOUNT", 'N', 12, 2}, {"NOTE", 'M'}}, options);
     for (int i = 0; i < 600; ++i)
       w.Add({TableValue::Str("Name " + std::to_string(i)), TableValue::Float(i * 1.25),
              TableValue::Str(i % 4 == 0 ? std::string(300 + i, char('a' + i % 26)) : "")});
     w.Close();
   }
-  const fs::path file = Dir / "old97.mdb";
+  const fs::path file = dir_ / "old97.mdb";
   fs::copy_file(TestDataDir() / "mdb" / "access97_made_by_access.mdb", file);
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   const bool jackcess = HaveReaders();
@@ -207,7 +207,7 @@ TEST_F(BaseconvInterop, AnAccess97DatabaseSettlesOverTwentyReplacingRuns) {
   std::vector<uintmax_t> sizes;
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const RunResult r = Baseconv({"nightly.dbf", file.string(), "Nightly"}, Dir.Path());
+    const RunResult r = Baseconv({"nightly.dbf", file.string(), "Nightly"}, dir_.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     sizes.push_back(fs::file_size(file));
     EXPECT_EQ(jet::Database::FileVersion(file.string()), 3);

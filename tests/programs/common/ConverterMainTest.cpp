@@ -37,16 +37,16 @@ std::string Probe(bool tableArgument = false) {
 class Converter : public ::testing::Test {
  protected:
   void SetUp() override {
-    kztest::DBaseWriter writer(temp / "orders.dbf", {{"ID", 'N', 5, 0}, {"NAME", 'C', 10}});
+    kztest::DBaseWriter writer(temp_ / "orders.dbf", {{"ID", 'N', 5, 0}, {"NAME", 'C', 10}});
     writer.Add({TableValue::Int64(1), TableValue::Str("first")});
     writer.Add({TableValue::Int64(2), TableValue::Str("second")});
     writer.Close();
   }
   RunResult Run(std::vector<std::string> args, bool tableArgument = false) {
     args.insert(args.begin(), Probe(tableArgument));
-    return kztest::Run(args, temp.Path());
+    return kztest::Run(args, temp_.Path());
   }
-  kztest::TempDir temp;
+  kztest::TempDir temp_;
 };
 
 TEST_F(Converter, TooFewArgumentsPrintUsageAndTouchNothing) {
@@ -59,7 +59,7 @@ TEST_F(Converter, TooFewArgumentsPrintUsageAndTouchNothing) {
   RunResult r = Run({"orders.dbf", "out.txt"}, true);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_THAT(r.Out, HasSubstr("\n\nPROBECONV.EXE <source.db(f)> <target.txt> <table_name> [/p:password]\n"));
-  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+  EXPECT_FALSE(fs::exists(temp_ / "out.txt"));
 }
 
 TEST_F(Converter, VersionAndHelpSwitches) {
@@ -74,17 +74,17 @@ TEST_F(Converter, VersionAndHelpSwitches) {
 }
 
 TEST_F(Converter, ExportsTheTableSilently) {
-  RunResult r = Run({(temp / "orders.dbf").string(), (temp / "out.txt").string(), "surplus"});
+  RunResult r = Run({(temp_ / "orders.dbf").string(), (temp_ / "out.txt").string(), "surplus"});
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(kztest::ReadFile(temp / "out.txt"), "passwords= table=\nID;NAME;\n1;first;\n2;second;\n");
+  EXPECT_EQ(kztest::ReadFile(temp_ / "out.txt"), "passwords= table=\nID;NAME;\n1;first;\n2;second;\n");
 }
 
 TEST_F(Converter, SourceWithoutDirectoryIsReadFromTheCurrentOne) {
   RunResult r = Run({"orders.dbf", "out"});
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  EXPECT_TRUE(fs::exists(temp / "out.XLS"));  // the table type's extension was added
+  EXPECT_TRUE(fs::exists(temp_ / "out.XLS"));  // the table type's extension was added
 }
 
 TEST_F(Converter, PasswordSwitchAndTableNameArgument) {
@@ -103,7 +103,7 @@ TEST_F(Converter, PasswordSwitchAndTableNameArgument) {
   for (const Case& c : cases) {
     RunResult r = Run(c.args, c.tableArgument);
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    const std::string out = kztest::ReadFile(temp / "out.txt");
+    const std::string out = kztest::ReadFile(temp_ / "out.txt");
     EXPECT_EQ(out.substr(0, out.find('\n')), c.firstLine) << c.args.back();
   }
 }
@@ -112,7 +112,7 @@ TEST_F(Converter, PasswordSwitchAndTableNameArgument) {
 // right page in any spelling, next to a password switch in any order. The
 // run's own code page comes from the environment (KZ_ANSI_CP).
 TEST_F(Converter, CodePageSwitchOverridesTheTableHeader) {
-  kztest::DBaseWriter writer(temp / "cyr.dbf", {{"NAME", 'C', 10}});
+  kztest::DBaseWriter writer(temp_ / "cyr.dbf", {{"NAME", 'C', 10}});
   writer.Add({TableValue::Str("\xCF\xF0\xE8\xE2\xE5\xF2")});  // "Привет" in 1251
   writer.Close();
   const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
@@ -136,7 +136,7 @@ TEST_F(Converter, CodePageSwitchOverridesTheTableHeader) {
     RunResult r = Run(args);
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_EQ(r.Err, "");
-    const std::string out = kztest::ReadFile(temp / "out.txt");
+    const std::string out = kztest::ReadFile(temp_ / "out.txt");
     const std::string value =
         out.substr(out.rfind("NAME;\n") + 6, out.rfind(";\n") - out.rfind("NAME;\n") - 6);
     if (!c.firstValue.empty())
@@ -150,7 +150,7 @@ TEST_F(Converter, UnknownCodePageIsAnErrorNamingIt) {
   RunResult r = Run({"orders.dbf", "out.txt", "/cp:klingon-8"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_THAT(r.Out, HasSubstr("'klingon-8'"));
-  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+  EXPECT_FALSE(fs::exists(temp_ / "out.txt"));
   r = Run({"orders.dbf", "out.txt", "/cp:99999"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_THAT(r.Out, HasSubstr("'99999'"));
@@ -159,7 +159,7 @@ TEST_F(Converter, UnknownCodePageIsAnErrorNamingIt) {
 // Text the run's code page cannot hold becomes '?', the run succeeds, and one
 // warning line at the end counts the characters.
 TEST_F(Converter, TextTheCodePageCannotHoldGivesOneWarningLine) {
-  kztest::DBaseWriter writer(temp / "cyr.dbf", {{"NAME", 'C', 10}});
+  kztest::DBaseWriter writer(temp_ / "cyr.dbf", {{"NAME", 'C', 10}});
   writer.Add({TableValue::Str("\xCF\xF0\xE8 ok")});
   writer.Add({TableValue::Str("\xE2\xE5")});
   writer.Close();
@@ -167,7 +167,7 @@ TEST_F(Converter, TextTheCodePageCannotHoldGivesOneWarningLine) {
   env.Set("KZ_ANSI_CP", "1252");
   RunResult r = Run({"cyr.dbf", "out.txt", "/cp:1251"});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  EXPECT_THAT(kztest::ReadFile(temp / "out.txt"), HasSubstr("??? ok;\n??;\n"));
+  EXPECT_THAT(kztest::ReadFile(temp_ / "out.txt"), HasSubstr("??? ok;\n??;\n"));
   EXPECT_THAT(r.Err,
               MatchesRegex("Warning: 5 characters [^\n]*code page 1252[^\n]*LANG[^\n]*KZ_ANSI_CP[^\n]*\n"));
   r = Run({"orders.dbf", "out.txt"});
@@ -180,15 +180,15 @@ TEST_F(Converter, MissingTableGivesTheTopLevelReport) {
   EXPECT_THAT(r.Out, MatchesRegex("Exception EDBEngineError in module converter_probe at "
                                   "[0-9A-F]{8}\\.\n[^\n]*missing[^\n]*\\.\n"));
   EXPECT_EQ(r.Err, "");
-  EXPECT_FALSE(fs::exists(temp / "out.txt"));
+  EXPECT_FALSE(fs::exists(temp_ / "out.txt"));
 }
 
 TEST_F(Converter, FailedExportIsReportedWithExitCodeOne) {
-  RunResult r = Run({"orders.dbf", (temp / "no/such/dir/out.txt").string()});
+  RunResult r = Run({"orders.dbf", (temp_ / "no/such/dir/out.txt").string()});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err,
-            "Error of data export.: Cannot create file " + (temp / "no/such/dir/out.txt").string() + "\n");
+            "Error of data export.: Cannot create file " + (temp_ / "no/such/dir/out.txt").string() + "\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -39,8 +39,8 @@ protected:
   void SetUp() override {
     ASSERT_EQ(Converted.ExitCode, 0) << Converted.Out << Converted.Err;
     if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
-    Expected = ReadCells("rtf", Folder / "types.rtf");
-    ASSERT_EQ(Expected.size(), 4u);
+    expected_ = ReadCells("rtf", Folder / "types.rtf");
+    ASSERT_EQ(expected_.size(), 4u);
   }
   // LibreOffice Writer converts the document with a fresh profile.
   static RunResult LibreOffice(const std::string& format, const fs::path& outDir) {
@@ -53,15 +53,15 @@ protected:
 
   static inline fs::path Folder;
   static inline RunResult Converted;
-  std::vector<std::vector<std::string>> Expected;
+  std::vector<std::vector<std::string>> expected_;
 };
 
 // The cells our own reading finds, as the caption row and three records.
 TEST_F(DocconvInterop, TheTableAsWritten) {
-  for (const auto& row : Expected) ASSERT_EQ(row.size(), 11u);
-  EXPECT_EQ(Expected[1][0], "M\xC3\xBCller & S\xC3\xB6hne");
-  EXPECT_EQ(Expected[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
-  EXPECT_EQ(Expected[1][9], "First line\nsecond line");
+  for (const auto& row : expected_) ASSERT_EQ(row.size(), 11u);
+  EXPECT_EQ(expected_[1][0], "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(expected_[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
+  EXPECT_EQ(expected_[1][9], "First line\nsecond line");
 }
 
 TEST_F(DocconvInterop, LibreOfficeTextHoldsEveryValueInOrder) {
@@ -71,9 +71,9 @@ TEST_F(DocconvInterop, LibreOfficeTextHoldsEveryValueInOrder) {
   const std::string text = ReadFile(Folder / "types.txt");
   // Each cell is a paragraph of its own.
   std::size_t at = 0;
-  for (std::size_t row = 0; row < Expected.size(); ++row) {
-    for (std::size_t cell = 0; cell < Expected[row].size(); ++cell) {
-      const std::string& value = Expected[row][cell];
+  for (std::size_t row = 0; row < expected_.size(); ++row) {
+    for (std::size_t cell = 0; cell < expected_[row].size(); ++cell) {
+      const std::string& value = expected_[row][cell];
       if (value.rfind("<picture", 0) == 0) continue;
       const auto p = text.find("\n" + value + "\n", at);
       ASSERT_NE(p, std::string::npos) << "row " << row << " cell " << cell << ": " << value;
@@ -87,12 +87,12 @@ TEST_F(DocconvInterop, LibreOfficeReadsTheTableCellByCell) {
   const RunResult r = LibreOffice("html:XHTML Writer File:UTF8", Folder);
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   auto rows = ReadCells("lohtml", Folder / "types.html");
-  ASSERT_EQ(rows.size(), Expected.size());
+  ASSERT_EQ(rows.size(), expected_.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
     ASSERT_EQ(rows[row].size(), 11u) << row;
     for (std::size_t cell = 0; cell < 11; ++cell) {
-      if (Expected[row][cell].rfind("<picture", 0) == 0) continue;
-      EXPECT_EQ(rows[row][cell], Expected[row][cell]) << "row " << row << " cell " << cell;
+      if (expected_[row][cell].rfind("<picture", 0) == 0) continue;
+      EXPECT_EQ(rows[row][cell], expected_[row][cell]) << "row " << row << " cell " << cell;
     }
   }
 }
@@ -137,10 +137,10 @@ TEST_F(DocconvInterop, LibreOfficePdfShowsTheValuesAndThePicture) {
 TEST_F(DocconvInterop, PandocFindsEveryValueRowByRow) {
   if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc missing (apt-get install pandoc)";
   auto rows = ReadCells("pandoc", Folder / "types.rtf");
-  ASSERT_EQ(rows.size(), Expected.size()) << "the caption row and one row per record";
+  ASSERT_EQ(rows.size(), expected_.size()) << "the caption row and one row per record";
   for (std::size_t row = 0; row < rows.size(); ++row) {
     std::vector<std::string> expected;
-    for (const std::string& value : Expected[row])
+    for (const std::string& value : expected_[row])
       expected.push_back(value.rfind("<picture", 0) == 0 ? "" : value);  // pandoc drops pictures
     EXPECT_EQ(rows[row], expected) << "row " << row;
   }

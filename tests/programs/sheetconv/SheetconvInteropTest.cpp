@@ -28,12 +28,12 @@ class SheetconvInterop : public ::testing::Test {
  protected:
   // The types table and the README sample converted into the scratch folder.
   void SetUp() override {
-    WriteTypesTable(Dir.Path(), MakeBmp(60, 60, 24));
-    ASSERT_EQ(Sheetconv({"types.db", "types.xls"}, Dir.Path()).ExitCode, 0);
-    ASSERT_EQ(Sheetconv({SampleTable().string(), "customers.xls"}, Dir.Path()).ExitCode, 0);
+    WriteTypesTable(dir_.Path(), MakeBmp(60, 60, 24));
+    ASSERT_EQ(Sheetconv({"types.db", "types.xls"}, dir_.Path()).ExitCode, 0);
+    ASSERT_EQ(Sheetconv({SampleTable().string(), "customers.xls"}, dir_.Path()).ExitCode, 0);
   }
-  std::string File(const char* name) const { return (Dir / name).string(); }
-  TempDir Dir;
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+  TempDir dir_;
 };
 
 bool HaveXlrd() { return Run({kPython, "-c", "import xlrd"}).ExitCode == 0; }
@@ -146,7 +146,7 @@ TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
                                    "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
-  const std::string csv = ReadFile(Dir / "g.csv");
+  const std::string csv = ReadFile(dir_ / "g.csv");
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
   EXPECT_NE(csv.find("\"M\xC3\xBCller & S\xC3\xB6hne\",1234.5,"), std::string::npos) << csv;
   EXPECT_NE(csv.find("-0.25,-5,-5,300,"), std::string::npos) << csv;
@@ -154,16 +154,16 @@ TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
 
 TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
-  const std::string profile = "file://" + (Dir / "profile").string();
+  const std::string profile = "file://" + (dir_ / "profile").string();
   auto convert = [&](const std::string& filter, const char* file) {
     return kztest::Run({"timeout", "300", "soffice",
                         "-env:UserInstallation=" + profile, "--headless", "--convert-to", filter, "--outdir",
-                        (Dir / "lo").string(), File(file)});
+                        (dir_ / "lo").string(), File(file)});
   };
   // Cell content "as shown": the number formats are applied.
   RunResult r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "types.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const std::string csv = ReadFile(Dir / "lo" / "types.csv");
+  const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
   EXPECT_NE(
       csv.find(
@@ -175,7 +175,7 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
       << csv;
   r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "customers.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  EXPECT_NE(ReadFile(Dir / "lo" / "customers.csv").find(",3/14/1998,"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "lo" / "customers.csv").find(",3/14/1998,"), std::string::npos);
 
   // Widths survive a conversion to .xlsx: column A of the sample is 20 characters.
   r = convert("xlsx", "customers.xls");
@@ -186,7 +186,7 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
                    "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
                    "w={c: s.column_dimensions[c].width for c in 'ABE'}; "
                    "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (12, 24, 12))) else w)",
-                   (Dir / "lo" / "customers.xlsx").string()});
+                   (dir_ / "lo" / "customers.xlsx").string()});
   ASSERT_EQ(w.ExitCode, 0) << w.Err;
   EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 12, 24 and 12 characters";
 }
@@ -195,17 +195,17 @@ TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
   if (!HaveProgram("soffice") || !HaveProgram("pdfimages")) {
     GTEST_SKIP() << "LibreOffice or pdfimages missing (apt-get install libreoffice-calc-nogui poppler-utils)";
   }
-  const std::string profile = "file://" + (Dir / "profile").string();
+  const std::string profile = "file://" + (dir_ / "profile").string();
   for (const char* file : {"types.xls", "types.xlsx"}) {
     SCOPED_TRACE(file);
     if (std::string(file) == "types.xlsx") {
-      ASSERT_EQ(Sheetconv({"types.db", file}, Dir.Path()).ExitCode, 0);
+      ASSERT_EQ(Sheetconv({"types.db", file}, dir_.Path()).ExitCode, 0);
     }
     const RunResult r = kztest::Run({"timeout", "300", "soffice",
                                      "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
-                                     "--outdir", (Dir / "pdf").string(), File(file)});
+                                     "--outdir", (dir_ / "pdf").string(), File(file)});
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    const auto pdf = (Dir / "pdf" / file).replace_extension(".pdf");
+    const auto pdf = (dir_ / "pdf" / file).replace_extension(".pdf");
     const RunResult images = kztest::Run({"pdfimages", "-list", pdf.string()});
     ASSERT_EQ(images.ExitCode, 0) << images.Err;
     // A header, a rule, then one line per image: the 60 x 60 picture.
@@ -221,7 +221,7 @@ TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
 }
 
 TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
-  ASSERT_EQ(Sheetconv({"types.db", "types.xlsx"}, Dir.Path()).ExitCode, 0);
+  ASSERT_EQ(Sheetconv({"types.db", "types.xlsx"}, dir_.Path()).ExitCode, 0);
   if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) {
     GTEST_SKIP() << "openpyxl missing (apt-get install python3-openpyxl)";
   }
@@ -237,13 +237,13 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
       r.Out,
       "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
-  const std::string profile = "file://" + (Dir / "profile").string();
+  const std::string profile = "file://" + (dir_ / "profile").string();
   const RunResult lo = kztest::Run({"timeout", "300", "soffice",
                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to",
                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                                    "--outdir", (Dir / "lo").string(), File("types.xlsx")});
+                                    "--outdir", (dir_ / "lo").string(), File("types.xlsx")});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
-  const std::string csv = ReadFile(Dir / "lo" / "types.csv");
+  const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
   EXPECT_NE(
       csv.find(
           "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
