@@ -18,13 +18,13 @@ enum TCharacterSet : uint8_t;  // engine/ExportDS.h
 extern const std::array<std::uint8_t, 256> EbcdicTable;
 
 // Text from the ANSI code page to the OEM code page (CharToOemA).
-std::string ConvertToOem(const std::string& Text);
+std::string ConvertToOem(const std::string& text);
 
 // Text character by character through EbcdicTable (a character beyond ASCII
 // becomes the full stop).
-std::string ConvertToEbcdic(const std::string& Text);
+std::string ConvertToEbcdic(const std::string& text);
 
 // Text converted to the given character set (csANSI_WINDOWS leaves it).
-std::string ConvertCharacterSet(const std::string& Text, TCharacterSet CharacterSet);
+std::string ConvertCharacterSet(const std::string& text, TCharacterSet characterSet);
 
 }  // namespace kz

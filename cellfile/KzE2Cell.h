@@ -42,13 +42,13 @@ struct TKzECellBuffer {
 // Name of output file FileNumber of a split run: FileName itself for 0 or
 // less, else the number padded to three digits in front of the extension
 // (data.xls -> data001.xls, data -> data001, data.xls/1234 -> data1234.xls).
-std::string NumberedFileName(const std::string& FileName, int FileNumber);
+std::string NumberedFileName(const std::string& fileName, int fileNumber);
 
 // The text shown for a binary value in a cell.
 inline constexpr const char* BlobPlaceholder = "(BLOB)";
 
 // True for a graphic blob field that holds a value: its cell is a picture.
-bool IsGraphicValue(bde::TField* Field);
+bool IsGraphicValue(bde::TField* field);
 
 class TKzExportToCellFile : public TKzExportBaseComponent {
  public:
@@ -65,7 +65,7 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Binary content never goes into a text cell: a binary, bytes, OLE or
   // typed-binary value, and a formatted memo whose text holds NUL bytes,
   // become BlobPlaceholder. Graphic values keep their bytes for the picture.
-  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  void GetFieldStr(bde::TField* field, std::string& text) override;
 
   // ---- Virtual operations, in this order after those of the export base ----
 
@@ -77,13 +77,13 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // file under soMergeData when CanMergeData; otherwise creates (truncates).
   // The stream writes a temporary file beside FileName (PendingFile), which
   // EndFile renames over FileName; a run that fails leaves FileName as it was.
-  virtual void CreateFileStream(const std::string& FileName);
+  virtual void CreateFileStream(const std::string& fileName);
   // Header lines as rows (column 1), each through OnGetCellParams.
   virtual void WriteHeader();
   // Footer lines as rows after the last record, then WriteFileEnd.
   virtual void WriteFooter();
   // The bytes of Text into the output file; nothing while no file is open.
-  virtual void WriteString(const std::string& Text);
+  virtual void WriteString(const std::string& text);
   // FlushCounter := 0; Statistic.CurrentRow := 0.
   virtual void WriteFileBegin();
   virtual void WriteFileEnd();
@@ -99,16 +99,16 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Flush check, then Statistic.CurrentRow + 1.
   virtual void WriteRowEnd();
   // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := col.
-  virtual void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
-                         vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
+  virtual void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
+                         vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background);
   // A band caption over span columns. Base: WriteData(none, ...) at row,
   // col; span is not used.
-  virtual void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
-                                vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background);
+  virtual void WriteMergedTitle(TCellType cellType, int row, int col, int span, const std::string& text,
+                                vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background);
   // Starts output file FileNumber (ends the previous one when FileNumber > 0):
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
   // column widths, WriteHeader, WriteTitles.
-  virtual void BeginFile(const std::string& FileName, int FileNumber);
+  virtual void BeginFile(const std::string& fileName, int fileNumber);
   // When a file is open: WriteTableEnd, WriteFooter, close the file and
   // give it its name.
   virtual void EndFile();
@@ -130,7 +130,7 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // The typed value of the cell being written when Text is the cell buffer's
   // own text (the writer got it from the record loop) and a value goes with
   // it; otherwise none, and the writer reads the text.
-  const rtl::Variant* CellValue(const std::string& Text) const;
+  const rtl::Variant* CellValue(const std::string& text) const;
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return flushCount_; }
 
@@ -142,28 +142,28 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void WriteTitles(TKzECustomDataEngine* engine, TKzEColumns* columns);
   // One record in the current layout, then the detail levels under it.
   void WriteRecord(TKzECustomDataEngine* engine, TKzEColumns* columns, TKzEDataLevels* levels,
-                   int RecordNumber, int& RecordRow);
+                   int recordNumber, int& recordRow);
 
   // CurrentCell.Text converted by CharacterSet.
   void ConvertCurrentText();
   // OnGetCellParams on CurrentCell, when assigned.
-  void DoGetCellParams(bde::TField* Field);
+  void DoGetCellParams(bde::TField* field);
 
  private:
   int ComputeTitleRowCount();
   // Refuses, before any file is made, a run whose output files (each file of
   // a split run) include one of the source files.
-  void CheckTargetFiles(const std::string& FileName) const;
+  void CheckTargetFiles(const std::string& fileName) const;
   // Title rows plus the records that output file FileNumber will hold.
-  int FileRowCount(int FileNumber) const;
-  void WriteDimensionAndWidths(int RowCount);
-  void WriteLine(const std::string& Line, int row, bool StyleColor, int ColorRow);
+  int FileRowCount(int fileNumber) const;
+  void WriteDimensionAndWidths(int rowCount);
+  void WriteLine(const std::string& line, int row, bool styleColor, int colorRow);
 
   // Field, Text and CellType of a record cell.
-  void FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* Column, int RecordNumber);
+  void FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column, int recordNumber);
   // Caption and optional blank cell beside a value in the tabular form.
-  void WriteTabularCaption(TKzEColumn* Column, int RecordRow);
-  void WriteDetailLevels(TKzEDataLevels* levels, int& RecordRow);
+  void WriteTabularCaption(TKzEColumn* column, int recordRow);
+  void WriteDetailLevels(TKzEDataLevels* levels, int& recordRow);
 
   std::unique_ptr<vcl::TFileStream> outputStream_;
   std::unique_ptr<winapi::TReplacingFile> pendingFile_;

@@ -39,20 +39,20 @@ public:
   explicit TKzExportBaseComponent(vcl::TComponent* owner = nullptr);
   ~TKzExportBaseComponent() override;
 
-  void Assign(const vcl::TPersistent& Source) override;
-  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
+  void Assign(const vcl::TPersistent& source) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   // Runs one export. Errors of PrepareExport and ExportData end the run as
   // erFailed and do not escape; an error of FinishExport does.
   void Execute();
 
   // ---- Progress window ----
-  bool ShowProgress(const std::string& Caption, const std::string& StatusText,
-                    const std::string& CancelCaption, int Min, int Max, int Position);
-  bool UpdateProgress(const std::string& Text, int Value);
+  bool ShowProgress(const std::string& caption, const std::string& statusText,
+                    const std::string& cancelCaption, int min, int max, int position);
+  bool UpdateProgress(const std::string& text, int value);
   bool CloseProgress();
   bool IsCanceled();
-  void SetCanceled(bool Value);
+  void SetCanceled(bool value);
   // The window while it exists, else none.
   TfrmKzEProcess* ProgressForm() const { return progressForm_.get(); }
   // Whether a cancelled run keeps the output written up to the cancel (the
@@ -62,19 +62,19 @@ public:
 
   // Creates the directory part of FileName (up to the last "/", "\" or ":")
   // when it does not exist; a failure shows when the file is created.
-  void EnsureFileDirectory(const std::string& FileName);
+  void EnsureFileDirectory(const std::string& fileName);
 
   // ---- Value formatting ----
   // Base text of a field's current value (soFieldMask, BlankIfZero).
-  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  void GetFieldStr(bde::TField* field, std::string& text) override;
   // Cell type of a field's current value; ctString without a field.
-  TCellType FieldCellType(bde::TField* Field, bool BlankIfZero) const;
+  TCellType FieldCellType(bde::TField* field, bool blankIfZero) const;
   // ROWNO, COLNO, COUNT, ERRCOUNT, GENERATOR (any case); Null for others.
   void SystemVariableValue(const std::string& variableName, rtl::Variant& value) const;
 
   // ---- Virtual operations of the run ----
   // Stores the type and re-extends FileName (an etClipboard type removes it).
-  void SetTableType(TKzETableType Value) override;
+  void SetTableType(TKzETableType value) override;
   void CreateDataEngine() override;
   void FreeDataEngine() override;
   void PrepareExport() override;
@@ -84,20 +84,20 @@ public:
 
   // ---- Published properties ----
   TKzEColumns* Columns() const { return columns_.get(); }
-  void SetColumns(const TKzEColumns& Value);  // copies the items
+  void SetColumns(const TKzEColumns& value);  // copies the items
   TKzEColumnBands* Bands() const { return bands_.get(); }
-  void SetBands(const TKzEColumnBands& Value);  // copies the items
+  void SetBands(const TKzEColumnBands& value);  // copies the items
   vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Refuses an unsupported control with message 1, keeping the previous grid.
-  void SetDBGrid(vcl::TComponent* Value);
+  void SetDBGrid(vcl::TComponent* value);
   bde::TDataSet* DataSet() const { return dataSet_; }
-  void SetDataSet(bde::TDataSet* Value);
+  void SetDataSet(bde::TDataSet* value);
   TKzECustomDataEngine* DataEngine() const { return dataEngine_; }
-  void SetDataEngine(TKzECustomDataEngine* Value);
+  void SetDataEngine(TKzECustomDataEngine* value);
   TColumnSource ColumnSource() const { return columnSource_; }
-  void SetColumnSource(TColumnSource Value) { columnSource_ = Value; }
+  void SetColumnSource(TColumnSource value) { columnSource_ = value; }
   const std::string& SpecificationDir() const { return specificationDir_; }
-  void SetSpecificationDir(const std::string& Value) { specificationDir_ = Value; }
+  void SetSpecificationDir(const std::string& value) { specificationDir_ = value; }
 
   TKzEGetNextSelected OnGetNextSelected;
   TKzEGetSelectedCount OnGetSelectedCount;
@@ -108,13 +108,13 @@ public:
 
   // ---- Held here, published by subclasses ----
   TActionAfterExport ActionAfterExport() const { return actionAfterExport_; }
-  void SetActionAfterExport(TActionAfterExport Value) { actionAfterExport_ = Value; }
+  void SetActionAfterExport(TActionAfterExport value) { actionAfterExport_ = value; }
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(const std::string& Value) { fileName_ = Value; }
+  void SetFileName(const std::string& value) { fileName_ = value; }
   TKzEDataLevels* DetailSources() const { return detailSources_.get(); }
-  void SetDetailSources(const TKzEDataLevels& Value);  // copies the levels
+  void SetDetailSources(const TKzEDataLevels& value);  // copies the levels
   TKzELayout Layout() const { return layout_; }
-  void SetLayout(TKzELayout Value) { layout_ = Value; }
+  void SetLayout(TKzELayout value) { layout_ = value; }
 
   // ---- Run state ----
   // Message of the error that ended the last run as erFailed; empty otherwise.
@@ -133,7 +133,7 @@ protected:
   // SetTableType then replaces by the writer's extension.
   void ResetDefaultFileName();
   // Lets a derived class build its engine and hand it to the run.
-  void SetEngine(TKzECustomDataEngine* engine, bool Owned);
+  void SetEngine(TKzECustomDataEngine* engine, bool owned);
 
 private:
   bool keepCanceledOutput_ = true;
@@ -153,7 +153,7 @@ private:
     bool Columns = false;
   };
 
-  void ShowMessageBox(const std::string& Text, bool IsError);
+  void ShowMessageBox(const std::string& text, bool isError);
 
   std::unique_ptr<TKzEColumns> columns_;
   std::unique_ptr<TKzEColumnBands> bands_;

@@ -16,7 +16,7 @@ public:
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   bool Eof() override;
   void First() override;
@@ -25,7 +25,7 @@ public:
   bde::TDataSet* GetDataset() override { return dataset_; }
 
   bde::TDataSet* Dataset() const { return dataset_; }
-  void SetDataset(bde::TDataSet* Value);
+  void SetDataset(bde::TDataSet* value);
   bool SingleRecordDone() const { return singleRecordDone_; }
 
 private:
@@ -43,10 +43,10 @@ public:
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   // Columns from the grid's columns; no OnFillColumns.
-  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  void FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) override;
   bool Eof() override;
   void First() override;
   void Next() override;
@@ -56,7 +56,7 @@ public:
   std::string DatasetPropertyName() override { return GridDataSourceName(dbGrid_); }
 
   bde::TCustomDBGrid* DBGrid() const { return dbGrid_; }
-  void SetDBGrid(bde::TCustomDBGrid* Value);
+  void SetDBGrid(bde::TCustomDBGrid* value);
   int SelectedIndex() const { return selectedIndex_; }
 
 private:

@@ -15,17 +15,17 @@ namespace kz {
 
 // The dataset behind a grid's published "DataSource"; none when the control
 // publishes none, the property is empty, or it holds no data source.
-bde::TDataSet* GetGridDataSet(vcl::TComponent* Control);
+bde::TDataSet* GetGridDataSet(vcl::TComponent* control);
 
 // Classifies a control as a supported grid and tells its kind.
-bool IsSupportedGrid(vcl::TComponent* Control, bool& IsWWGrid, bool& IsAdvStringGrid);
+bool IsSupportedGrid(vcl::TComponent* control, bool& isWwGrid, bool& isAdvStringGrid);
 
 // The grid's published "Selected" string list (with "DataSource"); none otherwise.
-vcl::TStrings* GetGridSelectedFields(vcl::TComponent* Control);
+vcl::TStrings* GetGridSelectedFields(vcl::TComponent* control);
 
 // The grid's published "Columns" collection, or "Fields" when there is no
 // "Columns" (with "DataSource"); none otherwise.
-vcl::TCollection* GetGridColumns(vcl::TComponent* Control);
+vcl::TCollection* GetGridColumns(vcl::TComponent* control);
 
 // Reads a ww-type grid: its "Selected" list names the exported fields.
 class TKzEwwDBGridDataEngine : public TKzECustomDBDataEngine {
@@ -36,13 +36,13 @@ public:
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   // Columns from the "Selected" lines (filled from the visible fields first
   // when the list is empty); no OnFillColumns.
-  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  void FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) override;
   // With ExportFooters, the last record (a footer row) is not a data record.
-  bool IsDataRecord(int RecordIndex) override;
+  bool IsDataRecord(int recordIndex) override;
   void First() override;
   void Next() override;
   bde::TDataSet* GetDataset() override { return GetGridDataSet(dbGrid_); }
@@ -51,9 +51,9 @@ public:
   vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Accepts a ww-type grid or none; anything else raises message 0 with the
   // control's name and keeps the previous grid.
-  void SetDBGrid(vcl::TComponent* Value);
+  void SetDBGrid(vcl::TComponent* value);
   bool ExportFooters() const { return exportFooters_; }
-  void SetExportFooters(bool Value) { exportFooters_ = Value; }
+  void SetExportFooters(bool value) { exportFooters_ = value; }
   int RecordIndex() const { return recordIndex_; }
 
 private:
@@ -71,17 +71,17 @@ public:
   const vcl::TPropertyTable* PublishedProperties() const override;
   static const vcl::TPropertyTable& ClassProperties();
 
-  void Notification(vcl::TComponent* component, vcl::TOperation Operation) override;
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
   // Columns from the grid's column items; from the dataset when it has none.
-  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  void FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) override;
   bde::TDataSet* GetDataset() override { return GetGridDataSet(dbGrid_); }
   std::string DatasetPropertyName() override { return GridDataSourceName(dbGrid_); }
 
   vcl::TComponent* DBGrid() const { return dbGrid_; }
   // Accepts a string-type grid or none; anything else raises message 0 with
   // the control's name and keeps the previous grid.
-  void SetDBGrid(vcl::TComponent* Value);
+  void SetDBGrid(vcl::TComponent* value);
 
 private:
   vcl::TComponent* dbGrid_ = nullptr;

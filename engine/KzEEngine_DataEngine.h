@@ -24,10 +24,10 @@
 
 namespace kz {
 
-using TKzEGetNext = std::function<void(vcl::TObject* Sender, bool& Abort)>;
-using TKzEGetCount = std::function<void(vcl::TObject* Sender, int& Count)>;
+using TKzEGetNext = std::function<void(vcl::TObject* sender, bool& abort)>;
+using TKzEGetCount = std::function<void(vcl::TObject* sender, int& count)>;
 using TKzEGetValue =
-    std::function<void(vcl::TObject* Sender, TKzEColumn* Column, rtl::Variant& Value)>;
+    std::function<void(vcl::TObject* sender, TKzEColumn* column, rtl::Variant& value)>;
 
 // The event-driven engine.
 //
@@ -51,32 +51,32 @@ public:
   // Fires OnAfterExecute.
   virtual void RestorePosition();
   // Clears Columns and Bands, then fires OnFillColumns with Columns as Sender.
-  virtual void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse);
+  virtual void FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse);
   // Whether the cells of record RecordIndex (from 0) are data cells.
-  virtual bool IsDataRecord(int RecordIndex);
+  virtual bool IsDataRecord(int recordIndex);
   virtual bool Eof();
   virtual void First();
   virtual void Next();
   // Value of Column for the current record (Null without a handler).
-  virtual void GetFieldValue(TKzEColumn* Column, rtl::Variant& Value);
+  virtual void GetFieldValue(TKzEColumn* column, rtl::Variant& value);
   // Cell settings of a data cell (row number, position among visible columns).
-  virtual void GetCellParams(int RowNumber, int ColumnIndex, vcl::TAlignment& Alignment,
-                             vcl::TFont* Font, vcl::TColor& Background);
+  virtual void GetCellParams(int rowNumber, int columnIndex, vcl::TAlignment& alignment,
+                             vcl::TFont* font, vcl::TColor& background);
   // 0, then OnCount may change it.
   virtual int RecordCount();
   // CellTypeFieldType of the column's DataType.
-  virtual bde::TFieldType GetColumnDataType(TKzEColumn* Column);
-  virtual bool IsColumnRequired(TKzEColumn* Column);
-  virtual bool IsColumnReadOnly(TKzEColumn* Column);
+  virtual bde::TFieldType GetColumnDataType(TKzEColumn* column);
+  virtual bool IsColumnRequired(TKzEColumn* column);
+  virtual bool IsColumnReadOnly(TKzEColumn* column);
   // The field behind a column; none here.
-  virtual bde::TField* FindField(TKzEColumn* Column);
+  virtual bde::TField* FindField(TKzEColumn* column);
 
   // ---- Not published ----
   bool SelectedRecord() const { return selectedRecord_; }
-  void SetSelectedRecord(bool Value) { selectedRecord_ = Value; }
+  void SetSelectedRecord(bool value) { selectedRecord_ = value; }
   // 0 for an exporter's own engine, 1 for a detail level's engine.
   int Level() const { return level_; }
-  void SetLevel(int Value) { level_ = Value; }
+  void SetLevel(int value) { level_ = value; }
 
   // ---- Published events ----
   vcl::TNotifyEvent OnFirst;
@@ -93,7 +93,7 @@ protected:
   void DoFirst();
   void DoNext();
   // The base step of FillColumns: clear both collections, fire OnFillColumns.
-  void ClearColumnsAndFire(TKzEColumns* Columns, TKzEColumnBands* Bands);
+  void ClearColumnsAndFire(TKzEColumns* columns, TKzEColumnBands* bands);
 
 private:
   bool selectedRecord_ = false;
@@ -115,19 +115,19 @@ public:
   void SavePosition() override;
   void RestorePosition() override;
   // Columns from the dataset's fields (after the base step).
-  void FillColumns(TKzEColumns* Columns, TKzEColumnBands* Bands, bool Reverse) override;
+  void FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) override;
   bool Eof() override;
   void First() override;
   void Next() override;
-  void GetFieldValue(TKzEColumn* Column, rtl::Variant& Value) override;
+  void GetFieldValue(TKzEColumn* column, rtl::Variant& value) override;
   // The dataset's count, kept once it is not 0.
   int RecordCount() override;
-  bool IsColumnRequired(TKzEColumn* Column) override;
-  bool IsColumnReadOnly(TKzEColumn* Column) override;
+  bool IsColumnRequired(TKzEColumn* column) override;
+  bool IsColumnReadOnly(TKzEColumn* column) override;
   // The dataset's FindField of the column's FieldName; none without a dataset.
   // A column's field is looked up by name once and then taken by position
   // while the dataset, its fields and the column's FieldName stay the same.
-  bde::TField* FindField(TKzEColumn* Column) override;
+  bde::TField* FindField(TKzEColumn* column) override;
   // The dataset read; none here.
   virtual bde::TDataSet* GetDataset();
 
@@ -141,7 +141,7 @@ protected:
   // The property that would give the dataset, for that error ("Engine1.Dataset").
   virtual std::string DatasetPropertyName();
   // Appends one column per field of the dataset (reversed when Reverse).
-  void AppendFieldColumns(TKzEColumns* Columns, bool Reverse);
+  void AppendFieldColumns(TKzEColumns* columns, bool reverse);
 
 private:
   // The field found for a column, and what it was found in.
@@ -157,7 +157,7 @@ private:
 
   // The lookup of a column (added when new); columns come in the same order
   // in every record, so the one after the last used is tried first.
-  TFieldLookup& LookupOf(const TKzEColumn* Column);
+  TFieldLookup& LookupOf(const TKzEColumn* column);
 
   bde::TBookmark savedBookmark_{};
   int cachedRecordCount_ = 0;
@@ -172,9 +172,9 @@ std::string GridDataSourceName(const vcl::TComponent* grid);
 
 // Fills a column from a field: alignment, name, width, visibility, precision
 // (15 becomes 0), cell type, and a bold silver title with the display label.
-void FillColumnFromField(TKzEColumn& Column, bde::TField& Field);
+void FillColumnFromField(TKzEColumn& column, bde::TField& field);
 // Precision of a float field for a column: 15 (the default) gives 0; 0 for
 // fields that are not float fields.
-int FieldColumnPrecision(bde::TField& Field);
+int FieldColumnPrecision(bde::TField& field);
 
 }  // namespace kz

@@ -34,48 +34,48 @@ namespace kz {
 // in 1252, two- and three-byte sequences in UTF-8) become entities; a line
 // break (CR LF, a lone CR or a lone LF) becomes "<br>". Everything else is
 // copied; no byte inside a multi-byte character is ever replaced.
-std::string HTMLEscape(const std::string& Text, int CodePage = winapi::AnsiCodePage());
+std::string HTMLEscape(const std::string& text, int codePage = winapi::AnsiCodePage());
 // HTMLEscape(Text, CodePage) appended to Out.
-void AppendHTMLEscaped(std::string& Out, const std::string& Text, int CodePage = winapi::AnsiCodePage());
+void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage = winapi::AnsiCodePage());
 
 // The charset label a browser knows for a Windows code page: "utf-8" for
 // 65001, "gbk" for 936, "big5" for 950, "windows-1252" for 1252, ...
-std::string HTMLCharsetName(int CodePage);
+std::string HTMLCharsetName(int codePage);
 
 // The <font size=...> code of a size in points: "1" (6-7), "2" (8-9),
 // "4" (14-17), "5" (18-23), "6" (24-35); "-1" (no size attribute) otherwise.
-std::string FontSizeCode(int Size);
+std::string FontSizeCode(int size);
 
 // bgcolor="#RRGGBB" (Background) or color="#RRGGBB"; empty for black.
 // System colours are resolved first.
-std::string ColorAttribute(vcl::TColor Color, bool Background);
+std::string ColorAttribute(vcl::TColor color, bool background);
 
 // align="right", align="center", or empty for left-justified text.
-std::string AlignmentAttribute(vcl::TAlignment Alignment);
+std::string AlignmentAttribute(vcl::TAlignment alignment);
 
 // Text inside <font ...> with the face (unless "MS Sans Serif"), the size
 // code and the colour of Font, and <u>, <i>, <b> for its style (bold
 // outermost). Font none: Text unchanged.
-std::string FontTag(const std::string& Text, const vcl::TFont* Font);
+std::string FontTag(const std::string& text, const vcl::TFont* font);
 
 // The page generated when no pattern is given, one line with CR LF inside:
 // charset of the ANSI code page, generator VersionText, the given title.
-std::string DefaultHTMLPage(int CodePage, const std::string& Title);
+std::string DefaultHTMLPage(int codePage, const std::string& title);
 
 // Position of "</BODY>" in Line regardless of letter case, or npos.
-std::string::size_type FindBodyEnd(const std::string& Line);
+std::string::size_type FindBodyEnd(const std::string& line);
 
 // ---- Image files (KzE2HTML_Images.cpp) ----
 
 // Text with every byte outside A-Z a-z 0-9 - . _ ~ percent-escaped, so that
 // it can stand as a relative URL.
-std::string UrlEscape(const std::string& Text);
+std::string UrlEscape(const std::string& text);
 
 // Events of the writer.
 using TKzEGetExtHTMLCellParamsEvent =
-    std::function<void(vcl::TObject* Sender, TKzEColumn* Column, std::string& ExtTDText)>;
-using TKzEGetExtHTMLTableParamsEvent = std::function<void(vcl::TObject* Sender, std::string& ExtTableText)>;
-using TKzEGetExtHTMLRowParamsEvent = std::function<void(vcl::TObject* Sender, std::string& ExtRowText)>;
+    std::function<void(vcl::TObject* sender, TKzEColumn* column, std::string& extTdText)>;
+using TKzEGetExtHTMLTableParamsEvent = std::function<void(vcl::TObject* sender, std::string& extTableText)>;
+using TKzEGetExtHTMLRowParamsEvent = std::function<void(vcl::TObject* sender, std::string& extRowText)>;
 
 class TKzExportToHTML : public TKzExportToCellFile {
  public:
@@ -88,14 +88,14 @@ class TKzExportToHTML : public TKzExportToCellFile {
 
   // Under soFieldMask, date, time and date-time values are formatted with
   // the DatePattern, TimePattern or DateTimePattern of DataFormats.
-  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  void GetFieldStr(bde::TField* field, std::string& text) override;
   std::string GetDefaultFileExt() override;
 
   // The first file of a run starts the image numbers again at 1; later files
   // of a split run go on counting, so their image files get names of their own.
-  void BeginFile(const std::string& FileName, int FileNumber) override;
+  void BeginFile(const std::string& fileName, int fileNumber) override;
   // Also remembers the page's name: its folder receives the image files.
-  void CreateFileStream(const std::string& FileName) override;
+  void CreateFileStream(const std::string& fileName) override;
 
   void WriteFileBegin() override;
   void WriteFileEnd() override;
@@ -105,30 +105,30 @@ class TKzExportToHTML : public TKzExportToCellFile {
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
-                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
+                 vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
+  void WriteMergedTitle(TCellType cellType, int row, int col, int span, const std::string& text,
+                        vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
 
   // ---- Published properties ----
   // Header and Footer lines hold HTML and are written unchanged; table cells
   // are escaped but get no font markup.
   bool HeaderFooterWithHTML() const { return headerFooterWithHTML_; }
-  void SetHeaderFooterWithHTML(bool Value) { headerFooterWithHTML_ = Value; }
+  void SetHeaderFooterWithHTML(bool value) { headerFooterWithHTML_ = value; }
   // The page pattern; empty: the default page is generated for each file.
   vcl::TStrings* HTMLPattern() const { return htmlPattern_.get(); }
-  void SetHTMLPattern(const vcl::TStrings& Value);  // copies the lines
+  void SetHTMLPattern(const vcl::TStrings& value);  // copies the lines
 
   TKzEGetExtHTMLCellParamsEvent OnGetExtHTMLCellParamsEvent;
   TKzEGetExtHTMLTableParamsEvent OnGetExtHTMLTableParamsEvent;
   TKzEGetExtHTMLRowParamsEvent OnGetExtHTMLRowParamsEvent;
 
   // Text in the font markup of Font when soColorsFonts is in Options.
-  std::string FontMarkup(const std::string& Text, const vcl::TFont* Font) const;
+  std::string FontMarkup(const std::string& text, const vcl::TFont* font) const;
   // Path of image Number of the page PageName: the page's path without its
   // extension + "_img" + Number + ".bmp" (fish.htm: fish_img1.bmp); for an empty PageName a fresh name
   // "KzE..." in the temporary folder, with ".bmp".
-  static std::string ImageFileName(const std::string& PageName, int Number, const vcl::TPicture& Picture);
+  static std::string ImageFileName(const std::string& pageName, int number, const vcl::TPicture& picture);
 
   // Per-file state, for inspection.
   const std::vector<int>& ColumnWidths() const { return columnWidths_; }
@@ -137,10 +137,10 @@ class TKzExportToHTML : public TKzExportToCellFile {
  private:
   // Ends Line (the cell's opening "  <td...>") with the <img> of a graphic
   // field and writes it; the picture is saved as an image file.
-  void WritePictureCell(bde::TField* Field, std::string& Line);
+  void WritePictureCell(bde::TField* field, std::string& line);
   // Cell text outside the header-and-footer-as-HTML mode: escaped ("&nbsp"
   // when empty), in the font markup.
-  void AppendContent(std::string& Line, const std::string& Text, const vcl::TFont* Font) const;
+  void AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) const;
 
   bool headerFooterWithHTML_ = false;
   std::unique_ptr<vcl::TStrings> htmlPattern_;

@@ -34,7 +34,7 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
 
   // Also copies UseCurrentInstance, UserName and Password of another
   // database writer.
-  void Assign(const vcl::TPersistent& Source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // The record loop: TableName checked, engine connected, database opened,
   // table kept (soMergeData and it exists) or built anew, one row per
@@ -45,15 +45,15 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   // ---- Hooks, in slot order (nothing here; CanAppendToTable: false) ----
   virtual void ConnectEngine();
   virtual void DisconnectEngine();
-  virtual void OpenDatabaseFile(const std::string& FileName);
-  virtual bool CanAppendToTable(const std::string& TableName);
-  virtual void DeleteTable(const std::string& TableName);
+  virtual void OpenDatabaseFile(const std::string& fileName);
+  virtual bool CanAppendToTable(const std::string& tableName);
+  virtual void DeleteTable(const std::string& tableName);
   virtual void CreateTable();
   virtual void OpenTable();
   virtual void AppendRecord();
   // Index: position of the column among the visible columns; Field: the
   // column's field for this record, or none.
-  virtual void SetFieldValue(int Index, bde::TField* Field, const std::string& Text);
+  virtual void SetFieldValue(int index, bde::TField* field, const std::string& text);
   virtual void PostRecord();
   // After the last record of a run that was not cancelled: makes the run's
   // changes permanent (a run that stops before leaves the database as it was).
@@ -61,11 +61,11 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
 
   // ---- Published properties ----
   bool UseCurrentInstance() const { return useCurrentInstance_; }
-  void SetUseCurrentInstance(bool Value) { useCurrentInstance_ = Value; }
+  void SetUseCurrentInstance(bool value) { useCurrentInstance_ = value; }
   const std::string& UserName() const { return userName_; }
-  void SetUserName(const std::string& Value) { userName_ = Value; }
+  void SetUserName(const std::string& value) { userName_ = value; }
   const std::string& Password() const { return password_; }
-  void SetPassword(const std::string& Value) { password_ = Value; }
+  void SetPassword(const std::string& value) { password_ = value; }
 
  protected:
   // The font handed to OnGetCellParams; exists only while the body runs.
@@ -73,20 +73,20 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   // The column whose value SetFieldValue is writing; none outside the loop.
   TKzEColumn* CurrentColumn() const { return currentColumn_; }
   // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
-  std::string ConvertText(const std::string& Text) const;
+  std::string ConvertText(const std::string& text) const;
   // The typed value (a number, date or Boolean) of the cell SetFieldValue is
   // writing when Text is the cell's own text and OnGetCellParams left it as
   // it was; otherwise none, and the text is what the cell holds.
-  const rtl::Variant* CellValue(const std::string& Text) const;
+  const rtl::Variant* CellValue(const std::string& text) const;
 
  private:
   // The text of a visible column for the current record (kept in cellText_,
   // its typed value in cellValue_), and its field.
-  const std::string& CellText(TKzECustomDataEngine* Engine, TKzEColumn* Column, bde::TField*& Field);
+  const std::string& CellText(TKzECustomDataEngine* engine, TKzEColumn* column, bde::TField*& field);
   // Steps the data engine through the records (position saved and given
   // back, controls disabled meanwhile, also when a record fails).
-  void WriteRecords(TKzECustomDataEngine* Engine);
-  void WriteRecordLoop(TKzECustomDataEngine* Engine);
+  void WriteRecords(TKzECustomDataEngine* engine);
+  void WriteRecordLoop(TKzECustomDataEngine* engine);
 
   bool useCurrentInstance_ = false;
   std::string userName_;
@@ -98,11 +98,11 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
 };
 
 // DAO field type (dbText, dbLong, ...) of a source field type.
-int32_t DaoFieldType(bde::TFieldType FieldType);
+int32_t DaoFieldType(bde::TFieldType fieldType);
 
 // The locale argument of CreateDatabase for an ANSI code page:
 // ";LANGID=0x0409;CP=<code page>;COUNTRY=0".
-std::string DaoLocale(int CodePage);
+std::string DaoLocale(int codePage);
 
 class TKzExportToAccess : public TKzExportToADODOA {
  public:
@@ -111,12 +111,12 @@ class TKzExportToAccess : public TKzExportToADODOA {
   VCL_CLASS_NAME(TKzExportToAccess)
 
   // Also copies MSAccessVersion of another Access writer.
-  void Assign(const vcl::TPersistent& Source) override;
+  void Assign(const vcl::TPersistent& source) override;
 
   // Booleans and dates as the automation layer writes them (so that the
   // engine reads them back), blobs as their raw bytes; everything else (and
   // null fields) as the base text.
-  void GetFieldStr(bde::TField* Field, std::string& Text) override;
+  void GetFieldStr(bde::TField* field, std::string& text) override;
   std::string GetDefaultFileExt() override;
 
   // By MSAccessVersion and UseCurrentInstance: attach and/or create
@@ -126,21 +126,21 @@ class TKzExportToAccess : public TKzExportToADODOA {
   // Opens an existing file (password in the connect string) or creates the
   // database when there is none; an existing file that does not open fails the
   // run with the reason. The run's changes form one transaction.
-  void OpenDatabaseFile(const std::string& FileName) override;
+  void OpenDatabaseFile(const std::string& fileName) override;
   // With soMergeData: whether the database has the table (letter case ignored).
-  bool CanAppendToTable(const std::string& TableName) override;
-  void DeleteTable(const std::string& TableName) override;
+  bool CanAppendToTable(const std::string& tableName) override;
+  void DeleteTable(const std::string& tableName) override;
   // A table with one field per visible column, in column order.
   void CreateTable() override;
   void OpenTable() override;
   void AppendRecord() override;
-  void SetFieldValue(int Index, bde::TField* Field, const std::string& Text) override;
+  void SetFieldValue(int index, bde::TField* field, const std::string& text) override;
   void PostRecord() override;
   void CommitData() override;
 
   // ---- Published property ----
   TMSAccessVersion MSAccessVersion() const { return msAccessVersion_; }
-  void SetMSAccessVersion(TMSAccessVersion Value) { msAccessVersion_ = Value; }
+  void SetMSAccessVersion(TMSAccessVersion value) { msAccessVersion_ = value; }
 
   // The automation references of the run (for inspection).
   const dao::OleRef<dao::DBEngine>& DaoEngine() const { return daoEngine_; }
@@ -149,7 +149,7 @@ class TKzExportToAccess : public TKzExportToADODOA {
 
  private:
   // The index of TableName among the database's tables, -1 when absent.
-  int FindTable(const std::string& TableName);
+  int FindTable(const std::string& tableName);
 
   TMSAccessVersion msAccessVersion_ = avAuto;
   dao::OleRef<dao::DBEngine> daoEngine_;

@@ -51,54 +51,54 @@ namespace kz {
 // Unicode) with N the UTF-16 unit as a signed 16-bit number (a character
 // beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
 // Every other byte is copied.
-std::string EscapeRTF(std::string_view Text, int CodePage);
+std::string EscapeRTF(std::string_view text, int codePage);
 // EscapeRTF appending to Out.
-void AppendEscapedRTF(std::string& Out, std::string_view Text, int CodePage);
+void AppendEscapedRTF(std::string& out, std::string_view text, int codePage);
 
 // RTF written by the user (header and footer lines): its ASCII is copied as
 // it stands, only the characters outside ASCII are encoded as by EscapeRTF.
-std::string EncodeRTFMarkup(std::string_view Text, int CodePage);
+std::string EncodeRTFMarkup(std::string_view text, int codePage);
 
 // "yr2002\mo3\dy5" for the date of Moment, followed by "\hr14\min7" unless
 // the time of day is exactly midnight. Seconds are not written.
-std::string CreationTimeText(rtl::TDateTime Moment);
+std::string CreationTimeText(rtl::TDateTime moment);
 
 // "\i" for italic, "\b" for bold, "\ul" for underlined, in this order;
 // strike-out has no code.
-std::string FontStyleCodes(vcl::TFontStyles Style);
+std::string FontStyleCodes(vcl::TFontStyles style);
 
 // The number of Value in List (found without regard to letter case, added at
 // the end when missing): its position + Offset, in decimal.
-std::string TableIndex(std::vector<std::string>& List, int Offset, const std::string& Value);
+std::string TableIndex(std::vector<std::string>& list, int offset, const std::string& value);
 
 // A margin in twips: the margin in its Measure unit times the twips per unit
 // (inch 1440, centimetre 567, point 20, pica 240), rounded to the nearest
 // whole twip (halves to the even neighbour) and kept within the int range.
-int MarginTwips(float Margin, TKzEMeasure Measure);
+int MarginTwips(float margin, TKzEMeasure measure);
 
 // "\qr" for right-justified, "\qc" for centred, empty for left-justified.
-std::string_view AlignmentCode(vcl::TAlignment Alignment);
+std::string_view AlignmentCode(vcl::TAlignment alignment);
 
 // "\red<r>\green<g>\blue<b>;" of an RGB value in $00BBGGRR form.
-std::string ColorEntry(int32_t RGB);
+std::string ColorEntry(int32_t rgb);
 
 // A font or colour table: Start, then the entries, a line ending (CR LF)
 // whenever the next entry would make the line 255 characters or longer (an
 // entry is never split; characters, not bytes, are counted), and "}" CR LF
 // at the end.
-std::string TableLines(const std::string& Start, const std::vector<std::string>& Entries);
+std::string TableLines(const std::string& start, const std::vector<std::string>& entries);
 
 // "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH <hex> }": the
 // device-independent form of Bitmap (its information header, colour table
 // and pixel rows) as upper-case hex digits. The picture is shown at 96 pixels
 // an inch, made smaller in proportion when it would be wider than MaxWidth
 // twips. It is PictureHead followed by PictureData.
-std::string PictureGroup(const vcl::TBitmap& Bitmap, int MaxWidth);
+std::string PictureGroup(const vcl::TBitmap& bitmap, int maxWidth);
 // "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
 // Width x Height pixels.
-std::string PictureHead(int Width, int Height, int MaxWidth);
+std::string PictureHead(int width, int height, int maxWidth);
 // The hex digits of Bitmap's device-independent form and " }".
-std::string PictureData(const vcl::TBitmap& Bitmap);
+std::string PictureData(const vcl::TBitmap& bitmap);
 
 // ---- Paper, margins and column widths (KzE2RTF_Page.cpp) ----
 
@@ -113,7 +113,7 @@ struct TKzERTFPage {
 // The paper of a locale name as in LANG: Letter (12240 x 15840 twips) for
 // the C and POSIX locales and the countries of the Americas that use it (the
 // United States, Canada, Mexico, ...), A4 (11907 x 16840) elsewhere.
-TKzERTFPage PaperForLocale(const std::string& LocaleName);
+TKzERTFPage PaperForLocale(const std::string& localeName);
 
 // The locale that chooses the paper: LC_ALL, LC_PAPER, LANG, else "C".
 std::string PaperLocaleName();
@@ -121,7 +121,7 @@ std::string PaperLocaleName();
 // The page of a document: the locale's paper, turned on its side when
 // PageSetup says landscape; the margins of PageSetup, or 2 cm (1134 twips)
 // each when it keeps the defaults. Negative margins count as 0.
-TKzERTFPage DocumentPage(const TKzEPageSetup& PageSetup, const std::string& LocaleName);
+TKzERTFPage DocumentPage(const TKzEPageSetup& pageSetup, const std::string& localeName);
 
 // The twips that a cell's text takes in a font of PointSize points, with
 // room for the cell's indents: a rough measure that errs on the wide side
@@ -130,7 +130,7 @@ struct TKzERTFExtent {
   int Word = 0;  // its longest word, the narrowest the cell can be unbroken
   int Line = 0;  // its longest line, the widest it needs
 };
-TKzERTFExtent TextExtent(std::string_view Text, int PointSize);
+TKzERTFExtent TextExtent(std::string_view text, int pointSize);
 
 // Column widths that fit Available twips. Natural (the display widths) as it
 // is when its sum fits. Otherwise each column gets at least its longest word
@@ -142,8 +142,8 @@ TKzERTFExtent TextExtent(std::string_view Text, int PointSize);
 // sum may still exceed Available when there are many columns. Room left over
 // once every line fits goes to the columns up to their natural widths, the
 // narrowest first.
-std::vector<int> FitColumnWidths(const std::vector<int>& Natural, const std::vector<int>& Words,
-                                 const std::vector<int>& Lines, int Available, int Minimum);
+std::vector<int> FitColumnWidths(const std::vector<int>& natural, const std::vector<int>& words,
+                                 const std::vector<int>& lines, int available, int minimum);
 
 // ---- The body buffer (KzE2RTF_Body.cpp) ----
 
@@ -153,16 +153,16 @@ class TKzERTFBody {
  public:
   static constexpr std::size_t DefaultMemoryLimit = 4 * 1024 * 1024;
 
-  explicit TKzERTFBody(std::size_t MemoryLimit = DefaultMemoryLimit);
+  explicit TKzERTFBody(std::size_t memoryLimit = DefaultMemoryLimit);
   ~TKzERTFBody();
   TKzERTFBody(const TKzERTFBody&) = delete;
   TKzERTFBody& operator=(const TKzERTFBody&) = delete;
 
-  void Append(std::string_view Bytes);
+  void Append(std::string_view bytes);
   // Drops the content and the temporary file, gives the memory back.
   void Clear();
   // Writes the whole content to Target.
-  void CopyTo(vcl::TStream& Target);
+  void CopyTo(vcl::TStream& target);
 
   int64_t Size() const;
   // True once the content continues in the temporary file.
@@ -196,7 +196,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // False: a document is never appended to.
   bool CanMergeData() override;
   // While buffering, the bytes go to the body; otherwise to the file.
-  void WriteString(const std::string& Text) override;
+  void WriteString(const std::string& text) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
   void WriteDimension(int rowCount, int colCount) override;
@@ -206,11 +206,11 @@ class TKzExportToRTF : public TKzExportToCellFile {
   void WriteRowBegin() override;
   void WriteRowEnd() override;
   // Does not call the base operation: Statistic.CurrentColumn stays.
-  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
+                 vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
   // One cell as wide as the span columns it stands over.
-  void WriteMergedTitle(TCellType CellType, int row, int col, int span, const std::string& Text,
-                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteMergedTitle(TCellType cellType, int row, int col, int span, const std::string& text,
+                        vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
 
   // The clock read for the document's creation time; rtl::Now when empty.
   std::function<rtl::TDateTime()> Clock;
@@ -230,9 +230,9 @@ class TKzExportToRTF : public TKzExportToCellFile {
  private:
   // A graphic field's picture, or a bitmap read from Text; false when there
   // is no image (an empty graphic field).
-  bool WritePictureCell(bde::TField* Field, const std::string& Text);
-  void WriteTextCell(const std::string& Text, vcl::TAlignment Alignment, vcl::TFont* Font,
-                     vcl::TColor Background, int Span = 1);
+  bool WritePictureCell(bde::TField* field, const std::string& text);
+  void WriteTextCell(const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                     vcl::TColor background, int span = 1);
   // A row of cells collected before it is written. A picture's head, which
   // holds its size on the page, is put in at Offset when the row is written.
   struct TRow {
@@ -247,16 +247,16 @@ class TKzExportToRTF : public TKzExportToCellFile {
   };
   // Adds a cell over Span columns to the pending row; Need is the width its
   // content asks for.
-  void BeginCell(int Span, TKzERTFExtent Need);
+  void BeginCell(int span, TKzERTFExtent need);
   // Ends the pending row: kept back while the first rows of the table are
   // measured, written otherwise.
   void FlushRow();
   // Fits the columns to the rows kept back and writes them.
   void EndSample();
   // A row's definition, its cells and "\row".
-  void EmitRow(const TRow& Row);
+  void EmitRow(const TRow& row);
   // The borders the options ask for of a cell ("" for none).
-  std::string BorderCodes(bool FirstRow, bool FirstCell);
+  std::string BorderCodes(bool firstRow, bool firstCell);
 
   TKzERTFBody body_;
   bool buffering_ = false;

@@ -40,29 +40,29 @@ inline constexpr const char* XlsxRowLimitMessage =
 // The text of number format Index as this run writes it (the built-in texts,
 // the run's currency, date and time formats at 7, 14, 18 and 22), in the
 // notation of spreadsheet format codes; empty for an index not written.
-std::string NumberFormatCode(int Index);
+std::string NumberFormatCode(int index);
 // The indexes of the number formats every workbook carries, in order.
 const std::vector<int>& BuiltInFormatIndexes();
 
 // Day number of a date in the spreadsheet's 1900 date system, or none for a
 // date before 1900-01-01 that it cannot show. Days up to 1900-02-28 are one
 // lower than TDateTime's, as the system counts a 29 February 1900.
-bool ExcelSerial(double Value, double& Serial);
+bool ExcelSerial(double value, double& serial);
 
 // True for a file name whose extension is .xlsx (any case).
-bool IsXlsxFileName(const std::string& FileName);
+bool IsXlsxFileName(const std::string& fileName);
 
 // A copy of Text; when its upper-case form contains "AMPM", a "/" is put after
 // the first two letters of that marker ("h:mm AMPM" -> "h:mm AM/PM").
-std::string AmPmFormat(const std::string& Text);
+std::string AmPmFormat(const std::string& text);
 
 // Number format 7 from the currency string and position (0 "$00.00",
 // 1 "00.00$", 2 "$ 00.00", 3 "00.00 $"; any other value as 1).
-std::string CurrencyFormatText(const std::string& CurrencyString, int CurrencyFormat);
+std::string CurrencyFormatText(const std::string& currencyString, int currencyFormat);
 
 // Excel palette index of a colour (system colours resolved first): the 16
 // standard colours give 8 to 23, every other colour 0.
-int PaletteIndex(vcl::TColor Color);
+int PaletteIndex(vcl::TColor color);
 
 // Base class of the writer's auxiliary objects.
 class TXLSObject : public vcl::TObject {
@@ -84,7 +84,7 @@ class TXLSPicture : public TXLSObject {
   vcl::TPicture* Picture() { return &picture_; }
   const vcl::TPicture* Picture() const { return &picture_; }
   int DataSize() const { return dataSize_; }
-  void SetDataSize(int Value) { dataSize_ = Value; }
+  void SetDataSize(int value) { dataSize_ = value; }
 
  private:
   vcl::TPicture picture_;
@@ -121,19 +121,19 @@ class TKzExportToXLS;
 class TKzXLSBook {
  public:
   virtual ~TKzXLSBook() = default;
-  virtual void ColumnWidth(int Col, int Width256) = 0;
-  virtual void Blank(int Row, int Col, const TXLSCellLook& Look) = 0;
-  virtual void Number(int Row, int Col, const TXLSCellLook& Look, double Value) = 0;
-  virtual void Text(int Row, int Col, const TXLSCellLook& Look, const std::string& Text) = 0;
+  virtual void ColumnWidth(int col, int width256) = 0;
+  virtual void Blank(int row, int col, const TXLSCellLook& look) = 0;
+  virtual void Number(int row, int col, const TXLSCellLook& look, double value) = 0;
+  virtual void Text(int row, int col, const TXLSCellLook& look, const std::string& text) = 0;
   // Ends the workbook: fonts, formats and pictures from Writer, the bytes
   // through Writer.WriteString.
-  virtual void Finish(TKzExportToXLS& Writer) = 0;
+  virtual void Finish(TKzExportToXLS& writer) = 0;
 };
 
 // Writes into the writer's open output file as the cells come.
-std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& Writer);
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& writer);
 // Rows must come in order when InOrder is true (the memory stays flat).
-std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& Writer, bool InOrder);
+std::unique_ptr<TKzXLSBook> NewXlsxBook(TKzExportToXLS& writer, bool inOrder);
 
 class TKzExportToXLS : public TKzExportToCellFile {
  public:
@@ -152,26 +152,26 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void PrepareExport() override;
   void FinishExport() override;
 
-  void CreateFileStream(const std::string& FileName) override;
+  void CreateFileStream(const std::string& fileName) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
   void WriteDimension(int rowCount, int colCount) override;
   void WriteColWidth(int index, int width) override;
   void WriteRowBegin() override;
-  void WriteData(bde::TField* Field, TCellType CellType, int row, int col, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
+  void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
+                 vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
 
   // ---- Added operations, in this order ----
   // One FONT record into the font records of an .xls workbook.
-  virtual void WriteFont(const vcl::TFont& Font);
+  virtual void WriteFont(const vcl::TFont& font);
   // One FORMAT record into the format records (IsFormat is always True).
-  virtual void WriteFormat(int Index, const std::string& FormatText, bool IsFormat);
+  virtual void WriteFormat(int index, const std::string& formatText, bool isFormat);
 
   // Index of the font in the font list (the default Arial 8 is entry 0), added
   // while fewer than 4 are kept; -1 for no font or a full list.
-  int FindFont(const vcl::TFont* Font);
+  int FindFont(const vcl::TFont* font);
   // Index of the format with this font and background, added when new.
-  int FindFormat(const vcl::TFont* Font, vcl::TColor Background);
+  int FindFormat(const vcl::TFont* font, vcl::TColor background);
 
   // Per-file state, for inspection.
   const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return fonts_; }
@@ -187,16 +187,16 @@ class TKzExportToXLS : public TKzExportToCellFile {
 
  private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
-  static uint8_t NumberFormatIndex(TCellType CellType);
+  static uint8_t NumberFormatIndex(TCellType cellType);
   // A graphic cell: its picture joins the list; an image that cannot be
   // loaded drops the cell.
-  void CollectPicture(bde::TField* Field, const std::string& Text, int row, int col);
-  void WriteCell(TCellType CellType, int row, int col, const std::string& Text, vcl::TAlignment Alignment,
-                 vcl::TFont* Font, vcl::TColor Background);
+  void CollectPicture(bde::TField* field, const std::string& text, int row, int col);
+  void WriteCell(TCellType cellType, int row, int col, const std::string& text, vcl::TAlignment alignment,
+                 vcl::TFont* font, vcl::TColor background);
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
-  void WriteDateCell(TCellType CellType, int row, int col, const std::string& Text,
-                     const TXLSCellLook& Look);
+  void WriteDateCell(TCellType cellType, int row, int col, const std::string& text,
+                     const TXLSCellLook& look);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;

@@ -18,44 +18,44 @@ class CellFileTest : public ::testing::Test {
 protected:
   // Rows of the engine; columns are filled from the field names unless the
   // test adds its own.
-  void Use(std::vector<std::string> FieldNames, std::vector<TMemoryDataEngine::Row> Rows) {
-    Engine = std::make_unique<TMemoryDataEngine>(std::move(FieldNames), std::move(Rows));
-    Exporter.SetDataEngine(Engine.get());
+  void Use(std::vector<std::string> fieldNames, std::vector<TMemoryDataEngine::Row> rows) {
+    engine_ = std::make_unique<TMemoryDataEngine>(std::move(fieldNames), std::move(rows));
+    exporter_.SetDataEngine(engine_.get());
   }
   // Rows "<field><n>" for n = 1..Count in every field.
-  static std::vector<TMemoryDataEngine::Row> TextRows(const std::vector<std::string>& FieldNames, int Count) {
+  static std::vector<TMemoryDataEngine::Row> TextRows(const std::vector<std::string>& fieldNames, int count) {
     std::vector<TMemoryDataEngine::Row> rows;
-    for (int n = 1; n <= Count; ++n) {
+    for (int n = 1; n <= count; ++n) {
       TMemoryDataEngine::Row row;
-      for (const std::string& name : FieldNames) row.emplace_back(name + std::to_string(n));
+      for (const std::string& name : fieldNames) row.emplace_back(name + std::to_string(n));
       rows.push_back(std::move(row));
     }
     return rows;
   }
-  kz::TKzEColumn* AddColumn(const std::string& FieldName, const std::string& Caption, bool Visible = true) {
-    kz::TKzEColumn* column = Exporter.Columns()->Add();
-    column->SetFieldName(FieldName);
-    column->Title()->SetCaption(Caption);
-    column->SetVisible(Visible);
+  kz::TKzEColumn* AddColumn(const std::string& fieldName, const std::string& caption, bool visible = true) {
+    kz::TKzEColumn* column = exporter_.Columns()->Add();
+    column->SetFieldName(fieldName);
+    column->Title()->SetCaption(caption);
+    column->SetVisible(visible);
     return column;
   }
-  void SetOptions(std::initializer_list<kz::TKzOption> Options) { Exporter.SetOptions(kz::TKzOptions(Options)); }
-  void AddLines(vcl::TStrings* Lines, std::initializer_list<std::string> Texts) {
-    for (const std::string& text : Texts) Lines->Add(text);
+  void SetOptions(std::initializer_list<kz::TKzOption> options) { exporter_.SetOptions(kz::TKzOptions(options)); }
+  void AddLines(vcl::TStrings* lines, std::initializer_list<std::string> texts) {
+    for (const std::string& text : texts) lines->Add(text);
   }
-  std::string OutputPath(const std::string& Name = "data.xls") const { return (Dir / Name).string(); }
+  std::string OutputPath(const std::string& name = "data.xls") const { return (dir_ / name).string(); }
 
   // Runs the export into OutputPath() and expects the given result.
-  void Run(kz::TKzEResult Expected = kz::erCompleted) {
-    if (Exporter.FileName().empty() || Exporter.FileName().find(Dir.Path().string()) != 0)
-      Exporter.SetFileName(OutputPath());
-    Exporter.Execute();
-    ASSERT_EQ(Exporter.Statistic()->Result(), Expected) << Exporter.LastErrorMessage();
+  void Run(kz::TKzEResult expected = kz::erCompleted) {
+    if (exporter_.FileName().empty() || exporter_.FileName().find(dir_.Path().string()) != 0)
+      exporter_.SetFileName(OutputPath());
+    exporter_.Execute();
+    ASSERT_EQ(exporter_.Statistic()->Result(), expected) << exporter_.LastErrorMessage();
   }
 
-  TempDir Dir;
-  std::unique_ptr<TMemoryDataEngine> Engine;
-  TCellRecordingExporter Exporter;  // after Engine, so that it goes first
+  TempDir dir_;
+  std::unique_ptr<TMemoryDataEngine> engine_;
+  TCellRecordingExporter exporter_;  // after Engine, so that it goes first
 };
 
 }  // namespace kztest

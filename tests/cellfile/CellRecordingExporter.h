@@ -36,14 +36,14 @@ public:
   int FailAtCell = -1;
 
   // The log entries starting with one of the given prefixes.
-  std::vector<std::string> Calls(const std::vector<std::string>& Prefixes) const;
+  std::vector<std::string> Calls(const std::vector<std::string>& prefixes) const;
   // The log from the first entry equal to From up to and including the first
   // following entry equal to To.
-  std::vector<std::string> Slice(const std::string& From, const std::string& To, int Occurrence = 0) const;
+  std::vector<std::string> Slice(const std::string& from, const std::string& to, int occurrence = 0) const;
 
   bool CanMergeData() override;
   bool CanExportTitles() override;
-  void CreateFileStream(const std::string& FileName) override;
+  void CreateFileStream(const std::string& fileName) override;
   void WriteHeader() override;
   void WriteFooter() override;
   void WriteFileBegin() override;
@@ -54,14 +54,14 @@ public:
   void WriteTableEnd() override;
   void WriteRowBegin() override;
   void WriteRowEnd() override;
-  void WriteData(bde::TField* Field, kz::TCellType CellType, int row, int col, const std::string& Text,
-                 vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  void WriteMergedTitle(kz::TCellType CellType, int row, int col, int span, const std::string& Text,
-                        vcl::TAlignment Alignment, vcl::TFont* Font, vcl::TColor Background) override;
-  void BeginFile(const std::string& FileName, int FileNumber) override;
+  void WriteData(bde::TField* field, kz::TCellType cellType, int row, int col, const std::string& text,
+                 vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
+  void WriteMergedTitle(kz::TCellType cellType, int row, int col, int span, const std::string& text,
+                        vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
+  void BeginFile(const std::string& fileName, int fileNumber) override;
   void EndFile() override;
 };
 
-const char* CellTypeName(kz::TCellType CellType);
+const char* CellTypeName(kz::TCellType cellType);
 
 }  // namespace kztest

@@ -53,9 +53,9 @@ class CellFileRun : public CellFileTest {};
 
 TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {
   Use({"a", "b"}, TextRows({"a", "b"}, 2));
-  Exporter.SetAddTitle(true);
-  AddLines(Exporter.Header(), {"H"});
-  AddLines(Exporter.Footer(), {"F"});
+  exporter_.SetAddTitle(true);
+  AddLines(exporter_.Header(), {"H"});
+  AddLines(exporter_.Footer(), {"F"});
   Run();
 
   const Strings expected = {"BeginFile(data.xls,0)",
@@ -88,31 +88,31 @@ TEST_F(CellFileRun, OneFileCallsTheOperationsInOrder) {
                             "Data(4,1,'F',ctString)",
                             "RowEnd",
                             "FileEnd"};
-  EXPECT_EQ(Exporter.Log, expected);
+  EXPECT_EQ(exporter_.Log, expected);
   EXPECT_EQ(ReadFile(OutputPath()), "0,1:H\n1,0:A\n1,1:B\n2,0:a1\n2,1:b1\n3,0:a2\n3,1:b2\n4,1:F\n");
-  EXPECT_FALSE(Exporter.TableOpen());
-  EXPECT_EQ(Exporter.OutputStream(), nullptr);
+  EXPECT_FALSE(exporter_.TableOpen());
+  EXPECT_EQ(exporter_.OutputStream(), nullptr);
   // Header line + title row + records + footer line.
-  EXPECT_EQ(Exporter.Statistic()->TotalCount(), 1 + 1 + 2 + 1);
-  EXPECT_EQ(Engine->SavePositionCalls, 1);
-  EXPECT_EQ(Engine->RestorePositionCalls, 1);
+  EXPECT_EQ(exporter_.Statistic()->TotalCount(), 1 + 1 + 2 + 1);
+  EXPECT_EQ(engine_->SavePositionCalls, 1);
+  EXPECT_EQ(engine_->RestorePositionCalls, 1);
   // Columns filled for the run are gone again.
-  EXPECT_EQ(Exporter.Columns()->Count(), 0);
+  EXPECT_EQ(exporter_.Columns()->Count(), 0);
 }
 
 TEST_F(CellFileRun, SplitsFilesAfterRowsPerFileAcceptedRecords) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(250));
-  Exporter.SetAddTitle(true);
-  Exporter.SetRowsPerFile(100);
-  AddLines(Exporter.Header(), {"H"});
-  AddLines(Exporter.Footer(), {"F"});
+  exporter_.SetAddTitle(true);
+  exporter_.SetRowsPerFile(100);
+  AddLines(exporter_.Header(), {"H"});
+  AddLines(exporter_.Footer(), {"F"});
   Run();
 
-  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
+  EXPECT_EQ(exporter_.Calls({"CreateFileStream"}),
             (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)",
                      "CreateFileStream(data002.xls)"}));
   // Title rows plus the records each file holds.
-  EXPECT_EQ(Exporter.Calls({"Dimension"}),
+  EXPECT_EQ(exporter_.Calls({"Dimension"}),
             (Strings{"Dimension(101,2)", "Dimension(101,2)", "Dimension(51,2)"}));
   const std::pair<std::string, int> files[] = {{"data.xls", 100}, {"data001.xls", 100}, {"data002.xls", 50}};
   int first = 1;
@@ -125,22 +125,22 @@ TEST_F(CellFileRun, SplitsFilesAfterRowsPerFileAcceptedRecords) {
     EXPECT_NE(text.find(std::to_string(records + 2) + ",1:F\n"), std::string::npos) << name;
     first += records;
   }
-  EXPECT_EQ(Exporter.Calls({"FileEnd"}).size(), 3u);
+  EXPECT_EQ(exporter_.Calls({"FileEnd"}).size(), 3u);
 }
 
 TEST_F(CellFileRun, RejectedRecordsNeitherCountNorReachProgress) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(250));
-  Exporter.SetRowsPerFile(100);
+  exporter_.SetRowsPerFile(100);
   int current = 0;
-  Exporter.OnBeforeRecord = [&](vcl::TObject*, bool& accept) {
+  exporter_.OnBeforeRecord = [&](vcl::TObject*, bool& accept) {
     ++current;
     accept = current % 5 != 0;  // 200 of 250 accepted
   };
   std::vector<int> progress;
-  Exporter.OnProgress = [&](vcl::TObject*, int curValue, int, bool&) { progress.push_back(curValue); };
+  exporter_.OnProgress = [&](vcl::TObject*, int curValue, int, bool&) { progress.push_back(curValue); };
   Run();
 
-  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}),
+  EXPECT_EQ(exporter_.Calls({"CreateFileStream"}),
             (Strings{"CreateFileStream(data.xls)", "CreateFileStream(data001.xls)"}));
   EXPECT_EQ(CountLines(ReadFile(OutputPath("data.xls"))), 100);
   EXPECT_EQ(CountLines(ReadFile(OutputPath("data001.xls"))), 100);
@@ -151,8 +151,8 @@ TEST_F(CellFileRun, RejectedRecordsNeitherCountNorReachProgress) {
 
 TEST_F(CellFileRun, OnGetFileNameRenamesEveryFile) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(3));
-  Exporter.SetRowsPerFile(2);
-  Exporter.OnGetFileName = [&](vcl::TObject*, int number, std::string& name) {
+  exporter_.SetRowsPerFile(2);
+  exporter_.OnGetFileName = [&](vcl::TObject*, int number, std::string& name) {
     name = OutputPath("part" + std::to_string(number) + ".txt");
   };
   Run();
@@ -163,24 +163,24 @@ TEST_F(CellFileRun, OnGetFileNameRenamesEveryFile) {
 
 TEST_F(CellFileRun, CancelFromOnProgressStillEndsTheFile) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(10));
-  AddLines(Exporter.Footer(), {"F"});
+  AddLines(exporter_.Footer(), {"F"});
   int afterRecord = 0;
-  Exporter.OnAfterRecord = [&](vcl::TObject*, bool&) { ++afterRecord; };
-  Exporter.OnProgress = [&](vcl::TObject*, int curValue, int, bool& abort) { abort = curValue == 3; };
+  exporter_.OnAfterRecord = [&](vcl::TObject*, bool&) { ++afterRecord; };
+  exporter_.OnProgress = [&](vcl::TObject*, int curValue, int, bool& abort) { abort = curValue == 3; };
   Run(kz::erCanceled);
 
   // Records 1..3 written; the fourth is neither written nor followed by OnAfterRecord.
   EXPECT_EQ(afterRecord, 3);
   EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n2,0:3\n3,1:F\n");
-  EXPECT_EQ(Engine->RestorePositionCalls, 1);
-  const Strings tail(Exporter.Log.end() - 7, Exporter.Log.end());
+  EXPECT_EQ(engine_->RestorePositionCalls, 1);
+  const Strings tail(exporter_.Log.end() - 7, exporter_.Log.end());
   EXPECT_EQ(tail, (Strings{"EndFile", "TableEnd", "Footer", "RowBegin", "Data(3,1,'F',ctString)", "RowEnd",
                            "FileEnd"}));
 }
 
 TEST_F(CellFileRun, CancelFromOnAfterRecordStopsAfterThatRecord) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(10));
-  Exporter.OnAfterRecord = [&](vcl::TObject*, bool& abort) { abort = true; };
+  exporter_.OnAfterRecord = [&](vcl::TObject*, bool& abort) { abort = true; };
   Run(kz::erCanceled);
   EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n");
 }
@@ -188,41 +188,41 @@ TEST_F(CellFileRun, CancelFromOnAfterRecordStopsAfterThatRecord) {
 TEST_F(CellFileRun, WithoutRecordsExportIfEmptyDecidesWhetherAFileIsWritten) {
   for (const bool exportIfEmpty : {true, false}) {
     SCOPED_TRACE(exportIfEmpty);
-    Exporter.Log.clear();
+    exporter_.Log.clear();
     Use({"a"}, {});
-    Exporter.SetExportIfEmpty(exportIfEmpty);
-    Exporter.SetAddTitle(true);
-    Exporter.Header()->Clear();
-    Exporter.Footer()->Clear();
-    AddLines(Exporter.Header(), {"H"});
-    AddLines(Exporter.Footer(), {"F"});
+    exporter_.SetExportIfEmpty(exportIfEmpty);
+    exporter_.SetAddTitle(true);
+    exporter_.Header()->Clear();
+    exporter_.Footer()->Clear();
+    AddLines(exporter_.Header(), {"H"});
+    AddLines(exporter_.Footer(), {"F"});
     const std::string name = exportIfEmpty ? "empty.xls" : "none.xls";
-    Exporter.SetFileName(OutputPath(name));
+    exporter_.SetFileName(OutputPath(name));
     Run();
     if (exportIfEmpty) {
       EXPECT_EQ(ReadFile(OutputPath(name)), "0,1:H\n1,0:A\n2,1:F\n");
-      EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
+      EXPECT_EQ(exporter_.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
     } else {
       EXPECT_FALSE(fs::exists(OutputPath(name)));
-      EXPECT_TRUE(Exporter.Calls({"BeginFile", "CreateFileStream", "Header", "Footer", "FileEnd"}).empty());
+      EXPECT_TRUE(exporter_.Calls({"BeginFile", "CreateFileStream", "Header", "Footer", "FileEnd"}).empty());
     }
   }
 }
 
 TEST_F(CellFileRun, FooterLinesFollowTheLastRecord) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(9));
-  Exporter.SetAddTitle(true);  // caption in row 0, records in rows 1..9
-  AddLines(Exporter.Footer(), {"F1", "F2"});
+  exporter_.SetAddTitle(true);  // caption in row 0, records in rows 1..9
+  AddLines(exporter_.Footer(), {"F1", "F2"});
   Run();
-  EXPECT_EQ(Exporter.Calls({"Data(10", "Data(11"}),
+  EXPECT_EQ(exporter_.Calls({"Data(10", "Data(11"}),
             (Strings{"Data(10,1,'F1',ctString)", "Data(11,1,'F2',ctString)"}));
 }
 
 TEST_F(CellFileRun, HeaderAndFooterCellsGoThroughOnGetCellParams) {
   Use({"N"}, {});
-  AddLines(Exporter.Header(), {"h"});
-  AddLines(Exporter.Footer(), {"f"});
-  Exporter.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
+  AddLines(exporter_.Header(), {"h"});
+  AddLines(exporter_.Footer(), {"f"});
+  exporter_.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
                                 vcl::TAlignment&, vcl::TColor& background, kz::TCellType& cellType) {
     EXPECT_EQ(field, nullptr);
     text = "<" + text + ">";
@@ -230,13 +230,13 @@ TEST_F(CellFileRun, HeaderAndFooterCellsGoThroughOnGetCellParams) {
     cellType = kz::ctMEMO;
   };
   Run();
-  ASSERT_EQ(Exporter.Cells.size(), 2u);
-  for (const TRecordedCell& cell : Exporter.Cells) {
+  ASSERT_EQ(exporter_.Cells.size(), 2u);
+  for (const TRecordedCell& cell : exporter_.Cells) {
     EXPECT_EQ(cell.CellType, kz::ctMEMO);
     EXPECT_EQ(cell.Background, 0x123456);
   }
-  EXPECT_EQ(Exporter.Cells[0].Text, "<h>");
-  EXPECT_EQ(Exporter.Cells[1].Text, "<f>");
+  EXPECT_EQ(exporter_.Cells[0].Text, "<h>");
+  EXPECT_EQ(exporter_.Cells[1].Text, "<f>");
 }
 
 TEST_F(CellFileRun, FlushesToDiskEvery1025RowEnds) {
@@ -244,7 +244,7 @@ TEST_F(CellFileRun, FlushesToDiskEvery1025RowEnds) {
   for (const auto& [rows, flushes] : cases) {
     Use({"N"}, TMemoryDataEngine::NumberedRows(rows));
     Run();
-    EXPECT_EQ(Exporter.FlushCount(), flushes) << rows << " rows";
+    EXPECT_EQ(exporter_.FlushCount(), flushes) << rows << " rows";
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(CellFileRun, MergeAppendsOnlyWhereTheWriterAllowsIt) {
     WriteFile(OutputPath(), "old\n");
     Use({"N"}, TMemoryDataEngine::NumberedRows(1));
     SetOptions({kz::soMergeData});
-    Exporter.MergeAllowed = allowed;
+    exporter_.MergeAllowed = allowed;
     Run();
     EXPECT_EQ(ReadFile(OutputPath()), allowed ? "old\n0,0:1\n" : "0,0:1\n");
   }
@@ -262,7 +262,7 @@ TEST_F(CellFileRun, MergeAppendsOnlyWhereTheWriterAllowsIt) {
 
 TEST_F(CellFileRun, CreatesMissingFoldersOfTheOutputFile) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(1));
-  Exporter.SetFileName(OutputPath("sub/deeper/data.xls"));
+  exporter_.SetFileName(OutputPath("sub/deeper/data.xls"));
   Run();
   EXPECT_EQ(ReadFile(OutputPath("sub/deeper/data.xls")), "0,0:1\n");
 }
@@ -270,69 +270,69 @@ TEST_F(CellFileRun, CreatesMissingFoldersOfTheOutputFile) {
 TEST_F(CellFileRun, AFileThatCannotBeCreatedFailsTheRunNamingIt) {
   WriteFile(OutputPath("blocker"), "");
   Use({"N"}, TMemoryDataEngine::NumberedRows(1));
-  Exporter.SetFileName(OutputPath("blocker/data.xls"));
+  exporter_.SetFileName(OutputPath("blocker/data.xls"));
   Run(kz::erFailed);
-  EXPECT_NE(Exporter.LastErrorMessage().find("blocker/data.xls"), std::string::npos)
-      << Exporter.LastErrorMessage();
+  EXPECT_NE(exporter_.LastErrorMessage().find("blocker/data.xls"), std::string::npos)
+      << exporter_.LastErrorMessage();
 }
 
 TEST_F(CellFileRun, EmptyFileNameWritesNothing) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(2));
-  AddLines(Exporter.Footer(), {"F"});
-  Exporter.OnGetFileName = [](vcl::TObject*, int, std::string& name) { name.clear(); };
+  AddLines(exporter_.Footer(), {"F"});
+  exporter_.OnGetFileName = [](vcl::TObject*, int, std::string& name) { name.clear(); };
   Run();
-  EXPECT_EQ(Exporter.Calls({"CreateFileStream"}), Strings{"CreateFileStream()"});
-  EXPECT_TRUE(fs::is_empty(Dir.Path()));
+  EXPECT_EQ(exporter_.Calls({"CreateFileStream"}), Strings{"CreateFileStream()"});
+  EXPECT_TRUE(fs::is_empty(dir_.Path()));
 }
 
 TEST_F(CellFileRun, AWriterErrorLeavesTheEarlierFileAndNoPartialOne) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
-  AddLines(Exporter.Footer(), {"F"});
+  AddLines(exporter_.Footer(), {"F"});
   WriteFile(OutputPath(), "earlier file");
-  Exporter.FailAtCell = 2;  // the third record
+  exporter_.FailAtCell = 2;  // the third record
   Run(kz::erFailed);
-  EXPECT_EQ(Exporter.LastErrorMessage(), "writer failed at cell 2");
+  EXPECT_EQ(exporter_.LastErrorMessage(), "writer failed at cell 2");
   EXPECT_EQ(ReadFile(OutputPath()), "earlier file");
-  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1)
       << "no temporary file left";
-  EXPECT_EQ(Exporter.OutputStream(), nullptr);
-  EXPECT_EQ(Engine->RestorePositionCalls, 0);
+  EXPECT_EQ(exporter_.OutputStream(), nullptr);
+  EXPECT_EQ(engine_->RestorePositionCalls, 0);
 }
 
 TEST_F(CellFileRun, ASplitRunThatFailsKeepsTheFilesItCompleted) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
-  Exporter.SetRowsPerFile(2);
-  Exporter.FailAtCell = 2;  // the first record of the second file
+  exporter_.SetRowsPerFile(2);
+  exporter_.FailAtCell = 2;  // the first record of the second file
   Run(kz::erFailed);
   EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n");
   EXPECT_FALSE(fs::exists(OutputPath("data001.xls")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(CellFileRun, ARunThatWouldWriteASourceFileWritesNothing) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
-  Exporter.SetRowsPerFile(2);
+  exporter_.SetRowsPerFile(2);
   WriteFile(OutputPath("data001.xls"), "source");
   winapi::ClearSourceFiles();
   winapi::AddSourceFile(OutputPath("data001.xls"));
   Run(kz::erFailed);
   winapi::ClearSourceFiles();
-  EXPECT_NE(Exporter.LastErrorMessage().find("data001.xls: it is the source table's file"), std::string::npos)
-      << Exporter.LastErrorMessage();
+  EXPECT_NE(exporter_.LastErrorMessage().find("data001.xls: it is the source table's file"), std::string::npos)
+      << exporter_.LastErrorMessage();
   EXPECT_FALSE(fs::exists(OutputPath())) << "the second file's clash stops the run before the first file";
   EXPECT_EQ(ReadFile(OutputPath("data001.xls")), "source");
 }
 
 TEST_F(CellFileRun, CharacterSetConvertsHeaderTitleAndRecordText) {
   Use({"a"}, {{rtl::Variant("a1")}});
-  Exporter.SetAddTitle(true);
-  Exporter.SetCharacterSet(kz::csEBCDIC);
-  AddLines(Exporter.Header(), {"A1"});
+  exporter_.SetAddTitle(true);
+  exporter_.SetCharacterSet(kz::csEBCDIC);
+  AddLines(exporter_.Header(), {"A1"});
   Run();
-  ASSERT_EQ(Exporter.Cells.size(), 3u);
-  EXPECT_EQ(Exporter.Cells[0].Text, "\xC1\xF1");
-  EXPECT_EQ(Exporter.Cells[1].Text, "\xC1");
-  EXPECT_EQ(Exporter.Cells[2].Text, "\x81\xF1");
+  ASSERT_EQ(exporter_.Cells.size(), 3u);
+  EXPECT_EQ(exporter_.Cells[0].Text, "\xC1\xF1");
+  EXPECT_EQ(exporter_.Cells[1].Text, "\xC1");
+  EXPECT_EQ(exporter_.Cells[2].Text, "\x81\xF1");
 }
 
 // An engine whose record count (taken from a table header) claims the most
@@ -346,17 +346,17 @@ class ClaimingDataEngine : public TMemoryDataEngine {
 TEST_F(CellFileRun, RecordCountAtTheIntLimitKeepsRowCountsInRange) {
   const std::pair<kz::TKzELayout, std::string> cases[] = {{kz::elColumnar, "Dimension(2147483646,3)"},
                                                           {kz::elTabularForm, "Dimension(2147483646,3)"}};
-  AddLines(Exporter.Header(), {"H"});
+  AddLines(exporter_.Header(), {"H"});
   for (const auto& [layout, dimension] : cases) {
     SCOPED_TRACE(static_cast<int>(layout));
-    Exporter.Log.clear();
-    Engine = std::make_unique<ClaimingDataEngine>(Strings{"a", "b"}, TextRows({"a", "b"}, 2));
-    Exporter.SetDataEngine(Engine.get());
-    Exporter.SetLayout(layout);
-    Exporter.SetAddTitle(true);
+    exporter_.Log.clear();
+    engine_ = std::make_unique<ClaimingDataEngine>(Strings{"a", "b"}, TextRows({"a", "b"}, 2));
+    exporter_.SetDataEngine(engine_.get());
+    exporter_.SetLayout(layout);
+    exporter_.SetAddTitle(true);
     Run();
-    EXPECT_EQ(Exporter.Calls({"Dimension"}), Strings{dimension});
-    EXPECT_EQ(Exporter.Statistic()->TotalCount(), INT_MAX);
+    EXPECT_EQ(exporter_.Calls({"Dimension"}), Strings{dimension});
+    EXPECT_EQ(exporter_.Statistic()->TotalCount(), INT_MAX);
   }
 }
 
