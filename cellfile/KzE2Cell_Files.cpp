@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "cellfile/KzE2Cell.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/FileSystem.h"
 #include "platform/winapi/ReplacingFile.h"
 #include "platform/winapi/SourceFiles.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace kz {
 
@@ -199,9 +199,9 @@ void TKzExportToCellFile::WriteData(bde::TField*, TCellType, int, int col, const
   Statistic()->SetCurrentColumn(col);
 }
 
-void TKzExportToCellFile::WriteMergedTitle(TCellType cellType, int row, int col, int,
-                                           const std::string& text, vcl::TAlignment alignment,
-                                           vcl::TFont* font, vcl::TColor background) {
+void TKzExportToCellFile::WriteMergedTitle(TCellType cellType, int row, int col, int, const std::string& text,
+                                           vcl::TAlignment alignment, vcl::TFont* font,
+                                           vcl::TColor background) {
   WriteData(nullptr, cellType, row, col, text, alignment, font, background);
 }
 

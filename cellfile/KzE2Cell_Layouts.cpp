@@ -130,8 +130,7 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
   }
 }
 
-void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column,
-                                         int recordNumber) {
+void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column, int recordNumber) {
   currentCell_.Field = nullptr;
   currentCell_.Value = rtl::Variant();
   if (column->ColumnKind() == ckField && engine->IsDataRecord(recordNumber - 1))
@@ -223,7 +222,7 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
       default:
         // The engine may set per-cell attributes after the event.
         engine->GetCellParams(Statistic()->CurrentRow() - FirstDataRow() + 1, p, currentCell_.Alignment,
-                               currentCell_.Font.get(), currentCell_.Background);
+                              currentCell_.Font.get(), currentCell_.Background);
         WriteData(currentCell_.Field, currentCell_.CellType, Statistic()->CurrentRow(), p, currentCell_.Text,
                   currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         break;

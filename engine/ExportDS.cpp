@@ -2,6 +2,7 @@
 // lookup and the row colours of the export style.
 
 #include "engine/ExportDS.h"
+
 #include "engine/KzEEngine.h"
 
 namespace kz {

@@ -38,8 +38,17 @@ inline constexpr const char* VersionText = "KzExport " KZ_VERSION;
 // ---------------------------------------------------------------------------
 
 enum TCellType : uint8_t {
-  ctBlank, ctInteger, ctDouble, ctString, ctDateTime, ctDate, ctCurrency, ctTime,
-  ctMEMO, ctGraphic, ctBoolean
+  ctBlank,
+  ctInteger,
+  ctDouble,
+  ctString,
+  ctDateTime,
+  ctDate,
+  ctCurrency,
+  ctTime,
+  ctMEMO,
+  ctGraphic,
+  ctBoolean
 };
 
 enum TKzEColumnKind : uint8_t {
@@ -55,8 +64,18 @@ enum TKzEMeasure : uint8_t { emPoint, emInch, emCentimeters, emPicas };
 enum TKzEOrientation : uint8_t { emDefault, emPortrait, emLandscape };
 
 enum TKzEStyle : uint8_t {
-  esNormal, esPriceList, esMSMoney, esBrick, esDesert, esEggplant, esLilac, esMaple,
-  esMarine, esRose, esSpruce, esWheat
+  esNormal,
+  esPriceList,
+  esMSMoney,
+  esBrick,
+  esDesert,
+  esEggplant,
+  esLilac,
+  esMaple,
+  esMarine,
+  esRose,
+  esSpruce,
+  esWheat
 };
 
 enum TKzEDateOrder : uint8_t { doMDY, doDMY, doYMD, doYDM, doDYM, doMYD };
@@ -88,12 +107,29 @@ enum TKzOption : uint8_t {
 using TKzOptions = vcl::Set<TKzOption, uint16_t>;
 
 // An exporter's initial options (bit value 434).
-inline constexpr TKzOptions DefaultKzOptions{soShowMessage, soWaitCursor, soDisableControls,
-                                             soColLines, soRowLines};
+inline constexpr TKzOptions DefaultKzOptions{soShowMessage, soWaitCursor, soDisableControls, soColLines,
+                                             soRowLines};
 
 enum TKzETableType : uint8_t {
-  etParadox, etDBase, etText, etHTML, etXLS, etExcel, etWord, etSYLK, etDIF, etLotus,
-  etQuattroPro, etSQL, etXML, etAccess, etClipboard, etRTF, etSPSS, etPDF, etLDIF
+  etParadox,
+  etDBase,
+  etText,
+  etHTML,
+  etXLS,
+  etExcel,
+  etWord,
+  etSYLK,
+  etDIF,
+  etLotus,
+  etQuattroPro,
+  etSQL,
+  etXML,
+  etAccess,
+  etClipboard,
+  etRTF,
+  etSPSS,
+  etPDF,
+  etLDIF
 };
 
 // ---------------------------------------------------------------------------
@@ -116,9 +152,9 @@ using TKzESpecificationEvent = std::function<void(vcl::TObject* sender, std::str
 // Classes defined elsewhere
 // ---------------------------------------------------------------------------
 
-class TKzEColumns;        // KzEEngine.h
-class TKzEColumnBands;    // KzEEngine.h
-class TKzEPageSetup;      // KzEEngine.h
+class TKzEColumns;           // KzEEngine.h
+class TKzEColumnBands;       // KzEEngine.h
+class TKzEPageSetup;         // KzEEngine.h
 class TKzECustomDataEngine;  // KzEEngine_DataEngine.h
 class TKzEDataLevel;
 
@@ -131,15 +167,15 @@ inline constexpr int MessageCount = 147;
 
 // Identifiers of the messages the system itself requests.
 enum : int {
-  msgPropertyNotSpecified = 0,   // "Property %s is not specified."
-  msgUnsupportedDBGrid = 1,      // "Assigned DBGrid (%s) is not a supported type"
-  msgExportSucceeded = 2,        // "The %s file was successfully generated with exported data."
-  msgExportError = 3,            // "Error of data export."
-  msgHtmlTitle = 6,              // "Data exported by KzExport generator"
-  msgExporting = 8,              // "Exporting..."
+  msgPropertyNotSpecified = 0,     // "Property %s is not specified."
+  msgUnsupportedDBGrid = 1,        // "Assigned DBGrid (%s) is not a supported type"
+  msgExportSucceeded = 2,          // "The %s file was successfully generated with exported data."
+  msgExportError = 3,              // "Error of data export."
+  msgHtmlTitle = 6,                // "Data exported by KzExport generator"
+  msgExporting = 8,                // "Exporting..."
   msgCantCreateProcessDialog = 9,  // "Can't create a process dialog"
-  msgCancel = 12,                // "&Cancel"
-  msgExportCanceled = 16         // "Data export was canceled by user."
+  msgCancel = 12,                  // "&Cancel"
+  msgExportCanceled = 16           // "Data export was canceled by user."
 };
 
 // The process-wide text variable of a message; code that assigns it changes
@@ -175,7 +211,7 @@ bde::TFieldType CellTypeFieldType(TCellType cellType);
 
 // Date, number and Boolean formats of an export.
 class TKzEDataFormats : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzEDataFormats)
   VCL_PUBLISHED_PROPERTIES
   TKzEDataFormats() = default;
@@ -217,7 +253,7 @@ public:
   bool UseRegionalSettings() const { return useRegionalSettings_; }
   void SetUseRegionalSettings(bool v) { useRegionalSettings_ = v; }
 
-private:
+ private:
   TKzEDateOrder dateOrder_ = doMDY;
   char dateSeparator_ = 0;
   char timeSeparator_ = 0;
@@ -234,7 +270,7 @@ private:
 
 // Alternating row colours.
 class TKzExportStyle : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzExportStyle)
   VCL_PUBLISHED_PROPERTIES
   TKzExportStyle() = default;
@@ -254,7 +290,7 @@ public:
   vcl::TColor EvenColor() const { return evenColor_; }
   void SetEvenColor(vcl::TColor v) { evenColor_ = v; }
 
-private:
+ private:
   TKzEStyle style_ = esNormal;
   vcl::TColor oddColor_ = 0;
   vcl::TColor evenColor_ = 0;
@@ -262,7 +298,7 @@ private:
 
 // E-mail settings of the mail action after an export.
 class TKzESendTo : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzESendTo)
   VCL_PUBLISHED_PROPERTIES
   TKzESendTo() = default;
@@ -282,7 +318,7 @@ public:
   bool EMailOpenBeforeSend() const { return openBeforeSend_; }
   void SetEMailOpenBeforeSend(bool v) { openBeforeSend_ = v; }
 
-private:
+ private:
   std::string recipient_;
   std::string cc_;
   std::string bcc_;
@@ -293,7 +329,7 @@ private:
 
 // Counters and result of the last run, and the position of the run.
 class TKzEStatistic : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TKzEStatistic)
   VCL_PUBLISHED_PROPERTIES
   TKzEStatistic() = default;
@@ -320,7 +356,7 @@ public:
   TKzEDataLevel* CurrentDataLevel() const { return currentDataLevel_; }
   void SetCurrentDataLevel(TKzEDataLevel* v) { currentDataLevel_ = v; }
 
-private:
+ private:
   int totalCount_ = 0;
   int totalErrors_ = 0;
   int updateStep_ = 1;
@@ -335,7 +371,7 @@ class TKzEDataLevels;
 
 // One nested data source whose rows follow each main record.
 class TKzEDataLevel : public vcl::TCollectionItem {
-public:
+ public:
   VCL_CLASS_NAME(TKzEDataLevel)
   VCL_PUBLISHED_PROPERTIES
   explicit TKzEDataLevel(vcl::TCollection* collection);
@@ -379,7 +415,7 @@ public:
   void SetPredefinedColumns(bool v) { predefinedColumns_ = v; }
   TKzECustomDataEngine* ActiveEngine() const { return activeEngine_; }
 
-protected:
+ protected:
   // For the grid and engine setters and the engine operations
   // (ExportDS_DataLevelEngine.cpp).
   void SetGridKind(bool isWWGrid, bool isAdvStringGrid) {
@@ -392,7 +428,7 @@ protected:
   void StoreDataEngine(TKzECustomDataEngine* v, vcl::TComponent* asComponent);
   void SetActiveEngine(TKzECustomDataEngine* v) { activeEngine_ = v; }
 
-private:
+ private:
   class TReferenceWatcher;  // clears the references when their components go
   // Watches current instead of previous (unless another reference still names it).
   void Rewatch(vcl::TComponent* previous, vcl::TComponent* current);
@@ -418,7 +454,7 @@ private:
 
 // The detail levels of an exporter.
 class TKzEDataLevels : public vcl::TOwnedCollection<TKzEDataLevel> {
-public:
+ public:
   VCL_CLASS_NAME(TKzEDataLevels)
   explicit TKzEDataLevels(vcl::TPersistent* owner);
 };
@@ -430,7 +466,7 @@ public:
 // Settings that every exporter shares, the message lookup and the slots of
 // the run's virtual operations (their base behaviour is TKzExportBaseComponent's).
 class TKzECustomBaseComponent : public vcl::TComponent {
-public:
+ public:
   VCL_CLASS_NAME(TKzECustomBaseComponent)
   VCL_PUBLISHED_PROPERTIES
   explicit TKzECustomBaseComponent(vcl::TComponent* owner = nullptr);
@@ -519,11 +555,11 @@ public:
   TKzEProgress OnProgress;
   TGetCellParamsEvent OnGetCellParams;
 
-protected:
+ protected:
   // For SetTableType overrides that must store the value themselves.
   void StoreTableType(TKzETableType v) { tableType_ = v; }
 
-private:
+ private:
   std::unique_ptr<vcl::TStrings> header_;
   std::unique_ptr<vcl::TStrings> footer_;
   std::unique_ptr<TKzESendTo> sendTo_;

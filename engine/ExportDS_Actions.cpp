@@ -10,8 +10,7 @@
 
 namespace kz {
 
-void AddRecipients(std::vector<std::string>& list, std::string addresses,
-                   const std::string& prefix) {
+void AddRecipients(std::vector<std::string>& list, std::string addresses, const std::string& prefix) {
   addresses = rtl::Trim(addresses);
   while (!addresses.empty()) {
     const size_t sep = addresses.find(';');
@@ -40,8 +39,7 @@ TKzEMailRecipient RecipientFromEntry(const std::string& entry) {
 }
 
 std::vector<std::string> MailHandOffCommand(const TKzEMailMessage& message) {
-  std::vector<std::string> argv{"xdg-email", "--subject", message.Subject, "--body",
-                                message.NoteText};
+  std::vector<std::string> argv{"xdg-email", "--subject", message.Subject, "--body", message.NoteText};
   std::vector<std::string> to;
   for (const TKzEMailRecipient& r : message.Recipients) {
     if (r.Address.empty() || r.Address.front() == '-') continue;

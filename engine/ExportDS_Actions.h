@@ -33,8 +33,7 @@ struct TKzEMailMessage {
 // Appends Prefix + each ";"-separated piece of Addresses to List. Addresses
 // is trimmed of blanks and control characters at both ends first; the pieces
 // themselves are not trimmed, so ";;" gives an entry holding the prefix alone.
-void AddRecipients(std::vector<std::string>& list, std::string addresses,
-                   const std::string& prefix);
+void AddRecipients(std::vector<std::string>& list, std::string addresses, const std::string& prefix);
 
 // One recipient per entry: "CC:" or "BCC:" at its start (any case) selects
 // the class and is removed; anything else is a TO recipient.

@@ -46,14 +46,22 @@ TValueGroup GroupOf(bde::TFieldType dataType) {
 
 TCellType FieldTypeCellType(bde::TFieldType dataType) {
   switch (GroupOf(dataType)) {
-    case vgText: return ctString;
-    case vgBoolean: return ctBoolean;
-    case vgMemo: return ctMEMO;
-    case vgGraphic: return ctGraphic;
-    case vgInteger: return ctInteger;
-    case vgReal: return ctDouble;
-    case vgMoney: return ctCurrency;
-    case vgDateTime: return dataType == bde::ftDate ? ctDate : dataType == bde::ftTime ? ctTime : ctDateTime;
+    case vgText:
+      return ctString;
+    case vgBoolean:
+      return ctBoolean;
+    case vgMemo:
+      return ctMEMO;
+    case vgGraphic:
+      return ctGraphic;
+    case vgInteger:
+      return ctInteger;
+    case vgReal:
+      return ctDouble;
+    case vgMoney:
+      return ctCurrency;
+    case vgDateTime:
+      return dataType == bde::ftDate ? ctDate : dataType == bde::ftTime ? ctTime : ctDateTime;
   }
   return ctString;
 }
@@ -69,22 +77,33 @@ TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, boo
     case ctDateTime:
       if (!blankIfZero) return cellType;
       return rtl::VarIsBlankOrZeroText(value) ? ctBlank : ctString;
-    default: return cellType;
+    default:
+      return cellType;
   }
 }
 
 bde::TFieldType CellTypeFieldType(TCellType cellType) {
   switch (cellType) {
-    case ctInteger: return bde::ftInteger;
-    case ctDouble: return bde::ftFloat;
-    case ctDateTime: return bde::ftDateTime;
-    case ctDate: return bde::ftDate;
-    case ctCurrency: return bde::ftCurrency;
-    case ctTime: return bde::ftTime;
-    case ctMEMO: return bde::ftMemo;
-    case ctGraphic: return bde::ftGraphic;
-    case ctBoolean: return bde::ftBoolean;
-    default: return bde::ftString;
+    case ctInteger:
+      return bde::ftInteger;
+    case ctDouble:
+      return bde::ftFloat;
+    case ctDateTime:
+      return bde::ftDateTime;
+    case ctDate:
+      return bde::ftDate;
+    case ctCurrency:
+      return bde::ftCurrency;
+    case ctTime:
+      return bde::ftTime;
+    case ctMEMO:
+      return bde::ftMemo;
+    case ctGraphic:
+      return bde::ftGraphic;
+    case ctBoolean:
+      return bde::ftBoolean;
+    default:
+      return bde::ftString;
   }
 }
 

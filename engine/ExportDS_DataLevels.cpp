@@ -10,7 +10,7 @@ namespace kz {
 // Registered for free notification with every component a level refers to;
 // tells the level to forget a component that is being destroyed.
 class TKzEDataLevel::TReferenceWatcher : public vcl::TComponent {
-public:
+ public:
   explicit TReferenceWatcher(TKzEDataLevel& level) : vcl::TComponent(nullptr), level_(level) {}
   VCL_CLASS_NAME(TKzEDataLevelWatcher)
 
@@ -19,7 +19,7 @@ public:
     vcl::TComponent::Notification(c, op);
   }
 
-private:
+ private:
   TKzEDataLevel& level_;
 };
 

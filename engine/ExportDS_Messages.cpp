@@ -30,8 +30,11 @@ constexpr std::array<const char*, MessageCount> kDefaultTexts = {
     /*  16 */ "Data export was canceled by user.",
     /*  17 */ "Export Wizard",
     /*  18 */ "Step %d of %d",
-    /*  19 */ "Wizard is incomplete. If you quit the Wizard now, the new export will not be created. Abort wizard?",
-    /*  20 */ "This wizard allows you to specify details of how to export your data. Which export format would you like?",
+    /*  19 */
+    "Wizard is incomplete. If you quit the Wizard now, the new export will not be created. Abort wizard?",
+    /*  20 */
+    "This wizard allows you to specify details of how to export your data. Which export format would you "
+    "like?",
     /*  21 */ "Specify custom options for data exporting",
     /*  22 */ "Select the appropriate delimiter to separate your fields.",
     /*  23 */ "You can define custom properties for the exported columns.",
@@ -163,7 +166,8 @@ constexpr std::array<const char*, MessageCount> kDefaultTexts = {
 std::array<std::string, MessageCount>& Variables() {
   static std::array<std::string, MessageCount> variables = [] {
     std::array<std::string, MessageCount> texts;
-    for (int i = 0; i < MessageCount; ++i) texts[static_cast<size_t>(i)] = kDefaultTexts[static_cast<size_t>(i)];
+    for (int i = 0; i < MessageCount; ++i)
+      texts[static_cast<size_t>(i)] = kDefaultTexts[static_cast<size_t>(i)];
     return texts;
   }();
   return variables;
@@ -182,6 +186,8 @@ std::string& MessageVariable(int id) {
   return Variables()[static_cast<size_t>(id)];
 }
 
-std::string CatalogueText(int id) { return HasText(id) ? Variables()[static_cast<size_t>(id)] : std::string(); }
+std::string CatalogueText(int id) {
+  return HasText(id) ? Variables()[static_cast<size_t>(id)] : std::string();
+}
 
 }  // namespace kz

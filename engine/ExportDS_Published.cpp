@@ -51,23 +51,25 @@ const TPropertyTable& TKzESendTo::ClassProperties() {
 
 const TPropertyTable& TKzEStatistic::ClassProperties() {
   using C = TKzEStatistic;
-  static const TPropertyTable table(nullptr, {ValueProp<C>("TotalCount", &C::TotalCount, &C::SetTotalCount),
-                                              ValueProp<C>("TotalErrors", &C::TotalErrors, &C::SetTotalErrors),
-                                              ValueProp<C>("UpdateStep", &C::UpdateStep, &C::SetUpdateStep),
-                                              ValueProp<C>("Result", &C::Result, &C::SetResult)});
+  static const TPropertyTable table(nullptr,
+                                    {ValueProp<C>("TotalCount", &C::TotalCount, &C::SetTotalCount),
+                                     ValueProp<C>("TotalErrors", &C::TotalErrors, &C::SetTotalErrors),
+                                     ValueProp<C>("UpdateStep", &C::UpdateStep, &C::SetUpdateStep),
+                                     ValueProp<C>("Result", &C::Result, &C::SetResult)});
   return table;
 }
 
 const TPropertyTable& TKzEDataLevel::ClassProperties() {
   using C = TKzEDataLevel;
-  static const TPropertyTable table(nullptr, {ValueProp<C>("Caption", &C::Caption, &C::SetCaption),
-                                              ValueProp<C>("ShiftCount", &C::ShiftCount, &C::SetShiftCount),
-                                              ObjectProp<C>("Columns", &C::Columns, &C::SetColumns),
-                                              ObjectProp<C>("Bands", &C::Bands, &C::SetBands),
-                                              ObjectProp<C>("DBGrid", &C::DBGrid, &C::SetDBGrid),
-                                              ObjectProp<C>("DataSet", &C::DataSet, &C::SetDataSet),
-                                              ObjectProp<C>("DataEngine", &C::DataEngine, &C::SetDataEngine),
-                                              ValueProp<C>("ColumnSource", &C::ColumnSource, &C::SetColumnSource)});
+  static const TPropertyTable table(
+      nullptr,
+      {ValueProp<C>("Caption", &C::Caption, &C::SetCaption),
+       ValueProp<C>("ShiftCount", &C::ShiftCount, &C::SetShiftCount),
+       ObjectProp<C>("Columns", &C::Columns, &C::SetColumns), ObjectProp<C>("Bands", &C::Bands, &C::SetBands),
+       ObjectProp<C>("DBGrid", &C::DBGrid, &C::SetDBGrid),
+       ObjectProp<C>("DataSet", &C::DataSet, &C::SetDataSet),
+       ObjectProp<C>("DataEngine", &C::DataEngine, &C::SetDataEngine),
+       ValueProp<C>("ColumnSource", &C::ColumnSource, &C::SetColumnSource)});
   return table;
 }
 

@@ -35,7 +35,7 @@ bool ForceDirectoryPath(const std::string& path);
 std::string ProgramDirectory();
 
 class TKzExportBaseComponent : public TKzECustomBaseComponent {
-public:
+ public:
   explicit TKzExportBaseComponent(vcl::TComponent* owner = nullptr);
   ~TKzExportBaseComponent() override;
 
@@ -126,7 +126,7 @@ public:
   bool IsWWGrid() const { return isWWGrid_; }
   bool IsAdvStringGrid() const { return isAdvStringGrid_; }
 
-protected:
+ protected:
   // Recomputes the default FileName (program directory + "KzExport" +
   // GetDefaultFileExt of the most derived class); a writer's constructor may
   // call it. The base constructor can only reach its own ".EXP", which
@@ -135,7 +135,7 @@ protected:
   // Lets a derived class build its engine and hand it to the run.
   void SetEngine(TKzECustomDataEngine* engine, bool owned);
 
-private:
+ private:
   bool keepCanceledOutput_ = true;
   // Process-wide settings in force before the run.
   struct TSavedFormatSettings {

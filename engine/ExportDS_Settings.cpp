@@ -97,18 +97,18 @@ struct TStyleColors {
 constexpr vcl::TColor Rgb(uint32_t bgr) { return static_cast<vcl::TColor>(bgr); }
 
 constexpr std::array<TStyleColors, esWheat + 1> kStyleColors = {{
-    {vcl::clWindow, vcl::clWindow},        // esNormal
-    {vcl::cl3DLight, vcl::clWindow},       // esPriceList
-    {Rgb(0x00FFFBF0), vcl::clWindow},      // esMSMoney
-    {Rgb(0x00CFDFDF), Rgb(0x00A0BFBF)},    // esBrick
-    {Rgb(0x00B8CCD8), Rgb(0x00688CA0)},    // esDesert
-    {Rgb(0x00A8B090), Rgb(0x00788058)},    // esEggplant
-    {Rgb(0x00D8A8B0), Rgb(0x00B05058)},    // esLilac
-    {Rgb(0x00A8D8EB), Rgb(0x0048A8C8)},    // esMaple
-    {Rgb(0x00B8C088), Rgb(0x00889048)},    // esMarine
-    {Rgb(0x00B8B0D0), Rgb(0x007060A0)},    // esRose
-    {Rgb(0x00A8C8A0), Rgb(0x00689858)},    // esSpruce
-    {Rgb(0x00A0E0E0), Rgb(0x0040BCC0)},    // esWheat
+    {vcl::clWindow, vcl::clWindow},      // esNormal
+    {vcl::cl3DLight, vcl::clWindow},     // esPriceList
+    {Rgb(0x00FFFBF0), vcl::clWindow},    // esMSMoney
+    {Rgb(0x00CFDFDF), Rgb(0x00A0BFBF)},  // esBrick
+    {Rgb(0x00B8CCD8), Rgb(0x00688CA0)},  // esDesert
+    {Rgb(0x00A8B090), Rgb(0x00788058)},  // esEggplant
+    {Rgb(0x00D8A8B0), Rgb(0x00B05058)},  // esLilac
+    {Rgb(0x00A8D8EB), Rgb(0x0048A8C8)},  // esMaple
+    {Rgb(0x00B8C088), Rgb(0x00889048)},  // esMarine
+    {Rgb(0x00B8B0D0), Rgb(0x007060A0)},  // esRose
+    {Rgb(0x00A8C8A0), Rgb(0x00689858)},  // esSpruce
+    {Rgb(0x00A0E0E0), Rgb(0x0040BCC0)},  // esWheat
 }};
 
 const TStyleColors& ColorsOf(TKzEStyle style) {

@@ -25,13 +25,25 @@ std::string TKzEDataFormats::DatePattern() const {
 
   const std::string* parts[3];
   switch (DateOrder()) {
-    case doDMY: parts[0] = &day, parts[1] = &month, parts[2] = &year; break;
-    case doYMD: parts[0] = &year, parts[1] = &month, parts[2] = &day; break;
-    case doYDM: parts[0] = &year, parts[1] = &day, parts[2] = &month; break;
-    case doDYM: parts[0] = &day, parts[1] = &year, parts[2] = &month; break;
-    case doMYD: parts[0] = &month, parts[1] = &year, parts[2] = &day; break;
+    case doDMY:
+      parts[0] = &day, parts[1] = &month, parts[2] = &year;
+      break;
+    case doYMD:
+      parts[0] = &year, parts[1] = &month, parts[2] = &day;
+      break;
+    case doYDM:
+      parts[0] = &year, parts[1] = &day, parts[2] = &month;
+      break;
+    case doDYM:
+      parts[0] = &day, parts[1] = &year, parts[2] = &month;
+      break;
+    case doMYD:
+      parts[0] = &month, parts[1] = &year, parts[2] = &day;
+      break;
     case doMDY:
-    default: parts[0] = &month, parts[1] = &day, parts[2] = &year; break;
+    default:
+      parts[0] = &month, parts[1] = &day, parts[2] = &year;
+      break;
   }
   const std::string separator = SeparatorText(DateSeparator());
   return *parts[0] + separator + *parts[1] + separator + *parts[2];
@@ -101,8 +113,7 @@ TCellType TKzExportBaseComponent::FieldCellType(bde::TField* field, bool blankIf
 // System variables
 // ---------------------------------------------------------------------------
 
-void TKzExportBaseComponent::SystemVariableValue(const std::string& variableName,
-                                                 rtl::Variant& value) const {
+void TKzExportBaseComponent::SystemVariableValue(const std::string& variableName, rtl::Variant& value) const {
   const TKzEStatistic& statistic = *Statistic();
   const std::string name = rtl::UpperCase(variableName);
   if (name == "ROWNO") {

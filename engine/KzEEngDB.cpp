@@ -7,14 +7,11 @@ namespace kz {
 // TKzEDatasetDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEDatasetDataEngine::TKzEDatasetDataEngine(vcl::TComponent* owner)
-    : TKzECustomDBDataEngine(owner) {}
+TKzEDatasetDataEngine::TKzEDatasetDataEngine(vcl::TComponent* owner) : TKzECustomDBDataEngine(owner) {}
 
 TKzEDatasetDataEngine::~TKzEDatasetDataEngine() = default;
 
-const vcl::TPropertyTable* TKzEDatasetDataEngine::PublishedProperties() const {
-  return &ClassProperties();
-}
+const vcl::TPropertyTable* TKzEDatasetDataEngine::PublishedProperties() const { return &ClassProperties(); }
 
 const vcl::TPropertyTable& TKzEDatasetDataEngine::ClassProperties() {
   static const vcl::TPropertyTable table(
@@ -26,8 +23,7 @@ const vcl::TPropertyTable& TKzEDatasetDataEngine::ClassProperties() {
 
 void TKzEDatasetDataEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   TKzECustomDBDataEngine::Notification(component, operation);
-  if (operation == vcl::opRemove && component == static_cast<vcl::TComponent*>(dataset_))
-    dataset_ = nullptr;
+  if (operation == vcl::opRemove && component == static_cast<vcl::TComponent*>(dataset_)) dataset_ = nullptr;
 }
 
 void TKzEDatasetDataEngine::SetDataset(bde::TDataSet* value) {
@@ -61,14 +57,11 @@ int TKzEDatasetDataEngine::RecordCount() {
 // TKzEDBGridDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEDBGridDataEngine::TKzEDBGridDataEngine(vcl::TComponent* owner)
-    : TKzECustomDBDataEngine(owner) {}
+TKzEDBGridDataEngine::TKzEDBGridDataEngine(vcl::TComponent* owner) : TKzECustomDBDataEngine(owner) {}
 
 TKzEDBGridDataEngine::~TKzEDBGridDataEngine() = default;
 
-const vcl::TPropertyTable* TKzEDBGridDataEngine::PublishedProperties() const {
-  return &ClassProperties();
-}
+const vcl::TPropertyTable* TKzEDBGridDataEngine::PublishedProperties() const { return &ClassProperties(); }
 
 const vcl::TPropertyTable& TKzEDBGridDataEngine::ClassProperties() {
   static const vcl::TPropertyTable table(
@@ -92,8 +85,7 @@ bde::TDataSet* TKzEDBGridDataEngine::GetDataset() {
   return dbGrid_ != nullptr ? dbGrid_->DataSet() : nullptr;
 }
 
-void TKzEDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
-                                       bool reverse) {
+void TKzEDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) {
   if (columns != nullptr) columns->Clear();
   if (bands != nullptr) bands->Clear();
   if (columns == nullptr || dbGrid_ == nullptr) return;

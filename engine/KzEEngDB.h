@@ -9,7 +9,7 @@ namespace kz {
 // Reads a dataset. With SelectedRecord it delivers only the current record
 // and leaves the dataset where it stands.
 class TKzEDatasetDataEngine : public TKzECustomDBDataEngine {
-public:
+ public:
   explicit TKzEDatasetDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDatasetDataEngine() override;
   VCL_CLASS_NAME(TKzEDatasetDataEngine)
@@ -28,7 +28,7 @@ public:
   void SetDataset(bde::TDataSet* value);
   bool SingleRecordDone() const { return singleRecordDone_; }
 
-private:
+ private:
   bool singleRecordDone_ = false;
   bde::TDataSet* dataset_ = nullptr;
 };
@@ -36,7 +36,7 @@ private:
 // Reads the dataset behind a DB grid, in the grid's columns. With
 // SelectedRecord it delivers the grid's selected rows in list order.
 class TKzEDBGridDataEngine : public TKzECustomDBDataEngine {
-public:
+ public:
   explicit TKzEDBGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDBGridDataEngine() override;
   VCL_CLASS_NAME(TKzEDBGridDataEngine)
@@ -59,7 +59,7 @@ public:
   void SetDBGrid(bde::TCustomDBGrid* value);
   int SelectedIndex() const { return selectedIndex_; }
 
-private:
+ private:
   int SelectedCount() const;
   void GotoSelected();
 

@@ -20,14 +20,12 @@ bool IsValueProperty(const vcl::TObject* object, const char* name) {
 }
 
 bool IsStringProperty(const vcl::TObject* object, const char* name) {
-  return vcl::PropIsType(object, name, vcl::tkLString) ||
-         vcl::PropIsType(object, name, vcl::tkString);
+  return vcl::PropIsType(object, name, vcl::tkLString) || vcl::PropIsType(object, name, vcl::tkString);
 }
 
 // A custom control that publishes an object property "DataSource".
 bool HasDataSourceProperty(vcl::TComponent* control) {
-  return dynamic_cast<vcl::TCustomControl*>(control) != nullptr &&
-         IsObjectProperty(control, "DataSource");
+  return dynamic_cast<vcl::TCustomControl*>(control) != nullptr && IsObjectProperty(control, "DataSource");
 }
 
 // The published font of an object when it has one.
@@ -98,7 +96,7 @@ vcl::TStrings* GetGridSelectedFields(vcl::TComponent* control) {
 
 vcl::TCollection* GetGridColumns(vcl::TComponent* control) {
   if (control == nullptr || !IsObjectProperty(control, "DataSource")) return nullptr;
-  const char* name = IsObjectProperty(control, "Columns") ? "Columns"
+  const char* name = IsObjectProperty(control, "Columns")  ? "Columns"
                      : IsObjectProperty(control, "Fields") ? "Fields"
                                                            : nullptr;
   if (name == nullptr) return nullptr;
@@ -109,28 +107,23 @@ vcl::TCollection* GetGridColumns(vcl::TComponent* control) {
 // TKzEwwDBGridDataEngine
 // ---------------------------------------------------------------------------
 
-TKzEwwDBGridDataEngine::TKzEwwDBGridDataEngine(vcl::TComponent* owner)
-    : TKzECustomDBDataEngine(owner) {}
+TKzEwwDBGridDataEngine::TKzEwwDBGridDataEngine(vcl::TComponent* owner) : TKzECustomDBDataEngine(owner) {}
 
 TKzEwwDBGridDataEngine::~TKzEwwDBGridDataEngine() = default;
 
-const vcl::TPropertyTable* TKzEwwDBGridDataEngine::PublishedProperties() const {
-  return &ClassProperties();
-}
+const vcl::TPropertyTable* TKzEwwDBGridDataEngine::PublishedProperties() const { return &ClassProperties(); }
 
 const vcl::TPropertyTable& TKzEwwDBGridDataEngine::ClassProperties() {
   static const vcl::TPropertyTable table(
       &vcl::TComponent::ClassProperties(),
       {vcl::ObjectProp<TKzEwwDBGridDataEngine>("DBGrid", &TKzEwwDBGridDataEngine::DBGrid,
                                                &TKzEwwDBGridDataEngine::SetDBGrid),
-       vcl::ValueProp<TKzEwwDBGridDataEngine>("ExportFooters",
-                                              &TKzEwwDBGridDataEngine::ExportFooters,
+       vcl::ValueProp<TKzEwwDBGridDataEngine>("ExportFooters", &TKzEwwDBGridDataEngine::ExportFooters,
                                               &TKzEwwDBGridDataEngine::SetExportFooters)});
   return table;
 }
 
-void TKzEwwDBGridDataEngine::Notification(vcl::TComponent* component,
-                                          vcl::TOperation operation) {
+void TKzEwwDBGridDataEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   TKzECustomDBDataEngine::Notification(component, operation);
   if (operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
@@ -145,8 +138,7 @@ void TKzEwwDBGridDataEngine::SetDBGrid(vcl::TComponent* value) {
   dbGrid_ = value;
 }
 
-void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
-                                         bool reverse) {
+void TKzEwwDBGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) {
   if (columns != nullptr) columns->Clear();
   if (bands != nullptr) bands->Clear();
   vcl::TStrings* selected = GetGridSelectedFields(dbGrid_);
@@ -223,14 +215,12 @@ const vcl::TPropertyTable* TKzEDBAdvStringGridDataEngine::PublishedProperties() 
 const vcl::TPropertyTable& TKzEDBAdvStringGridDataEngine::ClassProperties() {
   static const vcl::TPropertyTable table(
       &vcl::TComponent::ClassProperties(),
-      {vcl::ObjectProp<TKzEDBAdvStringGridDataEngine>("DBGrid",
-                                                      &TKzEDBAdvStringGridDataEngine::DBGrid,
+      {vcl::ObjectProp<TKzEDBAdvStringGridDataEngine>("DBGrid", &TKzEDBAdvStringGridDataEngine::DBGrid,
                                                       &TKzEDBAdvStringGridDataEngine::SetDBGrid)});
   return table;
 }
 
-void TKzEDBAdvStringGridDataEngine::Notification(vcl::TComponent* component,
-                                                 vcl::TOperation operation) {
+void TKzEDBAdvStringGridDataEngine::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   TKzECustomDBDataEngine::Notification(component, operation);
   if (operation == vcl::opRemove && component == dbGrid_) dbGrid_ = nullptr;
 }
@@ -239,15 +229,13 @@ void TKzEDBAdvStringGridDataEngine::SetDBGrid(vcl::TComponent* value) {
   if (value != nullptr) {
     bool isWWGrid = false;
     bool isAdvStringGrid = false;
-    if (!IsSupportedGrid(value, isWWGrid, isAdvStringGrid) || !isAdvStringGrid)
-      RaiseWrongGrid(value);
+    if (!IsSupportedGrid(value, isWWGrid, isAdvStringGrid) || !isAdvStringGrid) RaiseWrongGrid(value);
     value->FreeNotification(this);
   }
   dbGrid_ = value;
 }
 
-void TKzEDBAdvStringGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands,
-                                                bool reverse) {
+void TKzEDBAdvStringGridDataEngine::FillColumns(TKzEColumns* columns, TKzEColumnBands* bands, bool reverse) {
   vcl::TCollection* items = GetGridColumns(dbGrid_);
   if (items == nullptr || items->Count() == 0) {
     TKzECustomDBDataEngine::FillColumns(columns, bands, reverse);

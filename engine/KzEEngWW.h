@@ -29,7 +29,7 @@ vcl::TCollection* GetGridColumns(vcl::TComponent* control);
 
 // Reads a ww-type grid: its "Selected" list names the exported fields.
 class TKzEwwDBGridDataEngine : public TKzECustomDBDataEngine {
-public:
+ public:
   explicit TKzEwwDBGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEwwDBGridDataEngine() override;
   VCL_CLASS_NAME(TKzEwwDBGridDataEngine)
@@ -56,7 +56,7 @@ public:
   void SetExportFooters(bool value) { exportFooters_ = value; }
   int RecordIndex() const { return recordIndex_; }
 
-private:
+ private:
   int recordIndex_ = 0;
   vcl::TComponent* dbGrid_ = nullptr;
   bool exportFooters_ = false;
@@ -64,7 +64,7 @@ private:
 
 // Reads a string-type grid: its column items name the exported fields.
 class TKzEDBAdvStringGridDataEngine : public TKzECustomDBDataEngine {
-public:
+ public:
   explicit TKzEDBAdvStringGridDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzEDBAdvStringGridDataEngine() override;
   VCL_CLASS_NAME(TKzEDBAdvStringGridDataEngine)
@@ -83,7 +83,7 @@ public:
   // the control's name and keeps the previous grid.
   void SetDBGrid(vcl::TComponent* value);
 
-private:
+ private:
   vcl::TComponent* dbGrid_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Columns, column titles, bands and the page setup.
 
 #include "engine/KzEEngine.h"
+
 #include "platform/vcl/UpdateBracket.h"
 
 namespace kz {

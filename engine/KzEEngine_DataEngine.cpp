@@ -1,8 +1,8 @@
 // The event-driven data engine and the dataset-reading base engine.
 #include "engine/KzEEngine_DataEngine.h"
 
-#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace kz {
 

@@ -26,8 +26,7 @@ namespace kz {
 
 using TKzEGetNext = std::function<void(vcl::TObject* sender, bool& abort)>;
 using TKzEGetCount = std::function<void(vcl::TObject* sender, int& count)>;
-using TKzEGetValue =
-    std::function<void(vcl::TObject* sender, TKzEColumn* column, rtl::Variant& value)>;
+using TKzEGetValue = std::function<void(vcl::TObject* sender, TKzEColumn* column, rtl::Variant& value)>;
 
 // The event-driven engine.
 //
@@ -38,7 +37,7 @@ using TKzEGetValue =
 // OnGetValue handler, or with neither OnNext nor OnCount (which could never
 // end), has no records: Eof answers true at once.
 class TKzECustomDataEngine : public vcl::TComponent {
-public:
+ public:
   explicit TKzECustomDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzECustomDataEngine() override;
   VCL_CLASS_NAME(TKzECustomDataEngine)
@@ -60,8 +59,8 @@ public:
   // Value of Column for the current record (Null without a handler).
   virtual void GetFieldValue(TKzEColumn* column, rtl::Variant& value);
   // Cell settings of a data cell (row number, position among visible columns).
-  virtual void GetCellParams(int rowNumber, int columnIndex, vcl::TAlignment& alignment,
-                             vcl::TFont* font, vcl::TColor& background);
+  virtual void GetCellParams(int rowNumber, int columnIndex, vcl::TAlignment& alignment, vcl::TFont* font,
+                             vcl::TColor& background);
   // 0, then OnCount may change it.
   virtual int RecordCount();
   // CellTypeFieldType of the column's DataType.
@@ -87,7 +86,7 @@ public:
   vcl::TNotifyEvent OnFillColumns;
   TKzEGetValue OnGetValue;
 
-protected:
+ protected:
   // The base steps of First and Next (events and the event-driven walk),
   // for engines that fire the events themselves.
   void DoFirst();
@@ -95,7 +94,7 @@ protected:
   // The base step of FillColumns: clear both collections, fire OnFillColumns.
   void ClearColumnsAndFire(TKzEColumns* columns, TKzEColumnBands* bands);
 
-private:
+ private:
   bool selectedRecord_ = false;
   int level_ = 0;
   // Event-driven walk: records delivered since First, and the stop request.
@@ -105,7 +104,7 @@ private:
 
 // An engine that reads a dataset.
 class TKzECustomDBDataEngine : public TKzECustomDataEngine {
-public:
+ public:
   explicit TKzECustomDBDataEngine(vcl::TComponent* owner = nullptr);
   ~TKzECustomDBDataEngine() override;
   VCL_CLASS_NAME(TKzECustomDBDataEngine)
@@ -135,7 +134,7 @@ public:
   const bde::TBookmark& SavedBookmark() const { return savedBookmark_; }
   int CachedRecordCount() const { return cachedRecordCount_; }
 
-protected:
+ protected:
   // The dataset, or an error naming the missing property when there is none.
   bde::TDataSet& RequireDataset();
   // The property that would give the dataset, for that error ("Engine1.Dataset").
@@ -143,7 +142,7 @@ protected:
   // Appends one column per field of the dataset (reversed when Reverse).
   void AppendFieldColumns(TKzEColumns* columns, bool reverse);
 
-private:
+ private:
   // The field found for a column, and what it was found in.
   struct TFieldLookup {
     const TKzEColumn* Column = nullptr;

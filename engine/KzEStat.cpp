@@ -95,8 +95,7 @@ void TfrmKzEProcess::Repaint() {
   std::string line = RenderLine();
   // A line wider than the terminal would wrap and could not be redrawn in place.
   struct winsize size {};
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
-      line.size() >= size.ws_col)
+  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
     line.resize(size.ws_col - 1u);
   std::fprintf(out_, "\r%s\x1b[K", line.c_str());
   std::fflush(out_);

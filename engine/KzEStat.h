@@ -29,7 +29,7 @@ struct TKzEAnimation {
 };
 
 class TfrmKzEProcess {
-public:
+ public:
   // Creates the window (runs FormCreate). `drawOn` receives the drawn line;
   // nullptr draws on standard error when it is a terminal, and nowhere else.
   explicit TfrmKzEProcess(std::FILE* drawOn = nullptr);
@@ -67,7 +67,7 @@ public:
   // The line the window draws: caption, status text and the bar when visible.
   std::string RenderLine() const;
 
-private:
+ private:
   std::FILE* out_ = nullptr;
   bool visible_ = false;
   bool canceled_ = false;

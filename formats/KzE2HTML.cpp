@@ -37,8 +37,7 @@ const vcl::TPropertyTable& TKzExportToHTML::ClassProperties() {
        vcl::ObjectProp<C>("ExportStyle", &C::ExportStyle, &C::SetExportStyle),
        vcl::ObjectProp<C>("Header", &C::Header, &C::SetHeader),
        vcl::ObjectProp<C>("Footer", &C::Footer, &C::SetFooter),
-       vcl::ValueProp<C>("HeaderFooterWithHTML", &C::HeaderFooterWithHTML,
-                         &C::SetHeaderFooterWithHTML),
+       vcl::ValueProp<C>("HeaderFooterWithHTML", &C::HeaderFooterWithHTML, &C::SetHeaderFooterWithHTML),
        vcl::ObjectProp<C>("HTMLPattern", &C::HTMLPattern, &C::SetHTMLPattern)});
   return table;
 }
@@ -133,9 +132,8 @@ void TKzExportToHTML::WriteColWidth(int index, int width) {
 
 void TKzExportToHTML::WriteTableBegin() {
   TKzExportToCellFile::WriteTableBegin();
-  std::string attributes = Options().Contains(soColLines) || Options().Contains(soRowLines)
-                               ? "border=\"1\""
-                               : "border=\"0\"";
+  std::string attributes =
+      Options().Contains(soColLines) || Options().Contains(soRowLines) ? "border=\"1\"" : "border=\"0\"";
   if (OnGetExtHTMLTableParamsEvent) OnGetExtHTMLTableParamsEvent(this, attributes);
   if (const TKzEDataLevel* level = Statistic()->CurrentDataLevel()) {
     // A detail table sits in a row of its own, shifted right by empty cells.
@@ -170,8 +168,8 @@ void TKzExportToHTML::WriteRowEnd() {
 // ---- Cells ----
 
 void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row, int col,
-                                const std::string& text, vcl::TAlignment alignment,
-                                vcl::TFont* font, vcl::TColor background) {
+                                const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                vcl::TColor background) {
   TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
   const bool inTable = TableOpen();
 
@@ -254,11 +252,10 @@ void TKzExportToHTML::AppendContent(std::string& line, const std::string& text,
 }
 
 void TKzExportToHTML::WriteMergedTitle(TCellType cellType, int row, int col, int span,
-                                       const std::string& text, vcl::TAlignment alignment,
-                                       vcl::TFont* font, vcl::TColor background) {
+                                       const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                       vcl::TColor background) {
   spanAttribute_ = span > 1 ? "colspan=\"" + std::to_string(span) + "\"" : std::string();
-  TKzExportToCellFile::WriteMergedTitle(cellType, row, col, span, text, alignment, font,
-                                        background);
+  TKzExportToCellFile::WriteMergedTitle(cellType, row, col, span, text, alignment, font, background);
 }
 
 }  // namespace kz

@@ -147,7 +147,8 @@ void TKzExportToRTF::WriteTableBegin() {
   naturalWidths_ = columnWidths_;
   if (!naturalWidths_.empty()) naturalWidths_.pop_back();
   if (Layout() == elReversedColumnar && !naturalWidths_.empty())
-    naturalWidths_.assign(static_cast<std::size_t>(std::max(VisibleColumnCount(), 1)), naturalWidths_.front());
+    naturalWidths_.assign(static_cast<std::size_t>(std::max(VisibleColumnCount(), 1)),
+                          naturalWidths_.front());
   fittedWidths_ = naturalWidths_;
   sample_.clear();
   sampling_ = true;
@@ -186,8 +187,9 @@ std::string TKzExportToRTF::BorderCodes(bool firstRow, bool firstCell) {
   // draw the others: the grid is whole at half the size.
   constexpr std::string_view line = "\\brdrs\\brdrw10";
   std::string codes;
-  for (const auto& [wanted, side] : {std::pair{rows && firstRow, "\\clbrdrt"}, std::pair{rows, "\\clbrdrb"},
-                                     std::pair{columns && firstCell, "\\clbrdrl"}, std::pair{columns, "\\clbrdrr"}}) {
+  for (const auto& [wanted, side] :
+       {std::pair{rows && firstRow, "\\clbrdrt"}, std::pair{rows, "\\clbrdrb"},
+        std::pair{columns && firstCell, "\\clbrdrl"}, std::pair{columns, "\\clbrdrr"}}) {
     if (!wanted) continue;
     codes += side;
     codes += line;
@@ -293,9 +295,8 @@ void TKzExportToRTF::WriteData(bde::TField* field, TCellType cellType, int /*row
   WriteTextCell(text, alignment, font, background);
 }
 
-void TKzExportToRTF::WriteMergedTitle(TCellType cellType, int row, int col, int span,
-                                      const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
-                                      vcl::TColor background) {
+void TKzExportToRTF::WriteMergedTitle(TCellType cellType, int row, int col, int span, const std::string& text,
+                                      vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) {
   if (!TableOpen()) {
     WriteData(nullptr, cellType, row, col, text, alignment, font, background);
     return;

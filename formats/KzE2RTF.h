@@ -240,7 +240,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
       std::size_t Offset = 0, Cell = 0;
       int Width = 0, Height = 0;
     };
-    std::vector<int> Spans;  // the columns each cell stands over
+    std::vector<int> Spans;            // the columns each cell stands over
     std::vector<TKzERTFExtent> Needs;  // what each cell's content asks for
     std::string Cells;
     std::vector<TPicture> Pictures;
@@ -263,7 +263,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   bool tablesWritten_ = false;  // the tables are known at the start: no body buffer
   int codePage_ = 1252;
   TKzERTFPage page_;
-  int tableRows_ = 0;       // rows written since the table began
+  int tableRows_ = 0;  // rows written since the table began
   std::vector<std::string> fontNames_;
   std::vector<std::string> colorValues_;
   std::vector<int> columnWidths_;

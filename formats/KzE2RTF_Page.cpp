@@ -77,7 +77,7 @@ TKzERTFExtent TextExtent(std::string_view text, int pointSize) {
       continue;
     }
     if ((c & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
-    int64_t width = 7;  // a blank or a sign
+    int64_t width = 7;                 // a blank or a sign
     if (c >= 0xE1)
       width = 20;
     else if (c == 'M' || c == 'W' || c == 'm' || c == 'w')
@@ -108,7 +108,8 @@ namespace {
 
 // Each column at the level, kept between its Lower and Upper bound; the
 // highest level whose sum fits Available (Lower when even that does not fit).
-std::vector<int> FillToLevel(const std::vector<int>& lower, const std::vector<int>& upper, int64_t available) {
+std::vector<int> FillToLevel(const std::vector<int>& lower, const std::vector<int>& upper,
+                             int64_t available) {
   auto at = [&](int64_t level) {
     int64_t sum = 0;
     for (std::size_t i = 0; i < lower.size(); ++i) sum += std::clamp<int64_t>(level, lower[i], upper[i]);

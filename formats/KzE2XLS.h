@@ -195,8 +195,7 @@ class TKzExportToXLS : public TKzExportToCellFile {
                  vcl::TFont* font, vcl::TColor background);
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
-  void WriteDateCell(TCellType cellType, int row, int col, const std::string& text,
-                     const TXLSCellLook& look);
+  void WriteDateCell(TCellType cellType, int row, int col, const std::string& text, const TXLSCellLook& look);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;

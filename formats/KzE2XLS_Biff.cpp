@@ -133,6 +133,8 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
 
 }  // namespace
 
-std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& writer) { return std::make_unique<TBiffBook>(writer); }
+std::unique_ptr<TKzXLSBook> NewBiffBook(TKzExportToXLS& writer) {
+  return std::make_unique<TBiffBook>(writer);
+}
 
 }  // namespace kz

@@ -27,7 +27,9 @@ void PutDwordAt(std::string& out, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-uint32_t SectorCount(uint64_t bytes) { return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize); }
+uint32_t SectorCount(uint64_t bytes) {
+  return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
+}
 
 void Append(TSectorChain& chain, uint32_t first, uint32_t count) {
   if (count == 0) return;
@@ -151,7 +153,8 @@ void TXlsContainer::Finish(const std::vector<TPart>& parts) {
   const bool mini = !miniStream.empty();
   std::string directory =
       DirectoryEntry(u"Root Entry", 5, 1, mini ? miniStream.front().first : kEndOfChain, miniBytes);
-  directory += DirectoryEntry(u"Workbook", 2, kNoEntry, mini ? 0 : stream.front().first, static_cast<uint32_t>(size));
+  directory +=
+      DirectoryEntry(u"Workbook", 2, kNoEntry, mini ? 0 : stream.front().first, static_cast<uint32_t>(size));
   directory += DirectoryEntry(u"", 0, kNoEntry, 0, 0);
   directory += DirectoryEntry(u"", 0, kNoEntry, 0, 0);
   TSectorChain directoryChain;
@@ -164,10 +167,10 @@ void TXlsContainer::Finish(const std::vector<TPart>& parts) {
   while (true) {
     const uint64_t total = uint64_t{sectors_} + fatSectors + difatSectors;
     const auto needFat = static_cast<uint32_t>((total + kEntriesPerSector - 1) / kEntriesPerSector);
-    const uint32_t needDifat =
-        needFat > kHeaderDifat ? static_cast<uint32_t>((needFat - kHeaderDifat + kEntriesPerSector - 2) /
-                                                       (kEntriesPerSector - 1))
-                               : 0;
+    const uint32_t needDifat = needFat > kHeaderDifat
+                                   ? static_cast<uint32_t>((needFat - kHeaderDifat + kEntriesPerSector - 2) /
+                                                           (kEntriesPerSector - 1))
+                                   : 0;
     if (needFat == fatSectors && needDifat == difatSectors) break;
     fatSectors = needFat;
     difatSectors = needDifat;
@@ -198,7 +201,8 @@ void TXlsContainer::Finish(const std::vector<TPart>& parts) {
   for (uint32_t d = 0; d < difatSectors; ++d) {
     for (std::size_t k = 0; k < kEntriesPerSector - 1; ++k) {
       const std::size_t index = kHeaderDifat + d * (kEntriesPerSector - 1) + k;
-      PutDwordAt(tables, at + 4 * k, index < fatSectors ? firstFat + static_cast<uint32_t>(index) : kFreeSector);
+      PutDwordAt(tables, at + 4 * k,
+                 index < fatSectors ? firstFat + static_cast<uint32_t>(index) : kFreeSector);
     }
     PutDwordAt(tables, at + kSectorSize - 4, d + 1 < difatSectors ? firstDifat + d + 1 : kEndOfChain);
     at += kSectorSize;

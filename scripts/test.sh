@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitize (ASan + UBSan) trees and runs every test in both.
-# The sanitize run leaves out the LibreOffice reader checks and BASECONV's kill checks:
+# Checks the formatting, builds the release and the sanitize (ASan + UBSan) trees and runs
+# every test in both.
+# The sanitize run leaves out the LibreOffice reader checks, BASECONV's kill checks and the
+# package check (it packages the release build):
 # they time LibreOffice and the disk, not our code, and the release run makes them (the
 # converters themselves still run under the sanitizers in every other end-to-end, reader
 # and corpus test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
+if ! unformatted=$(scripts/check-format.sh); then
+  echo "Not formatted with .clang-format (run clang-format -i on them):" >&2
+  echo "$unformatted" >&2
+  status=1
+fi
 for preset in release sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   exclude=()
-  [ "$preset" = sanitize ] && exclude=(-E 'LibreOffice|BaseconvKill')
+  [ "$preset" = sanitize ] && exclude=(-E 'LibreOffice|BaseconvKill|programs_package')
   ctest --preset "$preset" -j2 --timeout 900 "${exclude[@]}" || status=1
 done
 exit $status

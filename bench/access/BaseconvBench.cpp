@@ -31,9 +31,12 @@ int main(int argc, char** argv) {
   fs::path tables, keep;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) sizes = ParseList(argv[++i]);
-    else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    if (a == "--records" && i + 1 < argc)
+      sizes = ParseList(argv[++i]);
+    else if (a == "--tables" && i + 1 < argc)
+      tables = argv[++i];
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
   }
   for (const fs::path& program : {baseconv, pageconv}) {
     if (!fs::exists(program)) {

@@ -18,7 +18,7 @@ namespace {
 
 // Generates its records on the fly: nothing is held per record.
 class TSyntheticEngine : public kz::TKzECustomDataEngine {
-public:
+ public:
   explicit TSyntheticEngine(int count) : count_(count) {}
   void FillColumns(kz::TKzEColumns* columns, kz::TKzEColumnBands* bands, bool reverse) override {
     kz::TKzECustomDataEngine::FillColumns(columns, bands, reverse);
@@ -42,14 +42,14 @@ public:
       value = rtl::Variant(name + " " + std::to_string(index_));
   }
 
-private:
+ private:
   int count_;
   int index_ = 0;
 };
 
 // One line "row,col:text" per cell.
 class TLineWriter : public kz::TKzExportToCellFile {
-public:
+ public:
   void WriteData(bde::TField* field, kz::TCellType cellType, int row, int col, const std::string& text,
                  vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override {
     kz::TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);

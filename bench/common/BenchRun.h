@@ -22,14 +22,13 @@ inline Measure RunMeasured(const std::vector<std::string>& argv, bool quiet = fa
 }
 
 // One line: what, records, times, records per second, peak memory, output size.
-inline void Report(const std::string& what, int records, const Measure& m,
-                   const std::filesystem::path& out) {
+inline void Report(const std::string& what, int records, const Measure& m, const std::filesystem::path& out) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(out, ec);
-  std::printf("%-12s %8d records  %8.3f s wall %8.3f s cpu  %9.0f records/s  peak %6.1f MiB  %10.1f KiB out%s\n",
-              what.c_str(), records, m.Seconds, m.CpuSeconds, records / m.Seconds,
-              m.PeakKiB / 1024.0, ec ? 0.0 : static_cast<double>(size) / 1024.0,
-              m.ExitCode == 0 ? "" : "  FAILED");
+  std::printf(
+      "%-12s %8d records  %8.3f s wall %8.3f s cpu  %9.0f records/s  peak %6.1f MiB  %10.1f KiB out%s\n",
+      what.c_str(), records, m.Seconds, m.CpuSeconds, records / m.Seconds, m.PeakKiB / 1024.0,
+      ec ? 0.0 : static_cast<double>(size) / 1024.0, m.ExitCode == 0 ? "" : "  FAILED");
 }
 
 // "1000,60000" -> {1000, 60000}; and back.

@@ -53,12 +53,18 @@ int main(int argc, char** argv) {
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) sizes = kzbench::ParseList(argv[++i]);
-    else if (a == "--tables" && i + 1 < argc) tables = argv[++i];
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
-    else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::stoi(argv[++i]));
-    else if (a == "--compare") compare = true;
-    else pageconv = a;
+    if (a == "--records" && i + 1 < argc)
+      sizes = kzbench::ParseList(argv[++i]);
+    else if (a == "--tables" && i + 1 < argc)
+      tables = argv[++i];
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
+    else if (a == "--repeat" && i + 1 < argc)
+      repeat = std::max(1, std::stoi(argv[++i]));
+    else if (a == "--compare")
+      compare = true;
+    else
+      pageconv = a;
   }
   if (!fs::exists(pageconv)) {
     std::fprintf(stderr, "bench_html: %s not found (build the pageconv target)\n", pageconv.c_str());
@@ -92,13 +98,15 @@ int main(int argc, char** argv) {
   }
   if (compare && !largestDbf.empty()) {
     const fs::path out = dir / "ssconvert.html";
-    const Measure g = RunMeasured({"ssconvert", "-T", "Gnumeric_html:html40", largestDbf.string(), out.string()});
+    const Measure g =
+        RunMeasured({"ssconvert", "-T", "Gnumeric_html:html40", largestDbf.string(), out.string()});
     if (g.ExitCode == 127) {
       std::printf("ssconvert not found (apt-get install gnumeric)\n");
     } else {
       Report("ssconvert", sizes.back(), g, out);
-      std::printf("pageconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
-                  g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
+      std::printf(
+          "pageconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
+          g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
     }
   }
   if (keep.empty()) fs::remove_all(dir);

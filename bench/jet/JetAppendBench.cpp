@@ -38,7 +38,8 @@ std::vector<jet::Value> Row(long i) {
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("bench_jet." + std::to_string(getpid()));
+  fs::path dir =
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("bench_jet." + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "bench.mdb";
   fs::remove(file);
@@ -66,10 +67,11 @@ int main(int argc, char** argv) {
     const double secs = Seconds(start);
     auto check = jet::Database::Open(file.string(), "", true);
     const uint32_t stored = check->RowCount("Bench");
-    std::printf("bench_jet: %ld rows appended in %.2f s: %.0f rows/s; file %.1f MB; peak RSS %ld KiB; "
-                "RSS first/last sample %ld/%ld KiB; rows stored %u\n",
-                rows, secs, double(rows) / secs, double(fs::file_size(file)) / 1e6, PeakRssKiB(), firstSample,
-                lastSample, stored);
+    std::printf(
+        "bench_jet: %ld rows appended in %.2f s: %.0f rows/s; file %.1f MB; peak RSS %ld KiB; "
+        "RSS first/last sample %ld/%ld KiB; rows stored %u\n",
+        rows, secs, double(rows) / secs, double(fs::file_size(file)) / 1e6, PeakRssKiB(), firstSample,
+        lastSample, stored);
     if (argc <= 2) fs::remove_all(dir);
     return stored == uint32_t(rows) ? 0 : 1;
   } catch (const jet::Error& e) {

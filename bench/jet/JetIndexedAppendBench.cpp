@@ -62,7 +62,8 @@ std::vector<jet::Value> Row(const std::vector<jet::ColumnInfo>& cols, long i) {
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 20000;
-  const fs::path sample = argc > 2 ? fs::path(argv[2]) : fs::path("../shared/testdata/mdb/access2000_512rows_index.mdb");
+  const fs::path sample =
+      argc > 2 ? fs::path(argv[2]) : fs::path("../shared/testdata/mdb/access2000_512rows_index.mdb");
   const std::string table = argc > 3 ? argv[3] : "Table1";
   if (!fs::exists(sample)) {
     std::fprintf(stderr, "bench_jet_indexed: %s: no such file\n", sample.c_str());
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
     db->Close();
     const double secs = Seconds(start);
     const uint32_t stored = jet::Database::Open(file.string(), "", true)->RowCount(table);
-    std::printf("bench_jet_indexed: %ld rows appended to %s in %.2f s: %.0f rows/s; peak RSS %ld KiB; rows %u\n",
-                rows, table.c_str(), secs, double(rows) / secs, PeakRssKiB(), stored);
+    std::printf(
+        "bench_jet_indexed: %ld rows appended to %s in %.2f s: %.0f rows/s; peak RSS %ld KiB; rows %u\n",
+        rows, table.c_str(), secs, double(rows) / secs, PeakRssKiB(), stored);
     rc = stored == before + uint32_t(rows) ? 0 : 1;
   } catch (const jet::Error& e) {
     std::fprintf(stderr, "bench_jet_indexed: %s: %s\n", e.ClassName(), e.what());

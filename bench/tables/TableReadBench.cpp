@@ -43,12 +43,14 @@ long PeakRssKiB() {
 }
 
 kztest::TableRow Row(long i) {
-  return {TableValue::Int64(i),
-          TableValue::Str("M\x81ller " + std::to_string(i % 9973)),  // code page 850: converted on reading
-          TableValue::Float(static_cast<double>(i % 100000) / 100.0),
-          TableValue::DateOf(1990 + static_cast<int>(i % 30), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28)),
-          i % 100 == 0 ? TableValue::Str(std::string(300, static_cast<char>('a' + i % 26))) : TableValue::Nil(),
-          TableValue::Bool(i % 2 == 0)};
+  return {
+      TableValue::Int64(i),
+      TableValue::Str("M\x81ller " + std::to_string(i % 9973)),  // code page 850: converted on reading
+      TableValue::Float(static_cast<double>(i % 100000) / 100.0),
+      TableValue::DateOf(1990 + static_cast<int>(i % 30), 1 + static_cast<int>(i % 12),
+                         1 + static_cast<int>(i % 28)),
+      i % 100 == 0 ? TableValue::Str(std::string(300, static_cast<char>('a' + i % 26))) : TableValue::Nil(),
+      TableValue::Bool(i % 2 == 0)};
 }
 
 void ReadAll(const fs::path& path, long records, const char* kind) {
@@ -79,7 +81,8 @@ void ReadAll(const fs::path& path, long records, const char* kind) {
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("kz-bench-tables-" + std::to_string(getpid()));
+  const fs::path dir = argc > 2 ? fs::path(argv[2])
+                                : fs::temp_directory_path() / ("kz-bench-tables-" + std::to_string(getpid()));
   fs::create_directories(dir);
 
   auto start = std::chrono::steady_clock::now();
@@ -88,9 +91,10 @@ int main(int argc, char** argv) {
     options.CodePage = 850;
     options.LanguageDriver = "intl850";
     options.SortOrder = 0x54;
-    kztest::ParadoxWriter w(dir / "bench.db", {{"Id", 'I'}, {"Name", 'A', 20}, {"Amount", '$'}, {"Day", 'D'},
-                                               {"Notes", 'M', 10}, {"Flag", 'L'}},
-                            options);
+    kztest::ParadoxWriter w(
+        dir / "bench.db",
+        {{"Id", 'I'}, {"Name", 'A', 20}, {"Amount", '$'}, {"Day", 'D'}, {"Notes", 'M', 10}, {"Flag", 'L'}},
+        options);
     for (long i = 1; i <= records; ++i) w.Add(Row(i));
   }
   std::printf("paradox  write %ld records in %.2f s\n", records, Seconds(start));
@@ -101,8 +105,13 @@ int main(int argc, char** argv) {
     kztest::DBaseWriterOptions options;
     options.Version = 0x8B;
     options.LanguageId = 0x02;  // code page 850
-    kztest::DBaseWriter w(dir / "bench.dbf", {{"ID", 'N', 10}, {"NAME", 'C', 20}, {"AMOUNT", 'N', 12, 2}, {"DAY", 'D'},
-                                              {"NOTES", 'M'}, {"FLAG", 'L'}},
+    kztest::DBaseWriter w(dir / "bench.dbf",
+                          {{"ID", 'N', 10},
+                           {"NAME", 'C', 20},
+                           {"AMOUNT", 'N', 12, 2},
+                           {"DAY", 'D'},
+                           {"NOTES", 'M'},
+                           {"FLAG", 'L'}},
                           options);
     for (long i = 1; i <= records; ++i) w.Add(Row(i));
   }

@@ -72,8 +72,8 @@ inline void FuzzDbfTable(const uint8_t* data, size_t size) {
   const bde::SiblingOpener siblings = [](const std::string& extension) {
     std::string memo(1024, 'x');
     if (extension == ".fpt") {
-      memo.replace(0, 8, std::string("\0\0\0\x10\0\0\0\x40", 8));            // next block, block size 64
-      memo.replace(512, 8, std::string("\0\0\0\x01\0\0\0\x05", 8));          // text, 5 bytes
+      memo.replace(0, 8, std::string("\0\0\0\x10\0\0\0\x40", 8));    // next block, block size 64
+      memo.replace(512, 8, std::string("\0\0\0\x01\0\0\0\x05", 8));  // text, 5 bytes
     } else {
       memo.replace(0, 24, std::string(24, '\0'));
       memo.replace(512, 8, std::string("\xFF\xFF\x08\x00\x0D\x00\x00\x00", 8));  // 5 bytes

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs.CurrencyString = std::string(1, static_cast<char>(data[11]));
   const std::string text(reinterpret_cast<const char*>(data + 12), size - 12);
   static const jet::ColumnType types[] = {
-      jet::ColumnType::Boolean, jet::ColumnType::Byte,     jet::ColumnType::Integer,  jet::ColumnType::Long,
-      jet::ColumnType::Currency, jet::ColumnType::Single,  jet::ColumnType::Double,   jet::ColumnType::DateTime,
-      jet::ColumnType::Binary,  jet::ColumnType::Text,     jet::ColumnType::LongBinary, jet::ColumnType::Memo};
+      jet::ColumnType::Boolean, jet::ColumnType::Byte,       jet::ColumnType::Integer,
+      jet::ColumnType::Long,    jet::ColumnType::Currency,   jet::ColumnType::Single,
+      jet::ColumnType::Double,  jet::ColumnType::DateTime,   jet::ColumnType::Binary,
+      jet::ColumnType::Text,    jet::ColumnType::LongBinary, jet::ColumnType::Memo};
   try {
     (void)dao::FieldValue(rtl::Variant(text), types[type % 12]);
   } catch (const dao::EOleException&) {

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)rtl::FormatFloat(text.substr(0, 64), value, us);
     if (std::isfinite(value) && value > -693594 && value < 2958466)
       (void)rtl::FormatDateTime(text.substr(0, 64), value, us);
-    (void)rtl::FloatToStrF(value, static_cast<rtl::TFloatFormat>(selector % 5), selector % 20, selector % 20, us);
+    (void)rtl::FloatToStrF(value, static_cast<rtl::TFloatFormat>(selector % 5), selector % 20, selector % 20,
+                           us);
     static const int pages[] = {1252, 437, 850, 1250, 1251, 866, 932, 65001};
     const int from = pages[selector % 8], to = pages[(selector >> 3) % 8];
     const std::string converted = winapi::ConvertCodePage(text, from, to);

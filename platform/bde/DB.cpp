@@ -7,9 +7,9 @@
 #include "platform/bde/TableDriver.h"
 #include "platform/bde/TextConverter.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Picture.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace bde {
 
@@ -21,10 +21,10 @@ const FieldData& NullData() {
 }
 
 const char* TypeNameOf(TFieldType t) {
-  static const char* const names[] = {
-      "Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency",
-      "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo",
-      "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor"};
+  static const char* const names[] = {"Unknown", "String",     "Smallint", "Integer",     "Word",  "Boolean",
+                                      "Float",   "Currency",   "BCD",      "Date",        "Time",  "DateTime",
+                                      "Bytes",   "VarBytes",   "AutoInc",  "Blob",        "Memo",  "Graphic",
+                                      "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor"};
   return t < FieldTypeCount ? names[t] : "Unknown";
 }
 
@@ -104,9 +104,18 @@ bool TStringField::GetAsBoolean() const {
   const std::string& s = Data().Data;
   if (s.empty()) return false;
   switch (s[0]) {
-    case 'T': case 't': case 'Y': case 'y': return true;
-    case 'F': case 'f': case 'N': case 'n': return false;
-    default: throw EDatabaseError("'" + s + "' is not a valid boolean value for field '" + FieldName() + "'");
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      return false;
+    default:
+      throw EDatabaseError("'" + s + "' is not a valid boolean value for field '" + FieldName() + "'");
   }
 }
 
@@ -130,17 +139,21 @@ rtl::Variant TStringField::GetAsVariant() const { return rtl::Variant(Data().Dat
 // ---------------------------------------------------------------------------
 // Numbers
 
-TNumericField::TNumericField(TDataSet* dataSet, int index, const FieldDesc& desc) : TField(dataSet, index, desc) {
+TNumericField::TNumericField(TDataSet* dataSet, int index, const FieldDesc& desc)
+    : TField(dataSet, index, desc) {
   SetAlignment(vcl::taRightJustify);
 }
 
-std::string TIntegerField::GetAsString() const { return IsNull() ? std::string() : rtl::IntToStr(Data().Int); }
+std::string TIntegerField::GetAsString() const {
+  return IsNull() ? std::string() : rtl::IntToStr(Data().Int);
+}
 double TIntegerField::GetAsFloat() const { return static_cast<double>(Data().Int); }
 int TIntegerField::GetAsInteger() const { return static_cast<int>(Data().Int); }
 rtl::Currency TIntegerField::GetAsCurrency() const { return rtl::Currency::FromScaled(Data().Int * 10000); }
 rtl::Variant TIntegerField::GetAsVariant() const { return rtl::Variant(static_cast<int>(Data().Int)); }
 
-TFloatField::TFloatField(TDataSet* dataSet, int index, const FieldDesc& desc) : TNumericField(dataSet, index, desc) {}
+TFloatField::TFloatField(TDataSet* dataSet, int index, const FieldDesc& desc)
+    : TNumericField(dataSet, index, desc) {}
 
 void TFloatField::SetPrecision(int value) { precision_ = value < 2 ? 2 : value > 15 ? 15 : value; }
 
@@ -153,7 +166,9 @@ int TFloatField::GetAsInteger() const {
 }
 rtl::Currency TFloatField::GetAsCurrency() const { return rtl::Currency::FromDouble(Data().Real); }
 rtl::Variant TFloatField::GetAsVariant() const { return rtl::Variant(Data().Real); }
-std::string TFloatField::GetAsString() const { return IsNull() ? std::string() : rtl::FloatToStr(Data().Real); }
+std::string TFloatField::GetAsString() const {
+  return IsNull() ? std::string() : rtl::FloatToStr(Data().Real);
+}
 
 void TFloatField::GetText(std::string& text, bool displayText) const {
   text.clear();
@@ -195,7 +210,8 @@ rtl::Variant TBCDField::GetAsVariant() const {
 std::string TBCDField::GetAsString() const {
   const FieldData& d = Data();
   if (d.IsNull()) return std::string();
-  return d.Type == FieldData::Float ? rtl::FloatToStr(d.Real) : rtl::CurrToStr(rtl::Currency::FromScaled(d.Int));
+  return d.Type == FieldData::Float ? rtl::FloatToStr(d.Real)
+                                    : rtl::CurrToStr(rtl::Currency::FromScaled(d.Int));
 }
 
 void TBCDField::GetText(std::string& text, bool displayText) const {
@@ -208,7 +224,8 @@ void TBCDField::GetText(std::string& text, bool displayText) const {
   }
   const rtl::Currency value = rtl::Currency::FromScaled(d.Int);
   if (currency_)
-    text = rtl::CurrToStrF(value, displayText ? rtl::ffCurrency : rtl::ffFixed, rtl::FormatSettings().CurrencyDecimals);
+    text = rtl::CurrToStrF(value, displayText ? rtl::ffCurrency : rtl::ffFixed,
+                           rtl::FormatSettings().CurrencyDecimals);
   else
     text = rtl::CurrToStrF(value, rtl::ffGeneral, 0);
 }
@@ -303,25 +320,46 @@ void TDataSet::CheckActive() const {
 
 static std::unique_ptr<TField> MakeField(TDataSet* dataSet, int index, const FieldDesc& desc) {
   switch (desc.DataType) {
-    case ftString: return std::make_unique<TStringField>(dataSet, index, desc);
-    case ftSmallint: return std::make_unique<TSmallintField>(dataSet, index, desc);
-    case ftInteger: return std::make_unique<TIntegerField>(dataSet, index, desc);
-    case ftWord: return std::make_unique<TWordField>(dataSet, index, desc);
-    case ftAutoInc: return std::make_unique<TAutoIncField>(dataSet, index, desc);
-    case ftBoolean: return std::make_unique<TBooleanField>(dataSet, index, desc);
-    case ftFloat: return std::make_unique<TFloatField>(dataSet, index, desc);
-    case ftCurrency: return std::make_unique<TCurrencyField>(dataSet, index, desc);
-    case ftBCD: return std::make_unique<TBCDField>(dataSet, index, desc);
-    case ftDate: return std::make_unique<TDateField>(dataSet, index, desc);
-    case ftTime: return std::make_unique<TTimeField>(dataSet, index, desc);
-    case ftDateTime: return std::make_unique<TDateTimeField>(dataSet, index, desc);
-    case ftBytes: return std::make_unique<TBytesField>(dataSet, index, desc);
-    case ftVarBytes: return std::make_unique<TVarBytesField>(dataSet, index, desc);
-    case ftMemo: return std::make_unique<TMemoField>(dataSet, index, desc);
-    case ftGraphic: return std::make_unique<TGraphicField>(dataSet, index, desc);
-    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary:
+    case ftString:
+      return std::make_unique<TStringField>(dataSet, index, desc);
+    case ftSmallint:
+      return std::make_unique<TSmallintField>(dataSet, index, desc);
+    case ftInteger:
+      return std::make_unique<TIntegerField>(dataSet, index, desc);
+    case ftWord:
+      return std::make_unique<TWordField>(dataSet, index, desc);
+    case ftAutoInc:
+      return std::make_unique<TAutoIncField>(dataSet, index, desc);
+    case ftBoolean:
+      return std::make_unique<TBooleanField>(dataSet, index, desc);
+    case ftFloat:
+      return std::make_unique<TFloatField>(dataSet, index, desc);
+    case ftCurrency:
+      return std::make_unique<TCurrencyField>(dataSet, index, desc);
+    case ftBCD:
+      return std::make_unique<TBCDField>(dataSet, index, desc);
+    case ftDate:
+      return std::make_unique<TDateField>(dataSet, index, desc);
+    case ftTime:
+      return std::make_unique<TTimeField>(dataSet, index, desc);
+    case ftDateTime:
+      return std::make_unique<TDateTimeField>(dataSet, index, desc);
+    case ftBytes:
+      return std::make_unique<TBytesField>(dataSet, index, desc);
+    case ftVarBytes:
+      return std::make_unique<TVarBytesField>(dataSet, index, desc);
+    case ftMemo:
+      return std::make_unique<TMemoField>(dataSet, index, desc);
+    case ftGraphic:
+      return std::make_unique<TGraphicField>(dataSet, index, desc);
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
       return std::make_unique<TBlobField>(dataSet, index, desc);
-    default: return std::make_unique<TField>(dataSet, index, desc);
+    default:
+      return std::make_unique<TField>(dataSet, index, desc);
   }
 }
 
@@ -426,7 +464,8 @@ void TDataSet::SetBookmark(const TBookmarkStr& value) {
 
 std::unique_ptr<vcl::TStream> TDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   CheckActive();
-  if (field == nullptr || field->DataSet() != this) throw EDatabaseError("Field does not belong to this dataset");
+  if (field == nullptr || field->DataSet() != this)
+    throw EDatabaseError("Field does not belong to this dataset");
   if (mode != bmRead) throw EDatabaseError("Cannot modify a read-only dataset");
   if (!field->IsBlob() && field->DataType() != ftBytes && field->DataType() != ftVarBytes)
     throw EDatabaseError("Field '" + field->FieldName() + "' is not a blob field");

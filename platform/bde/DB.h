@@ -34,7 +34,7 @@ enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
 // A saved position of a dataset. A default-constructed bookmark is null:
 // going to it or freeing it does nothing.
 class TBookmark {
-public:
+ public:
   TBookmark() = default;
   TBookmark(std::nullptr_t) {}
   explicit TBookmark(uint64_t position) : position_(position), valid_(true) {}
@@ -43,7 +43,7 @@ public:
   bool operator==(const TBookmark&) const = default;
   uint64_t Position() const { return position_; }
 
-private:
+ private:
   uint64_t position_ = 0;
   bool valid_ = false;
 };
@@ -55,7 +55,7 @@ using TBookmarkStr = std::string;
 // Fields
 
 class TField : public vcl::TComponent {
-public:
+ public:
   // Called for DisplayText (displayText true) and Text (false); the handler
   // receives an empty text and sets the one to show.
   using TFieldGetTextEvent = std::function<void(TField& sender, std::string& text, bool displayText)>;
@@ -104,7 +104,7 @@ public:
 
   TFieldGetTextEvent OnGetText;
 
-protected:
+ protected:
   virtual std::string GetAsString() const;
   virtual bool GetAsBoolean() const;
   virtual double GetAsFloat() const;
@@ -122,7 +122,7 @@ protected:
   // EDatabaseError "Cannot access field 'X' as type T".
   [[noreturn]] void AccessError(const char* typeName) const;
 
-private:
+ private:
   TDataSet* dataSet_;
   int index_;
   std::string fieldName_;
@@ -137,11 +137,11 @@ private:
 };
 
 class TStringField : public TField {
-public:
+ public:
   using TField::TField;
   VCL_CLASS_NAME(TStringField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   bool GetAsBoolean() const override;
   double GetAsFloat() const override;
@@ -153,17 +153,17 @@ protected:
 
 // Numbers: right-aligned.
 class TNumericField : public TField {
-public:
+ public:
   TNumericField(TDataSet* dataSet, int index, const FieldDesc& desc);
   VCL_CLASS_NAME(TNumericField)
 };
 
 class TIntegerField : public TNumericField {
-public:
+ public:
   using TNumericField::TNumericField;
   VCL_CLASS_NAME(TIntegerField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   double GetAsFloat() const override;
   int GetAsInteger() const override;
@@ -172,25 +172,25 @@ protected:
 };
 
 class TSmallintField : public TIntegerField {
-public:
+ public:
   using TIntegerField::TIntegerField;
   VCL_CLASS_NAME(TSmallintField)
 };
 
 class TWordField : public TIntegerField {
-public:
+ public:
   using TIntegerField::TIntegerField;
   VCL_CLASS_NAME(TWordField)
 };
 
 class TAutoIncField : public TIntegerField {
-public:
+ public:
   using TIntegerField::TIntegerField;
   VCL_CLASS_NAME(TAutoIncField)
 };
 
 class TFloatField : public TNumericField {
-public:
+ public:
   TFloatField(TDataSet* dataSet, int index, const FieldDesc& desc);
   VCL_CLASS_NAME(TFloatField)
 
@@ -201,7 +201,7 @@ public:
   bool Currency() const { return currency_; }
   void SetCurrency(bool value) { currency_ = value; }
 
-protected:
+ protected:
   std::string GetAsString() const override;
   double GetAsFloat() const override;
   int GetAsInteger() const override;
@@ -209,20 +209,20 @@ protected:
   rtl::Variant GetAsVariant() const override;
   void GetText(std::string& text, bool displayText) const override;
 
-private:
+ private:
   int precision_ = 15;
   bool currency_ = false;
 };
 
 class TCurrencyField : public TFloatField {
-public:
+ public:
   TCurrencyField(TDataSet* dataSet, int index, const FieldDesc& desc);
   VCL_CLASS_NAME(TCurrencyField)
 };
 
 // Binary-coded decimals, held as Currency (four decimals).
 class TBCDField : public TNumericField {
-public:
+ public:
   TBCDField(TDataSet* dataSet, int index, const FieldDesc& desc);
   VCL_CLASS_NAME(TBCDField)
 
@@ -231,7 +231,7 @@ public:
   bool Currency() const { return currency_; }
   void SetCurrency(bool value) { currency_ = value; }
 
-protected:
+ protected:
   std::string GetAsString() const override;
   double GetAsFloat() const override;
   int GetAsInteger() const override;
@@ -240,17 +240,17 @@ protected:
   void GetText(std::string& text, bool displayText) const override;
   int GetDefaultWidth() const override { return precision_ > 0 ? precision_ + 1 : 10; }
 
-private:
+ private:
   int precision_;
   bool currency_ = false;
 };
 
 class TBooleanField : public TField {
-public:
+ public:
   using TField::TField;
   VCL_CLASS_NAME(TBooleanField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   bool GetAsBoolean() const override;
   rtl::Variant GetAsVariant() const override;
@@ -258,11 +258,11 @@ protected:
 };
 
 class TDateTimeField : public TField {
-public:
+ public:
   using TField::TField;
   VCL_CLASS_NAME(TDateTimeField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   double GetAsFloat() const override;
   rtl::TDateTime GetAsDateTime() const override;
@@ -271,32 +271,32 @@ protected:
 };
 
 class TDateField : public TDateTimeField {
-public:
+ public:
   using TDateTimeField::TDateTimeField;
   VCL_CLASS_NAME(TDateField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   int GetDefaultWidth() const override { return 10; }
 };
 
 class TTimeField : public TDateTimeField {
-public:
+ public:
   using TDateTimeField::TDateTimeField;
   VCL_CLASS_NAME(TTimeField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   int GetDefaultWidth() const override { return 10; }
 };
 
 // Fixed-size raw bytes.
 class TBytesField : public TField {
-public:
+ public:
   using TField::TField;
   VCL_CLASS_NAME(TBytesField)
 
-protected:
+ protected:
   std::string GetAsString() const override;
   rtl::Variant GetAsVariant() const override;
   void GetText(std::string& text, bool displayText) const override;
@@ -304,24 +304,24 @@ protected:
 };
 
 class TVarBytesField : public TBytesField {
-public:
+ public:
   using TBytesField::TBytesField;
   VCL_CLASS_NAME(TVarBytesField)
 
-protected:
+ protected:
   std::string GetClassDesc() const override;
 };
 
 // Binary large objects (also formatted memo, OLE and typed binary fields).
 class TBlobField : public TField {
-public:
+ public:
   using TField::TField;
   VCL_CLASS_NAME(TBlobField)
 
   bool IsBlob() const override { return true; }
   TFieldType BlobType() const { return DataType(); }
 
-protected:
+ protected:
   std::string GetAsString() const override;
   rtl::Variant GetAsVariant() const override;
   void GetText(std::string& text, bool displayText) const override;
@@ -331,13 +331,13 @@ protected:
 };
 
 class TMemoField : public TBlobField {
-public:
+ public:
   using TBlobField::TBlobField;
   VCL_CLASS_NAME(TMemoField)
 };
 
 class TGraphicField : public TBlobField {
-public:
+ public:
   using TBlobField::TBlobField;
   VCL_CLASS_NAME(TGraphicField)
 };
@@ -352,7 +352,7 @@ std::string_view StripGraphicHeader(std::string_view bytes);
 // Datasets
 
 class TDataSet : public vcl::TComponent {
-public:
+ public:
   explicit TDataSet(vcl::TComponent* owner = nullptr);
   ~TDataSet() override;
   VCL_CLASS_NAME(TDataSet)
@@ -395,13 +395,13 @@ public:
   // current record, positioned at 0. Only bmRead is supported.
   std::unique_ptr<vcl::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
 
-protected:
+ protected:
   // Opens the driver of the table (TTable).
   virtual std::unique_ptr<TableDriver> CreateDriver() = 0;
   // EDatabaseError "Cannot perform this operation on a closed dataset".
   void CheckActive() const;
 
-private:
+ private:
   friend class TField;
   const FieldData& CurrentData(int index) const;
   void CreateFields();
@@ -423,7 +423,7 @@ private:
 
 // Links a data-aware control to a dataset.
 class TDataSource : public vcl::TComponent {
-public:
+ public:
   explicit TDataSource(vcl::TComponent* owner = nullptr) : vcl::TComponent(owner) {}
   VCL_CLASS_NAME(TDataSource)
 
@@ -431,7 +431,7 @@ public:
   void SetDataSet(TDataSet* value);
   void Notification(vcl::TComponent* c, vcl::TOperation op) override;
 
-private:
+ private:
   TDataSet* dataSet_ = nullptr;
 };
 

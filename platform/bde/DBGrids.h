@@ -24,7 +24,7 @@ class TCustomDBGrid;
 
 // Title settings of a grid column.
 class TColumnTitle : public vcl::TPersistent {
-public:
+ public:
   TColumnTitle() : font_(std::make_unique<vcl::TFont>()) {}
   VCL_CLASS_NAME(TColumnTitle)
   VCL_PUBLISHED_PROPERTIES
@@ -49,7 +49,7 @@ public:
     vcl::TPersistent::Assign(source);
   }
 
-private:
+ private:
   std::string caption_;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
   std::unique_ptr<vcl::TFont> font_;
@@ -58,7 +58,7 @@ private:
 
 // One column of a DB grid.
 class TColumn : public vcl::TCollectionItem {
-public:
+ public:
   explicit TColumn(vcl::TCollection* collection)
       : vcl::TCollectionItem(collection),
         font_(std::make_unique<vcl::TFont>()),
@@ -95,7 +95,7 @@ public:
     vcl::TCollectionItem::Assign(source);
   }
 
-private:
+ private:
   std::string fieldName_;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
   vcl::TColor color_ = vcl::clWindow;
@@ -104,18 +104,18 @@ private:
 };
 
 class TDBGridColumns : public vcl::TOwnedCollection<TColumn> {
-public:
+ public:
   explicit TDBGridColumns(TCustomDBGrid* grid);
   VCL_CLASS_NAME(TDBGridColumns)
   TCustomDBGrid* Grid() const { return grid_; }
 
-private:
+ private:
   TCustomDBGrid* grid_;
 };
 
 // Bookmarks of the selected rows, in the order they were selected.
 class TBookmarkList {
-public:
+ public:
   int Count() const { return static_cast<int>(items_.size()); }
   const TBookmark& Items(int index) const {
     if (index < 0 || index >= Count())
@@ -125,12 +125,12 @@ public:
   void Add(const TBookmark& bookmark) { items_.push_back(bookmark); }
   void Clear() { items_.clear(); }
 
-private:
+ private:
   std::vector<TBookmark> items_;
 };
 
 class TCustomDBGrid : public vcl::TCustomControl {
-public:
+ public:
   explicit TCustomDBGrid(vcl::TComponent* owner)
       : vcl::TCustomControl(owner),
         columns_(std::make_unique<TDBGridColumns>(this)),
@@ -161,7 +161,7 @@ public:
     vcl::TCustomControl::Notification(c, op);
   }
 
-private:
+ private:
   TDataSource* dataSource_ = nullptr;
   std::unique_ptr<TDBGridColumns> columns_;
   TBookmarkList selectedRows_;
@@ -171,7 +171,7 @@ private:
 };
 
 class TDBGrid : public TCustomDBGrid {
-public:
+ public:
   using TCustomDBGrid::TCustomDBGrid;
   VCL_CLASS_NAME(TDBGrid)
 };
@@ -193,32 +193,34 @@ inline TField* TColumn::Field() const {
 }
 
 inline const vcl::TPropertyTable& TColumnTitle::ClassProperties() {
-  static const vcl::TPropertyTable table(nullptr, {
-      vcl::ValueProp<TColumnTitle>("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption),
-      vcl::ValueProp<TColumnTitle>("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment),
-      vcl::ObjectProp<TColumnTitle>("Font", &TColumnTitle::Font, &TColumnTitle::SetFont),
-      vcl::ValueProp<TColumnTitle>("Color", &TColumnTitle::Color, &TColumnTitle::SetColor)});
+  static const vcl::TPropertyTable table(
+      nullptr,
+      {vcl::ValueProp<TColumnTitle>("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption),
+       vcl::ValueProp<TColumnTitle>("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment),
+       vcl::ObjectProp<TColumnTitle>("Font", &TColumnTitle::Font, &TColumnTitle::SetFont),
+       vcl::ValueProp<TColumnTitle>("Color", &TColumnTitle::Color, &TColumnTitle::SetColor)});
   return table;
 }
 
 inline const vcl::TPropertyTable& TColumn::ClassProperties() {
-  static const vcl::TPropertyTable table(nullptr, {
-      vcl::ValueProp<TColumn>("Alignment", &TColumn::Alignment, &TColumn::SetAlignment),
-      vcl::ValueProp<TColumn>("Color", &TColumn::Color, &TColumn::SetColor),
-      vcl::ValueProp<TColumn>("FieldName", &TColumn::FieldName, &TColumn::SetFieldName),
-      vcl::ObjectProp<TColumn>("Font", &TColumn::Font, &TColumn::SetFont),
-      vcl::ObjectProp<TColumn>("Title", &TColumn::Title, &TColumn::SetTitle)});
+  static const vcl::TPropertyTable table(
+      nullptr, {vcl::ValueProp<TColumn>("Alignment", &TColumn::Alignment, &TColumn::SetAlignment),
+                vcl::ValueProp<TColumn>("Color", &TColumn::Color, &TColumn::SetColor),
+                vcl::ValueProp<TColumn>("FieldName", &TColumn::FieldName, &TColumn::SetFieldName),
+                vcl::ObjectProp<TColumn>("Font", &TColumn::Font, &TColumn::SetFont),
+                vcl::ObjectProp<TColumn>("Title", &TColumn::Title, &TColumn::SetTitle)});
   return table;
 }
 
 inline const vcl::TPropertyTable& TCustomDBGrid::ClassProperties() {
-  static const vcl::TPropertyTable table(&vcl::TComponent::ClassProperties(), {
-      vcl::ObjectProp<TCustomDBGrid>("Columns", &TCustomDBGrid::Columns, &TCustomDBGrid::SetColumns),
-      vcl::ObjectProp<TCustomDBGrid>("DataSource", &TCustomDBGrid::DataSource,
-                                &TCustomDBGrid::SetDataSource),
-      vcl::ValueProp<TCustomDBGrid>("Color", &TCustomDBGrid::Color, &TCustomDBGrid::SetColor),
-      vcl::ObjectProp<TCustomDBGrid>("Font", &TCustomDBGrid::Font),
-      vcl::ObjectProp<TCustomDBGrid>("TitleFont", &TCustomDBGrid::TitleFont)});
+  static const vcl::TPropertyTable table(
+      &vcl::TComponent::ClassProperties(),
+      {vcl::ObjectProp<TCustomDBGrid>("Columns", &TCustomDBGrid::Columns, &TCustomDBGrid::SetColumns),
+       vcl::ObjectProp<TCustomDBGrid>("DataSource", &TCustomDBGrid::DataSource,
+                                      &TCustomDBGrid::SetDataSource),
+       vcl::ValueProp<TCustomDBGrid>("Color", &TCustomDBGrid::Color, &TCustomDBGrid::SetColor),
+       vcl::ObjectProp<TCustomDBGrid>("Font", &TCustomDBGrid::Font),
+       vcl::ObjectProp<TCustomDBGrid>("TitleFont", &TCustomDBGrid::TitleFont)});
   return table;
 }
 

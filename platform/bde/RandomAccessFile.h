@@ -10,7 +10,7 @@
 namespace bde {
 
 class IRandomAccessFile {
-public:
+ public:
   virtual ~IRandomAccessFile() = default;
 
   // The path (or the name given to a memory file), used in error messages.
@@ -22,7 +22,7 @@ public:
   void ReadAt(uint64_t offset, void* buffer, size_t count);
   std::string ReadString(uint64_t offset, size_t count);
 
-protected:
+ protected:
   // Reads bytes already known to lie inside the file.
   virtual void DoRead(uint64_t offset, void* buffer, size_t count) = 0;
 };

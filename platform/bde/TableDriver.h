@@ -28,16 +28,21 @@ struct FieldDesc {
 struct FieldData {
   enum Kind : uint8_t { Null, Integer, Float, Currency, DateTime, Boolean, Text, Bytes };
   Kind Type = Null;
-  int64_t Int = 0;     // Integer; Currency scaled by 10,000; Boolean 0/1
-  double Real = 0;     // Float; DateTime (days since 1899-12-30)
-  std::string Data;    // Text (ANSI bytes); Bytes (raw)
+  int64_t Int = 0;   // Integer; Currency scaled by 10,000; Boolean 0/1
+  double Real = 0;   // Float; DateTime (days since 1899-12-30)
+  std::string Data;  // Text (ANSI bytes); Bytes (raw)
 
-  void SetNull() { Type = Null; Int = 0; Real = 0; Data.clear(); }
+  void SetNull() {
+    Type = Null;
+    Int = 0;
+    Real = 0;
+    Data.clear();
+  }
   bool IsNull() const { return Type == Null; }
 };
 
 class TableDriver {
-public:
+ public:
   virtual ~TableDriver() = default;
 
   virtual const std::vector<FieldDesc>& Fields() const = 0;

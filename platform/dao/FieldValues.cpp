@@ -80,8 +80,10 @@ double NumberOfText(const std::string& text) {
   if (!plain.empty() && rtl::TryStrToFloat(plain, d, fs) && std::isfinite(d)) return d;
   if (rtl::TryStrToFloat(Trimmed(text), d, CNumberSettings()) && std::isfinite(d)) return d;
   bool b = false;
-  if (EqualsIgnoringCase(Trimmed(text), "True")) b = true;
-  else if (!EqualsIgnoringCase(Trimmed(text), "False")) ConversionError();
+  if (EqualsIgnoringCase(Trimmed(text), "True"))
+    b = true;
+  else if (!EqualsIgnoringCase(Trimmed(text), "False"))
+    ConversionError();
   return b ? -1 : 0;
 }
 
@@ -125,8 +127,7 @@ double DateOfText(const std::string& text) {
   const std::string s = Trimmed(text);
   rtl::TDateTime d = 0;
   if (rtl::TryStrToDateTime(s, d, UserLocaleSettings()) ||
-      rtl::TryStrToDateTime(s, d, rtl::FormatSettings()) ||
-      rtl::TryStrToDateTime(s, d, IsoDateSettings()))
+      rtl::TryStrToDateTime(s, d, rtl::FormatSettings()) || rtl::TryStrToDateTime(s, d, IsoDateSettings()))
     return d;
   ConversionError();
 }
@@ -135,18 +136,25 @@ jet::Value ValueOfText(const std::string& text, jet::ColumnType type) {
   using T = jet::ColumnType;
   switch (type) {
     case T::Text:
-    case T::Memo: return jet::Value::Ansi(text);
+    case T::Memo:
+      return jet::Value::Ansi(text);
     case T::Binary:
-    case T::LongBinary: return jet::Value::Binary(text);
-    case T::Boolean: return jet::Value::Bool(BooleanOfText(text));
+    case T::LongBinary:
+      return jet::Value::Binary(text);
+    case T::Boolean:
+      return jet::Value::Bool(BooleanOfText(text));
     case T::Byte:
     case T::Integer:
     case T::Long:
     case T::Single:
-    case T::Double: return jet::Value::Double(NumberOfText(text));
-    case T::Currency: return jet::Value::CurrencyScaled(CurrencyOfText(text));
-    case T::DateTime: return jet::Value::Date(DateOfText(text));
-    default: return jet::Value::Ansi(text);  // GUID, decimal: the engine decides
+    case T::Double:
+      return jet::Value::Double(NumberOfText(text));
+    case T::Currency:
+      return jet::Value::CurrencyScaled(CurrencyOfText(text));
+    case T::DateTime:
+      return jet::Value::Date(DateOfText(text));
+    default:
+      return jet::Value::Ansi(text);  // GUID, decimal: the engine decides
   }
 }
 
@@ -180,17 +188,24 @@ jet::Value FieldValue(const rtl::Variant& value, jet::ColumnType type) {
   using T = jet::ColumnType;
   switch (value.Kind()) {
     case rtl::vtEmpty:
-    case rtl::vtNull: return jet::Value::Null();
+    case rtl::vtNull:
+      return jet::Value::Null();
     case rtl::vtBytes:
       if (type == T::Binary || type == T::LongBinary) return jet::Value::Binary(value.Bytes());
       if (type == T::Text || type == T::Memo) return jet::Value::Ansi(value.Bytes());
       ConversionError();
-    case rtl::vtString: return ValueOfText(value.Bytes(), type);
-    case rtl::vtBoolean: return jet::Value::Bool(value.AsBoolean());
-    case rtl::vtInteger: return jet::Value::Int(value.AsInt64());
-    case rtl::vtDouble: return jet::Value::Double(value.AsDouble());
-    case rtl::vtCurrency: return jet::Value::CurrencyScaled(value.AsCurrency().Value);
-    case rtl::vtDateTime: return jet::Value::Date(value.AsDateTime());
+    case rtl::vtString:
+      return ValueOfText(value.Bytes(), type);
+    case rtl::vtBoolean:
+      return jet::Value::Bool(value.AsBoolean());
+    case rtl::vtInteger:
+      return jet::Value::Int(value.AsInt64());
+    case rtl::vtDouble:
+      return jet::Value::Double(value.AsDouble());
+    case rtl::vtCurrency:
+      return jet::Value::CurrencyScaled(value.AsCurrency().Value);
+    case rtl::vtDateTime:
+      return jet::Value::Date(value.AsDateTime());
   }
   ConversionError();
 }

@@ -19,7 +19,7 @@ namespace dao {
 RTL_DECLARE_EXCEPTION(EOleError, rtl::Exception);
 
 class EOleSysError : public EOleError {
-public:
+ public:
   EOleSysError(std::string message, uint32_t errorCode)
       : EOleError(std::move(message)), ErrorCode(errorCode) {}
   const char* ClassName() const noexcept override { return "EOleSysError"; }
@@ -27,7 +27,7 @@ public:
 };
 
 class EOleException : public EOleSysError {
-public:
+ public:
   EOleException(std::string message, uint32_t errorCode, std::string source)
       : EOleSysError(std::move(message), errorCode), Source(std::move(source)) {}
   const char* ClassName() const noexcept override { return "EOleException"; }
@@ -48,7 +48,7 @@ inline constexpr const char* kEmptyReferenceMessage = "Variant does not referenc
 // (Clear) releases the object when nothing else refers to it.
 template <class T>
 class OleRef {
-public:
+ public:
   OleRef() = default;
   explicit OleRef(std::shared_ptr<T> object) : object_(std::move(object)) {}
 
@@ -61,7 +61,7 @@ public:
   void Clear() { object_.reset(); }
   const std::shared_ptr<T>& Shared() const { return object_; }
 
-private:
+ private:
   std::shared_ptr<T> object_;
 };
 

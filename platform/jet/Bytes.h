@@ -13,7 +13,9 @@ namespace jet {
 using Bytes = std::vector<uint8_t>;
 
 inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
+inline uint32_t Get24(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
 inline uint32_t Get32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -66,7 +68,7 @@ inline void AppendBytes(Bytes& b, const Bytes& src) { b.insert(b.end(), src.begi
 
 // A bounds-checked read-only window on bytes.
 class ByteView {
-public:
+ public:
   ByteView() = default;
   ByteView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   explicit ByteView(const Bytes& b) : data_(b.data()), size_(b.size()) {}
@@ -108,7 +110,7 @@ public:
   }
   Bytes Copy() const { return Bytes(data_, data_ + size_); }
 
-private:
+ private:
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

@@ -8,7 +8,7 @@ namespace jet {
 
 // Base class of every engine error.
 class Error : public std::runtime_error {
-public:
+ public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
   // Short class name for reports ("JetError", "JetCorruptError", ...).
   virtual const char* ClassName() const noexcept { return "JetError"; }
@@ -17,7 +17,7 @@ public:
 // The file is not a database this engine understands, or its structures are
 // inconsistent (bad page types, pointers past the end, truncated file).
 class CorruptError : public Error {
-public:
+ public:
   using Error::Error;
   const char* ClassName() const noexcept override { return "JetCorruptError"; }
 };
@@ -25,21 +25,21 @@ public:
 // A feature the file uses that this engine does not support (Jet 3 writing,
 // page-encoded databases, ACE files, ...).
 class UnsupportedError : public Error {
-public:
+ public:
   using Error::Error;
   const char* ClassName() const noexcept override { return "JetUnsupportedError"; }
 };
 
 // Wrong or missing database password.
 class PasswordError : public Error {
-public:
+ public:
   using Error::Error;
   const char* ClassName() const noexcept override { return "JetPasswordError"; }
 };
 
 // Operating-system I/O failure (open, lock, read, write, sync).
 class IoError : public Error {
-public:
+ public:
   using Error::Error;
   const char* ClassName() const noexcept override { return "JetIoError"; }
 };
@@ -47,7 +47,7 @@ public:
 // A request that the engine refuses: unknown table, duplicate name, value that
 // does not fit its column, record too large, ...
 class UsageError : public Error {
-public:
+ public:
   using Error::Error;
   const char* ClassName() const noexcept override { return "JetUsageError"; }
 };

@@ -34,7 +34,9 @@ struct SortCode {
   uint8_t flag = 0;  // the unprintable code, the extra-code modifier or the kana flag
 };
 
-uint8_t HexByte(std::string_view s) { return uint8_t(std::strtoul(std::string(s.substr(0, 2)).c_str(), nullptr, 16)); }
+uint8_t HexByte(std::string_view s) {
+  return uint8_t(std::strtoul(std::string(s.substr(0, 2)).c_str(), nullptr, 16));
+}
 
 // Hex digits into at most `max` bytes.
 uint8_t HexBytes(std::string_view hex, uint8_t* out, size_t max) {
@@ -126,9 +128,9 @@ void AppendKanaFlags(Bytes& out, std::vector<uint8_t> flags) {
 
 Bytes EncodeGeneralLegacyKey(std::u16string_view text) {
   Bytes out;
-  Bytes extra;          // extra codes, 02 standing for each character before one without
+  Bytes extra;  // extra codes, 02 standing for each character before one without
   bool haveExtra = false;
-  uint32_t extraChars = 0;   // characters the extra codes account for
+  uint32_t extraChars = 0;    // characters the extra codes account for
   uint32_t modifierLead = 0;  // a modifier that came before any extra code
   Bytes unprint;
   std::vector<uint8_t> kana;

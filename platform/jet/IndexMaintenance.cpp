@@ -12,9 +12,10 @@ namespace {
 // false when there was none.
 bool RemoveEntriesOfRow(std::vector<Bytes>& entries, const uint8_t* ptr) {
   const size_t before = entries.size();
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [&](const Bytes& e) { return e.size() >= 4 && std::equal(ptr, ptr + 4, e.end() - 4); }),
+      entries.end());
   return entries.size() != before;
 }
 

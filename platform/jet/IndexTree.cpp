@@ -188,7 +188,8 @@ class Tree {
   }
 
   uint32_t Checked(uint32_t page) {
-    if (page == 0 || page >= pager_.File().PageCount()) throw CorruptError("index page link points outside the file");
+    if (page == 0 || page >= pager_.File().PageCount())
+      throw CorruptError("index page link points outside the file");
     return page;
   }
 
@@ -265,7 +266,8 @@ class Tree {
     Put32(&Image(lv.Page)[f_.IdxOffPrev], head.Page);
     if (prev != 0) {
       Bytes& img = Touch(Checked(prev));
-      if (img[0] != kPageIndexNode && img[0] != kPageIndexLeaf) throw CorruptError("index page link points at a non-index page");
+      if (img[0] != kPageIndexNode && img[0] != kPageIndexLeaf)
+        throw CorruptError("index page link points at a non-index page");
       Put32(&img[f_.IdxOffNext], head.Page);
     }
     if (!lv.Leaf) {

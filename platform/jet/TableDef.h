@@ -39,7 +39,7 @@ struct RealIndexDesc {
 struct LogicalIndexDesc {
   uint32_t Number = 0;
   uint32_t RealIndex = 0;
-  uint8_t Type = 0;             // 1 primary key, 2 foreign key
+  uint8_t Type = 0;              // 1 primary key, 2 foreign key
   uint8_t RelatedTableType = 0;  // foreign keys: 1 on the referenced (primary) table's side
   std::u16string Name;
 };

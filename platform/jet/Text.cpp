@@ -180,7 +180,8 @@ std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
   } else if (const SingleByteChars& chars = SingleByteCharsOf(codePage); chars.Any) {
     std::u16string out(bytes.size(), u'\0');
     size_t i = 0;
-    for (; i < bytes.size() && chars.Of[uint8_t(bytes[i])] != kUnmapped; ++i) out[i] = chars.Of[uint8_t(bytes[i])];
+    for (; i < bytes.size() && chars.Of[uint8_t(bytes[i])] != kUnmapped; ++i)
+      out[i] = chars.Of[uint8_t(bytes[i])];
     if (i == bytes.size()) return out;
   }
   return AnsiToUtf16ByIconv(bytes, codePage);

@@ -34,7 +34,7 @@ bool IsKnownColumnType(uint8_t code);
 // A field value. Dates are Jet dates: days since 1899-12-30 00:00 as a double,
 // the fraction being the time of day. Currency is the amount times 10 000.
 class Value {
-public:
+ public:
   enum class Kind : uint8_t { Null, Boolean, Integer, Double, Currency, Date, Text, AnsiText, Bytes };
 
   Value() = default;
@@ -56,8 +56,8 @@ public:
   Kind GetKind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
   bool AsBool() const { return std::get<bool>(data_); }
-  int64_t AsInt() const { return std::get<int64_t>(data_); }          // Integer, Currency
-  double AsDouble() const { return std::get<double>(data_); }         // Double, Date
+  int64_t AsInt() const { return std::get<int64_t>(data_); }   // Integer, Currency
+  double AsDouble() const { return std::get<double>(data_); }  // Double, Date
   const std::u16string& AsText() const { return std::get<std::u16string>(data_); }
   const std::string& AsBytes() const { return std::get<std::string>(data_); }  // Bytes, AnsiText
   // Text as UTF-8 (Text kind only).
@@ -69,7 +69,7 @@ public:
 
   bool operator==(const Value& o) const { return kind_ == o.kind_ && data_ == o.data_; }
 
-private:
+ private:
   using Data = std::variant<std::monostate, bool, int64_t, double, std::u16string, std::string>;
   Value(Kind k, Data d) : kind_(k), data_(std::move(d)) {}
   Kind kind_ = Kind::Null;

@@ -69,7 +69,6 @@ bool TryStrToDateTime(const std::string& text, TDateTime& result,
                       const TFormatSettings& settings = FormatSettings());
 TDateTime StrToDate(const std::string& text, const TFormatSettings& settings = FormatSettings());
 TDateTime StrToTime(const std::string& text, const TFormatSettings& settings = FormatSettings());
-TDateTime StrToDateTime(const std::string& text,
-                        const TFormatSettings& settings = FormatSettings());
+TDateTime StrToDateTime(const std::string& text, const TFormatSettings& settings = FormatSettings());
 
 }  // namespace rtl

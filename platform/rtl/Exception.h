@@ -9,7 +9,7 @@
 namespace rtl {
 
 class Exception : public std::exception {
-public:
+ public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
   ~Exception() override = default;
 
@@ -20,7 +20,7 @@ public:
   virtual const char* ClassName() const noexcept { return "Exception"; }
   const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+ private:
   std::string message_;
 };
 
@@ -28,13 +28,13 @@ private:
 // ClassName() returning "Name". Other layers use it for their own classes:
 //   RTL_DECLARE_EXCEPTION(EDBEngineError, EDatabaseError);
 // Base may be qualified (rtl::EConvertError).
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                   \
-  class Name : public Base {                                                \
-    using InheritedException = Base;                                        \
-                                                                            \
-  public:                                                                   \
-    using InheritedException::InheritedException;                          \
-    const char* ClassName() const noexcept override { return #Name; }       \
+#define RTL_DECLARE_EXCEPTION(Name, Base)                             \
+  class Name : public Base {                                          \
+    using InheritedException = Base;                                  \
+                                                                      \
+   public:                                                            \
+    using InheritedException::InheritedException;                     \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);
@@ -48,7 +48,7 @@ RTL_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
 
 // Input/output error with the operating system's error number.
 class EInOutError : public Exception {
-public:
+ public:
   explicit EInOutError(std::string message, int errorCode = 0)
       : Exception(std::move(message)), ErrorCode(errorCode) {}
   const char* ClassName() const noexcept override { return "EInOutError"; }
@@ -57,7 +57,7 @@ public:
 
 // Error of an operating-system call (errno value in ErrorCode).
 class EOSError : public Exception {
-public:
+ public:
   explicit EOSError(std::string message, int errorCode = 0)
       : Exception(std::move(message)), ErrorCode(errorCode) {}
   const char* ClassName() const noexcept override { return "EOSError"; }

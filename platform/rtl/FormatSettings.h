@@ -16,8 +16,8 @@ struct TFormatSettings {
   char DateSeparator = '/';      // 0 = none
   char TimeSeparator = ':';      // 0 = none
   std::string CurrencyString = "$";
-  uint8_t CurrencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-  uint8_t NegCurrFormat = 0;     // 0..15 as Delphi's NegCurrFormat
+  uint8_t CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  uint8_t NegCurrFormat = 0;   // 0..15 as Delphi's NegCurrFormat
   uint8_t CurrencyDecimals = 2;
   std::string ShortDateFormat = "M/d/yyyy";
   std::string LongDateFormat = "dddd, MMMM d, yyyy";
@@ -26,14 +26,14 @@ struct TFormatSettings {
   std::string TimeAMString = "AM";
   std::string TimePMString = "PM";
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
   // Index 0 is Sunday, as in Delphi.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                           "Thursday", "Friday", "Saturday"};
+                                          "Thursday", "Friday", "Saturday"};
   // Delphi's TwoDigitYearCenturyWindow: a two-digit year read from text falls
   // within the century that starts this many years before the current year.
   int TwoDigitYearCenturyWindow = 50;
@@ -71,13 +71,13 @@ inline constexpr const char* kFormatOverridesEnv = "KZ_FORMAT_SETTINGS";
 
 // Saves the process-wide settings and restores them when destroyed.
 class TFormatSettingsSaver {
-public:
+ public:
   TFormatSettingsSaver() : saved_(FormatSettings()) {}
   ~TFormatSettingsSaver() { FormatSettings() = saved_; }
   TFormatSettingsSaver(const TFormatSettingsSaver&) = delete;
   TFormatSettingsSaver& operator=(const TFormatSettingsSaver&) = delete;
 
-private:
+ private:
   TFormatSettings saved_;
 };
 

@@ -116,7 +116,8 @@ std::string GroupThousands(const std::string& digits, char separator) {
 
 std::string ExponentText(int exponent, bool alwaysSign, int minDigits) {
   std::string digits = std::to_string(std::abs(exponent));
-  if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) < minDigits)
+    digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
   if (exponent < 0) return "-" + digits;
   return alwaysSign ? "+" + digits : digits;
 }
@@ -147,8 +148,7 @@ std::string FixedForm(const Decimal& d, int decimals, bool thousands, const TFor
 
 std::string GeneralForm(const Decimal& d, int precision, int expDigits, const TFormatSettings& fs) {
   if (d.IsZero()) return "0";
-  if (d.Exponent > precision || d.Exponent < -3)
-    return ExponentForm(d, -1, false, expDigits, fs);
+  if (d.Exponent > precision || d.Exponent < -3) return ExponentForm(d, -1, false, expDigits, fs);
   const int decimals = std::max(0, static_cast<int>(d.Digits.size()) - d.Exponent);
   return FixedForm(d, decimals, false, fs);
 }
@@ -157,29 +157,49 @@ std::string CurrencyForm(const std::string& number, bool negative, const TFormat
   const std::string& c = fs.CurrencyString;
   if (!negative) {
     switch (fs.CurrencyFormat) {
-      case 1: return number + c;
-      case 2: return c + " " + number;
-      case 3: return number + " " + c;
-      default: return c + number;
+      case 1:
+        return number + c;
+      case 2:
+        return c + " " + number;
+      case 3:
+        return number + " " + c;
+      default:
+        return c + number;
     }
   }
   switch (fs.NegCurrFormat) {
-    case 1: return "-" + c + number;
-    case 2: return c + "-" + number;
-    case 3: return c + number + "-";
-    case 4: return "(" + number + c + ")";
-    case 5: return "-" + number + c;
-    case 6: return number + "-" + c;
-    case 7: return number + c + "-";
-    case 8: return "-" + number + " " + c;
-    case 9: return "-" + c + " " + number;
-    case 10: return number + " " + c + "-";
-    case 11: return c + " " + number + "-";
-    case 12: return c + " -" + number;
-    case 13: return number + "- " + c;
-    case 14: return "(" + c + " " + number + ")";
-    case 15: return "(" + number + " " + c + ")";
-    default: return "(" + c + number + ")";
+    case 1:
+      return "-" + c + number;
+    case 2:
+      return c + "-" + number;
+    case 3:
+      return c + number + "-";
+    case 4:
+      return "(" + number + c + ")";
+    case 5:
+      return "-" + number + c;
+    case 6:
+      return number + "-" + c;
+    case 7:
+      return number + c + "-";
+    case 8:
+      return "-" + number + " " + c;
+    case 9:
+      return "-" + c + " " + number;
+    case 10:
+      return number + " " + c + "-";
+    case 11:
+      return c + " " + number + "-";
+    case 12:
+      return c + " -" + number;
+    case 13:
+      return number + "- " + c;
+    case 14:
+      return "(" + c + " " + number + ")";
+    case 15:
+      return "(" + number + " " + c + ")";
+    default:
+      return "(" + c + number + ")";
   }
 }
 
@@ -386,8 +406,8 @@ SectionLayout Analyse(const std::string& f) {
   return l;
 }
 
-std::string ApplySection(const std::string& f, const SectionLayout& l, const Decimal& d,
-                         int shownExponent, const TFormatSettings& fs) {
+std::string ApplySection(const std::string& f, const SectionLayout& l, const Decimal& d, int shownExponent,
+                         const TFormatSettings& fs) {
   // Integer digits, padded with zeros to the mandatory count.
   std::string intDigits;
   if (l.Scientific) {
@@ -421,8 +441,10 @@ std::string ApplySection(const std::string& f, const SectionLayout& l, const Dec
   for (size_t i = 0; i < f.size(); ++i) {
     const char c = f[i];
     if (quote) {
-      if (c == quote) quote = 0;
-      else out += c;
+      if (c == quote)
+        quote = 0;
+      else
+        out += c;
       continue;
     }
     if (c == '\'' || c == '"') {
@@ -610,8 +632,7 @@ std::string CurrToStr(Currency value, const TFormatSettings& settings) {
   return WithSign(d.Negative, FixedForm(d, decimals, false, settings));
 }
 
-std::string CurrToStrF(Currency value, TFloatFormat format, int digits,
-                       const TFormatSettings& settings) {
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings& settings) {
   if (format == ffGeneral) return CurrToStr(value, settings);
   return DecimalToText(ToDecimal(value), format, 19, digits, settings);
 }
@@ -636,8 +657,8 @@ namespace {
 // as the full conversion would. False (nothing read) for any other text.
 bool TryPlainDecimal(const std::string& text, char decimalSeparator, double& result) {
   constexpr int kMaxDigits = 15;
-  static constexpr double kScales[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kScales[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (decimalSeparator == 0) return false;
   const char* p = text.data();
   const char* end = p + text.size();
@@ -709,7 +730,8 @@ bool TryStrToInt(const std::string& text, int& result) {
 }
 
 bool TryStrToInt64(const std::string& text, int64_t& result) {
-  return ParseInteger(text, result, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 64);
+  return ParseInteger(text, result, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                      64);
 }
 
 int StrToInt(const std::string& text) {

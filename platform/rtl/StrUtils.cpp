@@ -94,8 +94,8 @@ std::string TrimRight(std::string_view s) {
 
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, int flags) {
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                          int flags) {
   if (oldPattern.empty()) return std::string(s);
   const bool ignoreCase = (flags & rfIgnoreCase) != 0;
   const bool all = (flags & rfReplaceAll) != 0;
@@ -142,9 +142,7 @@ std::string ExtractFileName(std::string_view path) {
   return std::string(path.substr(NameStart(path, false)));
 }
 std::string ExtractFileExt(std::string_view path) { return ExtOf(path, false); }
-std::string ChangeFileExt(std::string_view path, std::string_view ext) {
-  return ChangeExt(path, ext, false);
-}
+std::string ChangeFileExt(std::string_view path, std::string_view ext) { return ChangeExt(path, ext, false); }
 std::string ExtractFilePathDos(std::string_view path) {
   return std::string(path.substr(0, NameStart(path, true)));
 }
@@ -217,11 +215,16 @@ std::string FormatInteger(int64_t v, char conv, int precision) {
 std::string FormatReal(double v, char conv, int precision) {
   const TFormatSettings& fs = FormatSettings();
   switch (conv) {
-    case 'f': return FloatToStrF(v, ffFixed, 18, precision < 0 ? 2 : precision, fs);
-    case 'n': return FloatToStrF(v, ffNumber, 18, precision < 0 ? 2 : precision, fs);
-    case 'm': return FloatToStrF(v, ffCurrency, 18, precision < 0 ? fs.CurrencyDecimals : precision, fs);
-    case 'e': return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, fs);
-    default: return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3, fs);  // 'g'
+    case 'f':
+      return FloatToStrF(v, ffFixed, 18, precision < 0 ? 2 : precision, fs);
+    case 'n':
+      return FloatToStrF(v, ffNumber, 18, precision < 0 ? 2 : precision, fs);
+    case 'm':
+      return FloatToStrF(v, ffCurrency, 18, precision < 0 ? fs.CurrencyDecimals : precision, fs);
+    case 'e':
+      return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, fs);
+    default:
+      return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3, fs);  // 'g'
   }
 }
 
@@ -308,9 +311,12 @@ std::string Format(std::string_view format, std::initializer_list<TFormatArg> ar
       case 'n':
       case 'm': {
         double v = 0;
-        if (const auto* d = std::get_if<double>(&value)) v = *d;
-        else if (const auto* n = std::get_if<int64_t>(&value)) v = static_cast<double>(*n);
-        else FormatError(format);
+        if (const auto* d = std::get_if<double>(&value))
+          v = *d;
+        else if (const auto* n = std::get_if<int64_t>(&value))
+          v = static_cast<double>(*n);
+        else
+          FormatError(format);
         text = FormatReal(v, conv, precision);
         break;
       }

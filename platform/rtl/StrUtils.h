@@ -25,8 +25,8 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
 enum TReplaceFlag : uint8_t { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, int flags = rfReplaceAll);
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                          int flags = rfReplaceAll);
 
 // 1-based position of sub in s, 0 when absent (Delphi's Pos).
 int Pos(std::string_view sub, std::string_view s);
@@ -34,10 +34,10 @@ std::string QuotedStr(std::string_view s);  // 'it''s'
 
 // Paths. The plain forms split at '/' only (Linux); the ...Dos forms also at
 // '\' and ':' (Windows-style arguments), as where the system splits a path.
-std::string ExtractFilePath(std::string_view path);      // with trailing '/'
-std::string ExtractFileDir(std::string_view path);       // without it
+std::string ExtractFilePath(std::string_view path);  // with trailing '/'
+std::string ExtractFileDir(std::string_view path);   // without it
 std::string ExtractFileName(std::string_view path);
-std::string ExtractFileExt(std::string_view path);       // ".db" or ""
+std::string ExtractFileExt(std::string_view path);  // ".db" or ""
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string ExtractFilePathDos(std::string_view path);
 std::string ExtractFileNameDos(std::string_view path);
@@ -50,17 +50,16 @@ bool DirectoryExists(const std::string& path);
 
 // An argument of Format: integer, double, text.
 class TFormatArg {
-public:
+ public:
   template <typename T>
-    requires std::is_integral_v<T>
-  TFormatArg(T v) : value_(static_cast<int64_t>(v)) {}
+  requires std::is_integral_v<T> TFormatArg(T v) : value_(static_cast<int64_t>(v)) {}
   TFormatArg(double v) : value_(v) {}
   TFormatArg(const char* v) : value_(std::string(v)) {}
   TFormatArg(std::string v) : value_(std::move(v)) {}
   TFormatArg(std::string_view v) : value_(std::string(v)) {}
   const std::variant<int64_t, double, std::string>& Value() const { return value_; }
 
-private:
+ private:
   std::variant<int64_t, double, std::string> value_;
 };
 

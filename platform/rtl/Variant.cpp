@@ -12,8 +12,8 @@ namespace rtl {
 namespace {
 
 [[noreturn]] void CastError(TVariantKind from, const char* to) {
-  throw EVariantTypeCastError(std::string("Could not convert variant of type (") +
-                              Variant::KindName(from) + ") into type (" + to + ")");
+  throw EVariantTypeCastError(std::string("Could not convert variant of type (") + Variant::KindName(from) +
+                              ") into type (" + to + ")");
 }
 
 const std::string& EmptyString() {
@@ -43,46 +43,62 @@ Variant Variant::FromBytes(std::string bytes) {
 
 const char* Variant::KindName(TVariantKind kind) {
   switch (kind) {
-    case vtEmpty: return "Empty";
-    case vtNull: return "Null";
-    case vtBoolean: return "Boolean";
-    case vtInteger: return "Int64";
-    case vtDouble: return "Double";
-    case vtCurrency: return "Currency";
-    case vtDateTime: return "Date";
-    case vtString: return "String";
-    case vtBytes: return "Array Byte";
+    case vtEmpty:
+      return "Empty";
+    case vtNull:
+      return "Null";
+    case vtBoolean:
+      return "Boolean";
+    case vtInteger:
+      return "Int64";
+    case vtDouble:
+      return "Double";
+    case vtCurrency:
+      return "Currency";
+    case vtDateTime:
+      return "Date";
+    case vtString:
+      return "String";
+    case vtBytes:
+      return "Array Byte";
   }
   return "Unknown";
 }
 
-bool Variant::IsNumeric() const {
-  return kind_ == vtInteger || kind_ == vtDouble || kind_ == vtCurrency;
-}
+bool Variant::IsNumeric() const { return kind_ == vtInteger || kind_ == vtDouble || kind_ == vtCurrency; }
 
 double Variant::AsDouble() const {
   switch (kind_) {
-    case vtEmpty: return 0;
-    case vtBoolean: return std::get<bool>(data_) ? -1 : 0;
-    case vtInteger: return static_cast<double>(std::get<int64_t>(data_));
+    case vtEmpty:
+      return 0;
+    case vtBoolean:
+      return std::get<bool>(data_) ? -1 : 0;
+    case vtInteger:
+      return static_cast<double>(std::get<int64_t>(data_));
     case vtDouble:
-    case vtDateTime: return std::get<double>(data_);
-    case vtCurrency: return std::get<Currency>(data_).ToDouble();
+    case vtDateTime:
+      return std::get<double>(data_);
+    case vtCurrency:
+      return std::get<Currency>(data_).ToDouble();
     case vtString: {
       double d;
       if (TryStrToFloat(std::get<std::string>(data_), d)) return d;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CastError(kind_, "Double");
 }
 
 int64_t Variant::AsInt64() const {
   switch (kind_) {
-    case vtEmpty: return 0;
-    case vtBoolean: return std::get<bool>(data_) ? -1 : 0;
-    case vtInteger: return std::get<int64_t>(data_);
+    case vtEmpty:
+      return 0;
+    case vtBoolean:
+      return std::get<bool>(data_) ? -1 : 0;
+    case vtInteger:
+      return std::get<int64_t>(data_);
     case vtString: {
       int64_t i;
       if (TryStrToInt64(std::get<std::string>(data_), i)) return i;
@@ -92,11 +108,14 @@ int64_t Variant::AsInt64() const {
       const int64_t v = std::get<Currency>(data_).Value;
       // Round to the nearest integer, ties to even.
       int64_t q = v / Currency::Scale, r = v % Currency::Scale;
-      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-      else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+      else if (r < -5000 || (r == -5000 && (q & 1)))
+        --q;
       return q;
     }
-    default: break;
+    default:
+      break;
   }
   if (kind_ == vtNull || kind_ == vtBytes) CastError(kind_, "Int64");
   const double d = AsDouble();
@@ -140,8 +159,10 @@ TDateTime Variant::AsDateTime() const {
 
 bool Variant::AsBoolean() const {
   switch (kind_) {
-    case vtEmpty: return false;
-    case vtBoolean: return std::get<bool>(data_);
+    case vtEmpty:
+      return false;
+    case vtBoolean:
+      return std::get<bool>(data_);
     case vtString: {
       const std::string& s = std::get<std::string>(data_);
       if (SameText(s, "True")) return true;
@@ -151,8 +172,10 @@ bool Variant::AsBoolean() const {
       break;
     }
     case vtNull:
-    case vtBytes: break;
-    default: return AsDouble() != 0;
+    case vtBytes:
+      break;
+    default:
+      return AsDouble() != 0;
   }
   CastError(kind_, "Boolean");
 }
@@ -160,14 +183,21 @@ bool Variant::AsBoolean() const {
 std::string Variant::AsString() const {
   switch (kind_) {
     case vtEmpty:
-    case vtNull: return {};
-    case vtBoolean: return std::get<bool>(data_) ? "True" : "False";
-    case vtInteger: return IntToStr(std::get<int64_t>(data_));
-    case vtDouble: return FloatToStr(std::get<double>(data_));
-    case vtCurrency: return CurrToStr(std::get<Currency>(data_));
-    case vtDateTime: return DateTimeToStr(std::get<double>(data_));
+    case vtNull:
+      return {};
+    case vtBoolean:
+      return std::get<bool>(data_) ? "True" : "False";
+    case vtInteger:
+      return IntToStr(std::get<int64_t>(data_));
+    case vtDouble:
+      return FloatToStr(std::get<double>(data_));
+    case vtCurrency:
+      return CurrToStr(std::get<Currency>(data_));
+    case vtDateTime:
+      return DateTimeToStr(std::get<double>(data_));
     case vtString:
-    case vtBytes: return std::get<std::string>(data_);
+    case vtBytes:
+      return std::get<std::string>(data_);
   }
   return {};
 }
@@ -177,9 +207,7 @@ const std::string& Variant::Bytes() const {
   return EmptyString();
 }
 
-bool Variant::operator==(const Variant& other) const {
-  return kind_ == other.kind_ && data_ == other.data_;
-}
+bool Variant::operator==(const Variant& other) const { return kind_ == other.kind_ && data_ == other.data_; }
 
 bool VarEquals(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();

@@ -16,7 +16,7 @@ enum TVariantKind : uint8_t {
   vtEmpty,
   vtNull,
   vtBoolean,
-  vtInteger,   // int64_t
+  vtInteger,  // int64_t
   vtDouble,
   vtCurrency,  // Currency (int64 scaled by 10^4)
   vtDateTime,  // TDateTime
@@ -25,12 +25,12 @@ enum TVariantKind : uint8_t {
 };
 
 class Variant {
-public:
+ public:
   Variant() = default;  // Empty
   Variant(bool value) : kind_(vtBoolean), data_(value) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Variant(T value) : kind_(vtInteger), data_(static_cast<int64_t>(value)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Variant(T value)
+      : kind_(vtInteger), data_(static_cast<int64_t>(value)) {}
   Variant(double value) : kind_(vtDouble), data_(value) {}
   Variant(Currency value) : kind_(vtCurrency), data_(value) {}
   Variant(std::string value) : kind_(vtString), data_(std::move(value)) {}
@@ -49,7 +49,7 @@ public:
   // Delphi-like conversions. Empty converts to 0 / "" / False; Null throws
   // EVariantTypeCastError "Could not convert variant of type (Null) into type (...)";
   // a string that does not convert throws EVariantTypeCastError too.
-  bool AsBoolean() const;  // strings "True"/"False" (any case) or a number
+  bool AsBoolean() const;   // strings "True"/"False" (any case) or a number
   int64_t AsInt64() const;  // doubles rounded (banker's rounding, as Delphi)
   int AsInteger() const;
   double AsDouble() const;
@@ -67,7 +67,7 @@ public:
   // Same kind and same value (strict, no conversion).
   bool operator==(const Variant& other) const;
 
-private:
+ private:
   TVariantKind kind_ = vtEmpty;
   std::variant<std::monostate, bool, int64_t, double, Currency, std::string> data_;
 };

@@ -48,8 +48,9 @@ TComponent::~TComponent() {
 }
 
 const TPropertyTable& TComponent::ClassProperties() {
-  static const TPropertyTable table(nullptr, {ValueProp<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
-                                              ValueProp<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag)});
+  static const TPropertyTable table(nullptr,
+                                    {ValueProp<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
+                                     ValueProp<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag)});
   return table;
 }
 
@@ -57,7 +58,8 @@ const TPropertyTable* TComponent::PublishedProperties() const { return &ClassPro
 
 void TComponent::SetName(const std::string& name) {
   if (name == name_) return;
-  if (!name.empty() && !IsValidIdent(name)) throw EComponentError("'" + name + "' is not a valid component name");
+  if (!name.empty() && !IsValidIdent(name))
+    throw EComponentError("'" + name + "' is not a valid component name");
   if (owner_ != nullptr) owner_->ValidateRename(this, name);
   name_ = name;
 }

@@ -43,7 +43,7 @@ RTL_DECLARE_EXCEPTION(EComponentError, Exception);
 
 // The common root of every class of the library.
 class TObject {
-public:
+ public:
   TObject() = default;
   virtual ~TObject() = default;
   TObject(const TObject&) = delete;
@@ -73,7 +73,7 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // An object whose content can be copied from another with Assign.
 class TPersistent : public TObject {
-public:
+ public:
   VCL_CLASS_NAME(TPersistent)
 
   // Copies the content of source. The base hands over to source.AssignTo(*this);
@@ -88,7 +88,7 @@ public:
   // prints "nil").
   [[noreturn]] static void RaiseAssignError(const TPersistent* source, const TPersistent& dest);
 
-protected:
+ protected:
   // Copies this object's content into dest; the base raises the cannot-assign error.
   virtual void AssignTo(TPersistent& dest) const;
   [[noreturn]] void AssignError(const TPersistent* source) const { RaiseAssignError(source, *this); }
@@ -114,7 +114,7 @@ using TComponentState = Set<TComponentStateFlag, uint16_t>;
 // A component: owned by another component (or by nobody), named, and able to
 // tell others when it is destroyed.
 class TComponent : public TPersistent {
-public:
+ public:
   explicit TComponent(TComponent* owner);
   // Notifies the components registered with FreeNotification (opRemove), deletes
   // the owned components, and leaves the owner (which notifies its other
@@ -139,8 +139,8 @@ public:
 
   // Owned components, in order of insertion.
   int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int index) const;  // EListError when out of range
-  int ComponentIndex() const;               // position in the owner's list, -1 without owner
+  TComponent* Components(int index) const;                 // EListError when out of range
+  int ComponentIndex() const;                              // position in the owner's list, -1 without owner
   TComponent* FindComponent(std::string_view name) const;  // case-insensitive; nullptr when absent
   // Takes ownership of c (removing it from its previous owner) and notifies
   // (opInsert) this component and its components.
@@ -164,12 +164,12 @@ public:
   // beyond TComponent's members (Name()) or dynamic_cast it.
   virtual void Notification(TComponent* c, TOperation op);
 
-protected:
+ protected:
   // Marks the component as being destroyed (csDestroying). The destructor
   // calls it; a derived destructor may call it early.
   void Destroying() { state_.Include(csDestroying); }
 
-private:
+ private:
   void Insert(TComponent* c);
   void Remove(TComponent* c);
   void ValidateRename(TComponent* c, const std::string& newName) const;
@@ -192,7 +192,7 @@ class TCollection;
 // and deleted with it; an item constructed with a collection joins it at once,
 // so the collection's Count already includes it in a derived constructor.
 class TCollectionItem : public TPersistent {
-public:
+ public:
   explicit TCollectionItem(TCollection* collection);
   ~TCollectionItem() override;  // leaves its collection
   VCL_CLASS_NAME(TCollectionItem)
@@ -206,12 +206,12 @@ public:
   virtual std::string DisplayName() const { return ClassName(); }
   TPersistent* GetOwner() const override;
 
-protected:
+ protected:
   // Reports a change to the collection (Update(this), or Update(nullptr) when
   // allItems), unless the collection is between BeginUpdate and EndUpdate.
   void Changed(bool allItems);
 
-private:
+ private:
   friend class TCollection;
   TCollection* collection_ = nullptr;
   int id_ = 0;
@@ -222,7 +222,7 @@ enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting };
 // A list of items of one class, owning them. Derive from TOwnedCollection<T>
 // for a typed collection; its items must all be Ts (created by Add/Insert).
 class TCollection : public TPersistent {
-public:
+ public:
   // owner: the object that holds the collection (reported by Owner/GetOwner).
   explicit TCollection(TPersistent* owner = nullptr);
   ~TCollection() override;  // deletes the items
@@ -254,7 +254,7 @@ public:
   // so callers can ask what the items publish without having an item.
   virtual const TPropertyTable* ItemClassProperties() const { return nullptr; }
 
-protected:
+ protected:
   // Makes a new item of the collection's item class; the item's constructor
   // inserts it. The base makes a plain TCollectionItem.
   virtual TCollectionItem* CreateItem();
@@ -264,7 +264,7 @@ protected:
   virtual void Notify(TCollectionItem* item, TCollectionNotification action);
   void Changed();
 
-private:
+ private:
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
@@ -280,7 +280,7 @@ private:
 // (see TypInfo.h), ItemClassProperties() answers it.
 template <class TItem>
 class TOwnedCollection : public TCollection {
-public:
+ public:
   explicit TOwnedCollection(TPersistent* owner) : TCollection(owner) {}
   VCL_CLASS_NAME(TOwnedCollection)
 
@@ -299,13 +299,13 @@ public:
     }
   }
 
-protected:
+ protected:
   TCollectionItem* CreateItem() override { return new TItem(this); }
 };
 
 // An abstract list of strings (ANSI bytes). Line breaks are CR LF.
 class TStrings : public TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TStrings)
 
   virtual int Count() const = 0;
@@ -352,19 +352,19 @@ public:
   void EndUpdate();
   int UpdateCount() const { return updateCount_; }
 
-protected:
+ protected:
   // Called with true when the first BeginUpdate starts, false when the last EndUpdate ends.
   virtual void SetUpdateState(bool updating);
   // <0, 0, >0; the base compares case-insensitively (ASCII).
   virtual int CompareStrings(std::string_view a, std::string_view b) const;
 
-private:
+ private:
   int updateCount_ = 0;
 };
 
 // The plain string list.
 class TStringList : public TStrings {
-public:
+ public:
   TStringList() = default;
   VCL_CLASS_NAME(TStringList)
 
@@ -384,13 +384,13 @@ public:
   TNotifyEvent OnChanging;
   TNotifyEvent OnChange;
 
-protected:
+ protected:
   void SetUpdateState(bool updating) override;
   int CompareStrings(std::string_view a, std::string_view b) const override;
   void Changing();
   void Changed();
 
-private:
+ private:
   void CheckIndex(int index, int limit) const;
 
   std::vector<std::string> lines_;

@@ -38,7 +38,7 @@ constexpr TCursor crSizeAll = -22;
 
 // A visual control. There is no screen: controls keep their state only.
 class TControl : public TComponent {
-public:
+ public:
   using TComponent::TComponent;
   VCL_CLASS_NAME(TControl)
 
@@ -47,21 +47,21 @@ public:
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value) { enabled_ = value; }
 
-private:
+ private:
   bool visible_ = true;
   bool enabled_ = true;
 };
 
 // A control that can hold other controls.
 class TWinControl : public TControl {
-public:
+ public:
   using TControl::TControl;
   VCL_CLASS_NAME(TWinControl)
 };
 
 // The base of self-drawn controls (grids among them).
 class TCustomControl : public TWinControl {
-public:
+ public:
   using TWinControl::TWinControl;
   VCL_CLASS_NAME(TCustomControl)
 };

@@ -38,7 +38,7 @@ TMessageDlgHandler& Handler() {
 }  // namespace
 
 TModalResult DefaultModalResult(TMsgDlgButtons buttons) {
-  static constexpr TModalResult kResults[] = {mrYes,   mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+  static constexpr TModalResult kResults[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
                                               mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
   if (buttons.Empty() || buttons.Contains(mbOK)) return mrOk;
   for (int b = mbYes; b <= mbHelp; ++b) {

@@ -12,7 +12,19 @@
 namespace vcl {
 
 enum TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn : uint8_t { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMsgDlgBtn : uint8_t {
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
+};
 using TMsgDlgButtons = Set<TMsgDlgBtn, uint16_t>;
 
 using TModalResult = int;
@@ -46,7 +58,8 @@ TModalResult DefaultModalResult(TMsgDlgButtons buttons);
 // turned into blanks, followed by a newline on standard error, and answers
 // DefaultModalResult(buttons). Returns the previous handler; an empty handler
 // restores the default.
-using TMessageDlgHandler = std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
+using TMessageDlgHandler =
+    std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
 TMessageDlgHandler SetMessageDlgHandler(TMessageDlgHandler handler);
 
 }  // namespace vcl

@@ -6,11 +6,11 @@
 namespace vcl {
 
 class TScreen {
-public:
+ public:
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor) { cursor_ = cursor; }
 
-private:
+ private:
   TCursor cursor_ = crDefault;
 };
 

@@ -146,14 +146,14 @@ TFont::TFont()
       pitch_(fpDefault) {}
 
 const TPropertyTable& TFont::ClassProperties() {
-  static const TPropertyTable table(
-      nullptr, {ValueProp<TFont>("Charset", &TFont::Charset, &TFont::SetCharset),
-                ValueProp<TFont>("Color", &TFont::Color, &TFont::SetColor),
-                ValueProp<TFont>("Height", &TFont::Height, &TFont::SetHeight),
-                ValueProp<TFont>("Name", &TFont::Name, &TFont::SetName),
-                ValueProp<TFont>("Pitch", &TFont::Pitch, &TFont::SetPitch),
-                ValueProp<TFont>("Size", &TFont::Size, &TFont::SetSize),
-                ValueProp<TFont>("Style", &TFont::Style, &TFont::SetStyle)});
+  static const TPropertyTable table(nullptr,
+                                    {ValueProp<TFont>("Charset", &TFont::Charset, &TFont::SetCharset),
+                                     ValueProp<TFont>("Color", &TFont::Color, &TFont::SetColor),
+                                     ValueProp<TFont>("Height", &TFont::Height, &TFont::SetHeight),
+                                     ValueProp<TFont>("Name", &TFont::Name, &TFont::SetName),
+                                     ValueProp<TFont>("Pitch", &TFont::Pitch, &TFont::SetPitch),
+                                     ValueProp<TFont>("Size", &TFont::Size, &TFont::SetSize),
+                                     ValueProp<TFont>("Style", &TFont::Style, &TFont::SetStyle)});
   return table;
 }
 
@@ -218,8 +218,8 @@ void TFont::Assign(const TPersistent& source) {
 }
 
 bool TFont::Equals(const TFont& other) const {
-  return name_ == other.name_ && height_ == other.height_ && color_ == other.color_ && style_ == other.style_ &&
-         charset_ == other.charset_ && pitch_ == other.pitch_;
+  return name_ == other.name_ && height_ == other.height_ && color_ == other.color_ &&
+         style_ == other.style_ && charset_ == other.charset_ && pitch_ == other.pitch_;
 }
 
 void TFont::Changed() {

@@ -52,7 +52,9 @@ namespace vcl {
 using TColor = int32_t;
 
 // The TColor of system colour index nn ($800000nn).
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<uint32_t>(index)); }
+constexpr TColor SystemColor(int index) {
+  return static_cast<TColor>(0x80000000u | static_cast<uint32_t>(index));
+}
 
 // Plain colours.
 constexpr TColor clBlack = 0x000000;
@@ -159,7 +161,7 @@ constexpr int ScreenPixelsPerInch = 96;
 // A font description. A new font is "MS Sans Serif", 8 points (Height -11
 // at 96 pixels per inch), clWindowText, no style, DEFAULT_CHARSET, fpDefault.
 class TFont : public TPersistent {
-public:
+ public:
   TFont();
   VCL_CLASS_NAME(TFont)
   VCL_PUBLISHED_PROPERTIES
@@ -191,10 +193,10 @@ public:
   // Same name, height, colour, style, charset and pitch.
   bool Equals(const TFont& other) const;
 
-protected:
+ protected:
   virtual void Changed();
 
-private:
+ private:
   std::string name_;
   int height_;
   TColor color_;

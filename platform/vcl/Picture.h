@@ -19,13 +19,13 @@
 namespace vcl {
 
 class EInvalidGraphic : public rtl::Exception {
-public:
+ public:
   using rtl::Exception::Exception;
   const char* ClassName() const noexcept override { return "EInvalidGraphic"; }
 };
 
 class TBitmap {
-public:
+ public:
   // Loads a BMP file image (starting "BM"). Empty bytes give an empty bitmap.
   void LoadFromBytes(std::string_view bytes);
   void LoadFromFile(const std::filesystem::path& path);
@@ -43,7 +43,7 @@ public:
   std::string SaveToBytes() const;
   void SaveToFile(const std::filesystem::path& path) const;
 
-private:
+ private:
   std::string dib_;
   uint32_t pixelOffset_ = 0;  // offset of the pixel rows within dib_
   int width_ = 0;
@@ -54,7 +54,7 @@ private:
 class TStream;
 
 class TPicture : public TPersistent {
-public:
+ public:
   TPicture() = default;
   VCL_CLASS_NAME(TPicture)
 
@@ -82,7 +82,7 @@ public:
   int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
   void Clear() { bitmap_.reset(); }
 
-private:
+ private:
   std::unique_ptr<TBitmap> bitmap_;
 };
 

@@ -16,9 +16,9 @@
 namespace vcl {
 
 template <class E, class Storage>
-  requires std::is_enum_v<E> && std::unsigned_integral<Storage>
+requires std::is_enum_v<E> && std::unsigned_integral<Storage>
 class Set {
-public:
+ public:
   using Element = E;
   using StorageType = Storage;
   static constexpr int Capacity = std::numeric_limits<Storage>::digits;
@@ -71,7 +71,7 @@ public:
   friend constexpr bool operator<=(Set a, Set b) { return a.SubsetOf(b); }
   friend constexpr bool operator>=(Set a, Set b) { return b.SubsetOf(a); }
 
-private:
+ private:
   static constexpr Storage Mask(E e) {
     const auto ordinal = static_cast<long long>(static_cast<std::underlying_type_t<E>>(e));
     return (ordinal >= 0 && ordinal < Capacity) ? static_cast<Storage>(Storage{1} << ordinal) : Storage{0};

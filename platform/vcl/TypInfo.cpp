@@ -20,7 +20,8 @@ const TPropInfo* TPropertyTable::Find(std::string_view name) const {
 
 std::vector<const TPropInfo*> TPropertyTable::List() const {
   std::vector<const TPropertyTable*> chain;
-  for (const TPropertyTable* table = this; table != nullptr; table = table->inherited_) chain.push_back(table);
+  for (const TPropertyTable* table = this; table != nullptr; table = table->inherited_)
+    chain.push_back(table);
   std::vector<const TPropInfo*> list;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     for (const TPropInfo& info : (*it)->own_) {
@@ -101,7 +102,9 @@ void SetPropValue(TObject* obj, std::string_view name, const rtl::Variant& value
   info.SetValue(*obj, value);
 }
 
-std::string GetStrProp(const TObject* obj, std::string_view name) { return GetPropValue(obj, name).AsString(); }
+std::string GetStrProp(const TObject* obj, std::string_view name) {
+  return GetPropValue(obj, name).AsString();
+}
 
 int64_t GetOrdProp(const TObject* obj, std::string_view name) { return GetPropValue(obj, name).AsInt64(); }
 

@@ -13,8 +13,9 @@
 //   // .cpp
 //   const vcl::TPropertyTable& TKzEColumnTitle::ClassProperties() {
 //     static const vcl::TPropertyTable table(nullptr, {
-//         vcl::ValueProp<TKzEColumnTitle>("Caption", &TKzEColumnTitle::Caption, &TKzEColumnTitle::SetCaption),
-//         vcl::ValueProp<TKzEColumnTitle>("Alignment", &TKzEColumnTitle::Alignment, &TKzEColumnTitle::SetAlignment),
+//         vcl::ValueProp<TKzEColumnTitle>("Caption", &TKzEColumnTitle::Caption,
+//         &TKzEColumnTitle::SetCaption), vcl::ValueProp<TKzEColumnTitle>("Alignment",
+//         &TKzEColumnTitle::Alignment, &TKzEColumnTitle::SetAlignment),
 //         vcl::ObjectProp<TKzEColumnTitle>("Font", &TKzEColumnTitle::Font, &TKzEColumnTitle::SetFont),
 //         vcl::ValueProp<TKzEColumnTitle>("Color", &TKzEColumnTitle::Color, &TKzEColumnTitle::SetColor)});
 //     return table;
@@ -88,7 +89,7 @@ struct TPropInfo {
 
 // The published properties of one class, chained to its base class's table.
 class TPropertyTable {
-public:
+ public:
   TPropertyTable(const TPropertyTable* inherited, std::vector<TPropInfo> own);
   TPropertyTable(const TPropertyTable&) = delete;
   TPropertyTable& operator=(const TPropertyTable&) = delete;
@@ -101,18 +102,16 @@ public:
   const TPropertyTable* Inherited() const { return inherited_; }
   const std::vector<TPropInfo>& Own() const { return own_; }
 
-private:
+ private:
   const TPropertyTable* inherited_;
   std::vector<TPropInfo> own_;
 };
 
 // Declares the static table and the override answering it; define
 // ClassProperties() in the .cpp.
-#define VCL_PUBLISHED_PROPERTIES                                   \
-  static const ::vcl::TPropertyTable& ClassProperties();           \
-  const ::vcl::TPropertyTable* PublishedProperties() const override { \
-    return &ClassProperties();                                     \
-  }
+#define VCL_PUBLISHED_PROPERTIES                         \
+  static const ::vcl::TPropertyTable& ClassProperties(); \
+  const ::vcl::TPropertyTable* PublishedProperties() const override { return &ClassProperties(); }
 
 // ---- Lookup -------------------------------------------------------------------
 
@@ -162,37 +161,61 @@ struct IsSet<Set<E, S>> : std::true_type {};
 template <class V>
 struct ValueTraits {
   static constexpr TTypeKind Kind() {
-    if constexpr (std::is_same_v<V, bool>) return tkEnumeration;
-    else if constexpr (std::is_same_v<V, char>) return tkChar;
-    else if constexpr (std::is_integral_v<V>) return sizeof(V) > 4 ? tkInt64 : tkInteger;
-    else if constexpr (std::is_enum_v<V>) return tkEnumeration;
-    else if constexpr (std::is_floating_point_v<V>) return tkFloat;
-    else if constexpr (std::is_same_v<V, std::string>) return tkLString;
-    else if constexpr (IsSet<V>::value) return tkSet;
-    else if constexpr (std::is_same_v<V, rtl::Variant>) return tkVariant;
-    else static_assert(sizeof(V) == 0, "unsupported published property type");
+    if constexpr (std::is_same_v<V, bool>)
+      return tkEnumeration;
+    else if constexpr (std::is_same_v<V, char>)
+      return tkChar;
+    else if constexpr (std::is_integral_v<V>)
+      return sizeof(V) > 4 ? tkInt64 : tkInteger;
+    else if constexpr (std::is_enum_v<V>)
+      return tkEnumeration;
+    else if constexpr (std::is_floating_point_v<V>)
+      return tkFloat;
+    else if constexpr (std::is_same_v<V, std::string>)
+      return tkLString;
+    else if constexpr (IsSet<V>::value)
+      return tkSet;
+    else if constexpr (std::is_same_v<V, rtl::Variant>)
+      return tkVariant;
+    else
+      static_assert(sizeof(V) == 0, "unsupported published property type");
   }
   static rtl::Variant ToVariant(const V& v) {
-    if constexpr (std::is_same_v<V, bool>) return rtl::Variant(v);
-    else if constexpr (std::is_same_v<V, char>) return rtl::Variant(std::string(1, v));
-    else if constexpr (std::is_integral_v<V>) return rtl::Variant(static_cast<int64_t>(v));
-    else if constexpr (std::is_enum_v<V>) return rtl::Variant(static_cast<int64_t>(v));
-    else if constexpr (std::is_floating_point_v<V>) return rtl::Variant(static_cast<double>(v));
-    else if constexpr (std::is_same_v<V, std::string>) return rtl::Variant(v);
-    else if constexpr (IsSet<V>::value) return rtl::Variant(static_cast<int64_t>(v.Bits()));
-    else return v;
+    if constexpr (std::is_same_v<V, bool>)
+      return rtl::Variant(v);
+    else if constexpr (std::is_same_v<V, char>)
+      return rtl::Variant(std::string(1, v));
+    else if constexpr (std::is_integral_v<V>)
+      return rtl::Variant(static_cast<int64_t>(v));
+    else if constexpr (std::is_enum_v<V>)
+      return rtl::Variant(static_cast<int64_t>(v));
+    else if constexpr (std::is_floating_point_v<V>)
+      return rtl::Variant(static_cast<double>(v));
+    else if constexpr (std::is_same_v<V, std::string>)
+      return rtl::Variant(v);
+    else if constexpr (IsSet<V>::value)
+      return rtl::Variant(static_cast<int64_t>(v.Bits()));
+    else
+      return v;
   }
   static V FromVariant(const rtl::Variant& v) {
-    if constexpr (std::is_same_v<V, bool>) return v.AsBoolean();
+    if constexpr (std::is_same_v<V, bool>)
+      return v.AsBoolean();
     else if constexpr (std::is_same_v<V, char>) {
       const std::string s = v.AsString();
       return s.empty() ? '\0' : s[0];
-    } else if constexpr (std::is_integral_v<V>) return static_cast<V>(v.AsInt64());
-    else if constexpr (std::is_enum_v<V>) return static_cast<V>(v.AsInt64());
-    else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(v.AsDouble());
-    else if constexpr (std::is_same_v<V, std::string>) return v.AsString();
-    else if constexpr (IsSet<V>::value) return V::FromBits(static_cast<typename V::StorageType>(v.AsInt64()));
-    else return v;
+    } else if constexpr (std::is_integral_v<V>)
+      return static_cast<V>(v.AsInt64());
+    else if constexpr (std::is_enum_v<V>)
+      return static_cast<V>(v.AsInt64());
+    else if constexpr (std::is_floating_point_v<V>)
+      return static_cast<V>(v.AsDouble());
+    else if constexpr (std::is_same_v<V, std::string>)
+      return v.AsString();
+    else if constexpr (IsSet<V>::value)
+      return V::FromBits(static_cast<typename V::StorageType>(v.AsInt64()));
+    else
+      return v;
   }
 };
 

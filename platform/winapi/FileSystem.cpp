@@ -43,8 +43,7 @@ std::string TempFileName(const std::string& dir, const std::string& prefix) {
   const int fd = ::mkstemp(buffer.data());
   if (fd < 0) {
     const int code = errno;
-    throw rtl::EInOutError("Cannot create temporary file in " + base + ": " + std::strerror(code),
-                           code);
+    throw rtl::EInOutError("Cannot create temporary file in " + base + ": " + std::strerror(code), code);
   }
   ::close(fd);
   return std::string(buffer.data());

@@ -88,9 +88,12 @@ int ShellOpen(const std::string& file) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
       switch (ExitCode(status)) {
-        case 0: return kShellSuccess;
-        case 2: return SE_ERR_FNF;
-        default: return SE_ERR_NOASSOC;  // no tool or the action failed
+        case 0:
+          return kShellSuccess;
+        case 2:
+          return SE_ERR_FNF;
+        default:
+          return SE_ERR_NOASSOC;  // no tool or the action failed
       }
     }
     if (r < 0 && errno != EINTR) break;

@@ -7,11 +7,11 @@
 namespace winapi {
 
 // ShellExecute-like result codes.
-inline constexpr int SE_ERR_FNF = 2;           // file not found
-inline constexpr int SE_ERR_PNF = 3;           // path not found
+inline constexpr int SE_ERR_FNF = 2;  // file not found
+inline constexpr int SE_ERR_PNF = 3;  // path not found
 inline constexpr int SE_ERR_ACCESSDENIED = 5;
 inline constexpr int SE_ERR_OOM = 8;
-inline constexpr int SE_ERR_NOASSOC = 31;      // no application associated
+inline constexpr int SE_ERR_NOASSOC = 31;  // no application associated
 
 // Opens `file` with its associated application (`xdg-open FILE`). Returns a
 // value > 32 on success; SE_ERR_FNF when the file does not exist,

@@ -93,10 +93,13 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
 
 }  // namespace
 
-std::string ProgramVersionLine(const ConverterProgram& program) { return program.ProgramName + " " KZ_VERSION "\n"; }
+std::string ProgramVersionLine(const ConverterProgram& program) {
+  return program.ProgramName + " " KZ_VERSION "\n";
+}
 
 std::string UsageText(const ConverterProgram& program) {
-  return program.ProgramName + " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
+  return program.ProgramName +
+         " v" KZ_VERSION " - part of KzExport, free software under the Apache License 2.0\n" +
          "https://github.com/kzexport/kzexport\n" + program.Description + "\n\n" + program.UsageLine + "\n";
 }
 

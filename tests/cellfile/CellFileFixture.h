@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/cellfile/CellRecordingExporter.h"
+#include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/support/TestEnv.h"
 
 namespace kztest {
 
 class CellFileTest : public ::testing::Test {
-protected:
+ protected:
   // Rows of the engine; columns are filled from the field names unless the
   // test adds its own.
   void Use(std::vector<std::string> fieldNames, std::vector<TMemoryDataEngine::Row> rows) {
@@ -39,7 +39,9 @@ protected:
     column->SetVisible(visible);
     return column;
   }
-  void SetOptions(std::initializer_list<kz::TKzOption> options) { exporter_.SetOptions(kz::TKzOptions(options)); }
+  void SetOptions(std::initializer_list<kz::TKzOption> options) {
+    exporter_.SetOptions(kz::TKzOptions(options));
+  }
   void AddLines(vcl::TStrings* lines, std::initializer_list<std::string> texts) {
     for (const std::string& text : texts) lines->Add(text);
   }

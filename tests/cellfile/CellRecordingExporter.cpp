@@ -21,7 +21,7 @@ std::string Numbers(std::initializer_list<int> values) {
 }  // namespace
 
 const char* CellTypeName(kz::TCellType cellType) {
-  static const char* const names[] = {"ctBlank",    "ctInteger", "ctDouble", "ctString",
+  static const char* const names[] = {"ctBlank",    "ctInteger", "ctDouble",   "ctString",
                                       "ctDateTime", "ctDate",    "ctCurrency", "ctTime",
                                       "ctMEMO",     "ctGraphic", "ctBoolean"};
   return cellType <= kz::ctBoolean ? names[cellType] : "?";
@@ -45,7 +45,7 @@ std::vector<std::string> TCellRecordingExporter::Calls(const std::vector<std::st
 }
 
 std::vector<std::string> TCellRecordingExporter::Slice(const std::string& from, const std::string& to,
-                                                   int occurrence) const {
+                                                       int occurrence) const {
   std::vector<std::string> result;
   bool inside = false;
   for (const std::string& entry : Log) {
@@ -59,7 +59,9 @@ std::vector<std::string> TCellRecordingExporter::Slice(const std::string& from, 
 
 bool TCellRecordingExporter::CanMergeData() { return MergeAllowed; }
 
-bool TCellRecordingExporter::CanExportTitles() { return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles(); }
+bool TCellRecordingExporter::CanExportTitles() {
+  return TitlesAllowed && kz::TKzExportToCellFile::CanExportTitles();
+}
 
 void TCellRecordingExporter::CreateFileStream(const std::string& fileName) {
   Log.push_back("CreateFileStream(" + BaseName(fileName) + ")");
@@ -117,8 +119,8 @@ void TCellRecordingExporter::WriteRowEnd() {
 }
 
 void TCellRecordingExporter::WriteData(bde::TField* field, kz::TCellType cellType, int row, int col,
-                                   const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
-                                   vcl::TColor background) {
+                                       const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
+                                       vcl::TColor background) {
   if (FailAtCell >= 0 && static_cast<int>(Cells.size()) == FailAtCell) {
     const int failed = FailAtCell;
     FailAtCell = -1;
@@ -131,8 +133,8 @@ void TCellRecordingExporter::WriteData(bde::TField* field, kz::TCellType cellTyp
 }
 
 void TCellRecordingExporter::WriteMergedTitle(kz::TCellType cellType, int row, int col, int span,
-                                          const std::string& text, vcl::TAlignment, vcl::TFont* font,
-                                          vcl::TColor background) {
+                                              const std::string& text, vcl::TAlignment, vcl::TFont* font,
+                                              vcl::TColor background) {
   // Recorded as one cell; the base would pass it on to WriteData.
   Log.push_back("Merged(" + Numbers({row, col, span}) + ",'" + text + "')");
   Cells.push_back({row, col, span, text, cellType, background, font != nullptr, false});

@@ -23,7 +23,7 @@ struct TRecordedCell {
 };
 
 class TCellRecordingExporter : public kz::TKzExportToCellFile {
-public:
+ public:
   TCellRecordingExporter();
 
   // Every call, e.g. "RowBegin", "Data(2,0,'x',ctString)", "Merged(0,0,2,'B')".

@@ -223,7 +223,7 @@ TEST_F(CellFileRun, HeaderAndFooterCellsGoThroughOnGetCellParams) {
   AddLines(exporter_.Header(), {"h"});
   AddLines(exporter_.Footer(), {"f"});
   exporter_.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
-                                vcl::TAlignment&, vcl::TColor& background, kz::TCellType& cellType) {
+                                 vcl::TAlignment&, vcl::TColor& background, kz::TCellType& cellType) {
     EXPECT_EQ(field, nullptr);
     text = "<" + text + ">";
     background = 0x123456;
@@ -317,7 +317,8 @@ TEST_F(CellFileRun, ARunThatWouldWriteASourceFileWritesNothing) {
   winapi::AddSourceFile(OutputPath("data001.xls"));
   Run(kz::erFailed);
   winapi::ClearSourceFiles();
-  EXPECT_NE(exporter_.LastErrorMessage().find("data001.xls: it is the source table's file"), std::string::npos)
+  EXPECT_NE(exporter_.LastErrorMessage().find("data001.xls: it is the source table's file"),
+            std::string::npos)
       << exporter_.LastErrorMessage();
   EXPECT_FALSE(fs::exists(OutputPath())) << "the second file's clash stops the run before the first file";
   EXPECT_EQ(ReadFile(OutputPath("data001.xls")), "source");

@@ -48,9 +48,10 @@ TEST_F(CellFileLayout, BandRowMergesTheVisibleColumnsOfABand) {
 
     Strings expected = {"TableBegin"};
     expected.insert(expected.end(), c.BandRow.begin(), c.BandRow.end());
-    const Strings rest = {"RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "Data(1,2,'C',ctString)",
-                          "RowEnd",   "RowBegin",  "Data(2,0,'1',ctString)", "Data(2,1,'2',ctString)",
-                          "Data(2,2,'3',ctString)", "RowEnd", "EndFile"};
+    const Strings rest = {
+        "RowBegin", "Data(1,0,'A',ctString)", "Data(1,1,'B',ctString)", "Data(1,2,'C',ctString)", "RowEnd",
+        "RowBegin", "Data(2,0,'1',ctString)", "Data(2,1,'2',ctString)", "Data(2,2,'3',ctString)", "RowEnd",
+        "EndFile"};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(TableCalls(exporter_), expected);
     EXPECT_EQ(exporter_.Calls({"Dimension", "ColWidth"}),
@@ -86,17 +87,32 @@ TEST_F(CellFileLayout, TabularFormPutsCaptionBlankAndValueSideBySide) {
   SetOptions({kz::soBlankRowAfterCaptions});
   int events = 0;
   exporter_.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
-                                 vcl::TColor&, kz::TCellType&) { ++events; };
+                                  vcl::TColor&, kz::TCellType&) { ++events; };
   Run();
 
   // No caption row; records are separated by one row without cells.
-  EXPECT_EQ(TableCalls(exporter_),
-            (Strings{"TableBegin",
-                     "RowBegin", "Data(0,0,'A',ctString)", "Data(0,1,'',ctBlank)", "Data(0,2,'a1',ctString)", "RowEnd",
-                     "RowBegin", "Data(1,0,'B',ctString)", "Data(1,1,'',ctBlank)", "Data(1,2,'b1',ctString)", "RowEnd",
-                     "RowBegin", "Data(3,0,'A',ctString)", "Data(3,1,'',ctBlank)", "Data(3,2,'a2',ctString)", "RowEnd",
-                     "RowBegin", "Data(4,0,'B',ctString)", "Data(4,1,'',ctBlank)", "Data(4,2,'b2',ctString)", "RowEnd",
-                     "EndFile"}));
+  EXPECT_EQ(TableCalls(exporter_), (Strings{"TableBegin",
+                                            "RowBegin",
+                                            "Data(0,0,'A',ctString)",
+                                            "Data(0,1,'',ctBlank)",
+                                            "Data(0,2,'a1',ctString)",
+                                            "RowEnd",
+                                            "RowBegin",
+                                            "Data(1,0,'B',ctString)",
+                                            "Data(1,1,'',ctBlank)",
+                                            "Data(1,2,'b1',ctString)",
+                                            "RowEnd",
+                                            "RowBegin",
+                                            "Data(3,0,'A',ctString)",
+                                            "Data(3,1,'',ctBlank)",
+                                            "Data(3,2,'a2',ctString)",
+                                            "RowEnd",
+                                            "RowBegin",
+                                            "Data(4,0,'B',ctString)",
+                                            "Data(4,1,'',ctBlank)",
+                                            "Data(4,2,'b2',ctString)",
+                                            "RowEnd",
+                                            "EndFile"}));
   EXPECT_EQ(exporter_.Calls({"Dimension", "ColWidth"}),
             (Strings{"Dimension(8,4)", "ColWidth(0,0)", "ColWidth(1,0)", "ColWidth(2,0)"}));
   // Caption and blank cells take the title's colour and raise no event.
@@ -121,7 +137,8 @@ TEST_F(CellFileLayout, WithoutTitlesOnlyTheTableBeginsAndEnds) {
     exporter_.TitlesAllowed = false;  // a writer without title rows
     SetOptions({kz::soBlankRowAfterCaptions});
     Run();
-    EXPECT_EQ(TableCalls(exporter_), (Strings{"TableBegin", "RowBegin", "Data(0,0,'a1',ctString)", "RowEnd", "EndFile"}));
+    EXPECT_EQ(TableCalls(exporter_),
+              (Strings{"TableBegin", "RowBegin", "Data(0,0,'a1',ctString)", "RowEnd", "EndFile"}));
     EXPECT_EQ(exporter_.Calls({"Dimension"}), Strings{"Dimension(1,2)"});
   }
 }
@@ -136,18 +153,27 @@ TEST_F(CellFileLayout, DetailLevelTablesNestInsideTheMasterRow) {
   std::vector<std::pair<int, kz::TKzEDataLevel*>> levels;
   bool tableOpenThroughout = true;
   exporter_.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
-                                 vcl::TColor&, kz::TCellType&) {
+                                  vcl::TColor&, kz::TCellType&) {
     levels.emplace_back(exporter_.Statistic()->CurrentLevel(), exporter_.Statistic()->CurrentDataLevel());
     // The end of a detail table does not close the main one.
     tableOpenThroughout = tableOpenThroughout && exporter_.TableOpen();
   };
   Run();
 
-  const Strings masterRecord = {"RowBegin", "Data(1,0,'m1',ctString)",
-                                "TableBegin", "RowBegin", "Data(1,0,'D',ctString)", "RowEnd",
-                                "RowBegin", "Data(2,0,'d1',ctString)", "RowEnd",
-                                "RowBegin", "Data(3,0,'d2',ctString)", "RowEnd",
-                                "TableEnd", "RowEnd"};
+  const Strings masterRecord = {"RowBegin",
+                                "Data(1,0,'m1',ctString)",
+                                "TableBegin",
+                                "RowBegin",
+                                "Data(1,0,'D',ctString)",
+                                "RowEnd",
+                                "RowBegin",
+                                "Data(2,0,'d1',ctString)",
+                                "RowEnd",
+                                "RowBegin",
+                                "Data(3,0,'d2',ctString)",
+                                "RowEnd",
+                                "TableEnd",
+                                "RowEnd"};
   const auto begin = std::find(exporter_.Log.begin(), exporter_.Log.end(), "Data(1,0,'m1',ctString)") - 1;
   ASSERT_LE(begin + masterRecord.size(), exporter_.Log.end());
   EXPECT_EQ(Strings(begin, begin + masterRecord.size()), masterRecord);
@@ -228,8 +254,8 @@ TEST_F(CellFileLayout, RecordCellEventSeesTheColumnIndexAndTheEngineHasTheLastWo
   AddColumn("a", "A");
   AddColumn("b", "B");
   std::vector<int> columns;
-  exporter_.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string& text, vcl::TFont*, vcl::TAlignment&,
-                                 vcl::TColor& background, kz::TCellType& cellType) {
+  exporter_.OnGetCellParams = [&](vcl::TObject*, bde::TField*, std::string& text, vcl::TFont*,
+                                  vcl::TAlignment&, vcl::TColor& background, kz::TCellType& cellType) {
     if (text.empty() || (text[0] != 'a' && text[0] != 'b')) return;  // header and captions
     columns.push_back(exporter_.Statistic()->CurrentColumn());
     text += "!";

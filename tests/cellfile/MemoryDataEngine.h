@@ -11,7 +11,7 @@
 namespace kztest {
 
 class TMemoryDataEngine : public kz::TKzECustomDataEngine {
-public:
+ public:
   using Row = std::vector<rtl::Variant>;
   TMemoryDataEngine(std::vector<std::string> fieldNames, std::vector<Row> rows);
   // Rows numbered 1..Count in a single integer field "N".
@@ -34,7 +34,7 @@ public:
   int SavePositionCalls = 0;
   int RestorePositionCalls = 0;
 
-private:
+ private:
   std::vector<std::string> fieldNames_;
   std::vector<Row> rows_;
   int index_ = 0;

@@ -9,7 +9,7 @@
 namespace kz {
 
 class TTestExporter : public TKzECustomBaseComponent {
-public:
+ public:
   explicit TTestExporter(vcl::TComponent* owner = nullptr) : TKzECustomBaseComponent(owner) {}
 
   void GetFieldStr(bde::TField*, std::string& text) override { text.clear(); }

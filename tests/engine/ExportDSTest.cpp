@@ -17,7 +17,8 @@ TEST(TKzECustomBaseComponent, ConstructorSetsTheDeclaredDefaults) {
   rtl::FormatSettings().DateSeparator = '.';
   TTestExporter exporter;
   EXPECT_EQ(exporter.Options().Bits(), 434);
-  EXPECT_EQ(exporter.Options(), (TKzOptions{soShowMessage, soWaitCursor, soDisableControls, soColLines, soRowLines}));
+  EXPECT_EQ(exporter.Options(),
+            (TKzOptions{soShowMessage, soWaitCursor, soDisableControls, soColLines, soRowLines}));
   EXPECT_EQ(exporter.KeyGenerator(), "KzExport 4.93");
   EXPECT_TRUE(exporter.AnimatedStatus());
   EXPECT_TRUE(exporter.ExportIfEmpty());
@@ -57,9 +58,10 @@ TEST(TKzECustomBaseComponent, PublishesItsPropertiesAfterTheComponentOnes) {
   TTestExporter exporter;
   std::vector<std::string> names;
   for (const vcl::TPropInfo* info : vcl::GetPropList(&exporter)) names.push_back(info->Name);
-  const std::vector<std::string> expected = {"Name", "Tag", "About", "AnimatedStatus", "DataFormats", "KeyGenerator",
-                                             "SelectedRecord", "BlankIfZero", "Options", "RightToLeft", "SendTo",
-                                             "ExportIfEmpty", "Statistic"};
+  const std::vector<std::string> expected = {
+      "Name",           "Tag",         "About",   "AnimatedStatus", "DataFormats", "KeyGenerator",
+      "SelectedRecord", "BlankIfZero", "Options", "RightToLeft",    "SendTo",      "ExportIfEmpty",
+      "Statistic"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(vcl::GetOrdProp(&exporter, "Options"), 434);
   vcl::SetPropValue(&exporter, "Options", rtl::Variant(0x0805));
@@ -101,7 +103,7 @@ TEST(TKzECustomBaseComponent, GetRowColorAlternatesOddAndEvenColours) {
   TTestExporter exporter;
   exporter.ExportStyle()->SetStyle(esMSMoney);
   const std::pair<int, vcl::TColor> cases[] = {
-      {0, vcl::clWindow}, {1, 0x00FFFBF0}, {2, vcl::clWindow}, {3, 0x00FFFBF0},
+      {0, vcl::clWindow},  {1, 0x00FFFBF0},     {2, vcl::clWindow},  {3, 0x00FFFBF0},
       {-1, vcl::clWindow}, {-2, vcl::clWindow}, {-3, vcl::clWindow},  // negative rows are even
   };
   for (const auto& [row, expected] : cases) {

@@ -1,5 +1,3 @@
-#include "engine/ExportDS_Actions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ExportDS_Actions.h"
 #include "engine/ExportDS_Run.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/engine/MemoryDataSet.h"
@@ -54,12 +53,11 @@ TEST(MailHandOff, EveryPartIsItsOwnArgumentAndOptionLikeAddressesAreDropped) {
   m.Subject = "Report; rm -rf /";
   m.NoteText = "line1\r\nline2";
   m.AttachmentPath = "/tmp/out file.xls";
-  m.Recipients = {RecipientFromEntry("a@x"), RecipientFromEntry("CC:c@x"),
-                  RecipientFromEntry("BCC:b@x"), RecipientFromEntry("--attach"),
-                  RecipientFromEntry("CC:")};
+  m.Recipients = {RecipientFromEntry("a@x"), RecipientFromEntry("CC:c@x"), RecipientFromEntry("BCC:b@x"),
+                  RecipientFromEntry("--attach"), RecipientFromEntry("CC:")};
   EXPECT_THAT(MailHandOffCommand(m),
-              ElementsAre("xdg-email", "--subject", "Report; rm -rf /", "--body", "line1\r\nline2",
-                          "--cc", "c@x", "--bcc", "b@x", "--attach", "/tmp/out file.xls", "a@x"));
+              ElementsAre("xdg-email", "--subject", "Report; rm -rf /", "--body", "line1\r\nline2", "--cc",
+                          "c@x", "--bcc", "b@x", "--attach", "/tmp/out file.xls", "a@x"));
 }
 
 }  // namespace
@@ -72,12 +70,13 @@ namespace kz {
 namespace {
 
 class MailHandOffTool : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const char* tool : {"xdg-email", "xdg-open"}) {
       const auto script = tools_ / tool;
-      kztest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TOOL_LOG\"\n"
-                                "exit ${TOOL_EXIT:-0}\n");
+      kztest::WriteFile(script,
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TOOL_LOG\"\n"
+                        "exit ${TOOL_EXIT:-0}\n");
       ::chmod(script.c_str(), 0755);
     }
     env_.Set("PATH", tools_.Path().c_str());
@@ -111,9 +110,9 @@ TEST_F(MailHandOffTool, AttachmentRecipientsAndGeneratorSubject) {
   exporter_.SendTo()->SetEMailBCC("h@x");
   exporter_.SendTo()->SetEMailBody("See attached");
   EXPECT_EQ(exporter_.SendMail("/tmp/out.xls", ""), 0);
-  EXPECT_THAT(Arguments(), ElementsAre("--subject", "KzExport 4.93", "--body", "See attached",
-                                       "--cc", "boss@x", "--cc", "c@x", "--bcc", "h@x",
-                                       "--attach", "/tmp/out.xls", "a@x"));
+  EXPECT_THAT(Arguments(),
+              ElementsAre("--subject", "KzExport 4.93", "--body", "See attached", "--cc", "boss@x", "--cc",
+                          "c@x", "--bcc", "h@x", "--attach", "/tmp/out.xls", "a@x"));
   EXPECT_TRUE(boxes_.empty());
 }
 

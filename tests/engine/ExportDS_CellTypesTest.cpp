@@ -11,14 +11,29 @@ using namespace bde;
 
 TEST(ValueCellType, WithoutBlankIfZeroTheTypeAloneDecides) {
   const std::pair<TFieldType, TCellType> cases[] = {
-      {ftUnknown, ctString},    {ftString, ctString},     {ftSmallint, ctInteger},
-      {ftInteger, ctInteger},   {ftWord, ctInteger},      {ftBoolean, ctBoolean},
-      {ftFloat, ctDouble},      {ftCurrency, ctCurrency}, {ftBCD, ctDouble},
-      {ftDate, ctDate},         {ftTime, ctTime},         {ftDateTime, ctDateTime},
-      {ftBytes, ctString},      {ftVarBytes, ctString},   {ftAutoInc, ctInteger},
-      {ftBlob, ctMEMO},         {ftMemo, ctMEMO},         {ftGraphic, ctGraphic},
-      {ftFmtMemo, ctMEMO},      {ftParadoxOle, ctMEMO},   {ftDBaseOle, ctMEMO},
-      {ftTypedBinary, ctMEMO},  {ftCursor, ctString},
+      {ftUnknown, ctString},
+      {ftString, ctString},
+      {ftSmallint, ctInteger},
+      {ftInteger, ctInteger},
+      {ftWord, ctInteger},
+      {ftBoolean, ctBoolean},
+      {ftFloat, ctDouble},
+      {ftCurrency, ctCurrency},
+      {ftBCD, ctDouble},
+      {ftDate, ctDate},
+      {ftTime, ctTime},
+      {ftDateTime, ctDateTime},
+      {ftBytes, ctString},
+      {ftVarBytes, ctString},
+      {ftAutoInc, ctInteger},
+      {ftBlob, ctMEMO},
+      {ftMemo, ctMEMO},
+      {ftGraphic, ctGraphic},
+      {ftFmtMemo, ctMEMO},
+      {ftParadoxOle, ctMEMO},
+      {ftDBaseOle, ctMEMO},
+      {ftTypedBinary, ctMEMO},
+      {ftCursor, ctString},
       {static_cast<TFieldType>(FieldTypeCount), ctString},
       {static_cast<TFieldType>(200), ctString},
   };
@@ -66,12 +81,13 @@ TEST(ValueCellType, BlankIfZeroTurnsZeroBlankAndOtherValuesText) {
 
 TEST(CellTypeFieldType, MapsEveryCellTypeBack) {
   const std::pair<TCellType, TFieldType> cases[] = {
-      {ctBlank, ftString},      {ctInteger, ftInteger}, {ctDouble, ftFloat},
+      {ctBlank, ftString},      {ctInteger, ftInteger},   {ctDouble, ftFloat},
       {ctString, ftString},     {ctDateTime, ftDateTime}, {ctDate, ftDate},
-      {ctCurrency, ftCurrency}, {ctTime, ftTime},       {ctMEMO, ftMemo},
-      {ctGraphic, ftGraphic},   {ctBoolean, ftBoolean}, {static_cast<TCellType>(99), ftString},
+      {ctCurrency, ftCurrency}, {ctTime, ftTime},         {ctMEMO, ftMemo},
+      {ctGraphic, ftGraphic},   {ctBoolean, ftBoolean},   {static_cast<TCellType>(99), ftString},
   };
-  for (const auto& [cellType, fieldType] : cases) EXPECT_EQ(CellTypeFieldType(cellType), fieldType) << int(cellType);
+  for (const auto& [cellType, fieldType] : cases)
+    EXPECT_EQ(CellTypeFieldType(cellType), fieldType) << int(cellType);
 }
 
 }  // namespace

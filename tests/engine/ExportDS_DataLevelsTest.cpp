@@ -7,15 +7,15 @@
 #include "engine/ExportDS.h"
 #include "engine/KzEEngine_DataEngine.h"
 #include "platform/bde/DB.h"
-#include "platform/bde/TableDriver.h"
 #include "platform/bde/DBGrids.h"
+#include "platform/bde/TableDriver.h"
 #include "tests/engine/EngineTestExporter.h"
 
 namespace kz {
 namespace {
 
 class DataLevels : public testing::Test {
-protected:
+ protected:
   TTestExporter exporter_;
   TKzEDataLevels levels_{&exporter_};
 };
@@ -85,7 +85,7 @@ TEST_F(DataLevels, SettingColumnsCopiesTheItems) {
 
 // A dataset that is never opened.
 class TUnopenedDataSet : public bde::TDataSet {
-public:
+ public:
   using bde::TDataSet::TDataSet;
   std::unique_ptr<bde::TableDriver> CreateDriver() override { return nullptr; }
 };

@@ -13,14 +13,10 @@ TEST(DataFormatPatterns, DatePatternFollowsOrderSeparatorAndDigits) {
     bool leadingZeros, fourDigitYear;
     const char* expected;
   } cases[] = {
-      {doMDY, '/', false, false, "M/D/Y"},
-      {doMDY, '/', false, true, "M/D/YYYY"},
-      {doDMY, '.', true, true, "DD.MM.YYYY"},
-      {doDMY, '.', true, false, "DD.MM.YY"},
-      {doYMD, '\0', true, true, "YYYYMMDD"},
-      {doYDM, '-', false, false, "Y-D-M"},
-      {doDYM, '-', false, false, "D-Y-M"},
-      {doMYD, '-', false, false, "M-Y-D"},
+      {doMDY, '/', false, false, "M/D/Y"},    {doMDY, '/', false, true, "M/D/YYYY"},
+      {doDMY, '.', true, true, "DD.MM.YYYY"}, {doDMY, '.', true, false, "DD.MM.YY"},
+      {doYMD, '\0', true, true, "YYYYMMDD"},  {doYDM, '-', false, false, "Y-D-M"},
+      {doDYM, '-', false, false, "D-Y-M"},    {doMYD, '-', false, false, "M-Y-D"},
   };
   for (const Case& c : cases) {
     TKzEDataFormats formats;

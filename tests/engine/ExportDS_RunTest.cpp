@@ -1,6 +1,4 @@
 // The export run: preparation, the body, finishing, failures and cancel.
-#include "engine/ExportDS_Run.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/ExportDS_Run.h"
 #include "engine/KzEEngDB.h"
+#include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "tests/engine/MemoryDataSet.h"
 #include "tests/engine/RunRecordingExporter.h"
-#include "platform/bde/DBTables.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/TestEnv.h"
 
@@ -28,7 +27,7 @@ using ::testing::ElementsAre;
 
 // Captures message boxes for the length of a test.
 class MessageBoxes {
-public:
+ public:
   MessageBoxes() {
     previous_ = vcl::SetMessageDlgHandler(
         [this](const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons) {
@@ -41,12 +40,12 @@ public:
   std::vector<std::string> Texts;
   std::vector<vcl::TMsgDlgType> Types;
 
-private:
+ private:
   vcl::TMessageDlgHandler previous_;
 };
 
 class ExportRun : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dataSet_.Open();
     exporter_.SetColumnSource(csDataSet);
@@ -69,8 +68,8 @@ TEST_F(ExportRun, FillsColumnsForTheRunAndClearsThemAfterwards) {
   EXPECT_EQ(exporter_.ColumnsInRun, 3);
   EXPECT_EQ(exporter_.Columns()->Count(), 0);
   EXPECT_THAT(exporter_.Records, ElementsAre("1|one|1.5", "2|two|2.25", "3|three|0"));
-  EXPECT_THAT(exporter_.Calls, ElementsAre("PrepareExport", "ExportData", "FinishExport",
-                                          "DoActionAfterExport"));
+  EXPECT_THAT(exporter_.Calls,
+              ElementsAre("PrepareExport", "ExportData", "FinishExport", "DoActionAfterExport"));
   EXPECT_EQ(afterExecuteCalls_, 1);
   EXPECT_EQ(exporter_.Engine(), nullptr);
   EXPECT_TRUE(exporter_.LastErrorMessage().empty());
@@ -118,8 +117,7 @@ TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
        "Property DBGrid is not specified."},
       {"no engine", [](TRunRecordingExporter& e) { e.SetColumnSource(csDataEngine); },
        "Property DataEngine is not specified."},
-      {"writer error", [](TRunRecordingExporter& e) { e.FailBeforeRecord = 1; },
-       "writer failed at record 1"},
+      {"writer error", [](TRunRecordingExporter& e) { e.FailBeforeRecord = 1; }, "writer failed at record 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,8 +162,7 @@ TEST_F(ExportRun, CancelThroughSetCanceledEndsCanceledAndStillActs) {
   exporter_.CancelAfterRecord = -1;
   exporter_.Execute();
   EXPECT_EQ(exporter_.Statistic()->Result(), erCompleted);
-  EXPECT_EQ(boxes.Texts.back(),
-            "The out.txt file was successfully generated with exported data.");
+  EXPECT_EQ(boxes.Texts.back(), "The out.txt file was successfully generated with exported data.");
 }
 
 TEST_F(ExportRun, CancelWithProgressWindowIsTheWindowsFlag) {
@@ -271,8 +268,8 @@ TEST(ExportFileName, ExtensionIsAddedOnlyToANameWithout) {
     const char* given;
     const char* expected;
   } cases[] = {
-      {"C:\\out\\list", "C:\\out\\list.XLS"}, {"list.txt", "list.txt"}, {"list.", "list."},
-      {"", ".XLS"}, {"dir.d/list", "dir.d/list.XLS"}, {"C:list", "C:list.XLS"},
+      {"C:\\out\\list", "C:\\out\\list.XLS"}, {"list.txt", "list.txt"}, {"list.", "list."}, {"", ".XLS"},
+      {"dir.d/list", "dir.d/list.XLS"},       {"C:list", "C:list.XLS"},
   };
   rtl::TFormatSettingsSaver saved;
   for (const Case& c : cases) {

@@ -19,7 +19,7 @@ struct RegionalCase {
 };
 
 class LoadRegionalSettings : public testing::TestWithParam<RegionalCase> {
-protected:
+ protected:
   rtl::TFormatSettingsSaver saver_;
 };
 
@@ -38,19 +38,17 @@ TEST_P(LoadRegionalSettings, DateOrderAndFlagsFollowTheShortDateFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LoadRegionalSettings,
-    testing::Values(RegionalCase{"yyyy-MM-dd", '-', doYMD, true, true},
-                    RegionalCase{"d.M.yy", '.', doDMY, false, false},
-                    RegionalCase{"dd/MM/yyyy", '-', doMDY, true, true},  // separator not in the format
-                    RegionalCase{"M/d/yyyy", '/', doMDY, true, false},
-                    RegionalCase{"dd/yyyy/MM", '/', doDYM, true, true},
-                    RegionalCase{"MM/yy/dd", '/', doMYD, false, true},
-                    RegionalCase{"yy/dd/MM", '/', doYDM, false, true},
-                    RegionalCase{"MM/yyyy", '/', doMDY, true, false},     // one separator only
-                    RegionalCase{"yyyy-MM-", '-', doMDY, true, false},    // nothing after the second
-                    RegionalCase{"ddd/MMM/yyyy", '/', doDMY, true, true},
-                    RegionalCase{"x/d/y", '/', doMDY, false, false},      // unknown letter
-                    RegionalCase{"", '/', doMDY, false, false},
-                    RegionalCase{"dd.MM.yyyy", '\0', doMDY, true, true}));  // no separator
+    testing::Values(
+        RegionalCase{"yyyy-MM-dd", '-', doYMD, true, true}, RegionalCase{"d.M.yy", '.', doDMY, false, false},
+        RegionalCase{"dd/MM/yyyy", '-', doMDY, true, true},  // separator not in the format
+        RegionalCase{"M/d/yyyy", '/', doMDY, true, false}, RegionalCase{"dd/yyyy/MM", '/', doDYM, true, true},
+        RegionalCase{"MM/yy/dd", '/', doMYD, false, true}, RegionalCase{"yy/dd/MM", '/', doYDM, false, true},
+        RegionalCase{"MM/yyyy", '/', doMDY, true, false},   // one separator only
+        RegionalCase{"yyyy-MM-", '-', doMDY, true, false},  // nothing after the second
+        RegionalCase{"ddd/MMM/yyyy", '/', doDMY, true, true},
+        RegionalCase{"x/d/y", '/', doMDY, false, false},  // unknown letter
+        RegionalCase{"", '/', doMDY, false, false},
+        RegionalCase{"dd.MM.yyyy", '\0', doMDY, true, true}));  // no separator
 
 TEST(TKzEDataFormats, LoadRegionalSettingsCopiesSeparatorsAndKeepsBooleanTexts) {
   rtl::TFormatSettingsSaver saver;

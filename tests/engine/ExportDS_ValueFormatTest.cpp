@@ -16,7 +16,7 @@ using namespace kztest;
 // row 0 holds zeros and a null string, row 1 values, row 2 nulls.
 std::shared_ptr<MemoryTable> ValueTable() {
   auto t = std::make_shared<MemoryTable>();
-  t->Fields = {{"I", bde::ftInteger, 4}, {"F", bde::ftFloat, 8}, {"T", bde::ftTime, 4},
+  t->Fields = {{"I", bde::ftInteger, 4}, {"F", bde::ftFloat, 8},   {"T", bde::ftTime, 4},
                {"S", bde::ftString, 8},  {"B", bde::ftBoolean, 1}, {"D", bde::ftDate, 4}};
   t->Rows = {{Int(0), Real(0), Stamp(0), Null(), Bool(true), Stamp(0)},
              {Int(5), Real(2.5), Stamp(0.5), Text("x"), Bool(false), Stamp(2)},
@@ -25,7 +25,7 @@ std::shared_ptr<MemoryTable> ValueTable() {
 }
 
 class ValueFormat : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { dataSet_.Open(); }
   bde::TField* At(int row, const char* field) {
     dataSet_.First();
@@ -107,7 +107,7 @@ TEST(SystemVariables, RowNumberSkipsHeaderAndTitleRows) {
     bool addTitle, blankRow;
     int firstDataRow;
   } cases[] = {
-      {2, true, true, 4}, {2, true, false, 3}, {2, false, false, 2},
+      {2, true, true, 4},  {2, true, false, 3},  {2, false, false, 2},
       {2, false, true, 2}, {0, false, false, 0}, {0, true, true, 2},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,5 @@
 // Grids of other makers: classification by published properties and the
 // ww-type and string-type grid engines; the exporter's grid source.
-#include "engine/KzEEngWW.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "engine/KzEEngDB.h"
+#include "engine/KzEEngWW.h"
 #include "platform/vcl/TypInfo.h"
 #include "tests/engine/MemoryDataSet.h"
 #include "tests/engine/RunRecordingExporter.h"
@@ -22,7 +21,7 @@ using ::testing::ElementsAre;
 
 // A ww-type grid: DataSource, Selected, Color, Font, TitleFont.
 class TTestWWGrid : public vcl::TCustomControl {
-public:
+ public:
   explicit TTestWWGrid(vcl::TComponent* owner = nullptr) : vcl::TCustomControl(owner) {}
   VCL_CLASS_NAME(TTestWWGrid)
   VCL_PUBLISHED_PROPERTIES
@@ -34,7 +33,7 @@ public:
   vcl::TFont* Font() const { return font_.get(); }
   vcl::TFont* TitleFont() const { return titleFont_.get(); }
 
-private:
+ private:
   bde::TDataSource* dataSource_ = nullptr;
   std::unique_ptr<vcl::TStringList> selected_ = std::make_unique<vcl::TStringList>();
   vcl::TColor color_ = vcl::clAqua;
@@ -55,7 +54,7 @@ const vcl::TPropertyTable& TTestWWGrid::ClassProperties() {
 
 // A string-grid column item whose "Title" is a plain string.
 class TTestGridField : public vcl::TCollectionItem {
-public:
+ public:
   explicit TTestGridField(vcl::TCollection* c) : vcl::TCollectionItem(c) {}
   VCL_CLASS_NAME(TTestGridField)
   VCL_PUBLISHED_PROPERTIES
@@ -68,7 +67,7 @@ public:
   bool Visible() const { return visible_; }
   void SetVisible(bool v) { visible_ = v; }
 
-private:
+ private:
   std::string fieldName_, title_;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
   bool visible_ = true;
@@ -87,7 +86,7 @@ const vcl::TPropertyTable& TTestGridField::ClassProperties() {
 // A string-type grid: DataSource and Fields; the items are TItem.
 template <class TItem>
 class TTestStringGrid : public vcl::TCustomControl {
-public:
+ public:
   explicit TTestStringGrid(vcl::TComponent* owner = nullptr) : vcl::TCustomControl(owner) {}
   VCL_CLASS_NAME(TTestStringGrid)
   const vcl::TPropertyTable* PublishedProperties() const override {
@@ -102,7 +101,7 @@ public:
   void SetDataSource(bde::TDataSource* v) { dataSource_ = v; }
   vcl::TOwnedCollection<TItem>* Fields() const { return fields_.get(); }
 
-private:
+ private:
   bde::TDataSource* dataSource_ = nullptr;
   std::unique_ptr<vcl::TOwnedCollection<TItem>> fields_ =
       std::make_unique<vcl::TOwnedCollection<TItem>>(nullptr);
@@ -110,19 +109,20 @@ private:
 
 // Publishes DataSource but is no custom control.
 class TNotAControl : public vcl::TComponent {
-public:
+ public:
   TNotAControl() : vcl::TComponent(nullptr) {}
   VCL_CLASS_NAME(TNotAControl)
   const vcl::TPropertyTable* PublishedProperties() const override {
     static const vcl::TPropertyTable table(
         &vcl::TComponent::ClassProperties(),
-        {vcl::ObjectProp<TNotAControl>("DataSource", [](const TNotAControl&) { return (bde::TDataSource*)nullptr; })});
+        {vcl::ObjectProp<TNotAControl>("DataSource",
+                                       [](const TNotAControl&) { return (bde::TDataSource*)nullptr; })});
     return &table;
   }
 };
 
 class ForeignGrids : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dataSet_.Open();
     source_.SetDataSet(&dataSet_);

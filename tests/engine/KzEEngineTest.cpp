@@ -111,7 +111,7 @@ TEST(TKzEColumnTitle, AssignCopiesCaptionAlignmentFontAndColor) {
 // Columns 0..3 of band 0 with column 2 invisible, then a column of band 1
 // and one without band.
 class GetBandSpan : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (int band : {0, 0, 0, 0, 1, -1}) columns_.Add()->SetBandIndex(band);
     columns_.Items(2)->SetVisible(false);
@@ -123,12 +123,13 @@ TEST_F(GetBandSpan, CountsVisibleColumnsOfTheBandFromTheStart) {
   const struct {
     int Band, Start, Span;
   } cases[] = {
-      {0, 0, 2}, {0, 1, 1}, {0, 2, 0},  // invisible start column
-      {0, 3, 1}, {1, 4, 1}, {1, 0, 0},  // start column of another band
-      {-1, 5, 1}, {0, 6, 0},            // start equal to Count
+      {0, 0, 2},  {0, 1, 1},  {0, 2, 0},  // invisible start column
+      {0, 3, 1},  {1, 4, 1},  {1, 0, 0},  // start column of another band
+      {-1, 5, 1}, {0, 6, 0},              // start equal to Count
       {0, 99, 0}, {0, -1, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(columns_.GetBandSpan(c.Band, c.Start), c.Span) << c.Band << "/" << c.Start;
+  for (const auto& c : cases)
+    EXPECT_EQ(columns_.GetBandSpan(c.Band, c.Start), c.Span) << c.Band << "/" << c.Start;
 }
 
 TEST(TKzEColumnBand, DefaultsAndAssign) {
@@ -189,9 +190,10 @@ TEST(PublishedProperties, ColumnsTitlesBandsAndPageSetupInPublishedOrder) {
   TKzEColumnBands bands(nullptr);
   TKzEColumn* column = columns.Add();
   EXPECT_EQ(PublishedNames(*column),
-            (std::vector<std::string>{"Alignment", "Color", "FieldName", "Font", "Width", "Precision", "Visible",
-                                      "Title", "DataType", "ColumnKind", "BandIndex"}));
-  EXPECT_EQ(PublishedNames(*column->Title()), (std::vector<std::string>{"Caption", "Alignment", "Font", "Color"}));
+            (std::vector<std::string>{"Alignment", "Color", "FieldName", "Font", "Width", "Precision",
+                                      "Visible", "Title", "DataType", "ColumnKind", "BandIndex"}));
+  EXPECT_EQ(PublishedNames(*column->Title()),
+            (std::vector<std::string>{"Caption", "Alignment", "Font", "Color"}));
   EXPECT_EQ(PublishedNames(*bands.Add()),
             (std::vector<std::string>{"Alignment", "Caption", "Visible", "Font", "Color"}));
   EXPECT_EQ(PublishedNames(TKzEPageSetup()),

@@ -1,12 +1,11 @@
-#include "engine/KzEStat.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
+
+#include "engine/KzEStat.h"
 
 namespace kz {
 namespace {
@@ -53,7 +52,8 @@ TEST(ProgressWindow, DrawsOnlyWhileShownAndClearsItsLine) {
 }
 
 TEST(ProgressWindow, CtrlCWhileShownIsCancelAndPreviousHandlerComesBack) {
-  struct sigaction own {}, saved {};
+  struct sigaction own {
+  }, saved{};
   own.sa_handler = CountingHandler;
   sigemptyset(&own.sa_mask);
   ASSERT_EQ(sigaction(SIGINT, &own, &saved), 0);

@@ -63,7 +63,7 @@ inline bde::FieldData Text(std::string v) {
 }
 
 class MemoryDriver : public bde::TableDriver {
-public:
+ public:
   explicit MemoryDriver(std::shared_ptr<MemoryTable> table) : table_(std::move(table)) {}
   const std::vector<bde::FieldDesc>& Fields() const override { return table_->Fields; }
   int64_t RecordCount() override {
@@ -82,23 +82,21 @@ public:
   void GoTo(uint64_t position) override { pos_ = static_cast<size_t>(position); }
   void ReadField(size_t index, bde::FieldData& out) override { out = table_->Rows.at(pos_).at(index); }
 
-private:
+ private:
   std::shared_ptr<MemoryTable> table_;
   size_t pos_ = 0;
 };
 
 class TMemoryDataSet : public bde::TDataSet {
-public:
+ public:
   explicit TMemoryDataSet(std::shared_ptr<MemoryTable> table, vcl::TComponent* owner = nullptr)
       : bde::TDataSet(owner), table_(std::move(table)) {}
   MemoryTable& Table() { return *table_; }
 
-protected:
-  std::unique_ptr<bde::TableDriver> CreateDriver() override {
-    return std::make_unique<MemoryDriver>(table_);
-  }
+ protected:
+  std::unique_ptr<bde::TableDriver> CreateDriver() override { return std::make_unique<MemoryDriver>(table_); }
 
-private:
+ private:
   std::shared_ptr<MemoryTable> table_;
 };
 
@@ -106,9 +104,8 @@ private:
 inline std::shared_ptr<MemoryTable> ThreeRowTable() {
   auto t = std::make_shared<MemoryTable>();
   t->Fields = {{"ID", bde::ftInteger, 4}, {"NAME", bde::ftString, 12}, {"PRICE", bde::ftFloat, 8}};
-  t->Rows = {{Int(1), Text("one"), Real(1.5)},
-             {Int(2), Text("two"), Real(2.25)},
-             {Int(3), Text("three"), Real(0)}};
+  t->Rows = {
+      {Int(1), Text("one"), Real(1.5)}, {Int(2), Text("two"), Real(2.25)}, {Int(3), Text("three"), Real(0)}};
   return t;
 }
 

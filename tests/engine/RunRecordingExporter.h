@@ -15,9 +15,8 @@
 namespace kztest {
 
 class TRunRecordingExporter : public kz::TKzExportBaseComponent {
-public:
-  explicit TRunRecordingExporter(vcl::TComponent* owner = nullptr)
-      : kz::TKzExportBaseComponent(owner) {}
+ public:
+  explicit TRunRecordingExporter(vcl::TComponent* owner = nullptr) : kz::TKzExportBaseComponent(owner) {}
 
   // One line per record: the visible columns' texts joined by "|".
   std::vector<std::string> Records;
@@ -51,7 +50,8 @@ public:
     engine.SavePosition();
     engine.First();
     for (int record = 0; !IsCanceled() && !engine.Eof(); ++record) {
-      if (record == FailBeforeRecord) throw rtl::Exception("writer failed at record " + std::to_string(record));
+      if (record == FailBeforeRecord)
+        throw rtl::Exception("writer failed at record " + std::to_string(record));
       std::string line;
       for (int i = 0; i < Columns()->Count(); ++i) {
         kz::TKzEColumn* column = Columns()->Items(i);

@@ -29,8 +29,7 @@ inline std::filesystem::path SampleTable() {
 // text with accents, number, money, short, long, date, time, timestamp,
 // logical, memo and graphic. Row 1 holds in-range values, row 2 the values
 // that leave the small-integer and day-number ranges, row 3 nulls only.
-inline std::filesystem::path WriteTypesTable(const std::filesystem::path& dir,
-                                             const std::string& picture) {
+inline std::filesystem::path WriteTypesTable(const std::filesystem::path& dir, const std::string& picture) {
   const auto path = dir / "types.db";
   ParadoxWriter w(path, {{"Name", 'A', 20},
                          {"Amount", 'N'},
@@ -44,15 +43,13 @@ inline std::filesystem::path WriteTypesTable(const std::filesystem::path& dir,
                          {"Note", 'M', 10},
                          {"Photo", 'G', 10}});
   using V = TableValue;
-  w.Add({V::Str("M\xFCller & S\xF6hne"), V::Float(1234.5), V::Float(19.99), V::Int64(200),
-         V::Int64(70000), V::DateOf(2002, 3, 5), V::TimeOf(14, 7, 30),
-         V::Stamp(2002, 3, 5, 14, 7, 30), V::Bool(true), V::Str("First line\r\nsecond line"),
-         V::Blob(GraphicBlob(picture))});
+  w.Add({V::Str("M\xFCller & S\xF6hne"), V::Float(1234.5), V::Float(19.99), V::Int64(200), V::Int64(70000),
+         V::DateOf(2002, 3, 5), V::TimeOf(14, 7, 30), V::Stamp(2002, 3, 5, 14, 7, 30), V::Bool(true),
+         V::Str("First line\r\nsecond line"), V::Blob(GraphicBlob(picture))});
   w.Add({V::Str("Caf\xE9 \x80 5"), V::Float(-0.25), V::Float(-5), V::Int64(-5), V::Int64(300),
-         V::DateOf(2100, 1, 1), V::TimeOf(0, 0, 0), V::Nil(), V::Bool(false), V::Nil(),
+         V::DateOf(2100, 1, 1), V::TimeOf(0, 0, 0), V::Nil(), V::Bool(false), V::Nil(), V::Nil()});
+  w.Add({V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(),
          V::Nil()});
-  w.Add({V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(), V::Nil(),
-         V::Nil(), V::Nil(), V::Nil()});
   w.Close();
   return path;
 }

@@ -17,20 +17,61 @@ struct TableValue {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 
   static TableValue Nil() { return {}; }
-  static TableValue Int64(int64_t v) { TableValue t; t.Type = Integer; t.Int = v; return t; }
-  static TableValue Float(double v) { TableValue t; t.Type = Number; t.Real = v; return t; }
-  static TableValue Str(std::string v) { TableValue t; t.Type = Text; t.Bytes = std::move(v); return t; }
-  static TableValue Bool(bool v) { TableValue t; t.Type = Logical; t.Int = v ? 1 : 0; return t; }
-  static TableValue Blob(std::string v) { TableValue t; t.Type = Binary; t.Bytes = std::move(v); return t; }
+  static TableValue Int64(int64_t v) {
+    TableValue t;
+    t.Type = Integer;
+    t.Int = v;
+    return t;
+  }
+  static TableValue Float(double v) {
+    TableValue t;
+    t.Type = Number;
+    t.Real = v;
+    return t;
+  }
+  static TableValue Str(std::string v) {
+    TableValue t;
+    t.Type = Text;
+    t.Bytes = std::move(v);
+    return t;
+  }
+  static TableValue Bool(bool v) {
+    TableValue t;
+    t.Type = Logical;
+    t.Int = v ? 1 : 0;
+    return t;
+  }
+  static TableValue Blob(std::string v) {
+    TableValue t;
+    t.Type = Binary;
+    t.Bytes = std::move(v);
+    return t;
+  }
   static TableValue DateOf(int y, int m, int d) {
-    TableValue t; t.Type = Date; t.Year = y; t.Month = m; t.Day = d; return t;
+    TableValue t;
+    t.Type = Date;
+    t.Year = y;
+    t.Month = m;
+    t.Day = d;
+    return t;
   }
   static TableValue TimeOf(int h, int mi, int s, int ms = 0) {
-    TableValue t; t.Type = Time; t.Hour = h; t.Minute = mi; t.Second = s; t.Millisecond = ms; return t;
+    TableValue t;
+    t.Type = Time;
+    t.Hour = h;
+    t.Minute = mi;
+    t.Second = s;
+    t.Millisecond = ms;
+    return t;
   }
   static TableValue Stamp(int y, int m, int d, int h, int mi, int s, int ms = 0) {
-    TableValue t = DateOf(y, m, d); t.Type = Timestamp; t.Hour = h; t.Minute = mi; t.Second = s;
-    t.Millisecond = ms; return t;
+    TableValue t = DateOf(y, m, d);
+    t.Type = Timestamp;
+    t.Hour = h;
+    t.Minute = mi;
+    t.Second = s;
+    t.Millisecond = ms;
+    return t;
   }
 };
 

@@ -24,14 +24,29 @@ uint64_t SortableDouble(double v) {
 
 int DefaultLength(char type, bool vfp) {
   switch (type) {
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'M': case 'G': case 'P': return vfp ? 4 : 10;
-    case 'B': return vfp ? 8 : 10;
-    case 'I': case '+': return 4;
-    case 'Y': case 'T': case 'O': case '@': return 8;
-    case 'N': case 'F': return 10;
-    default: return 10;
+    case 'D':
+      return 8;
+    case 'L':
+      return 1;
+    case 'M':
+    case 'G':
+    case 'P':
+      return vfp ? 4 : 10;
+    case 'B':
+      return vfp ? 8 : 10;
+    case 'I':
+    case '+':
+      return 4;
+    case 'Y':
+    case 'T':
+    case 'O':
+    case '@':
+      return 8;
+    case 'N':
+    case 'F':
+      return 10;
+    default:
+      return 10;
   }
 }
 
@@ -45,7 +60,8 @@ void RightJustify(char* out, int length, const std::string& text) {
 
 }  // namespace
 
-DBaseWriter::DBaseWriter(std::filesystem::path path, std::vector<DBaseField> fields, DBaseWriterOptions options)
+DBaseWriter::DBaseWriter(std::filesystem::path path, std::vector<DBaseField> fields,
+                         DBaseWriterOptions options)
     : path_(std::move(path)), fields_(std::move(fields)), options_(std::move(options)) {
   int bits = 0;
   for (DBaseField& f : fields_) {
@@ -99,7 +115,8 @@ void DBaseWriter::Add(const TableRow& row, bool deleted) {
     if (f.Type == '0') {
       std::memset(out, 0, static_cast<size_t>(f.Length));
       for (size_t k = 0; k < visible; ++k)
-        if (nullBits_[k] >= 0 && row[k].Type == TableValue::Null) out[nullBits_[k] / 8] |= static_cast<char>(1 << (nullBits_[k] % 8));
+        if (nullBits_[k] >= 0 && row[k].Type == TableValue::Null)
+          out[nullBits_[k] / 8] |= static_cast<char>(1 << (nullBits_[k] % 8));
       continue;
     }
     EncodeField(f, row[i], out);
@@ -119,7 +136,8 @@ void DBaseWriter::EncodeField(const DBaseField& f, const TableValue& v, char* ou
     case 'C':
       std::memcpy(out, v.Bytes.data(), std::min<size_t>(v.Bytes.size(), static_cast<size_t>(length)));
       break;
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
       const double value = v.Type == TableValue::Integer ? static_cast<double>(v.Int) : v.Real;
       std::snprintf(buf, sizeof buf, "%.*f", f.Decimals, value);
       RightJustify(out, length, buf);
@@ -129,18 +147,30 @@ void DBaseWriter::EncodeField(const DBaseField& f, const TableValue& v, char* ou
       std::snprintf(buf, sizeof buf, "%04d%02d%02d", v.Year, v.Month, v.Day);
       std::memcpy(out, buf, 8);
       break;
-    case 'L': out[0] = v.Int != 0 ? 'T' : 'F'; break;
+    case 'L':
+      out[0] = v.Int != 0 ? 'T' : 'F';
+      break;
     case 'I':
-      if (VisualFoxPro()) PutLE(out, static_cast<uint64_t>(v.Int), 4);
-      else PutBE(out, static_cast<uint64_t>(v.Int) ^ 0x80000000u, 4);
+      if (VisualFoxPro())
+        PutLE(out, static_cast<uint64_t>(v.Int), 4);
+      else
+        PutBE(out, static_cast<uint64_t>(v.Int) ^ 0x80000000u, 4);
       break;
-    case '+': PutBE(out, static_cast<uint64_t>(v.Int) ^ 0x80000000u, 4); break;
-    case 'O': PutBE(out, SortableDouble(v.Real), 8); break;
+    case '+':
+      PutBE(out, static_cast<uint64_t>(v.Int) ^ 0x80000000u, 4);
+      break;
+    case 'O':
+      PutBE(out, SortableDouble(v.Real), 8);
+      break;
     case '@':
-      PutBE(out, SortableDouble(static_cast<double>(DayNumber(v.Year, v.Month, v.Day)) * 86400000.0 +
-                                static_cast<double>(MillisecondsOfDay(v))), 8);
+      PutBE(out,
+            SortableDouble(static_cast<double>(DayNumber(v.Year, v.Month, v.Day)) * 86400000.0 +
+                           static_cast<double>(MillisecondsOfDay(v))),
+            8);
       break;
-    case 'Y': PutLE(out, static_cast<uint64_t>(std::llround(v.Real * 10000.0)), 8); break;
+    case 'Y':
+      PutLE(out, static_cast<uint64_t>(std::llround(v.Real * 10000.0)), 8);
+      break;
     case 'T':
       PutLE(out, static_cast<uint64_t>(DayNumber(v.Year, v.Month, v.Day) + 1721425), 4);
       PutLE(out + 4, static_cast<uint64_t>(MillisecondsOfDay(v)), 4);
@@ -153,7 +183,9 @@ void DBaseWriter::EncodeField(const DBaseField& f, const TableValue& v, char* ou
         break;
       }
       [[fallthrough]];
-    case 'M': case 'G': case 'P': {
+    case 'M':
+    case 'G':
+    case 'P': {
       if (v.Bytes.empty()) return;
       const uint32_t block = PutMemo(f, v.Bytes);
       if (VisualFoxPro()) {

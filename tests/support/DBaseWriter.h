@@ -37,7 +37,7 @@ struct DBaseWriterOptions {
 };
 
 class DBaseWriter {
-public:
+ public:
   DBaseWriter(std::filesystem::path path, std::vector<DBaseField> fields, DBaseWriterOptions options = {});
   ~DBaseWriter();
   DBaseWriter(const DBaseWriter&) = delete;
@@ -47,9 +47,11 @@ public:
   void Add(const TableRow& row, bool deleted = false);
   void Close();
 
-private:
+ private:
   bool Level7() const { return (options_.Version & 0x07) == 4; }
-  bool VisualFoxPro() const { return options_.Version == 0x30 || options_.Version == 0x31 || options_.Version == 0x32; }
+  bool VisualFoxPro() const {
+    return options_.Version == 0x30 || options_.Version == 0x31 || options_.Version == 0x32;
+  }
   bool FoxMemo() const { return VisualFoxPro() || options_.Version == 0xF5; }
   bool IsMemoField(const DBaseField& f) const;
   void EncodeField(const DBaseField& f, const TableValue& v, char* out);
@@ -57,7 +59,7 @@ private:
   void WriteHeader();
 
   std::filesystem::path path_;
-  std::vector<DBaseField> fields_;   // _NullFlags appended when needed
+  std::vector<DBaseField> fields_;  // _NullFlags appended when needed
   std::vector<int> nullBits_;
   DBaseWriterOptions options_;
   std::ofstream dbf_;

@@ -12,8 +12,13 @@ namespace {
 constexpr uint32_t kMbBlock = 4096;
 constexpr uint32_t kSubDataStart = 336;  // after the 12-byte header and 64 entries of 5 bytes
 
-void PutLE16(unsigned char* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-void PutLE32(unsigned char* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF; }
+void PutLE16(unsigned char* p, uint32_t v) {
+  p[0] = v & 0xFF;
+  p[1] = (v >> 8) & 0xFF;
+}
+void PutLE32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
+}
 void PutBE(unsigned char* p, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * (bytes - 1 - i)));
 }
@@ -29,12 +34,42 @@ void PutSortableDouble(unsigned char* p, double v) {
 
 uint8_t TypeCode(char type) {
   switch (type) {
-    case 'A': return 0x01; case 'D': return 0x02; case 'S': return 0x03; case 'I': return 0x04;
-    case '$': return 0x05; case 'N': return 0x06; case 'L': return 0x09; case 'M': return 0x0C;
-    case 'B': return 0x0D; case 'F': return 0x0E; case 'O': return 0x0F; case 'G': return 0x10;
-    case 'T': return 0x14; case '@': return 0x15; case '+': return 0x16; case '#': return 0x17;
-    case 'Y': return 0x18;
-    default: throw std::invalid_argument(std::string("ParadoxWriter: unknown field type ") + type);
+    case 'A':
+      return 0x01;
+    case 'D':
+      return 0x02;
+    case 'S':
+      return 0x03;
+    case 'I':
+      return 0x04;
+    case '$':
+      return 0x05;
+    case 'N':
+      return 0x06;
+    case 'L':
+      return 0x09;
+    case 'M':
+      return 0x0C;
+    case 'B':
+      return 0x0D;
+    case 'F':
+      return 0x0E;
+    case 'O':
+      return 0x0F;
+    case 'G':
+      return 0x10;
+    case 'T':
+      return 0x14;
+    case '@':
+      return 0x15;
+    case '+':
+      return 0x16;
+    case '#':
+      return 0x17;
+    case 'Y':
+      return 0x18;
+    default:
+      throw std::invalid_argument(std::string("ParadoxWriter: unknown field type ") + type);
   }
 }
 
@@ -48,20 +83,25 @@ void PutBcd(unsigned char* p, const std::string& decimal, int decimals) {
   std::string whole = point == std::string::npos ? text : text.substr(0, point);
   std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
   fraction.resize(static_cast<size_t>(decimals), '0');
-  if (whole.size() > static_cast<size_t>(32 - decimals)) throw std::invalid_argument("ParadoxWriter: BCD too large");
-  const std::string digits = std::string(static_cast<size_t>(32 - decimals) - whole.size(), '0') + whole + fraction;
+  if (whole.size() > static_cast<size_t>(32 - decimals))
+    throw std::invalid_argument("ParadoxWriter: BCD too large");
+  const std::string digits =
+      std::string(static_cast<size_t>(32 - decimals) - whole.size(), '0') + whole + fraction;
   p[0] = static_cast<unsigned char>((negative ? 0x40 : 0xC0) | decimals);
   for (int i = 0; i < 32; ++i) {
     int d = digits[static_cast<size_t>(i)] - '0';
     if (negative) d ^= 0x0F;
-    if (i % 2 == 0) p[1 + i / 2] = static_cast<unsigned char>(d << 4);
-    else p[1 + i / 2] |= static_cast<unsigned char>(d);
+    if (i % 2 == 0)
+      p[1 + i / 2] = static_cast<unsigned char>(d << 4);
+    else
+      p[1 + i / 2] |= static_cast<unsigned char>(d);
   }
 }
 
 }  // namespace
 
-ParadoxWriter::ParadoxWriter(std::filesystem::path path, std::vector<ParadoxField> fields, ParadoxWriterOptions options)
+ParadoxWriter::ParadoxWriter(std::filesystem::path path, std::vector<ParadoxField> fields,
+                             ParadoxWriterOptions options)
     : path_(std::move(path)), fields_(std::move(fields)), options_(std::move(options)) {
   uint32_t recordSize = 0;
   for (const ParadoxField& f : fields_) {
@@ -72,7 +112,8 @@ ParadoxWriter::ParadoxWriter(std::filesystem::path path, std::vector<ParadoxFiel
   recordSize_ = static_cast<uint16_t>(recordSize);
   blockSize_ = static_cast<uint32_t>(options_.BlockSizeKiB) * 1024;
   recordsPerBlock_ = (blockSize_ - 6) / recordSize_;
-  if (options_.RecordsPerBlock > 0) recordsPerBlock_ = std::min<uint32_t>(recordsPerBlock_, options_.RecordsPerBlock);
+  if (options_.RecordsPerBlock > 0)
+    recordsPerBlock_ = std::min<uint32_t>(recordsPerBlock_, options_.RecordsPerBlock);
   if (recordsPerBlock_ == 0) throw std::invalid_argument("ParadoxWriter: record larger than a block");
 
   const bool extended = options_.FileVersion >= 5;
@@ -106,13 +147,26 @@ ParadoxWriter::~ParadoxWriter() {
 
 uint32_t ParadoxWriter::FieldLength(const ParadoxField& f) const {
   switch (f.Type) {
-    case 'A': case 'Y': return static_cast<uint32_t>(f.Size);
-    case 'D': case 'I': case 'T': case '+': return 4;
-    case 'S': return 2;
-    case '$': case 'N': case '@': return 8;
-    case 'L': return 1;
-    case '#': return 17;
-    default: return static_cast<uint32_t>(f.Size) + 10;  // blobs: leader + pointer
+    case 'A':
+    case 'Y':
+      return static_cast<uint32_t>(f.Size);
+    case 'D':
+    case 'I':
+    case 'T':
+    case '+':
+      return 4;
+    case 'S':
+      return 2;
+    case '$':
+    case 'N':
+    case '@':
+      return 8;
+    case 'L':
+      return 1;
+    case '#':
+      return 17;
+    default:
+      return static_cast<uint32_t>(f.Size) + 10;  // blobs: leader + pointer
   }
 }
 
@@ -136,30 +190,45 @@ void ParadoxWriter::EncodeField(const ParadoxField& f, const TableValue& v, unsi
   }
   if (v.Type == TableValue::Null) return;
   switch (f.Type) {
-    case 'A': case 'Y':
+    case 'A':
+    case 'Y':
       std::memcpy(out, v.Bytes.data(), std::min<size_t>(v.Bytes.size(), length));
       break;
-    case 'S': PutSortableInt(out, v.Int, 2); break;
-    case 'I': PutSortableInt(out, v.Int, 4); break;
+    case 'S':
+      PutSortableInt(out, v.Int, 2);
+      break;
+    case 'I':
+      PutSortableInt(out, v.Int, 4);
+      break;
     case '+':
       PutSortableInt(out, v.Int, 4);
       autoInc_ = std::max(autoInc_, v.Int);
       break;
-    case 'N': case '$': PutSortableDouble(out, v.Type == TableValue::Integer ? static_cast<double>(v.Int) : v.Real); break;
-    case 'D': PutSortableInt(out, DayNumber(v.Year, v.Month, v.Day), 4); break;
-    case 'T': PutSortableInt(out, MillisecondsOfDay(v), 4); break;
+    case 'N':
+    case '$':
+      PutSortableDouble(out, v.Type == TableValue::Integer ? static_cast<double>(v.Int) : v.Real);
+      break;
+    case 'D':
+      PutSortableInt(out, DayNumber(v.Year, v.Month, v.Day), 4);
+      break;
+    case 'T':
+      PutSortableInt(out, MillisecondsOfDay(v), 4);
+      break;
     case '@':
       PutSortableDouble(out, static_cast<double>(DayNumber(v.Year, v.Month, v.Day)) * 86400000.0 +
                                  static_cast<double>(MillisecondsOfDay(v)));
       break;
-    case 'L': out[0] = static_cast<unsigned char>(0x80 | (v.Int != 0 ? 1 : 0)); break;
+    case 'L':
+      out[0] = static_cast<unsigned char>(0x80 | (v.Int != 0 ? 1 : 0));
+      break;
     case '#': {
       std::string decimal = v.Bytes;
       if (v.Type == TableValue::Integer) decimal = std::to_string(v.Int);
       PutBcd(out, decimal, f.Size);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -280,7 +349,8 @@ void ParadoxWriter::WriteHeader() {
   }
   for (const ParadoxField& f : fields_) {
     h[pos++] = TypeCode(f.Type);
-    h[pos++] = static_cast<unsigned char>(f.Type == '#' || f.Type == 'A' || f.Type == 'Y' ? f.Size : FieldLength(f));
+    h[pos++] =
+        static_cast<unsigned char>(f.Type == '#' || f.Type == 'A' || f.Type == 'Y' ? f.Size : FieldLength(f));
   }
   pos += 4 + 4 * n;
   const std::string tableName = path_.filename().string();

@@ -24,19 +24,20 @@ struct ParadoxField {
 };
 
 struct ParadoxWriterOptions {
-  uint8_t FileVersion = 12;           // 3 (3.0), 4 (3.5), 9 (4.x), 11 (5.x), 12 (7)
+  uint8_t FileVersion = 12;  // 3 (3.0), 4 (3.5), 9 (4.x), 11 (5.x), 12 (7)
   int BlockSizeKiB = 2;
-  bool Keyed = false;                 // file type 0 with the first field as key
-  uint16_t CodePage = 1252;           // header code page (version 4 and later)
+  bool Keyed = false;        // file type 0 with the first field as key
+  uint16_t CodePage = 1252;  // header code page (version 4 and later)
   uint8_t SortOrder = 0x62;
   std::string LanguageDriver = "ANSIINTL";
-  int RecordsPerBlock = 0;            // 0 = as many as fit in a block
-  bool ReverseChain = false;          // data blocks stored last-to-first on disk
+  int RecordsPerBlock = 0;    // 0 = as many as fit in a block
+  bool ReverseChain = false;  // data blocks stored last-to-first on disk
 };
 
 class ParadoxWriter {
-public:
-  ParadoxWriter(std::filesystem::path path, std::vector<ParadoxField> fields, ParadoxWriterOptions options = {});
+ public:
+  ParadoxWriter(std::filesystem::path path, std::vector<ParadoxField> fields,
+                ParadoxWriterOptions options = {});
   ~ParadoxWriter();
   ParadoxWriter(const ParadoxWriter&) = delete;
   ParadoxWriter& operator=(const ParadoxWriter&) = delete;
@@ -49,7 +50,7 @@ public:
   uint16_t RecordSize() const { return recordSize_; }
   uint16_t HeaderSize() const { return headerSize_; }
 
-private:
+ private:
   uint32_t FieldLength(const ParadoxField& f) const;
   void EncodeField(const ParadoxField& f, const TableValue& v, unsigned char* out);
   void EncodeBlob(const ParadoxField& f, const TableValue& v, unsigned char* out);

@@ -9,14 +9,16 @@
 namespace kztest {
 
 class ScopedEnv {
-public:
+ public:
   ScopedEnv() = default;
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
   ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
     }
   }
 
@@ -24,8 +26,10 @@ public:
   void Set(const char* name, const char* value) {
     const char* old = std::getenv(name);
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
 
   // The environment of a user whose locale is `lang`: LANG alone, no LC_*
@@ -35,7 +39,7 @@ public:
     Set("LANG", lang);
   }
 
-private:
+ private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

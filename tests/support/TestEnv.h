@@ -11,14 +11,14 @@ namespace kztest {
 // Folder with the shared sample tables and databases; empty when it is absent.
 std::filesystem::path TestDataDir();
 // Skips the current test (GTEST_SKIP) when the shared sample data is absent.
-#define KZ_REQUIRE_TESTDATA()                                                   \
-  do {                                                                          \
+#define KZ_REQUIRE_TESTDATA()                                                       \
+  do {                                                                              \
     if (::kztest::TestDataDir().empty()) GTEST_SKIP() << "shared test data absent"; \
   } while (0)
 
 // A fresh scratch folder removed again with the object.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -26,7 +26,7 @@ public:
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 

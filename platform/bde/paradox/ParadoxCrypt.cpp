@@ -101,8 +101,7 @@ uint32_t PasswordChecksum(std::string_view password) {
   const uint32_t low = static_cast<uint32_t>(p[0] | p[1] << 8);
   const size_t copied = length < 256 ? length : 256;
   std::memcpy(p, password.data(), copied);
-  for (size_t i = copied; i < 256; ++i)
-    p[i] = static_cast<uint8_t>(kTableA[p[i - copied]] ^ (i & 0xFF));
+  for (size_t i = copied; i < 256; ++i) p[i] = static_cast<uint8_t>(kTableA[p[i - copied]] ^ (i & 0xFF));
   EncryptInPlace(p, p[0], p[20], p[40], p[255]);
   uint8_t even = 0;
   uint8_t odd = 0;

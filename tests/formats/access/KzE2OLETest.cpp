@@ -1,13 +1,12 @@
 // The Access writer run in process over fixture tables: the table it builds,
 // the values it writes, re-runs with and without soMergeData, the engine
 // choice, the errors, and the record loop's hooks and events.
-#include "formats/KzE2OLE.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "formats/KzE2OLE.h"
 #include "platform/bde/DBTables.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/formats/access/AccessFixtures.h"
@@ -22,7 +21,7 @@ using kztest::access::ReadRows;
 using kztest::access::UserTables;
 
 class AccessRun : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     kztest::access::WriteAllTypesTable(dir_.Path());
     table_.SetDatabaseName(dir_.Path().string());
@@ -106,7 +105,8 @@ TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
   EXPECT_NEAR(s[9].AsDouble(), rtl::EncodeDateTime(2100, 12, 31, 23, 59, 59, 0), 1e-9);
   EXPECT_EQ(s[10], Value::Bool(false));
   EXPECT_EQ(s[12].TextUtf8(), std::string(5000, 'm'));
-  for (int i : {13, 14, 15}) EXPECT_EQ(s[i], Value::Binary(kztest::access::LongBlob())) << "blobs past 510 bytes";
+  for (int i : {13, 14, 15})
+    EXPECT_EQ(s[i], Value::Binary(kztest::access::LongBlob())) << "blobs past 510 bytes";
 
   for (size_t i = 0; i < rows[2].size(); ++i)
     EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "null field " << i << " arrives as Null";
@@ -137,7 +137,8 @@ TEST_F(AccessRun, ARerunReplacesTheTableUnlessMergingAndNamesIgnoreCase) {
 
   x_.SetTableName("Other");
   Run(x_);
-  EXPECT_EQ(UserTables(File()), (std::vector<std::string>{"Other", "TYPES"})) << "merge creates a missing table";
+  EXPECT_EQ(UserTables(File()), (std::vector<std::string>{"Other", "TYPES"}))
+      << "merge creates a missing table";
 }
 
 // A cancelled run changes nothing: a database it made is gone again, an
@@ -190,7 +191,8 @@ TEST_F(AccessRun, EngineChoice) {
   x_.SetMSAccessVersion(avAccess97);
   x_.Execute();
   EXPECT_EQ(x_.Statistic()->Result(), erFailed);
-  EXPECT_NE(x_.LastErrorMessage().find("Unrecognized database format"), std::string::npos) << x_.LastErrorMessage();
+  EXPECT_NE(x_.LastErrorMessage().find("Unrecognized database format"), std::string::npos)
+      << x_.LastErrorMessage();
 }
 
 TEST_F(AccessRun, FailuresEndTheRunWithAClearMessage) {
@@ -271,7 +273,7 @@ TEST_F(AccessRun, AccessMadeDatabases) {
 
 // A writer whose hooks record what the record loop hands them.
 class RecordingWriter : public TKzExportToADODOA {
-public:
+ public:
   std::vector<std::string> Calls;
   void ConnectEngine() override { Calls.push_back("Connect"); }
   void DisconnectEngine() override { Calls.push_back("Disconnect"); }
@@ -318,11 +320,23 @@ TEST_F(AccessRun, TheLoopCallsTheHooksInOrderWithTheCellTexts) {
     file = "renamed.mdb";
   };
   Run(w);
-  const std::vector<std::string> want = {
-      "Connect", "Open renamed.mdb", "CanAppend Types", "Delete Types", "Create", "OpenTable",
-      "Append", "Set 0 field M\x81ller & S\x94hne", "Set 1 none K\x81", "Set 2 none 1", "Post",
-      "Append", "Set 0 field Caf\x82 ? 5", "Set 1 none K\x81", "Set 2 none two", "Post",
-      "Disconnect"};
+  const std::vector<std::string> want = {"Connect",
+                                         "Open renamed.mdb",
+                                         "CanAppend Types",
+                                         "Delete Types",
+                                         "Create",
+                                         "OpenTable",
+                                         "Append",
+                                         "Set 0 field M\x81ller & S\x94hne",
+                                         "Set 1 none K\x81",
+                                         "Set 2 none 1",
+                                         "Post",
+                                         "Append",
+                                         "Set 0 field Caf\x82 ? 5",
+                                         "Set 1 none K\x81",
+                                         "Set 2 none two",
+                                         "Post",
+                                         "Disconnect"};
   EXPECT_EQ(w.Calls, want);
   EXPECT_EQ(w.Statistic()->TotalCount(), 2);
   EXPECT_EQ(w.Statistic()->CurrentRow(), 4);
@@ -347,7 +361,7 @@ TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
   // The second record's day and amount get texts of the user's: those are
   // what the fields hold.
   x_.OnGetCellParams = [this](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*,
-                             vcl::TAlignment&, vcl::TColor&, TCellType&) {
+                              vcl::TAlignment&, vcl::TColor&, TCellType&) {
     if (field == nullptr || x_.Statistic()->TotalCount() != 2) return;
     if (field->FieldName() == "Day") text = "1989-12-31";
     if (field->FieldName() == "Amount") text = "1234.5";
@@ -381,7 +395,7 @@ TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
   constant->Title()->SetCaption("Answer");
   x_.SetOptions(TKzOptions{soUseFieldNameAsCaption});
   x_.OnGetCellParams = [](vcl::TObject*, bde::TField* field, std::string& text, vcl::TFont*, vcl::TAlignment&,
-                         vcl::TColor&, TCellType& type) {
+                          vcl::TColor&, TCellType& type) {
     if (field == nullptr && text == "Answer") type = ctInteger;
   };
   Run(x_);
@@ -395,15 +409,20 @@ TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
 
 TEST(AccessWriter, FieldTypeTableLocaleDefaultsAndAssign) {
   const std::pair<bde::TFieldType, int32_t> table[] = {
-      {bde::ftUnknown, dao::dbText},       {bde::ftString, dao::dbText},        {bde::ftSmallint, dao::dbInteger},
-      {bde::ftInteger, dao::dbLong},       {bde::ftWord, dao::dbInteger},       {bde::ftBoolean, dao::dbBoolean},
-      {bde::ftFloat, dao::dbDouble},       {bde::ftCurrency, dao::dbCurrency},  {bde::ftBCD, dao::dbDouble},
-      {bde::ftDate, dao::dbDate},          {bde::ftTime, dao::dbDate},          {bde::ftDateTime, dao::dbDate},
-      {bde::ftBytes, dao::dbLongBinary},   {bde::ftVarBytes, dao::dbLongBinary}, {bde::ftAutoInc, dao::dbLong},
-      {bde::ftBlob, dao::dbLongBinary},    {bde::ftMemo, dao::dbMemo},          {bde::ftGraphic, dao::dbLongBinary},
-      {bde::ftFmtMemo, dao::dbMemo},       {bde::ftParadoxOle, dao::dbLongBinary},
-      {bde::ftDBaseOle, dao::dbLongBinary}, {bde::ftTypedBinary, dao::dbBinary}, {bde::ftCursor, dao::dbText}};
-  for (const auto& [fieldType, daoType] : table) EXPECT_EQ(DaoFieldType(fieldType), daoType) << int(fieldType);
+      {bde::ftUnknown, dao::dbText},        {bde::ftString, dao::dbText},
+      {bde::ftSmallint, dao::dbInteger},    {bde::ftInteger, dao::dbLong},
+      {bde::ftWord, dao::dbInteger},        {bde::ftBoolean, dao::dbBoolean},
+      {bde::ftFloat, dao::dbDouble},        {bde::ftCurrency, dao::dbCurrency},
+      {bde::ftBCD, dao::dbDouble},          {bde::ftDate, dao::dbDate},
+      {bde::ftTime, dao::dbDate},           {bde::ftDateTime, dao::dbDate},
+      {bde::ftBytes, dao::dbLongBinary},    {bde::ftVarBytes, dao::dbLongBinary},
+      {bde::ftAutoInc, dao::dbLong},        {bde::ftBlob, dao::dbLongBinary},
+      {bde::ftMemo, dao::dbMemo},           {bde::ftGraphic, dao::dbLongBinary},
+      {bde::ftFmtMemo, dao::dbMemo},        {bde::ftParadoxOle, dao::dbLongBinary},
+      {bde::ftDBaseOle, dao::dbLongBinary}, {bde::ftTypedBinary, dao::dbBinary},
+      {bde::ftCursor, dao::dbText}};
+  for (const auto& [fieldType, daoType] : table)
+    EXPECT_EQ(DaoFieldType(fieldType), daoType) << int(fieldType);
   EXPECT_EQ(DaoLocale(1252), ";LANGID=0x0409;CP=1252;COUNTRY=0");
   TKzExportToAccess x;
   EXPECT_EQ(x.TableType(), etAccess);

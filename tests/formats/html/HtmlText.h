@@ -25,9 +25,9 @@ inline int Count(const std::string& text, const std::string& what) {
 // ("&nbsp" with or without ";" gives an empty text).
 inline std::string Unmark(const std::string& markup) {
   static const std::pair<const char*, const char*> entities[] = {
-      {"&quot;", "\""}, {"&amp;", "&"},     {"&#39;", "'"},    {"&lt;", "<"},
-      {"&gt;", ">"},    {"&trade;", "\x99"}, {"&copy;", "\xA9"}, {"&deg;", "\xB0"},
-      {"&plusmn;", "\xB1"}, {"&para;", "\xB6"}, {"&nbsp;", ""}, {"&nbsp", ""}};
+      {"&quot;", "\""},     {"&amp;", "&"},      {"&#39;", "'"},     {"&lt;", "<"},
+      {"&gt;", ">"},        {"&trade;", "\x99"}, {"&copy;", "\xA9"}, {"&deg;", "\xB0"},
+      {"&plusmn;", "\xB1"}, {"&para;", "\xB6"},  {"&nbsp;", ""},     {"&nbsp", ""}};
   std::string out;
   for (std::size_t i = 0; i < markup.size();) {
     if (markup.compare(i, 4, "<br>") == 0) {

@@ -295,15 +295,16 @@ TEST(RtfPage, TextExtentIsTheLongestWordAndLine) {
     std::string Text;
     int Points, Word, Line;
   } cases[] = {
-      {"", 12, 120, 120},                                                  // only the indents
-      {"abc", 12, 3 * 12 * 12 + 120, 3 * 12 * 12 + 120},                   // small letters
-      {"ABC", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},                   // capitals
-      {"1.5", 12, (2 * 13 + 7) * 12 + 120, (2 * 13 + 7) * 12 + 120},       // digits and a sign
-      {"ab", 10, 2 * 12 * 10 + 120, 2 * 12 * 10 + 120},                    // a smaller font
-      {"ab cde", 12, 3 * 12 * 12 + 120, (5 * 12 + 7) * 12 + 120},          // words and the blank
-      {"abc\r\nABC\nab", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},       // lines
-      {"well-known", 12, (18 + 4 * 12) * 12 + 120, (2 * 18 + 7 * 12 + 7) * 12 + 120},  // breaks after a hyphen
-      {"\xD0\x96\xD0\xB6", 12, 2 * 15 * 12 + 120, 2 * 15 * 12 + 120},    // Cyrillic: characters
+      {"", 12, 120, 120},                                             // only the indents
+      {"abc", 12, 3 * 12 * 12 + 120, 3 * 12 * 12 + 120},              // small letters
+      {"ABC", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},              // capitals
+      {"1.5", 12, (2 * 13 + 7) * 12 + 120, (2 * 13 + 7) * 12 + 120},  // digits and a sign
+      {"ab", 10, 2 * 12 * 10 + 120, 2 * 12 * 10 + 120},               // a smaller font
+      {"ab cde", 12, 3 * 12 * 12 + 120, (5 * 12 + 7) * 12 + 120},     // words and the blank
+      {"abc\r\nABC\nab", 12, 3 * 15 * 12 + 120, 3 * 15 * 12 + 120},   // lines
+      {"well-known", 12, (18 + 4 * 12) * 12 + 120,
+       (2 * 18 + 7 * 12 + 7) * 12 + 120},                              // breaks after a hyphen
+      {"\xD0\x96\xD0\xB6", 12, 2 * 15 * 12 + 120, 2 * 15 * 12 + 120},  // Cyrillic: characters
       {"\xE4\xB8\xAD\xE6\x96\x87", 12, 20 * 12 + 120, 40 * 12 + 120},  // Chinese breaks anywhere
   };
   for (const auto& c : cases) {
@@ -504,9 +505,9 @@ TEST_F(RtfRun, CellsShareTheirLinesWithTheCellsAround) {
   const std::string head = "\\trowd\\trql\\trgaph30\\trleft36";
   // The first row draws the top, the first cell the left; every cell its
   // bottom and right.
-  EXPECT_EQ(Definitions(Run()), (std::vector<std::string>{
-                                    head + t + b + l + r + "\\cellx2646" + t + b + r + "\\cellx5256\r\n",
-                                    head + b + l + r + "\\cellx2646" + b + r + "\\cellx5256\r\n"}));
+  EXPECT_EQ(Definitions(Run()),
+            (std::vector<std::string>{head + t + b + l + r + "\\cellx2646" + t + b + r + "\\cellx5256\r\n",
+                                      head + b + l + r + "\\cellx2646" + b + r + "\\cellx5256\r\n"}));
 }
 
 TEST_F(RtfRun, WideTablesAreBroughtDownToThePrintableWidth) {
@@ -821,8 +822,7 @@ TEST_F(RtfRun, PictureCellsFromAGraphicField) {
   bitmap.LoadFromBytes(bmp);
   const std::string doc = Run();
   const int cell = x_.FittedWidths().at(1);
-  EXPECT_EQ(Rows(doc), "\\pard\\intbl{one}\\cell\\pard\\intbl" +
-                           PictureGroup(bitmap, cell - 60) +
+  EXPECT_EQ(Rows(doc), "\\pard\\intbl{one}\\cell\\pard\\intbl" + PictureGroup(bitmap, cell - 60) +
                            "\\cell\\row\r\n"
                            "\\pard\\intbl{two}\\cell"
                            "\\pard\\intbl{}\\cell\\row\r\n")

@@ -388,7 +388,7 @@ TEST_F(XlsRunTest, RecordCellsCarryTheirValueUnlessTheEventChangesTheText) {
     column->SetDataType(type);
   }
   x_.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string& text, vcl::TFont*, vcl::TAlignment&,
-                         vcl::TColor&, TCellType&) {
+                          vcl::TColor&, TCellType&) {
     if (text == "2.5") text = "7.25";
   };
   x_.Execute();

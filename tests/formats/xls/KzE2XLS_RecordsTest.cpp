@@ -224,7 +224,8 @@ TEST(XlsContainer, PartsWrittenAsTheyGrowReadBackAsOneStream) {
     const std::string head = Pattern(c.Head, 'h');
     // What lies between the two spools fills up the sector.
     std::string middle = first.Tail() + "middle";
-    middle.append(TXlsContainer::FillerSize(head.size() + first.Size() - first.Tail().size() + middle.size(), 1), '.');
+    middle.append(
+        TXlsContainer::FillerSize(head.size() + first.Size() - first.Tail().size() + middle.size(), 1), '.');
     container.Finish({{head, nullptr},
                       {{}, &first.Chain()},
                       {middle, nullptr},
@@ -242,7 +243,8 @@ TEST(XlsContainer, PartsWrittenAsTheyGrowReadBackAsOneStream) {
 TEST(XlsContainer, FillerReachesTheNextSector) {
   EXPECT_EQ(TXlsContainer::FillerSize(1024, 4), 0u);
   EXPECT_EQ(TXlsContainer::FillerSize(1000, 4), 24u);
-  EXPECT_EQ(TXlsContainer::FillerSize(1022, 4), 514u) << "a filler shorter than a record header takes a sector more";
+  EXPECT_EQ(TXlsContainer::FillerSize(1022, 4), 514u)
+      << "a filler shorter than a record header takes a sector more";
   std::string out;
   AppendFiller(out, 24);
   EXPECT_EQ(ToHex(out), ToHex(Hex("98 00 14 00") + std::string(20, '\0')));
@@ -272,8 +274,7 @@ std::vector<ArtRecord> ArtRecords(std::string_view data) {
 TEST(XlsDrawing, GroupAndSheetRecordsHoldEveryPicture) {
   const std::string dib(40 + 3 * 4 * 4 + 9000, '\x11');  // big enough to continue
   const std::string small = dib.substr(0, 60);
-  const std::vector<TPictureCell> pictures = {
-      {dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {small, 100, 40, 5, 0}};
+  const std::vector<TPictureCell> pictures = {{dib, 4, 4, 2, 1}, {{}, 0, 0, 3, 1}, {small, 100, 40, 5, 0}};
   std::string group, sheet;
   AppendDrawings(pictures, {0, 256 * 10}, group, sheet);
 

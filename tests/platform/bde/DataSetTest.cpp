@@ -17,23 +17,28 @@ using kztest::TableValue;
 
 // A 2x1 pixel, 24-bit BMP file.
 std::string TinyBmp() {
-  std::string bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+  std::string bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                     0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
   bmp.resize(54, '\0');
   bmp += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);
   return bmp;
 }
 
 class DataSetTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     rtl::FormatSettings() = rtl::TFormatSettings::USWindows();
-    kztest::ParadoxWriter w(dir_ / "people.db",
-                            {{"Id", 'I'}, {"Name", 'A', 10}, {"Score", 'N'}, {"Amount", '#', 2}, {"Born", '@'},
-                             {"Photo", 'G', 0}, {"Tag", 'Y', 2}});
+    kztest::ParadoxWriter w(dir_ / "people.db", {{"Id", 'I'},
+                                                 {"Name", 'A', 10},
+                                                 {"Score", 'N'},
+                                                 {"Amount", '#', 2},
+                                                 {"Born", '@'},
+                                                 {"Photo", 'G', 0},
+                                                 {"Tag", 'Y', 2}});
     for (int i = 1; i <= 3; ++i)
       w.Add({TableValue::Int64(i), TableValue::Str("P" + std::to_string(i)), TableValue::Float(i * 1.5),
-             TableValue::Str("12.5"), TableValue::Stamp(2000, 1, i, 12, 0, 0), TableValue::Blob(kztest::GraphicBlob(TinyBmp())),
-             TableValue::Blob("ab")});
+             TableValue::Str("12.5"), TableValue::Stamp(2000, 1, i, 12, 0, 0),
+             TableValue::Blob(kztest::GraphicBlob(TinyBmp())), TableValue::Blob("ab")});
     w.Close();
     kztest::ParadoxWriter empty(dir_ / "empty.db", {{"Id", 'I'}});
   }

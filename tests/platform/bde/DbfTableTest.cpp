@@ -19,7 +19,7 @@ using kztest::DBaseWriterOptions;
 using kztest::TableValue;
 
 class DbfTableTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
   kztest::TempDir dir_;
   rtl::TFormatSettingsSaver savedSettings_;
@@ -32,12 +32,19 @@ TEST_F(DbfTableTest, DBaseIVFieldsMapToTheirClasses) {
   options.Version = 0x8B;
   {
     DBaseWriter w(dir_ / "types.dbf",
-                  {{"NAME", 'C', 12}, {"SMALL", 'N', 4}, {"AMOUNT", 'N', 10, 2}, {"RATE", 'F', 8, 3},
-                   {"BORN", 'D'}, {"OK", 'L'}, {"NOTES", 'M'}, {"IMAGE", 'B'}, {"LINK", 'G'}},
+                  {{"NAME", 'C', 12},
+                   {"SMALL", 'N', 4},
+                   {"AMOUNT", 'N', 10, 2},
+                   {"RATE", 'F', 8, 3},
+                   {"BORN", 'D'},
+                   {"OK", 'L'},
+                   {"NOTES", 'M'},
+                   {"IMAGE", 'B'},
+                   {"LINK", 'G'}},
                   options);
-    w.Add({TableValue::Str("  Anna"), TableValue::Int64(-12), TableValue::Float(1234.5), TableValue::Float(0.125),
-           TableValue::DateOf(1567, 5, 20), TableValue::Bool(true), TableValue::Str(memo),
-           TableValue::Blob(picture), TableValue::Blob("ole")});
+    w.Add({TableValue::Str("  Anna"), TableValue::Int64(-12), TableValue::Float(1234.5),
+           TableValue::Float(0.125), TableValue::DateOf(1567, 5, 20), TableValue::Bool(true),
+           TableValue::Str(memo), TableValue::Blob(picture), TableValue::Blob("ole")});
     w.Add(kztest::TableRow(9));
   }
   auto table = bdetest::OpenTable(dir_ / "types.dbf");
@@ -48,10 +55,14 @@ TEST_F(DbfTableTest, DBaseIVFieldsMapToTheirClasses) {
     const char* Display;
   };
   const Expect expect[] = {
-      {"TStringField", bde::ftString, 12, "  Anna"},      {"TSmallintField", bde::ftSmallint, 0, "-12"},
-      {"TFloatField", bde::ftFloat, 0, "1234.5"},         {"TFloatField", bde::ftFloat, 0, "0.125"},
-      {"TDateField", bde::ftDate, 0, "5/20/1567"},        {"TBooleanField", bde::ftBoolean, 0, "True"},
-      {"TMemoField", bde::ftMemo, 1, "(MEMO)"},           {"TBlobField", bde::ftTypedBinary, 1, "(TYPEDBINARY)"},
+      {"TStringField", bde::ftString, 12, "  Anna"},
+      {"TSmallintField", bde::ftSmallint, 0, "-12"},
+      {"TFloatField", bde::ftFloat, 0, "1234.5"},
+      {"TFloatField", bde::ftFloat, 0, "0.125"},
+      {"TDateField", bde::ftDate, 0, "5/20/1567"},
+      {"TBooleanField", bde::ftBoolean, 0, "True"},
+      {"TMemoField", bde::ftMemo, 1, "(MEMO)"},
+      {"TBlobField", bde::ftTypedBinary, 1, "(TYPEDBINARY)"},
       {"TBlobField", bde::ftDBaseOle, 1, "(DBASEOLE)"},
   };
   ASSERT_EQ(table->FieldCount(), 9);
@@ -84,14 +95,17 @@ TEST_F(DbfTableTest, EachVersionReadsItsMemosAndTypes) {
       {0x83, 512, {}, {}, {}},
       {0x8B, 1024, {}, {}, {}},
       {0xF5, 64, {}, {}, {}},
-      {0x30, 64,
+      {0x30,
+       64,
        {{"ID", 'I'}, {"PRICE", 'Y'}, {"WHEN", 'T'}, {"RATIO", 'B'}},
        {TableValue::Int64(-5), TableValue::Float(19.45), TableValue::Stamp(2013, 12, 12, 8, 30, 0),
         TableValue::Float(2500.55)},
        {"-5", "19.45", "12/12/2013 8:30:00 AM", "2500.55"}},
-      {0x8C, 512,
+      {0x8C,
+       512,
        {{"ID", '+'}, {"QTY", 'I'}, {"SIZE", 'O'}, {"SEEN", '@'}},
-       {TableValue::Int64(1), TableValue::Int64(-53), TableValue::Float(-0.5), TableValue::Stamp(1995, 2, 2, 1, 5, 3)},
+       {TableValue::Int64(1), TableValue::Int64(-53), TableValue::Float(-0.5),
+        TableValue::Stamp(1995, 2, 2, 1, 5, 3)},
        {"1", "-53", "-0.5", "2/2/1995 1:05:03 AM"}},
   };
   for (const Case& c : cases) {
@@ -105,7 +119,8 @@ TEST_F(DbfTableTest, EachVersionReadsItsMemosAndTypes) {
     {
       DBaseWriter w(path, fields, options);
       for (const std::string& memo : {std::string("short"), longMemo, std::string()}) {
-        kztest::TableRow row = {TableValue::Str("x"), memo.empty() ? TableValue::Nil() : TableValue::Str(memo)};
+        kztest::TableRow row = {TableValue::Str("x"),
+                                memo.empty() ? TableValue::Nil() : TableValue::Str(memo)};
         row.insert(row.end(), c.Values.begin(), c.Values.end());
         w.Add(row);
       }
@@ -113,7 +128,8 @@ TEST_F(DbfTableTest, EachVersionReadsItsMemosAndTypes) {
     auto table = bdetest::OpenTable(path);
     ASSERT_EQ(table->FieldCount(), static_cast<int>(fields.size()));
     EXPECT_EQ(table->Fields(1)->AsString(), "short");
-    for (size_t i = 0; i < c.Texts.size(); ++i) EXPECT_EQ(table->Fields(2 + static_cast<int>(i))->AsString(), c.Texts[i]);
+    for (size_t i = 0; i < c.Texts.size(); ++i)
+      EXPECT_EQ(table->Fields(2 + static_cast<int>(i))->AsString(), c.Texts[i]);
     table->Next();
     EXPECT_EQ(table->Fields(1)->AsString(), longMemo);
     table->Next();
@@ -128,18 +144,23 @@ TEST_F(DbfTableTest, BlankAndMarkedValuesAreNull) {
   options.Version = 0x30;
   {
     DBaseWriter w(dir_ / "nulls.dbf",
-                  {{"NAME", 'C', 5}, {"NUM", 'N', 3, 0}, {"DAY", 'D'}, {"FLAG", 'L'}, {"OPT", 'I', 0, 0, true},
+                  {{"NAME", 'C', 5},
+                   {"NUM", 'N', 3, 0},
+                   {"DAY", 'D'},
+                   {"FLAG", 'L'},
+                   {"OPT", 'I', 0, 0, true},
                    {"TXT", 'C', 4, 0, true}},
                   options);
-    w.Add({TableValue::Str("     "), TableValue::Int64(12345), TableValue::Nil(), TableValue::Nil(), TableValue::Nil(),
-           TableValue::Nil()});
-    w.Add({TableValue::Str("a"), TableValue::Int64(7), TableValue::DateOf(2020, 1, 4), TableValue::Bool(false),
-           TableValue::Int64(0), TableValue::Str("b")});
+    w.Add({TableValue::Str("     "), TableValue::Int64(12345), TableValue::Nil(), TableValue::Nil(),
+           TableValue::Nil(), TableValue::Nil()});
+    w.Add({TableValue::Str("a"), TableValue::Int64(7), TableValue::DateOf(2020, 1, 4),
+           TableValue::Bool(false), TableValue::Int64(0), TableValue::Str("b")});
   }
   // Record 1 starts at 520 (32 + 7 descriptors of 32 + 0x0D + 263 backlink bytes).
   bdetest::PatchFile(dir_ / "nulls.dbf", 520 + 1 + 5 + 3, "00000000?");
   auto table = bdetest::OpenTable(dir_ / "nulls.dbf");
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(table->Fields(i)->IsNull()) << i << " (overflow '***' counts as blank)";
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(table->Fields(i)->IsNull()) << i << " (overflow '***' counts as blank)";
   // Text that is no dBase number ("nan", "inf") is blank too.
   for (const std::string text : {"nan", "inf", "1e9"}) {
     bdetest::PatchFile(dir_ / "nulls.dbf", 520 + 1 + 5, text);
@@ -171,13 +192,12 @@ TEST_F(DbfTableTest, LanguageDriverGivesTheCodePage) {
     const char* Utf8;
   };
   const Case cases[] = {
-      {0x03, 0x26, "", "\x80\xAF", "Ап"},   // 866
-      {0x03, 0x03, "", "\xE4", "ä"},        // 1252
-      {0x03, 0x00, "", "\x84", "ä"},        // none recorded: 437
-      {0x03, 0xC9, "", "\xC0", "А"},        // 1251
-      {0x03, 0x69, "", "\x98", "Ś"},        // Mazovia
-      {0x04, 0x00, "db866ru0", "\x80", "А"},
-      {0x04, 0x00, "DBWINWE0", "\xE4", "ä"},
+      {0x03, 0x26, "", "\x80\xAF", "Ап"},  // 866
+      {0x03, 0x03, "", "\xE4", "ä"},       // 1252
+      {0x03, 0x00, "", "\x84", "ä"},       // none recorded: 437
+      {0x03, 0xC9, "", "\xC0", "А"},       // 1251
+      {0x03, 0x69, "", "\x98", "Ś"},       // Mazovia
+      {0x04, 0x00, "db866ru0", "\x80", "А"}, {0x04, 0x00, "DBWINWE0", "\xE4", "ä"},
   };
   int n = 0;
   for (const Case& c : cases) {

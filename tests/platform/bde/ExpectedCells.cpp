@@ -58,8 +58,8 @@ std::string TimePart(double dt) {
   const int msec = static_cast<int>(ms % 1000);
   ms /= 1000;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(ms / 3600), static_cast<int>(ms / 60 % 60),
-                static_cast<int>(ms % 60));
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(ms / 3600),
+                static_cast<int>(ms / 60 % 60), static_cast<int>(ms % 60));
   std::string s = buf;
   if (msec != 0) {
     std::snprintf(buf, sizeof buf, ".%03d", msec);
@@ -85,7 +85,8 @@ std::string RoundToFourDecimals(const std::string& decimal) {
   if (point == std::string::npos || decimal.size() - point - 1 <= 4) return decimal;
   const bool negative = decimal[0] == '-';
   const std::string whole = decimal.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
-  unsigned long long scaled = std::stoull(whole.empty() ? "0" : whole) * 10000 + std::stoull(decimal.substr(point + 1, 4));
+  unsigned long long scaled =
+      std::stoull(whole.empty() ? "0" : whole) * 10000 + std::stoull(decimal.substr(point + 1, 4));
   if (decimal[point + 5] >= '5') ++scaled;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", scaled / 10000, scaled % 10000);
@@ -96,25 +97,38 @@ std::string ExpectedCellText(const bde::TField& field) {
   using namespace bde;
   if (field.IsNull()) return std::string();
   switch (field.DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
       return std::to_string(field.AsInteger());
-    case ftFloat: case ftCurrency:
+    case ftFloat:
+    case ftCurrency:
       return ShortestDecimal(field.AsFloat());
     case ftBCD: {
       const int64_t scaled = field.AsCurrency().Value;
-      const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+      const uint64_t magnitude =
+          scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
       char buf[64];
       std::snprintf(buf, sizeof buf, "%s%llu.%04llu", scaled < 0 ? "-" : "",
                     static_cast<unsigned long long>(magnitude / 10000),
                     static_cast<unsigned long long>(magnitude % 10000));
       return StripZeros(buf);
     }
-    case ftBoolean: return field.AsBoolean() ? "true" : "false";
-    case ftDate: return DatePart(field.AsDateTime());
-    case ftTime: return TimePart(field.AsDateTime());
-    case ftDateTime: return DatePart(field.AsDateTime()) + " " + TimePart(field.AsDateTime());
-    case ftBytes: case ftVarBytes: return "hex:" + Hex(field.AsString());
-    case ftString: case ftMemo: return field.AsString();
+    case ftBoolean:
+      return field.AsBoolean() ? "true" : "false";
+    case ftDate:
+      return DatePart(field.AsDateTime());
+    case ftTime:
+      return TimePart(field.AsDateTime());
+    case ftDateTime:
+      return DatePart(field.AsDateTime()) + " " + TimePart(field.AsDateTime());
+    case ftBytes:
+    case ftVarBytes:
+      return "hex:" + Hex(field.AsString());
+    case ftString:
+    case ftMemo:
+      return field.AsString();
     default: {
       std::string bytes = field.AsString();
       if (field.DataType() == ftGraphic) bytes = std::string(StripGraphicHeader(bytes));

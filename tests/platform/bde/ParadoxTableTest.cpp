@@ -23,7 +23,7 @@ using kztest::ParadoxWriterOptions;
 using kztest::TableValue;
 
 class ParadoxTableTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { rtl::FormatSettings() = rtl::TFormatSettings::USWindows(); }
   void TearDown() override { bde::Session().RemoveAllPasswords(); }
 
@@ -32,10 +32,10 @@ protected:
 };
 
 const std::vector<ParadoxField> kAllTypes = {
-    {"Name", 'A', 20},   {"Number", 'N'},  {"Money", '$'},  {"Short", 'S'},   {"Long", 'I'},
-    {"Counter", '+'},    {"Bcd", '#', 2},  {"Day", 'D'},    {"Clock", 'T'},   {"Stamp", '@'},
-    {"Flag", 'L'},       {"Raw", 'Y', 4},  {"Notes", 'M', 10}, {"Data", 'B', 0}, {"Styled", 'F', 5},
-    {"Object", 'O', 5},  {"Picture", 'G', 10}};
+    {"Name", 'A', 20},  {"Number", 'N'},     {"Money", '$'},     {"Short", 'S'},   {"Long", 'I'},
+    {"Counter", '+'},   {"Bcd", '#', 2},     {"Day", 'D'},       {"Clock", 'T'},   {"Stamp", '@'},
+    {"Flag", 'L'},      {"Raw", 'Y', 4},     {"Notes", 'M', 10}, {"Data", 'B', 0}, {"Styled", 'F', 5},
+    {"Object", 'O', 5}, {"Picture", 'G', 10}};
 
 TEST_F(ParadoxTableTest, EveryFieldTypeReadsBackWithItsClassAndTexts) {
   const std::string memo = "Memo text " + std::string(300, 'x');
@@ -46,9 +46,10 @@ TEST_F(ParadoxTableTest, EveryFieldTypeReadsBackWithItsClassAndTexts) {
     ParadoxWriter w(dir_ / "types.db", kAllTypes);
     w.Add({TableValue::Str("M\xFCller"), TableValue::Float(1234.5), TableValue::Float(-1234.5),
            TableValue::Int64(-7), TableValue::Int64(100000), TableValue::Int64(5), TableValue::Str("-12.34"),
-           TableValue::DateOf(2024, 2, 29), TableValue::TimeOf(13, 5, 9), TableValue::Stamp(1995, 2, 2, 1, 5, 3),
-           TableValue::Bool(true), TableValue::Blob("\x01\x02\x03\x04"), TableValue::Str(memo),
-           TableValue::Blob(binary), TableValue::Blob(styled), TableValue::Blob("ole"), TableValue::Blob(picture)});
+           TableValue::DateOf(2024, 2, 29), TableValue::TimeOf(13, 5, 9),
+           TableValue::Stamp(1995, 2, 2, 1, 5, 3), TableValue::Bool(true),
+           TableValue::Blob("\x01\x02\x03\x04"), TableValue::Str(memo), TableValue::Blob(binary),
+           TableValue::Blob(styled), TableValue::Blob("ole"), TableValue::Blob(picture)});
     w.Add(kztest::TableRow(kAllTypes.size()));
   }
   auto table = bdetest::OpenTable(dir_ / "types.db");
@@ -138,7 +139,8 @@ TEST_F(ParadoxTableTest, OnlyAllZeroBytesAreNull) {
 TEST_F(ParadoxTableTest, DatesAndTimesNoCalendarShowsAreBlank) {
   {
     ParadoxWriter w(dir_ / "odd.db", {{"Day", 'D'}, {"Clock", 'T'}, {"Stamp", '@'}});
-    w.Add({TableValue::DateOf(2000, 1, 1), TableValue::TimeOf(1, 0, 0), TableValue::Stamp(2000, 1, 1, 0, 0, 0)});
+    w.Add({TableValue::DateOf(2000, 1, 1), TableValue::TimeOf(1, 0, 0),
+           TableValue::Stamp(2000, 1, 1, 0, 0, 0)});
   }
   // Record 0 starts at 2048 + 6: a day number of 2,000,000,000, 25 hours,
   // and a timestamp of 1e300 ms.
@@ -186,10 +188,10 @@ TEST_F(ParadoxTableTest, TextIsConvertedFromTheTableCodePage) {
   const Case cases[] = {
       {12, 1252, 0x62, "ANSIINTL", "\xE4", "ä"},
       {9, 866, 0xC0, "cyrr", "\x80\xAF", "Ап"},
-      {4, 0, 0xC0, "", "\x80", "А"},                 // 3.5: the sort byte names the Cyrillic driver
-      {3, 0, 0x00, "", "\x84", "ä"},                 // 3.0: code page 437
-      {9, 437, 0x62, "ANSIINTL", "\xE4", "ä"},       // an ANSI driver beats the DOS code page
-      {12, 0, 0x54, "intl850", "\x84\xD0", "äð"},    // no code page: the driver's
+      {4, 0, 0xC0, "", "\x80", "А"},               // 3.5: the sort byte names the Cyrillic driver
+      {3, 0, 0x00, "", "\x84", "ä"},               // 3.0: code page 437
+      {9, 437, 0x62, "ANSIINTL", "\xE4", "ä"},     // an ANSI driver beats the DOS code page
+      {12, 0, 0x54, "intl850", "\x84\xD0", "äð"},  // no code page: the driver's
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -220,7 +222,9 @@ void Encrypt(const std::filesystem::path& db, const std::string& password, bool 
   const uint32_t key = bde::paradox::PasswordChecksum(password);
   const uint16_t headerSize = bde::LoadLE16(p + 2);
   const uint32_t blockSize = p[5] * 1024u;
-  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) p[at + i] = (v >> (8 * i)) & 0xFF; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[at + i] = (v >> (8 * i)) & 0xFF;
+  };
   put32(0x25, v4Header ? 0xFF00FF00u : key);
   if (v4Header) put32(0x5C, key);
   for (uint32_t k = 1; headerSize + k * blockSize <= bytes.size(); ++k)
@@ -251,7 +255,8 @@ TEST_F(ParadoxTableTest, EncryptedTablesOpenOnlyWithTheirPassword) {
     Encrypt(path, "s3cret", version >= 5);
 
     bde::Session().RemoveAllPasswords();
-    EXPECT_NE(bdetest::OpenError(path).find("Table is encrypted and no password was given"), std::string::npos);
+    EXPECT_NE(bdetest::OpenError(path).find("Table is encrypted and no password was given"),
+              std::string::npos);
     bde::Session().AddPassword("S3CRET");
     EXPECT_NE(bdetest::OpenError(path).find("Invalid password"), std::string::npos);
     bde::Session().AddPassword("s3cret");

@@ -24,14 +24,14 @@ fs::path TablesDir() { return kztest::TestDataDir() / "tables"; }
 
 // Text is compared in UTF-8, the encoding of the expected files.
 class Utf8Session {
-public:
+ public:
   Utf8Session() : saved_(bde::Session().TextCodePage()) { bde::Session().SetTextCodePage(bde::CpUtf8); }
   ~Utf8Session() {
     bde::Session().SetTextCodePage(saved_);
     bde::Session().RemoveAllPasswords();
   }
 
-private:
+ private:
   int saved_;
 };
 
@@ -59,10 +59,12 @@ const std::map<std::string, std::string>& Passwords() {
 // Refused on purpose: the memo file is not shipped (the expected files show
 // the memos as empty) or the password is unknown.
 const std::set<std::string>& Refused() {
-  static const std::set<std::string> refused = {
-      "infused-dbf/dbase_83_missing_memo", "infused-dbf/dbase_8c", "javadbf/dbase_7",
-      "paradoxdriver/encrypt/encrypted",   "paradoxdriver/encrypt/encrypted35",
-      "paradoxdriver/encrypt/encryptedmemo"};
+  static const std::set<std::string> refused = {"infused-dbf/dbase_83_missing_memo",
+                                                "infused-dbf/dbase_8c",
+                                                "javadbf/dbase_7",
+                                                "paradoxdriver/encrypt/encrypted",
+                                                "paradoxdriver/encrypt/encrypted35",
+                                                "paradoxdriver/encrypt/encryptedmemo"};
   return refused;
 }
 
@@ -140,7 +142,7 @@ void CompareWithExpected(const std::string& key) {
 }
 
 class RealTables : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { KZ_REQUIRE_TESTDATA(); }
   Utf8Session session_;
 };

@@ -1,11 +1,10 @@
 // The DAO objects as an automation client drives them: engine by identifier,
 // databases, table definitions, recordsets, and the errors of each.
-#include "platform/dao/Dao.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/dao/Dao.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/support/TestEnv.h"
 
@@ -71,7 +70,7 @@ TEST(DaoDatabase, CreateFillAndReadBack) {
   auto def = db->CreateTableDef("Kunden \xC4", 0, "", "");
   const std::pair<const char*, int32_t> fields[] = {{"Name \xFC", dao::dbText}, {"Qty", dao::dbInteger},
                                                     {"Price", dao::dbCurrency}, {"Day", dao::dbDate},
-                                                    {"Paid", dao::dbBoolean}, {"Photo", dao::dbLongBinary}};
+                                                    {"Paid", dao::dbBoolean},   {"Photo", dao::dbLongBinary}};
   for (const auto& [name, type] : fields) {
     auto f = def->CreateField(name, type, type == dao::dbText ? 20 : 0);
     f->SetRequired(type == dao::dbText);
@@ -129,14 +128,16 @@ TEST(DaoDatabase, OpenDeleteAndTheEnginesErrors) {
   {
     auto db = engine->CreateDatabase(file.string(), dao::dbLangGeneral, 0);
     auto def = db->CreateTableDef("Orders", 0, "", "");
-    EXPECT_EQ(ErrorOf([&] { db->TableDefs()->Append(def); }), "No field defined--cannot append TableDef or Index.");
+    EXPECT_EQ(ErrorOf([&] { db->TableDefs()->Append(def); }),
+              "No field defined--cannot append TableDef or Index.");
     def->Fields()->Append(def->CreateField("Id", dao::dbLong, 0));
     db->TableDefs()->Append(def);
     EXPECT_EQ(ErrorOf([&] { def->CreateField("Bad", 99, 0); }), "Invalid field data type.");
     db->Close();
   }
   std::string cls;
-  const std::string exists = ErrorOf([&] { engine->CreateDatabase(file.string(), dao::dbLangGeneral, 0); }, &cls);
+  const std::string exists =
+      ErrorOf([&] { engine->CreateDatabase(file.string(), dao::dbLangGeneral, 0); }, &cls);
   EXPECT_EQ(cls, "EOleException");
   EXPECT_NE(exists.find("already exists"), std::string::npos) << exists;
   EXPECT_NE(exists.find("db.mdb"), std::string::npos) << "names the file: " << exists;
@@ -149,15 +150,17 @@ TEST(DaoDatabase, OpenDeleteAndTheEnginesErrors) {
   EXPECT_EQ(ErrorOf([&] { defs->Item(defs->Count()); }), "Item not found in this collection.");
   EXPECT_EQ(ErrorOf([&] { defs->Delete("Nothing"); }), "Item not found in this collection.");
   defs->Delete("ORDERS");
-  EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("Orders", dao::dbOpenTable, 0, dao::dbPessimistic); }, &cls).empty(),
-            false);
+  EXPECT_EQ(
+      ErrorOf([&] { db->OpenRecordset("Orders", dao::dbOpenTable, 0, dao::dbPessimistic); }, &cls).empty(),
+      false);
   EXPECT_EQ(cls, "EOleException");
   db->Close();
 
-  kztest::WriteFile(dir / "text.mdb", "not a database at all, but long enough to have a header ......"
-                                      "................................................................"
-                                      "................................................................"
-                                      "................................................................");
+  kztest::WriteFile(dir / "text.mdb",
+                    "not a database at all, but long enough to have a header ......"
+                    "................................................................"
+                    "................................................................"
+                    "................................................................");
   const std::string notDb = ErrorOf([&] { engine->OpenDatabase((dir / "text.mdb").string()); }, &cls);
   EXPECT_EQ(cls, "EOleException");
   EXPECT_NE(notDb.find("Access database"), std::string::npos) << notDb;

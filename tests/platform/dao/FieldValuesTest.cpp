@@ -1,9 +1,8 @@
 // The automation layer's texts for Booleans and dates, and how an assigned
 // value becomes the stored value of a field of each type.
-#include "platform/dao/FieldValues.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/dao/FieldValues.h"
 #include "platform/dao/OleErrors.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
@@ -29,9 +28,10 @@ TEST(OleTexts, DatesRoundToTheSecondAndDropAZeroPart) {
 
 // The engine reads back every date text the automation layer writes.
 TEST(FieldValues, DateTextsReadBack) {
-  for (const rtl::TDateTime d : {rtl::EncodeDate(2002, 3, 5), rtl::EncodeDateTime(1999, 12, 31, 23, 59, 59, 0),
-                                 rtl::EncodeTime(0, 0, 1, 0), rtl::EncodeDateTime(1850, 1, 2, 3, 4, 5, 0),
-                                 rtl::EncodeDate(9999, 12, 31)}) {
+  for (const rtl::TDateTime d :
+       {rtl::EncodeDate(2002, 3, 5), rtl::EncodeDateTime(1999, 12, 31, 23, 59, 59, 0),
+        rtl::EncodeTime(0, 0, 1, 0), rtl::EncodeDateTime(1850, 1, 2, 3, 4, 5, 0),
+        rtl::EncodeDate(9999, 12, 31)}) {
     const Value v = dao::FieldValue(rtl::Variant(dao::OleDateToText(d)), ColumnType::DateTime);
     ASSERT_EQ(v.GetKind(), Value::Kind::Date) << dao::OleDateToText(d);
     EXPECT_NEAR(v.AsDouble(), d, 1e-9) << dao::OleDateToText(d);
@@ -65,7 +65,8 @@ TEST(FieldValues, TextsUseTheRunsSeparators) {
       {"0", ColumnType::Boolean, Value::Bool(false)},
       {"-1", ColumnType::Boolean, Value::Bool(true)},
       {"05.03.2002", ColumnType::DateTime, Value::Date(rtl::EncodeDate(2002, 3, 5))},
-      {"2002-03-05 14:07:30", ColumnType::DateTime, Value::Date(rtl::EncodeDateTime(2002, 3, 5, 14, 7, 30, 0))},
+      {"2002-03-05 14:07:30", ColumnType::DateTime,
+       Value::Date(rtl::EncodeDateTime(2002, 3, 5, 14, 7, 30, 0))},
       {"M\xFCller", ColumnType::Text, Value::Ansi("M\xFCller")},
       {"a\r\nb", ColumnType::Memo, Value::Ansi("a\r\nb")},
       {"\x01\x00\xFF", ColumnType::LongBinary, Value::Binary(std::string("\x01\x00\xFF", 3))},
@@ -87,8 +88,9 @@ TEST(FieldValues, NullsBytesAndRefusals) {
   EXPECT_TRUE(dao::FieldValue(rtl::Variant(), ColumnType::Text).IsNull());
   EXPECT_EQ(dao::FieldValue(rtl::Variant::FromBytes("BM"), ColumnType::Binary), Value::Binary("BM"));
   EXPECT_EQ(dao::FieldValue(rtl::Variant::FromBytes("memo"), ColumnType::Memo), Value::Ansi("memo"));
-  for (const auto& [text, type] : {std::pair{"abc", ColumnType::Double}, std::pair{"maybe", ColumnType::Boolean},
-                                   std::pair{"31.02.2002x", ColumnType::DateTime}, std::pair{"", ColumnType::Long}}) {
+  for (const auto& [text, type] :
+       {std::pair{"abc", ColumnType::Double}, std::pair{"maybe", ColumnType::Boolean},
+        std::pair{"31.02.2002x", ColumnType::DateTime}, std::pair{"", ColumnType::Long}}) {
     try {
       dao::FieldValue(rtl::Variant(text), type);
       ADD_FAILURE() << "converted " << text;

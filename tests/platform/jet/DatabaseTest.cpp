@@ -1,11 +1,10 @@
-#include "platform/jet/Database.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "platform/jet/Bytes.h"
+#include "platform/jet/Database.h"
 #include "platform/jet/Index.h"
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
@@ -25,7 +24,9 @@ using jettest::AllTypesColumns;
 using jettest::AllTypesRow;
 using jettest::Rows;
 
-std::string Image() { return std::string(reinterpret_cast<const char*>(kEmptyJet4Image), kEmptyJet4ImageSize); }
+std::string Image() {
+  return std::string(reinterpret_cast<const char*>(kEmptyJet4Image), kEmptyJet4ImageSize);
+}
 
 // The catalogue indexes hold exactly one entry per live row of MSysObjects and
 // MSysACEs (and their distinct-key counters agree), whatever shape the tree has.
@@ -60,7 +61,7 @@ void ExpectCatalogueIndexesMatchRows(const std::string& path) {
 }
 
 class JetDatabase : public ::testing::Test {
-protected:
+ protected:
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   kztest::TempDir dir_;
 };
@@ -70,7 +71,8 @@ TEST_F(JetDatabase, CreateCopiesTheEngineImage) {
   EXPECT_EQ(db->Version(), 4);
   EXPECT_EQ(db->CodePage(), 1252);
   EXPECT_FALSE(db->HasPassword());
-  EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"MSysACEs", "MSysObjects", "MSysQueries", "MSysRelationships"}));
+  EXPECT_EQ(db->TableNames(),
+            (std::vector<std::string>{"MSysACEs", "MSysObjects", "MSysQueries", "MSysRelationships"}));
   EXPECT_TRUE(db->TableNames(false).empty());
   db->Close();
   EXPECT_EQ(kztest::ReadFile(Path("new.mdb")), Image());
@@ -262,7 +264,8 @@ TEST_F(JetDatabase, ManyTables) {
   for (int i = 0; i < 300; ++i)
     db->CreateTable("Table number " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
   for (int i = 0; i < 300; i += 2) db->DeleteTable("Table number " + std::to_string(i));
-  for (int i = 0; i < 40; ++i) db->CreateTable("Again " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
+  for (int i = 0; i < 40; ++i)
+    db->CreateTable("Again " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
   db->Close();
   auto again = Database::Open(Path("many.mdb"), "", true);
   EXPECT_EQ(again->TableNames(false).size(), 190u);

@@ -1,7 +1,6 @@
-#include "platform/jet/Index.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/jet/Index.h"
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
 #include "platform/jet/Rows.h"
@@ -64,7 +63,7 @@ TEST(JetIndex, GeneralLegacyKeysInEveryScript) {
 }
 
 class EngineImage : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     file_ = PageFile::FromMemory(Bytes(kEmptyJet4Image, kEmptyJet4Image + kEmptyJet4ImageSize));
     file_->SetFormat(&kJet4Format, 0);

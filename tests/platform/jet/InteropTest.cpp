@@ -92,9 +92,16 @@ class JetInterop : public ::testing::Test {
 
 // The schema mdb-schema prints for the table of every field type.
 const std::vector<std::string> kOrdersSchema{
-    "[Flag] Boolean NOT NULL", "[Small] Integer",   "[Big] Long Integer NOT NULL", "[Money] Currency",
-    "[Real] Double",           "[When] DateTime",   "[Raw] Binary",                "[Name] Text (40) NOT NULL",
-    "[Picture] OLE (255)",     "[Notes] Memo/Hyperlink (255)",
+    "[Flag] Boolean NOT NULL",
+    "[Small] Integer",
+    "[Big] Long Integer NOT NULL",
+    "[Money] Currency",
+    "[Real] Double",
+    "[When] DateTime",
+    "[Raw] Binary",
+    "[Name] Text (40) NOT NULL",
+    "[Picture] OLE (255)",
+    "[Notes] Memo/Hyperlink (255)",
 };
 
 TEST_F(JetInterop, NewDatabaseWithEveryType) {
@@ -399,7 +406,8 @@ int DeepestIndexTree(const fs::path& file) {
   const size_t pages = bytes.size() / f.PageSize;
   auto type = [&](size_t p) { return p < pages ? uint8_t(bytes[p * f.PageSize]) : 0; };
   auto tail = [&](size_t p) {
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(bytes.data()) + p * f.PageSize + f.IdxOffTail;
+    const unsigned char* t =
+        reinterpret_cast<const unsigned char*>(bytes.data()) + p * f.PageSize + f.IdxOffTail;
     return size_t(t[0] | t[1] << 8 | t[2] << 16 | uint32_t(t[3]) << 24);
   };
   int deepest = 0;
@@ -419,8 +427,8 @@ TEST_F(JetInterop, AppendingSplitsIndexNodesAtEveryLevel) {
   KZ_REQUIRE_TESTDATA();
   JET_REQUIRE_MDBTOOLS();
   // Jet 4: a root over nodes over leaves; Jet 3 (2 KB pages): a level more.
-  for (const auto& [sample, levels] :
-       std::vector<std::pair<std::string, int>>{{"access2000_memo_ole_indexes.mdb", 3}, {"access97_memo_ole_indexes.mdb", 4}}) {
+  for (const auto& [sample, levels] : std::vector<std::pair<std::string, int>>{
+           {"access2000_memo_ole_indexes.mdb", 3}, {"access97_memo_ole_indexes.mdb", 4}}) {
     SCOPED_TRACE(sample);
     const fs::path file = Path("deep-" + sample);
     jettest::CopySample(sample, file);
@@ -435,7 +443,8 @@ TEST_F(JetInterop, AppendingSplitsIndexNodesAtEveryLevel) {
         std::vector<Value> row = RowForColumns(cols, 5000 + k);
         for (size_t i = 0; i < cols.size(); ++i)
           if (cols[i].Name == "PROJ_NAME")
-            row[i] = Value::Utf8(std::to_string((k * 7919) % 10007) + " Grüße " + std::string(190, char('a' + k % 26)));
+            row[i] = Value::Utf8(std::to_string((k * 7919) % 10007) + " Grüße " +
+                                 std::string(190, char('a' + k % 26)));
         w->AppendRow(row);
       }
       db->Close();
@@ -490,9 +499,9 @@ TEST_F(JetInterop, NamesAndTextKeysInAnyScript) {
   const fs::path sample = Path("scripts-index.mdb");
   jettest::CopySample("access2000_memo_ole_indexes.mdb", sample);
   const std::vector<std::string> texts{
-      "Москва", "москва", "Ёжик", "Ελληνικά", "ΆΈΉ", "中文名称", "表格", "ガギグ", "ぁぃぅ", "カタカナ",
-      "ｶﾀｶﾅ", "العربية", "مُحَمَّد", "שָׁלוֹם", "한국어", "ไทย", "a\x01b", "Tab\tle", "\U0001D11E music",
-      "Zoë ŒŸ", "ﬁ ligature"};
+      "Москва",           "москва", "Ёжик",      "Ελληνικά", "ΆΈΉ",  "中文名称", "表格", "ガギグ", "ぁぃぅ",
+      "カタカナ",         "ｶﾀｶﾅ",   "العربية",   "مُحَمَّد",     "שָׁלוֹם", "한국어",   "ไทย",  "a\x01b", "Tab\tle",
+      "\U0001D11E music", "Zoë ŒŸ", "ﬁ ligature"};
   {
     auto db = Database::Open(sample.string());
     auto w = db->OpenTable("MSP_PROJECTS");
@@ -500,7 +509,8 @@ TEST_F(JetInterop, NamesAndTextKeysInAnyScript) {
     for (size_t k = 0; k < texts.size(); ++k) {
       std::vector<Value> row = RowForColumns(cols, 7000 + int(k));
       for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].Name == "PROJ_NAME") row[i] = Value::Utf8(texts[k] + " " + std::to_string(k));  // a unique index
+        if (cols[i].Name == "PROJ_NAME")
+          row[i] = Value::Utf8(texts[k] + " " + std::to_string(k));  // a unique index
       w->AppendRow(row);
     }
     db->Close();

@@ -38,22 +38,30 @@ fs::path SampleDir();
 // Outside readers.
 bool HaveMdbTools();
 bool HaveMdbReader();  // node and tests/node/node_modules/mdb-reader
-#define JET_REQUIRE_MDBTOOLS() \
-  do { if (!::jettest::HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)"; } while (0)
-#define JET_REQUIRE_MDBREADER() \
-  do { if (!::jettest::HaveMdbReader()) GTEST_SKIP() << "node or the npm package mdb-reader missing (cd tests/node && npm install)"; } while (0)
+#define JET_REQUIRE_MDBTOOLS()                                                                           \
+  do {                                                                                                   \
+    if (!::jettest::HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)"; \
+  } while (0)
+#define JET_REQUIRE_MDBREADER()                                                                    \
+  do {                                                                                             \
+    if (!::jettest::HaveMdbReader())                                                               \
+      GTEST_SKIP() << "node or the npm package mdb-reader missing (cd tests/node && npm install)"; \
+  } while (0)
 
 // The Jackcess check (../shared/tools/jackcess/mdbcheck.sh): every table,
 // value and index page, every row found by its key. With `writeTable`,
 // Jackcess first writes into the file (rows into that table, a new indexed
 // table). Empty when the file passes, else the tool's output.
 bool HaveMdbCheck();  // java and the tool
-#define JET_REQUIRE_MDBCHECK() \
-  do { if (!::jettest::HaveMdbCheck()) GTEST_SKIP() << "java or ../shared/tools/jackcess missing"; } while (0)
+#define JET_REQUIRE_MDBCHECK()                                                                  \
+  do {                                                                                          \
+    if (!::jettest::HaveMdbCheck()) GTEST_SKIP() << "java or ../shared/tools/jackcess missing"; \
+  } while (0)
 std::string MdbCheckProblems(const fs::path& file, const std::string& writeTable = "");
 
 // Runs tests/node/jet_rows.mjs; returns its output (ExitCode in rc).
-kztest::RunResult MdbReaderRows(const fs::path& file, const std::string& table, const std::string& password = "");
+kztest::RunResult MdbReaderRows(const fs::path& file, const std::string& table,
+                                const std::string& password = "");
 // The lines jet_rows.mjs prints for the given values (rows of `columns`).
 std::vector<std::string> ExpectedReaderRows(const std::vector<jet::ColumnInfo>& columns,
                                             const std::vector<std::vector<jet::Value>>& rows);

@@ -1,8 +1,7 @@
-#include "platform/jet/Pager.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/jet/Database.h"
+#include "platform/jet/Pager.h"
 #include "platform/jet/TableDef.h"
 #include "tests/support/TestEnv.h"
 
@@ -46,7 +45,7 @@ TEST(JetDataPage, DamagedOffsetsAreReported) {
 
 // A database with one table; the tests drive its usage maps directly.
 class UsageMaps : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     path_ = (dir_ / "maps.mdb").string();
     auto db = Database::Create(path_);

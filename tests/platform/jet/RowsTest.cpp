@@ -1,9 +1,8 @@
-#include "platform/jet/Rows.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/jet/Rows.h"
 #include "platform/jet/Text.h"
 #include "tests/platform/jet/JetTestUtil.h"
 
@@ -59,7 +58,7 @@ TEST(JetRows, RoundTripsEveryType) {
 TEST(JetRows, ConvertsValuesLikeDao) {
   // Text into numbers, dates and booleans (C locale; locale rules belong to dao).
   EXPECT_EQ(Stored(ColumnType::Long, Value::Utf8(" 42 ")), Value::Int(42));
-  EXPECT_EQ(Stored(ColumnType::Integer, Value::Utf8("2.5")), Value::Int(2));   // banker's rounding
+  EXPECT_EQ(Stored(ColumnType::Integer, Value::Utf8("2.5")), Value::Int(2));  // banker's rounding
   EXPECT_EQ(Stored(ColumnType::Integer, Value::Utf8("3.5")), Value::Int(4));
   EXPECT_EQ(Stored(ColumnType::Currency, Value::Utf8("-1234.56789")), Value::CurrencyScaled(-12345679));
   EXPECT_EQ(Stored(ColumnType::Currency, Value::Utf8("0.00005")), Value::CurrencyScaled(0));
@@ -74,14 +73,19 @@ TEST(JetRows, ConvertsValuesLikeDao) {
   EXPECT_EQ(Stored(ColumnType::Boolean, Value::Int(-1)), Value::Bool(true));
   EXPECT_EQ(Stored(ColumnType::Long, Value::Bool(true)), Value::Int(-1));
   // ANSI text is converted with the code page.
-  EXPECT_EQ(Stored(ColumnType::Text, Value::Ansi("Gr\xFC\xDF" "e \x80"), 20), Value::Utf8("Grüße €"));
+  EXPECT_EQ(Stored(ColumnType::Text,
+                   Value::Ansi("Gr\xFC\xDF"
+                               "e \x80"),
+                   20),
+            Value::Utf8("Grüße €"));
   EXPECT_EQ(Stored(ColumnType::Text, Value::Int(7), 20), Value::Utf8("7"));
 }
 
 TEST(JetRows, RefusesValuesThatDoNotFit) {
   EXPECT_THROW(StoreValue(Col(ColumnType::Integer), Value::Int(32768), 1252, kJet4Format), UsageError);
   EXPECT_THROW(StoreValue(Col(ColumnType::Long), Value::Utf8("abc"), 1252, kJet4Format), UsageError);
-  EXPECT_THROW(StoreValue(Col(ColumnType::DateTime), Value::Utf8("31/12/1999"), 1252, kJet4Format), UsageError);
+  EXPECT_THROW(StoreValue(Col(ColumnType::DateTime), Value::Utf8("31/12/1999"), 1252, kJet4Format),
+               UsageError);
   EXPECT_THROW(StoreValue(Col(ColumnType::DateTime), Value::Double(1e9), 1252, kJet4Format), UsageError);
   EXPECT_THROW(StoreValue(Col(ColumnType::Text, 3), Value::Utf8("abcd"), 1252, kJet4Format), UsageError);
   EXPECT_THROW(StoreValue(Col(ColumnType::Binary, 2), Value::Binary("abc"), 1252, kJet4Format), UsageError);
@@ -107,13 +111,14 @@ TEST(JetRows, LayoutOfANewTable) {
   EXPECT_EQ(c[0].FixedOffset, 0);
   EXPECT_EQ(c[1].FixedOffset, 0);  // Booleans take no bytes
   EXPECT_EQ(c[3].FixedOffset, 2);
-  EXPECT_EQ(c[2].Length, 510);     // Text size 0 = 255 characters
+  EXPECT_EQ(c[2].Length, 510);  // Text size 0 = 255 characters
   EXPECT_EQ(c[2].VarIndex, 0);
   EXPECT_EQ(c[4].VarIndex, 1);
   EXPECT_TRUE(c[2].Compressed());
   EXPECT_THROW(LayoutColumns({{u"T", ColumnType::Text, 256, false}}), UsageError);
   EXPECT_THROW(LayoutColumns({{u"B", ColumnType::Binary, 511, false}}), UsageError);
-  EXPECT_THROW(LayoutColumns({{u"A", ColumnType::Long, 0, false}, {u"a", ColumnType::Long, 0, false}}), UsageError);
+  EXPECT_THROW(LayoutColumns({{u"A", ColumnType::Long, 0, false}, {u"a", ColumnType::Long, 0, false}}),
+               UsageError);
   EXPECT_THROW(LayoutColumns({{u"G", ColumnType::Guid, 0, false}}), UsageError);
   EXPECT_THROW(LayoutColumns({}), UsageError);
 }

@@ -1,10 +1,9 @@
-#include "platform/jet/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/jet/Text.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
@@ -29,8 +28,8 @@ TEST(JetText, InvalidUtf8BecomesReplacement) {
 
 TEST(JetText, AnsiCodePages) {
   EXPECT_EQ(AnsiToUtf16("\x80\xE9", 1252), std::u16string(u"\u20AC\u00E9"));
-  EXPECT_EQ(AnsiToUtf16("\xB9", 1250), std::u16string(u"\u0105"));     // ą
-  EXPECT_EQ(AnsiToUtf16("\xC0", 1251), std::u16string(u"\u0410"));     // А
+  EXPECT_EQ(AnsiToUtf16("\xB9", 1250), std::u16string(u"\u0105"));  // ą
+  EXPECT_EQ(AnsiToUtf16("\xC0", 1251), std::u16string(u"\u0410"));  // А
   EXPECT_EQ(Utf16ToAnsi(u"\u20AC\u00E9", 1252), "\x80\xE9");
   EXPECT_EQ(Utf16ToAnsi(u"\u0410", 1252), "?");
   EXPECT_TRUE(CodePageSupported(1252));

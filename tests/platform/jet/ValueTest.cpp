@@ -1,6 +1,6 @@
-#include "platform/jet/Value.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/jet/Value.h"
 
 namespace {
 

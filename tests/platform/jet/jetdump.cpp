@@ -13,8 +13,10 @@ namespace {
 std::string Quote(const std::string& s) {
   std::string o = "\"";
   for (char c : s) {
-    if (c == '"') o += "\"\"";
-    else o.push_back(c);
+    if (c == '"')
+      o += "\"\"";
+    else
+      o.push_back(c);
   }
   return o + "\"";
 }
@@ -34,20 +36,28 @@ std::string Field(const jet::ColumnInfo& c, const jet::Value& v) {
   if (v.IsNull()) return "";
   char buf[64];
   switch (v.GetKind()) {
-    case K::Boolean: return v.AsBool() ? "1" : "0";
-    case K::Integer: return std::to_string(v.AsInt());
+    case K::Boolean:
+      return v.AsBool() ? "1" : "0";
+    case K::Integer:
+      return std::to_string(v.AsInt());
     case K::Double:
-      if (c.Type == jet::ColumnType::Single) std::snprintf(buf, sizeof buf, "%.8g", v.AsDouble());
-      else std::snprintf(buf, sizeof buf, "%.16g", v.AsDouble());
+      if (c.Type == jet::ColumnType::Single)
+        std::snprintf(buf, sizeof buf, "%.8g", v.AsDouble());
+      else
+        std::snprintf(buf, sizeof buf, "%.16g", v.AsDouble());
       return buf;
-    case K::Currency: return v.ToDisplay();
-    case K::Date: return Quote(jet::FormatDate(v.AsDouble()));
+    case K::Currency:
+      return v.ToDisplay();
+    case K::Date:
+      return Quote(jet::FormatDate(v.AsDouble()));
     case K::Text:
       if (c.Type == jet::ColumnType::Guid || c.Type == jet::ColumnType::Numeric) return v.TextUtf8();
       if (v.AsText().empty()) return "";  // mdb-export prints empty text like Null
       return Quote(v.TextUtf8());
-    case K::Bytes: return Quote(Hex(v.AsBytes()));
-    default: return Quote(v.ToDisplay());
+    case K::Bytes:
+      return Quote(Hex(v.AsBytes()));
+    default:
+      return Quote(v.ToDisplay());
   }
 }
 

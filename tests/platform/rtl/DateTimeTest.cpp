@@ -1,9 +1,8 @@
-#include "platform/rtl/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -14,9 +13,8 @@ TEST(DateTime, EncodeDecodeRoundTripsKnownDays) {
   struct Case {
     int y, m, d;
     double serial;
-  } cases[] = {{1899, 12, 30, 0},     {1900, 1, 1, 2},     {1970, 1, 1, 25569},
-               {2000, 2, 29, 36585},  {1899, 12, 29, -1},  {1, 1, 1, -693593},
-               {9999, 12, 31, 2958465}, {2024, 12, 31, 45657}};
+  } cases[] = {{1899, 12, 30, 0},  {1900, 1, 1, 2},    {1970, 1, 1, 25569},     {2000, 2, 29, 36585},
+               {1899, 12, 29, -1}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {2024, 12, 31, 45657}};
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
     int y, m, d;
@@ -74,8 +72,8 @@ TEST(DateTime, TimeEncodeDecodeAndDayOfWeek) {
 
 TEST(FormatDateTime, Letters) {
   const TFormatSettings us = TFormatSettings::USWindows();
-  const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);   // Tuesday
-  const TDateTime am = EncodeDateTime(2009, 11, 1, 0, 5, 0, 0);    // Sunday, just past midnight
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);  // Tuesday
+  const TDateTime am = EncodeDateTime(2009, 11, 1, 0, 5, 0, 0);   // Sunday, just past midnight
   struct Case {
     const char* format;
     TDateTime value;
@@ -90,7 +88,7 @@ TEST(FormatDateTime, Letters) {
       {"dddddd", dt, "Tuesday, March 5, 2024"},
       {"h:m:s", dt, "14:7:9"},
       {"hh:nn:ss.zzz", dt, "14:07:09.045"},
-      {"hhh:mm", dt, "14:07"},                    // m after h is minutes
+      {"hhh:mm", dt, "14:07"},  // m after h is minutes
       {"z zz", dt, "45 45"},
       {"h:mm am/pm", dt, "2:07 pm"},
       {"h:mm AM/PM", am, "12:05 AM"},
@@ -144,8 +142,11 @@ TEST(DateText, ConversionsFollowShortDateFormatBothWays) {
     const TFormatSettings* fs;
     TDateTime value;
     const char* text;
-  } cases[] = {{&us, d, "3/5/2024"}, {&de, d, "05.03.2024"}, {&iso, d, "2024-03-05"},
-               {&us, dt, "3/5/2024 2:07:09 PM"}, {&de, dt, "05.03.2024 14:07:09"}};
+  } cases[] = {{&us, d, "3/5/2024"},
+               {&de, d, "05.03.2024"},
+               {&iso, d, "2024-03-05"},
+               {&us, dt, "3/5/2024 2:07:09 PM"},
+               {&de, dt, "05.03.2024 14:07:09"}};
   for (const Case& c : cases) {
     EXPECT_EQ(DateTimeToStr(c.value, *c.fs), c.text);
     EXPECT_EQ(StrToDateTime(c.text, *c.fs), c.value) << c.text;

@@ -1,6 +1,6 @@
-#include "platform/rtl/Exception.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/rtl/Exception.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "platform/rtl/NumberFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ TEST(FloatToStr, FifteenSignificantDigitsInGeneralFormat) {
 
 TEST(FloatToStr, TextRoundTripsThroughStrToFloat) {
   for (const TFormatSettings& fs : {TFormatSettings::USWindows(), German()}) {
-    for (double v : {0.0, 1.0, -2.5, 0.1, 1.0 / 3, 123456.789, 1e-10, -6.02214076e23, 1e15,
-                     99999999999999.98})
+    for (double v :
+         {0.0, 1.0, -2.5, 0.1, 1.0 / 3, 123456.789, 1e-10, -6.02214076e23, 1e15, 99999999999999.98})
       EXPECT_EQ(FloatToStr(StrToFloat(FloatToStr(v, fs), fs), fs), FloatToStr(v, fs)) << v;
   }
 }
@@ -74,9 +73,28 @@ TEST(FloatToStr, SameTextAsFifteenDigitGeneralFormat) {
   using limits = std::numeric_limits<double>;
   std::vector<double> values = {limits::denorm_min(), 3 * limits::denorm_min(), limits::min(),
                                 std::nextafter(limits::min(), 0.0), limits::max()};
-  for (double v : {1e-4, 9.99999999999999e-5, 0.001, 12.5e-5, 0.000123456789012345, 1e-300, 0.3, 0.1 + 0.2,
-                   4.35, 2.675, 1.005, 1234.5678, 100.0, 1e15, 1e16, 1e22, 1e23, 999999999999999.0,
-                   999999999999999.4, 999999999999999.5, 99999999999999.95, 123456789012345.6,
+  for (double v : {1e-4,
+                   9.99999999999999e-5,
+                   0.001,
+                   12.5e-5,
+                   0.000123456789012345,
+                   1e-300,
+                   0.3,
+                   0.1 + 0.2,
+                   4.35,
+                   2.675,
+                   1.005,
+                   1234.5678,
+                   100.0,
+                   1e15,
+                   1e16,
+                   1e22,
+                   1e23,
+                   999999999999999.0,
+                   999999999999999.4,
+                   999999999999999.5,
+                   99999999999999.95,
+                   123456789012345.6,
                    9007199254740993.0})
     values.push_back(v);
   std::mt19937_64 random(20261214);
@@ -134,8 +152,8 @@ TEST(FloatToStrF, Formats) {
 
 TEST(FloatToStrF, EveryNegativeCurrencyFormat) {
   TFormatSettings fs = TFormatSettings::USWindows();
-  const char* expected[16] = {"($1.00)", "-$1.00",  "$-1.00",  "$1.00-",   "(1.00$)", "-1.00$",
-                              "1.00-$",  "1.00$-",  "-1.00 $", "-$ 1.00",  "1.00 $-", "$ 1.00-",
+  const char* expected[16] = {"($1.00)", "-$1.00",  "$-1.00",   "$1.00-",  "(1.00$)", "-1.00$",
+                              "1.00-$",  "1.00$-",  "-1.00 $",  "-$ 1.00", "1.00 $-", "$ 1.00-",
                               "$ -1.00", "1.00- $", "($ 1.00)", "(1.00 $)"};
   for (int i = 0; i < 16; ++i) {
     fs.NegCurrFormat = static_cast<uint8_t>(i);
@@ -180,10 +198,10 @@ TEST(FormatFloat, DelphiFormatStrings) {
       {"0%", 50, "50%"},
       {"0", -0.4, "0"},
       {"", 1.5, "1.5"},
-      {".00", 12.5, "12.50"},        // integer digits without placeholders
+      {".00", 12.5, "12.50"},         // integer digits without placeholders
       {"0.0E+0#", 1234.5, "1.2E+3"},  // placeholders after the exponent show nothing
       {"#e-###", 5, "5e0"},
-      {"0.0.0", 1.25, "1.25"},    // a second point is ignored
+      {"0.0.0", 1.25, "1.25"},  // a second point is ignored
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value, us), c.expected) << c.format;
   EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891, German()), "1.234.567,89");
@@ -194,8 +212,7 @@ TEST(Currency, TextIsExact) {
   EXPECT_EQ(CurrToStr(Currency::FromScaled(125000), us), "12.5");
   EXPECT_EQ(CurrToStr(Currency::FromScaled(-1), us), "-0.0001");
   EXPECT_EQ(CurrToStr(Currency::FromScaled(0), us), "0");
-  EXPECT_EQ(CurrToStr(Currency::FromScaled(std::numeric_limits<int64_t>::max()), us),
-            "922337203685477.5807");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(std::numeric_limits<int64_t>::max()), us), "922337203685477.5807");
   EXPECT_EQ(CurrToStrF(Currency::FromScaled(12345), ffCurrency, 2, us), "$1.23");
   EXPECT_EQ(CurrToStrF(Currency::FromScaled(-12355), ffFixed, 3, us), "-1.236");
   EXPECT_EQ(FormatCurr("#,##0.00", Currency::FromScaled(12345678900), us), "1,234,567.89");
@@ -212,12 +229,15 @@ TEST(StrToFloat, AcceptsOnlyTheDecimalSeparator) {
     bool ok;
     double value;
   } cases[] = {
-      {&us, "1.5", true, 1.5},      {&us, "  -1.5e3  ", true, -1500}, {&us, "+.5", true, 0.5},
-      {&us, "5.", true, 5},         {&us, "1E-2", true, 0.01},        {&de, "1,5", true, 1.5},
-      {&de, "1.5", false, 0},       {&us, "1,5", false, 0},           {&us, "1,000.5", false, 0},
-      {&us, "", false, 0},          {&us, ".", false, 0},             {&us, "1e", false, 0},
-      {&us, "abc", false, 0},       {&us, "1.5x", false, 0},          {&us, "1e999", false, 0},
-      {&us, "INF", false, 0},       {&us, "0x10", false, 0},
+      {&us, "1.5", true, 1.5},    {&us, "  -1.5e3  ", true, -1500},
+      {&us, "+.5", true, 0.5},    {&us, "5.", true, 5},
+      {&us, "1E-2", true, 0.01},  {&de, "1,5", true, 1.5},
+      {&de, "1.5", false, 0},     {&us, "1,5", false, 0},
+      {&us, "1,000.5", false, 0}, {&us, "", false, 0},
+      {&us, ".", false, 0},       {&us, "1e", false, 0},
+      {&us, "abc", false, 0},     {&us, "1.5x", false, 0},
+      {&us, "1e999", false, 0},   {&us, "INF", false, 0},
+      {&us, "0x10", false, 0},
   };
   for (const Case& c : cases) {
     double v = -99;
@@ -268,11 +288,20 @@ TEST(StrToInt, DecimalHexAndRange) {
     const char* text;
     bool ok;
     int value;
-  } cases[] = {{"42", true, 42},       {" -17", true, -17},          {"+5", true, 5},
-               {"$FF", true, 255},     {"0x10", true, 16},           {"$FFFFFFFF", true, -1},
-               {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-               {"2147483648", false, 0}, {"12 ", false, 0},          {"", false, 0},
-               {"1.0", false, 0},      {"$", false, 0},              {"--1", false, 0}};
+  } cases[] = {{"42", true, 42},
+               {" -17", true, -17},
+               {"+5", true, 5},
+               {"$FF", true, 255},
+               {"0x10", true, 16},
+               {"$FFFFFFFF", true, -1},
+               {"2147483647", true, 2147483647},
+               {"-2147483648", true, -2147483647 - 1},
+               {"2147483648", false, 0},
+               {"12 ", false, 0},
+               {"", false, 0},
+               {"1.0", false, 0},
+               {"$", false, 0},
+               {"--1", false, 0}};
   for (const Case& c : cases) {
     int v = -99;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;

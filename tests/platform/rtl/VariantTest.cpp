@@ -1,15 +1,14 @@
-#include "platform/rtl/Variant.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Variant.h"
 
 namespace {
 
 using namespace rtl;
 
 class VariantTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { FormatSettings() = TFormatSettings::USWindows(); }
   TFormatSettingsSaver saver_;
 };

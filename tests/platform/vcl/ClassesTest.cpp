@@ -1,10 +1,10 @@
-#include "platform/vcl/Classes.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/vcl/Classes.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using vcl::TOperation;
 
 // A component that refers to another one and records what it is told.
 class TWatcher : public TComponent {
-public:
+ public:
   using TComponent::TComponent;
   VCL_CLASS_NAME(TWatcher)
 
@@ -35,19 +35,19 @@ public:
   std::vector<std::string> removed;
   std::vector<TComponent*> inserted;
 
-private:
+ private:
   TComponent* target_ = nullptr;
 };
 
 // Records destruction order into a shared log.
 class TLogged : public TComponent {
-public:
+ public:
   TLogged(TComponent* owner, std::string name, std::vector<std::string>* log) : TComponent(owner), log_(log) {
     SetName(name);
   }
   ~TLogged() override { log_->push_back(Name()); }
 
-private:
+ private:
   std::vector<std::string>* log_;
 };
 
@@ -163,7 +163,7 @@ TEST(ComponentTest, InsertComponentMovesOwnership) {
 // ---- Assign ----------------------------------------------------------------------
 
 class TPoint : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TPoint)
   int X = 0, Y = 0;
   void Assign(const vcl::TPersistent& source) override {
@@ -178,11 +178,11 @@ public:
 
 // Knows how to copy itself into a TPoint (AssignTo), not the other way round.
 class TPair : public vcl::TPersistent {
-public:
+ public:
   VCL_CLASS_NAME(TPair)
   int A = 0, B = 0;
 
-protected:
+ protected:
   void AssignTo(vcl::TPersistent& dest) const override {
     if (auto* p = dynamic_cast<TPoint*>(&dest)) {
       p->X = A;

@@ -9,7 +9,7 @@
 namespace {
 
 class TLevel : public vcl::TCollectionItem {
-public:
+ public:
   // The caption counts the items with the new one included, as the
   // collection already holds it when the derived constructor runs.
   explicit TLevel(vcl::TCollection* collection)
@@ -34,28 +34,29 @@ public:
     TCollectionItem::Assign(source);
   }
 
-private:
+ private:
   std::string caption_;
   int shift_ = 1;
 };
 
 const vcl::TPropertyTable& TLevel::ClassProperties() {
-  static const vcl::TPropertyTable table(nullptr, {vcl::ValueProp<TLevel>("Caption", &TLevel::Caption, &TLevel::SetCaption)});
+  static const vcl::TPropertyTable table(
+      nullptr, {vcl::ValueProp<TLevel>("Caption", &TLevel::Caption, &TLevel::SetCaption)});
   return table;
 }
 
 class TLevels : public vcl::TOwnedCollection<TLevel> {
-public:
+ public:
   using TOwnedCollection::TOwnedCollection;
   VCL_CLASS_NAME(TLevels)
   std::vector<const vcl::TCollectionItem*> updates;
 
-protected:
+ protected:
   void Update(vcl::TCollectionItem* item) override { updates.push_back(item); }
 };
 
 class TOther : public vcl::TCollectionItem {
-public:
+ public:
   using TCollectionItem::TCollectionItem;
   VCL_CLASS_NAME(TOther)
 };

@@ -1,14 +1,14 @@
-#include "platform/vcl/Dialogs.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
 
 TEST(DialogsTest, MessageBoxPrintsOneLineOnStandardError) {
   testing::internal::CaptureStderr();
-  const int result = vcl::MessageDlg("Error of data export.: line one\r\nline two", vcl::mtInformation, {vcl::mbOK});
+  const int result =
+      vcl::MessageDlg("Error of data export.: line one\r\nline two", vcl::mtInformation, {vcl::mbOK});
   vcl::ShowMessage("done");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error of data export.: line one line two\ndone\n");
   EXPECT_EQ(result, vcl::mrOk);

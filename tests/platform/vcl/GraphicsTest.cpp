@@ -1,8 +1,7 @@
-#include "platform/vcl/Graphics.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 
@@ -20,11 +19,11 @@ TEST(ColorTest, ColorToRGBResolvesSystemColoursOnly) {
     int32_t rgb;
   };
   const Case cases[] = {
-      {vcl::clWindow, 0xFFFFFF},      {vcl::clWindowText, 0x000000}, {vcl::clBtnFace, 0xC8D0D4},
-      {vcl::cl3DLight, 0xC8D0D4},     {vcl::clHighlight, 0x6A240A},  {vcl::clInfoBk, 0xE1FFFF},
-      {vcl::clBtnShadow, 0x808080},   {vcl::clMenuBar, 0xC8D0D4},    {vcl::SystemColor(99), 0},
-      {vcl::clSilver, 0xC0C0C0},      {vcl::clRed, 0x0000FF},        {0x00FFFBF0, 0x00FFFBF0},
-      {vcl::clNone, vcl::clNone},     {vcl::clDefault, vcl::clDefault},
+      {vcl::clWindow, 0xFFFFFF},    {vcl::clWindowText, 0x000000},    {vcl::clBtnFace, 0xC8D0D4},
+      {vcl::cl3DLight, 0xC8D0D4},   {vcl::clHighlight, 0x6A240A},     {vcl::clInfoBk, 0xE1FFFF},
+      {vcl::clBtnShadow, 0x808080}, {vcl::clMenuBar, 0xC8D0D4},       {vcl::SystemColor(99), 0},
+      {vcl::clSilver, 0xC0C0C0},    {vcl::clRed, 0x0000FF},           {0x00FFFBF0, 0x00FFFBF0},
+      {vcl::clNone, vcl::clNone},   {vcl::clDefault, vcl::clDefault},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vcl::ColorToRGB(c.color), c.rgb) << vcl::ColorToString(c.color);

@@ -1,10 +1,9 @@
 // Bitmaps read from BMP bytes and graphic-field values, and the errors for
 // everything else.
-#include "platform/vcl/Picture.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Picture.h"
 #include "platform/vcl/Streams.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/support/TestEnv.h"
@@ -37,9 +36,8 @@ TEST_P(BitmapDepths, LoadsAndGivesTheFileWithoutItsHeaderAsDib) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepths,
-                         ::testing::Values(DepthCase{1, 9, 3}, DepthCase{4, 5, 2},
-                                           DepthCase{8, 3, 3}, DepthCase{24, 4, 4},
-                                           DepthCase{32, 2, 5}, DepthCase{24, 3, -2}));
+                         ::testing::Values(DepthCase{1, 9, 3}, DepthCase{4, 5, 2}, DepthCase{8, 3, 3},
+                                           DepthCase{24, 4, 4}, DepthCase{32, 2, 5}, DepthCase{24, 3, -2}));
 
 TEST(Bitmap, CoreHeaderIsWidenedToTheInfoHeader) {
   TBitmap bmp;
@@ -91,14 +89,14 @@ std::string Patched(std::string b, std::size_t at, std::string_view bytes) {
 TEST(Picture, AnythingElseCannotBeLoaded) {
   const std::string good = MakeBmp(4, 4, 24);
   const std::string bad[] = {
-      "GIF89a\x01\x00\x01\x00",                                   // another format
-      "BM",                                                       // cut in the header
-      good.substr(0, good.size() - 1),                            // pixels cut short
-      Patched(good, 14, std::string("\x40\x00\x00\x00", 4)),      // 64-byte OS/2 header
-      Patched(good, 28, std::string("\x10\x00", 2)),              // 16 bits per pixel
-      Patched(good, 30, std::string("\x01\x00\x00\x00", 4)),      // RLE8 compression
-      Patched(good, 18, std::string("\x00\x00\x00\x00", 4)),      // width 0
-      Patched(good, 18, std::string("\xFF\xFF\xFF\x7F", 4)),      // absurd width
+      "GIF89a\x01\x00\x01\x00",                                           // another format
+      "BM",                                                               // cut in the header
+      good.substr(0, good.size() - 1),                                    // pixels cut short
+      Patched(good, 14, std::string("\x40\x00\x00\x00", 4)),              // 64-byte OS/2 header
+      Patched(good, 28, std::string("\x10\x00", 2)),                      // 16 bits per pixel
+      Patched(good, 30, std::string("\x01\x00\x00\x00", 4)),              // RLE8 compression
+      Patched(good, 18, std::string("\x00\x00\x00\x00", 4)),              // width 0
+      Patched(good, 18, std::string("\xFF\xFF\xFF\x7F", 4)),              // absurd width
       Patched(MakeBmp(2, 2, 8), 46, std::string("\x01\x01\x00\x00", 4)),  // 257 colours
   };
   for (const std::string& bytes : bad) {

@@ -1,6 +1,6 @@
-#include "platform/vcl/Set.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/vcl/Set.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "platform/vcl/Streams.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/vcl/Streams.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

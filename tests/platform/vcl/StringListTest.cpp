@@ -32,9 +32,9 @@ TEST(StringListTest, SetTextSplitsAtCrLfLfAndCr) {
       {"", {}},
       {"one", {"one"}},
       {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"a\r\n", {"a"}},             // a final break adds no empty line
+      {"a\r\n", {"a"}},  // a final break adds no empty line
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"\n\r", {"", ""}},           // LF then CR: two breaks, not one
+      {"\n\r", {"", ""}},  // LF then CR: two breaks, not one
       {"x\r\r\ny", {"x", "", "y"}},
       {std::string("n\0ul", 4), {std::string("n\0ul", 4)}},  // NUL is data
   };

@@ -1,5 +1,3 @@
-#include "platform/vcl/TypInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,19 +6,20 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace {
 
 using vcl::TComponent;
 
 class TSource : public TComponent {
-public:
+ public:
   using TComponent::TComponent;
   VCL_CLASS_NAME(TSource)
 };
 
 class TGridColumn : public vcl::TCollectionItem {
-public:
+ public:
   using TCollectionItem::TCollectionItem;
   VCL_CLASS_NAME(TGridColumn)
   VCL_PUBLISHED_PROPERTIES
@@ -28,16 +27,17 @@ public:
 };
 
 const vcl::TPropertyTable& TGridColumn::ClassProperties() {
-  static const vcl::TPropertyTable table(
-      nullptr, {vcl::ValueProp<TGridColumn>("FieldName", [](const TGridColumn& c) { return c.fieldName; },
-                                            [](TGridColumn& c, const std::string& v) { c.fieldName = v; })});
+  static const vcl::TPropertyTable table(nullptr,
+                                         {vcl::ValueProp<TGridColumn>(
+                                             "FieldName", [](const TGridColumn& c) { return c.fieldName; },
+                                             [](TGridColumn& c, const std::string& v) { c.fieldName = v; })});
   return table;
 }
 
 // A grid-like control publishing a reference, an owned font, an owned
 // collection, plain values and a read-only value.
 class TFakeGrid : public vcl::TCustomControl {
-public:
+ public:
   explicit TFakeGrid(TComponent* owner)
       : TCustomControl(owner), font_(std::make_unique<vcl::TFont>()), columns_(this) {}
   VCL_CLASS_NAME(TFakeGrid)
@@ -66,7 +66,7 @@ public:
     if (op == vcl::opRemove && c == source_) source_ = nullptr;
   }
 
-private:
+ private:
   TSource* source_ = nullptr;
   std::unique_ptr<vcl::TFont> font_;
   vcl::TOwnedCollection<TGridColumn> columns_;
@@ -110,8 +110,8 @@ TEST(TypInfoTest, LookupByNameIsCaseInsensitiveAndInherited) {
 
   std::vector<std::string> names;
   for (const vcl::TPropInfo* info : vcl::GetPropList(obj)) names.push_back(info->Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "DataSource", "Font", "Columns", "Alignment", "Styles",
-                                             "ReadOnly", "RowCount", "Title"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "DataSource", "Font", "Columns", "Alignment",
+                                             "Styles", "ReadOnly", "RowCount", "Title"}));
 }
 
 TEST(TypInfoTest, ValuePropertiesReadAndWriteThroughVariants) {

@@ -1,9 +1,8 @@
-#include "platform/winapi/CodePages.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/winapi/CharTable.h"
+#include "platform/winapi/CodePages.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -33,8 +32,8 @@ TEST(CharToOem, SameCharacterOrBestFitOrQuestionMark) {
     const char* in;
     const char* out;
   } cases[] = {
-      {1252, 437, "\xE9\xC4\xDF\xFC", "\x82\x8E\xE1\x81"},  // é Ä ß ü exist in 437
-      {1252, 437, "\xC0\xD5\x8A\x9F\xFD", "AOSYy"},          // À Õ Š Ÿ ý: base letters
+      {1252, 437, "\xE9\xC4\xDF\xFC", "\x82\x8E\xE1\x81"},       // é Ä ß ü exist in 437
+      {1252, 437, "\xC0\xD5\x8A\x9F\xFD", "AOSYy"},              // À Õ Š Ÿ ý: base letters
       {1252, 437, "\x93\x94\x91\x92\x96\x97\x85", "\"\"''--."},  // quotes, dashes, ellipsis
       {1252, 437, "\x80\x86\x87\x89\x99\x81\xA9", "???????"},    // € † ‡ ‰ ™, undefined 0x81, ©
       {1252, 850, "\xC0\xD5\xA9\xA7", "\xB7\xE5\xB8\xF5"},       // À Õ © § exist in 850
@@ -88,14 +87,14 @@ TEST(ConvertCodePage, BetweenPagesAndUtf8) {
     int from, to;
     std::string in, out;
   } cases[] = {
-      {866, 1251, "\x80\x81\xAE\xEF", "\xC0\xC1\xEE\xFF"},          // АБоя
-      {852, 1250, "\xB5", "\xC1"},                                  // Á
-      {437, 1252, "\x82\x8E\xE1", "\xE9\xC4\xDF"},                  // éÄß
-      {1252, 437, "\x80\xC0", "??"},                                // no best fit here
-      {1252, 65001, "\x80\xE9", "\xE2\x82\xAC\xC3\xA9"},            // € é
+      {866, 1251, "\x80\x81\xAE\xEF", "\xC0\xC1\xEE\xFF"},            // АБоя
+      {852, 1250, "\xB5", "\xC1"},                                    // Á
+      {437, 1252, "\x82\x8E\xE1", "\xE9\xC4\xDF"},                    // éÄß
+      {1252, 437, "\x80\xC0", "??"},                                  // no best fit here
+      {1252, 65001, "\x80\xE9", "\xE2\x82\xAC\xC3\xA9"},              // € é
       {1252, 65001, std::string("\x81\x8D", 2), "\xC2\x81\xC2\x8D"},  // undefined bytes: C1
       {65001, 1252, "\xC2\x81", "\x81"},
-      {65001, 1252, "a\xE2\x82\xAC\xD0\x96\xFF", "a\x80??"},        // Ж unmappable, bad byte
+      {65001, 1252, "a\xE2\x82\xAC\xD0\x96\xFF", "a\x80??"},         // Ж unmappable, bad byte
       {932, 65001, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},  // 日本
       {65001, 932, "\xE6\x97\xA5x", "\x93\xFAx"},
       {1251, 1251, "\xFF", "\xFF"},

@@ -1,13 +1,11 @@
-#include "platform/winapi/FileSystem.h"
-
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/rtl/Exception.h"
+#include "platform/winapi/FileSystem.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

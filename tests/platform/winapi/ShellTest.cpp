@@ -1,9 +1,7 @@
-#include "platform/winapi/Shell.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
+#include "platform/winapi/Shell.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 

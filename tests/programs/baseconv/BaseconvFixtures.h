@@ -28,16 +28,17 @@ inline std::filesystem::path NodeScript(const std::string& name) {
 }
 inline bool HaveMdbTools() { return HaveProgram("mdb-export") && HaveProgram("mdb-schema"); }
 inline bool HaveMdbReader() {
-  return HaveProgram("node") &&
-         std::filesystem::exists(std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "node" / "node_modules" /
-                                 "mdb-reader");
+  return HaveProgram("node") && std::filesystem::exists(std::filesystem::path(KZ_SOURCE_DIR) / "tests" /
+                                                        "node" / "node_modules" / "mdb-reader");
 }
 
 inline std::filesystem::path MdbCheck() {
   return TestDataDir().parent_path() / "tools" / "jackcess" / "mdbcheck.sh";
 }
 // mdbtools, and java for the Jackcess check.
-inline bool HaveReaders() { return HaveMdbTools() && HaveProgram("java") && std::filesystem::exists(MdbCheck()); }
+inline bool HaveReaders() {
+  return HaveMdbTools() && HaveProgram("java") && std::filesystem::exists(MdbCheck());
+}
 
 // The Jackcess check, and the same after Jackcess wrote to `table` of a copy
 // (when given).

@@ -118,7 +118,8 @@ TEST_F(BaseconvInterop, ATwoDigitYearFormatKeepsTheCentury) {
     writer.Add({TableValue::DateOf(2041, 12, 31), TableValue::Float(-0.25)});
   }
   ScopedEnv env;
-  env.Set("KZ_FORMAT_SETTINGS", "ShortDateFormat=dd.MM.yy;DateSeparator=.;DecimalSeparator=,;ThousandSeparator=.");
+  env.Set("KZ_FORMAT_SETTINGS",
+          "ShortDateFormat=dd.MM.yy;DateSeparator=.;DecimalSeparator=,;ThousandSeparator=.");
   const RunResult r = Baseconv({"born.dbf", "born.mdb", "Born"}, dir_.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto records = ExportedRecords(dir_ / "born.mdb", "Born");

@@ -12,7 +12,7 @@
 namespace {
 
 class TProbeExporter : public kz::TKzExportBaseComponent {
-public:
+ public:
   TProbeExporter() : kz::TKzExportBaseComponent(nullptr) { SetTableType(kz::etXLS); }
 
   void ExportData() override {

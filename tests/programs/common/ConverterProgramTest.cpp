@@ -38,7 +38,8 @@ class ConverterProgram : public ::testing::TestWithParam<Converter> {
 
 TEST_P(ConverterProgram, TooFewArgumentsGiveTheUsageTextAndNoFile) {
   const std::string name = Upper(converter_.Name);
-  const std::string usage = name + " v" KZ_PROJECT_VERSION
+  const std::string usage = name +
+                            " v" KZ_PROJECT_VERSION
                             " - part of KzExport, free software under the Apache License 2.0\n"
                             "https://github.com/kzexport/kzexport\n" +
                             converter_.Description + "\n\n" + name + ".EXE <source.db(f)> <target" +
@@ -76,8 +77,9 @@ TEST_P(ConverterProgram, TargetNamesGetTheDefaultExtensionOrKeepTheirOwn) {
   EXPECT_TRUE(fs::exists(dir / ("report" + Upper(converter_.Extension)))) << "default extension added";
   ASSERT_EQ(Convert(converter_, "c.dbf", "report.txt", dir.Path()).ExitCode, 0);
   EXPECT_TRUE(fs::exists(dir / "report.txt")) << "a given extension is kept";
-  EXPECT_EQ(FilesIn(dir.Path()),
-            (std::vector<std::string>{"c.dbf", "c.dbt", "report" + Upper(converter_.Extension), "report.txt"}));
+  EXPECT_EQ(
+      FilesIn(dir.Path()),
+      (std::vector<std::string>{"c.dbf", "c.dbt", "report" + Upper(converter_.Extension), "report.txt"}));
 }
 
 TEST_P(ConverterProgram, AMissingTableGivesTheTwoLineReportAndExitCode1) {

@@ -14,7 +14,6 @@ namespace kztest::docconv {
 // look the same in a short document (our reader and pandoc read every one).
 inline constexpr std::uintmax_t kLibreOfficeLargestDocument = 512 * 1024;
 
-
 // Runs DOCCONV with the arguments in the folder cwd.
 inline RunResult Docconv(std::vector<std::string> args, const std::filesystem::path& cwd) {
   return RunConverter("programs/docconv/docconv", std::move(args), cwd);
@@ -55,9 +54,11 @@ inline std::vector<std::vector<std::string>> ReadCells(const std::string& reader
 inline RunResult LibreOffice(const std::string& format, const std::filesystem::path& outDir,
                              const std::vector<std::filesystem::path>& documents, int seconds = 300) {
   TempDir profile;
-  std::vector<std::string> args = {"timeout", std::to_string(seconds), "soffice",
-                                   "-env:UserInstallation=file://" + profile.Path().string(),
-                                   "--headless", "--convert-to", format, "--outdir", outDir.string()};
+  std::vector<std::string> args = {"timeout",      std::to_string(seconds),
+                                   "soffice",      "-env:UserInstallation=file://" + profile.Path().string(),
+                                   "--headless",   "--convert-to",
+                                   format,         "--outdir",
+                                   outDir.string()};
   for (const std::filesystem::path& document : documents) args.push_back(document.string());
   return kztest::Run(args);
 }

@@ -3,14 +3,13 @@
 // field kind, accents and line breaks intact, and LibreOffice shows the
 // picture.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -21,12 +20,11 @@ namespace fs = std::filesystem;
 
 // The document of the types table, converted once for all readers.
 class DocconvInterop : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     // ctest runs each case in a process of its own, two at a time: each
     // process keeps its files in a folder of its own.
-    Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop" /
-             std::to_string(::getpid());
+    Folder = fs::path(KZ_BINARY_DIR) / "tests" / "formats" / "rtf" / "interop" / std::to_string(::getpid());
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     const fs::path table = WriteTypesTable(Folder, kztest::MakeBmp(40, 30, 24));
@@ -45,10 +43,9 @@ protected:
   // LibreOffice Writer converts the document with a fresh profile.
   static RunResult LibreOffice(const std::string& format, const fs::path& outDir) {
     TempDir profile;
-    return kztest::Run({"timeout", "300", "soffice",
-                        "-env:UserInstallation=file://" + profile.Path().string(), "--headless",
-                        "--convert-to", format, "--outdir", outDir.string(),
-                        (Folder / "types.rtf").string()});
+    return kztest::Run(
+        {"timeout", "300", "soffice", "-env:UserInstallation=file://" + profile.Path().string(), "--headless",
+         "--convert-to", format, "--outdir", outDir.string(), (Folder / "types.rtf").string()});
   }
 
   static inline fs::path Folder;
@@ -115,23 +112,21 @@ TEST_F(DocconvInterop, LibreOfficePdfShowsTheValuesAndThePicture) {
   const RunResult converted = Docconv({(dir / "narrow.db").string(), "narrow.rtf"}, dir);
   ASSERT_EQ(converted.ExitCode, 0) << converted.Out << converted.Err;
   TempDir profile;
-  const RunResult r = kztest::Run({"timeout", "300", "soffice",
-                                   "-env:UserInstallation=file://" + profile.Path().string(),
-                                   "--headless", "--convert-to", "pdf", "--outdir", dir.string(),
-                                   (dir / "narrow.rtf").string()});
+  const RunResult r = kztest::Run(
+      {"timeout", "300", "soffice", "-env:UserInstallation=file://" + profile.Path().string(), "--headless",
+       "--convert-to", "pdf", "--outdir", dir.string(), (dir / "narrow.rtf").string()});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const RunResult text = kztest::Run({"pdftotext", "-enc", "UTF-8", (dir / "narrow.pdf").string(), "-"});
   ASSERT_EQ(text.ExitCode, 0) << text.Err;
-  for (const char* value : {"Name", "Note", "Photo", "M\xC3\xBCller & S\xC3\xB6hne", "First line\n",
-                            "second line", "Caf\xC3\xA9 \xE2\x82\xAC 5",
-                            "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 \xE2\x84\xA2"}) {
+  for (const char* value :
+       {"Name", "Note", "Photo", "M\xC3\xBCller & S\xC3\xB6hne", "First line\n", "second line",
+        "Caf\xC3\xA9 \xE2\x82\xAC 5", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 \xE2\x84\xA2"}) {
     EXPECT_NE(text.Out.find(value), std::string::npos) << value << "\n" << text.Out;
   }
   EXPECT_EQ(text.Out.find("First linesecond line"), std::string::npos) << text.Out;
   const RunResult images = kztest::Run({"pdfimages", "-list", (dir / "narrow.pdf").string()});
   ASSERT_EQ(images.ExitCode, 0) << images.Err;
-  EXPECT_NE(images.Out.find("    40    30 "), std::string::npos) << "the 40 x 30 picture\n"
-                                                             << images.Out;
+  EXPECT_NE(images.Out.find("    40    30 "), std::string::npos) << "the 40 x 30 picture\n" << images.Out;
 }
 
 TEST_F(DocconvInterop, PandocFindsEveryValueRowByRow) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -37,14 +37,14 @@ const std::map<std::string, std::string> kNotShownByLibreOffice{
 };
 
 struct Converted {
-  std::string Rel;      // the table's path below tables/
-  fs::path Document;    // docs/<name>.rtf
-  fs::path Expected;    // its CSV
+  std::string Rel;    // the table's path below tables/
+  fs::path Document;  // docs/<name>.rtf
+  fs::path Expected;  // its CSV
 };
 
 // Every corpus table converted once, into one folder.
 class DocconvRealdata : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (TestDataDir().empty()) return;
     // A UTF-8 locale, for the whole suite: the readers see it too.
@@ -62,8 +62,7 @@ protected:
       std::vector<std::string> args = {table.Source.string(), document.string()};
       for (const std::string& s : CorpusSwitches(table)) args.push_back(s);
       Runs[rel] = Docconv(args, Folder->Path());
-      if (Runs[rel].ExitCode == 0 && CorpusRefusals().count(rel) == 0 &&
-          CorpusNotCompared().count(rel) == 0)
+      if (Runs[rel].ExitCode == 0 && CorpusRefusals().count(rel) == 0 && CorpusNotCompared().count(rel) == 0)
         Documents.push_back({rel, document, table.ExpectedCsv});
     }
   }
@@ -76,8 +75,7 @@ protected:
     KZ_REQUIRE_TESTDATA();
     if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   }
-  static RunResult Compare(const std::string& reader, const fs::path& document,
-                           const fs::path& csv) {
+  static RunResult Compare(const std::string& reader, const fs::path& document, const fs::path& csv) {
     return kztest::Run(
         {"/usr/bin/python3", CompareScript().string(), reader, document.string(), csv.string()});
   }
@@ -131,10 +129,15 @@ TEST_F(DocconvRealdata, LibreOfficeShowsTheExpectedValues) {
   // One LibreOffice run converts every document to XHTML.
   TempDir profile;
   const fs::path out = Folder->Path() / "lo";
-  std::vector<std::string> args = {"timeout", "", "soffice",
+  std::vector<std::string> args = {"timeout",
+                                   "",
+                                   "soffice",
                                    "-env:UserInstallation=file://" + profile.Path().string(),
-                                   "--headless", "--convert-to", "html:XHTML Writer File:UTF8",
-                                   "--outdir", out.string()};
+                                   "--headless",
+                                   "--convert-to",
+                                   "html:XHTML Writer File:UTF8",
+                                   "--outdir",
+                                   out.string()};
   std::vector<const Converted*> shown;
   for (const Converted& c : Documents) {
     if (kNoTableForReaders.count(c.Rel) != 0 || kNotShownByLibreOffice.count(c.Rel) != 0) continue;
@@ -198,8 +201,8 @@ TEST(DocconvCodePages, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
     } else {
       EXPECT_EQ(r.Err, "");
     }
-    const RunResult cmp = kztest::Run(
-        {"/usr/bin/python3", CompareScript().string(), "rtf", (dir / "doc.rtf").string(), source.ExpectedCsv.string()});
+    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(), "rtf",
+                                       (dir / "doc.rtf").string(), source.ExpectedCsv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
   }
 }

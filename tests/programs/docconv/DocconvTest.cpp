@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/programs/docconv/DocconvFixtures.h"
 #include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -89,9 +89,7 @@ TEST(Docconv, ALargeDocumentKeepsItsRecordsInOrderAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(temp.Path())) << "no temporary file is left behind";
   const std::string doc = ReadFile(dir / "big.rtf");
   EXPECT_GT(doc.size(), 4u * 1024 * 1024);
-  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n{\\*\\gen",
-                     0),
-            0u);
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl}\r\n{\\colortbl;}\r\n{\\*\\gen", 0), 0u);
   EXPECT_TRUE(EndsWith(doc, kDocumentEnd));
   EXPECT_EQ(Count(doc, "\\row\r\n"), records + 2);
   EXPECT_EQ(Count(doc, "{\\creatim"), 1);

@@ -13,8 +13,7 @@ inline RunResult Pageconv(std::vector<std::string> args, const std::filesystem::
   return RunConverter("programs/pageconv/pageconv", std::move(args), cwd);
 }
 inline std::filesystem::path CompareScript() {
-  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "programs" / "pageconv" /
-         "html_compare.py";
+  return std::filesystem::path(KZ_SOURCE_DIR) / "tests" / "programs" / "pageconv" / "html_compare.py";
 }
 
 }  // namespace kztest::pageconv

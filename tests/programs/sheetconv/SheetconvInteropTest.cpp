@@ -125,8 +125,8 @@ RunResult RunPoi(const std::string& file) {
   const std::string j = "/usr/share/java/";
   const std::string cp = j + "poi.jar:" + j + "commons-collections4.jar:" + j + "commons-math3.jar:" + j +
                          "commons-codec.jar:" + j + "commons-compress.jar:" + j + "commons-logging.jar";
-  return Run({"java", "-Dfile.encoding=UTF-8", "-cp", cp,
-              "org.apache.poi.hssf.extractor.ExcelExtractor", "-i", file});
+  return Run({"java", "-Dfile.encoding=UTF-8", "-cp", cp, "org.apache.poi.hssf.extractor.ExcelExtractor",
+              "-i", file});
 }
 
 TEST_F(SheetconvInterop, PoiHssfReadsTheWholeWorkbook) {
@@ -142,8 +142,8 @@ TEST_F(SheetconvInterop, PoiHssfReadsTheWholeWorkbook) {
 
 TEST_F(SheetconvInterop, GnumericReadsTextAndNumbersWithoutComplaint) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"ssconvert", "-T",
-                                   "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
+  const RunResult r =
+      kztest::Run({"ssconvert", "-T", "Gnumeric_stf:stf_csv", File("types.xls"), File("g.csv")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
   const std::string csv = ReadFile(dir_ / "g.csv");
@@ -156,9 +156,8 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (dir_ / "profile").string();
   auto convert = [&](const std::string& filter, const char* file) {
-    return kztest::Run({"timeout", "300", "soffice",
-                        "-env:UserInstallation=" + profile, "--headless", "--convert-to", filter, "--outdir",
-                        (dir_ / "lo").string(), File(file)});
+    return kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
+                        "--convert-to", filter, "--outdir", (dir_ / "lo").string(), File(file)});
   };
   // Cell content "as shown": the number formats are applied.
   RunResult r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "types.xls");
@@ -201,9 +200,9 @@ TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
     if (std::string(file) == "types.xlsx") {
       ASSERT_EQ(Sheetconv({"types.db", file}, dir_.Path()).ExitCode, 0);
     }
-    const RunResult r = kztest::Run({"timeout", "300", "soffice",
-                                     "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
-                                     "--outdir", (dir_ / "pdf").string(), File(file)});
+    const RunResult r =
+        kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
+                     "--convert-to", "pdf", "--outdir", (dir_ / "pdf").string(), File(file)});
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     const auto pdf = (dir_ / "pdf" / file).replace_extension(".pdf");
     const RunResult images = kztest::Run({"pdfimages", "-list", pdf.string()});
@@ -238,10 +237,10 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
       "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (dir_ / "profile").string();
-  const RunResult lo = kztest::Run({"timeout", "300", "soffice",
-                                    "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                                    "--outdir", (dir_ / "lo").string(), File("types.xlsx")});
+  const RunResult lo =
+      kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
+                   "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                   "--outdir", (dir_ / "lo").string(), File("types.xlsx")});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
   const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
   EXPECT_NE(
@@ -290,8 +289,8 @@ TEST_F(SheetconvFullSheet, XlrdReadsEveryRowTheMemoAndTheEarlyDates) {
 
 TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert missing (apt-get install gnumeric)";
-  const RunResult r = kztest::Run({"ssconvert", "-T",
-                                   "Gnumeric_stf:stf_csv", File(), (Dir->Path() / "g.csv").string()});
+  const RunResult r =
+      kztest::Run({"ssconvert", "-T", "Gnumeric_stf:stf_csv", File(), (Dir->Path() / "g.csv").string()});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "") << "no warning";
   const auto lines = Lines(ReadFile(Dir->Path() / "g.csv"));
@@ -303,10 +302,10 @@ TEST_F(SheetconvFullSheet, GnumericReadsEveryRow) {
 TEST_F(SheetconvFullSheet, LibreOfficeReadsEveryRow) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (Dir->Path() / "profile").string();
-  const RunResult r = kztest::Run({"timeout", "300", "soffice",
-                                   "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                                   "--outdir", (Dir->Path() / "lo").string(), File()});
+  const RunResult r =
+      kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
+                   "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                   "--outdir", (Dir->Path() / "lo").string(), File()});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const auto lines = Lines(ReadFile(Dir->Path() / "lo" / "full.csv"));
   ASSERT_EQ(lines.size(), 65536u);
@@ -330,10 +329,11 @@ TEST(SheetconvLargeXlsx, TwoHundredThousandRowsOpenInLibreOffice) {
   w.Close();
   const RunResult r = Sheetconv({"big.dbf", "big.xlsx"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "600", "soffice",
-                                    "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
-                                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                                    "--outdir", (dir / "lo").string(), (dir / "big.xlsx").string()});
+  const RunResult lo =
+      kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "600", "soffice",
+                   "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless", "--convert-to",
+                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
+                   (dir / "lo").string(), (dir / "big.xlsx").string()});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
   const auto lines = Lines(ReadFile(dir / "lo" / "big.csv"));
   ASSERT_EQ(lines.size(), 2u + kRecords) << "captions, the blank row and every record";

@@ -99,8 +99,8 @@ RunResult Convert(const CorpusTable& source, const fs::path& dir) {
 }
 
 RunResult XlrdCompare(const fs::path& xls, const CorpusTable& source, const char* codec) {
-  return kztest::Run({"/usr/bin/python3", ReadersScript("xlrd_compare.py").string(), std::string("--cp=") + codec,
-                      xls.string(), source.ExpectedCsv.string()});
+  return kztest::Run({"/usr/bin/python3", ReadersScript("xlrd_compare.py").string(),
+                      std::string("--cp=") + codec, xls.string(), source.ExpectedCsv.string()});
 }
 
 // Under a UTF-8 locale every character of the tables in other scripts
@@ -146,10 +146,11 @@ TEST(SheetconvRealdata, LibreOfficeShowsTheChineseText) {
   const CorpusTable source = OtherScripts().front();  // javadbf/gbk.dbf
   TempDir dir;
   ASSERT_EQ(Convert(source, dir.Path()).ExitCode, 0);
-  const RunResult lo = kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
-                                    "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
-                                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                                    "--outdir", (dir / "lo").string(), (dir / "out.xls").string()});
+  const RunResult lo =
+      kztest::Run({"/usr/bin/env", "LC_ALL=C.UTF-8", "timeout", "300", "soffice",
+                   "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless", "--convert-to",
+                   "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir",
+                   (dir / "lo").string(), (dir / "out.xls").string()});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
   const std::string shown = ReadFile(dir / "lo" / "out.csv");
   // Every text of the table that is not ASCII is shown as it is.

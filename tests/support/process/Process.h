@@ -15,12 +15,12 @@
 namespace kztest {
 
 struct RunResult {
-  int ExitCode = -1;       // 128 + signal number when a signal ended it
-  std::string Out;         // what it wrote to stdout (when captured)
-  std::string Err;         // what it wrote to stderr (when captured)
-  double Seconds = 0;      // wall clock
-  double CpuSeconds = 0;   // user + system: fair on a loaded machine
-  long PeakKiB = 0;        // peak resident memory
+  int ExitCode = -1;      // 128 + signal number when a signal ended it
+  std::string Out;        // what it wrote to stdout (when captured)
+  std::string Err;        // what it wrote to stderr (when captured)
+  double Seconds = 0;     // wall clock
+  double CpuSeconds = 0;  // user + system: fair on a loaded machine
+  long PeakKiB = 0;       // peak resident memory
 };
 
 // Where the child's stdout and stderr go. Stdin is always empty.

@@ -1,8 +1,6 @@
 // The process runner: what a child prints and how it ends come back; readers
 // from outside run under a UTF-8 locale whatever the caller's, while the
 // programs built here keep the caller's environment.
-#include "tests/support/process/Process.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/process/Process.h"
 
 namespace kztest {
 namespace {
