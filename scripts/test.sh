@@ -2,8 +2,8 @@
 # Checks the formatting, builds the release and the sanitize (ASan + UBSan) trees and runs
 # every test in both.
 # The sanitize run leaves out the LibreOffice reader checks, BASECONV's kill checks and the
-# package check (it packages the release build):
-# they time LibreOffice and the disk, not our code, and the release run makes them (the
+# Debian package check: they time LibreOffice, the disk and the packager, not our code, and
+# the release run makes them (the
 # converters themselves still run under the sanitizers in every other end-to-end, reader
 # and corpus test).
 set -euo pipefail
