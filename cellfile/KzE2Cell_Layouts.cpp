@@ -18,21 +18,6 @@ std::string ValueText(const rtl::Variant& value) {
   return value.IsNullOrEmpty() ? std::string() : value.AsString();
 }
 
-// Cells whose writers want the value: numbers, dates and times.
-bool IsTypedCell(TCellType cellType) {
-  switch (cellType) {
-    case ctInteger:
-    case ctDouble:
-    case ctCurrency:
-    case ctDate:
-    case ctTime:
-    case ctDateTime:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns* columns) {

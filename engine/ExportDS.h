@@ -201,6 +201,8 @@ const char* DefaultMessageText(int id);
 TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero);
 // The cell type of a field type alone (ValueCellType without BlankIfZero).
 TCellType FieldTypeCellType(bde::TFieldType dataType);
+// Numbers, dates and times: the cells whose writers want the value.
+bool IsTypedCell(TCellType cellType);
 
 // The field type that stands for a column's declared cell type.
 bde::TFieldType CellTypeFieldType(TCellType cellType);

@@ -66,8 +66,7 @@ TCellType FieldTypeCellType(bde::TFieldType dataType) {
   return ctString;
 }
 
-TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero) {
-  const TCellType cellType = FieldTypeCellType(dataType);
+bool IsTypedCell(TCellType cellType) {
   switch (cellType) {
     case ctInteger:
     case ctDouble:
@@ -75,11 +74,16 @@ TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, boo
     case ctDate:
     case ctTime:
     case ctDateTime:
-      if (!blankIfZero) return cellType;
-      return rtl::VarIsBlankOrZeroText(value) ? ctBlank : ctString;
+      return true;
     default:
-      return cellType;
+      return false;
   }
+}
+
+TCellType ValueCellType(bde::TFieldType dataType, const rtl::Variant& value, bool blankIfZero) {
+  const TCellType cellType = FieldTypeCellType(dataType);
+  if (!blankIfZero || !IsTypedCell(cellType)) return cellType;
+  return rtl::VarIsBlankOrZeroText(value) ? ctBlank : ctString;
 }
 
 bde::TFieldType CellTypeFieldType(TCellType cellType) {

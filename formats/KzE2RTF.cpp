@@ -334,9 +334,9 @@ void TKzExportToRTF::WriteTextCell(const std::string& text, vcl::TAlignment alig
       codes += "\\f" + TableIndex(fontNames_, 0, font->Name()) + "\\fs" + std::to_string(2 * font->Size()) +
                FontStyleCodes(font->Style());
     }
-    const int32_t background = vcl::ColorToRGB(background);
-    if (background != vcl::clWhite)
-      codes += "\\highlight" + TableIndex(colorValues_, 1, std::to_string(background));
+    const int32_t backgroundRgb = vcl::ColorToRGB(background);
+    if (backgroundRgb != vcl::clWhite)
+      codes += "\\highlight" + TableIndex(colorValues_, 1, std::to_string(backgroundRgb));
     if (font != nullptr) {
       const int32_t color = vcl::ColorToRGB(font->Color());
       if (color != vcl::clWhite) codes += "\\cf" + TableIndex(colorValues_, 1, std::to_string(color));

@@ -51,7 +51,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   // ACEs of the Tables container give the SIDs of the new table's ACEs.
   std::vector<Bytes> sids;
   const int aObj = ad.IndexOf(u"ObjectId"), aSid = ad.IndexOf(u"SID"), aAcm = ad.IndexOf(u"ACM"),
-            aInh = ad.IndexOf(u"inheritable_");
+            aInh = ad.IndexOf(u"FInheritable");
   if (aObj < 0 || aSid < 0 || aAcm < 0 || aInh < 0) throw CorruptError("MSysACEs lacks its columns");
   ForEachRow(aces, [&](RowId, std::vector<Value>& v) {
     const Value& obj = v[size_t(aObj)];

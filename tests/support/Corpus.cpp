@@ -86,4 +86,13 @@ const std::map<std::string, std::string>& CorpusNotCompared() {
   return notCompared;
 }
 
+const std::vector<OtherScriptTable>& OtherScriptTables() {
+  static const std::vector<OtherScriptTable> tables = {{"javadbf/gbk.dbf", true},
+                                                       {"rparadox/of.db", true},
+                                                       {"infused-dbf/dbase_03_cyrillic.dbf", true},
+                                                       {"dbffile/dbase_not_latin1.dbf", true},
+                                                       {"dbase-rs/cp850.dbf", false}};
+  return tables;
+}
+
 }  // namespace kztest

@@ -17,6 +17,14 @@ struct CorpusTable {
   std::filesystem::path ExpectedCsv;  // expected/<Rel without extension>.csv; may be absent
 };
 
+// The corpus's tables in other scripts (Chinese, Cyrillic, Big5, UTF-8) and one
+// in code page 850; Lossy when code page 1252 cannot hold all of their text.
+struct OtherScriptTable {
+  std::string Rel;
+  bool Lossy;
+};
+const std::vector<OtherScriptTable>& OtherScriptTables();
+
 // The corpus folder (testdata/tables); empty when the shared data is absent.
 std::filesystem::path CorpusDir();
 // Every table of the corpus, sorted by path; none when the data is absent.

@@ -39,11 +39,6 @@ std::string Lower(std::string s) {
 }
 
 // The environment of a user whose locale is `lang` (nothing else set).
-void UseLocale(ScopedEnv& env, const char* lang) {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
-  env.Set("LANG", lang);
-}
-
 CorpusTable Table(const std::string& rel) {
   return {CorpusDir() / rel, rel, (CorpusDir() / "expected" / rel).replace_extension(".csv")};
 }
@@ -72,7 +67,7 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
 
   // A UTF-8 locale: text of every script is stored and compared.
   ScopedEnv env;
-  UseLocale(env, "C.UTF-8");
+  env.UseLocale("C.UTF-8");
   const bool readable = HaveMdbReader();
   if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
@@ -116,7 +111,7 @@ TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
   if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader missing (cd tests/node && npm install)";
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   ScopedEnv env;
-  UseLocale(env, "C.UTF-8");
+  env.UseLocale("C.UTF-8");
   for (const char* rel :
        {"javadbf/gbk.dbf", "dbase-rs/cp936.dbf", "rparadox/of.db", "rparadox/of_cp866.db",
         "infused-dbf/dbase_03_cyrillic.dbf", "infused-dbf/cp1251.dbf", "dbffile/dbase_not_latin1.dbf"}) {
@@ -145,7 +140,7 @@ TEST(BaseconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
   ScopedEnv env;
-  UseLocale(env, "C");
+  env.UseLocale("C");
   // The warning is the last line on standard error, and the only one.
   auto expectWarning = [](const std::string& err) {
     const size_t start = err.rfind("Warning: ");

@@ -19,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The environment of a user whose locale is `lang` (nothing else set).
-void UseLocale(ScopedEnv& env, const char* lang) {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
-  env.Set("LANG", lang);
-}
-
 // Tables that a reader cannot show as a table, and why.
 const std::map<std::string, std::string> kNoTableForReaders{
     {"infused-dbf/polygon.dbf", "no fields: its rows hold no cells, so the document has no table"},
@@ -49,7 +44,7 @@ class DocconvRealdata : public ::testing::Test {
     if (TestDataDir().empty()) return;
     // A UTF-8 locale, for the whole suite: the readers see it too.
     Env = std::make_unique<ScopedEnv>();
-    UseLocale(*Env, "C.UTF-8");
+    Env->UseLocale("C.UTF-8");
     Folder = std::make_unique<TempDir>();
     fs::create_directory(Folder->Path() / "docs");
     const std::vector<CorpusTable> tables = CorpusTables();
@@ -174,16 +169,8 @@ TEST(DocconvCodePages, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   ScopedEnv env;
-  UseLocale(env, "C");
-  const struct {
-    std::string Rel;
-    bool Lossy;
-  } cases[] = {{"javadbf/gbk.dbf", true},
-               {"rparadox/of.db", true},
-               {"infused-dbf/dbase_03_cyrillic.dbf", true},
-               {"dbffile/dbase_not_latin1.dbf", true},
-               {"dbase-rs/cp850.dbf", false}};
-  for (const auto& c : cases) {
+  env.UseLocale("C");
+  for (const OtherScriptTable& c : OtherScriptTables()) {
     SCOPED_TRACE(c.Rel);
     const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
                              (CorpusDir() / "expected" / c.Rel).replace_extension(".csv")};

@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The environment of a user whose locale is `lang` (nothing else set).
-void UseLocale(ScopedEnv& env, const char* lang) {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "KZ_ANSI_CP", "KZ_OEM_CP"}) env.Set(var, nullptr);
-  env.Set("LANG", lang);
-}
-
 RunResult ComparePage(const fs::path& page, const CorpusTable& source) {
   return kztest::Run(
       {"/usr/bin/python3", CompareScript().string(), page.string(), source.ExpectedCsv.string()});
@@ -31,7 +26,7 @@ TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   // A UTF-8 locale: every script of the corpus has its place in the page.
   ScopedEnv env;
-  UseLocale(env, "C.UTF-8");
+  env.UseLocale("C.UTF-8");
   const std::vector<CorpusTable> sources = CorpusTables();
   ASSERT_GT(sources.size(), 60u);
   // The tables PAGECONV refuses are those no converter reads.
@@ -75,16 +70,8 @@ TEST(PageconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   ScopedEnv env;
-  UseLocale(env, "C");
-  const struct {
-    std::string Rel;
-    bool Lossy;
-  } cases[] = {{"javadbf/gbk.dbf", true},
-               {"rparadox/of.db", true},
-               {"infused-dbf/dbase_03_cyrillic.dbf", true},
-               {"dbffile/dbase_not_latin1.dbf", true},
-               {"dbase-rs/cp850.dbf", false}};
-  for (const auto& c : cases) {
+  env.UseLocale("C");
+  for (const OtherScriptTable& c : OtherScriptTables()) {
     SCOPED_TRACE(c.Rel);
     const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
                              (CorpusDir() / "expected" / c.Rel).replace_extension(".csv")};
