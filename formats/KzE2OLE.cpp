@@ -6,6 +6,7 @@
 #include "cellfile/CharacterSets.h"
 #include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/SourceFiles.h"
 
@@ -53,49 +54,31 @@ void TKzExportToADODOA::ExportData() {
     cellFont_.reset();
     DisconnectEngine();
   };
-  try {
-    std::string name = FileName();
-    if (OnGetFileName) OnGetFileName(this, 0, name);
-    winapi::CheckNotSourceFile(name);
-    EnsureFileDirectory(name);
-    OpenDatabaseFile(name);
-    if (!CanAppendToTable(TableName())) {
-      DeleteTable(TableName());
-      CreateTable();
-    }
-    OpenTable();
-    WriteRecords(engine);
-    if (!IsCanceled()) CommitData();
-  } catch (...) {
-    // The error that stopped the run is the one reported; one raised while
-    // releasing the engine must not hide it.
-    try {
-      release();
-    } catch (...) {
-    }
-    throw;
+  // The error that stopped the run is the one reported; one raised while
+  // releasing the engine must not hide it.
+  const rtl::ScopeExit releaseOnExit(release);
+  std::string name = FileName();
+  if (OnGetFileName) OnGetFileName(this, 0, name);
+  winapi::CheckNotSourceFile(name);
+  EnsureFileDirectory(name);
+  OpenDatabaseFile(name);
+  if (!CanAppendToTable(TableName())) {
+    DeleteTable(TableName());
+    CreateTable();
   }
-  release();
+  OpenTable();
+  WriteRecords(engine);
+  if (!IsCanceled()) CommitData();
 }
 
 void TKzExportToADODOA::WriteRecords(TKzECustomDataEngine* engine) {
   engine->DisableControls();
-  try {
+  {
+    // A failed run gives the dataset its controls back, and its position once saved.
+    const rtl::ScopeFail enableOnFailure([engine] { engine->EnableControls(); });
     engine->SavePosition();
-  } catch (...) {
-    engine->EnableControls();
-    throw;
-  }
-  try {
+    const rtl::ScopeFail restoreOnFailure([engine] { engine->RestorePosition(); });
     WriteRecordLoop(engine);
-  } catch (...) {
-    // A failed run also gives the dataset its position and controls back.
-    try {
-      engine->RestorePosition();
-    } catch (...) {
-    }
-    engine->EnableControls();
-    throw;
   }
   engine->RestorePosition();
   engine->EnableControls();

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "formats/KzE2RTF.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/winapi/FileSystem.h"
 
 namespace kz {
@@ -29,12 +30,12 @@ void TKzERTFBody::Spill() {
   // The file is named only between its creation and the removal of the name;
   // from then on it lives as long as the stream holds it open.
   const std::string name = winapi::TempFileName("", "KzE");
-  try {
+  {
+    const rtl::ScopeFail removeOnFailure([&name] {
+      std::error_code ignored;
+      std::filesystem::remove(name, ignored);
+    });
     spill_ = std::make_unique<vcl::TFileStream>(name, vcl::fmOpenReadWrite);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    throw;
   }
   std::error_code ignored;
   std::filesystem::remove(name, ignored);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl/ScopeGuard.h"
+
 namespace jet {
 
 void Rc4Xor(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n) {
@@ -264,11 +266,9 @@ void PageFile::FlushFresh() {
 
 void PageFile::CommitBatch(const std::vector<uint32_t>& last) {
   if (!batch_) throw UsageError("no transaction is open");
-  try {
+  {
+    const rtl::ScopeFail discardOnFailure([this] { DiscardBatch(); });
     FlushFresh();
-  } catch (...) {
-    DiscardBatch();
-    throw;
   }
   if (!dirty_.empty()) {
     // The new pages are on disk before anything in use points at them.
