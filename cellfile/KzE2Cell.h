@@ -148,6 +148,10 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void ConvertCurrentText();
   // OnGetCellParams on CurrentCell, when assigned.
   void DoGetCellParams(bde::TField* field);
+  // True for a writer that writes number, date and time cells from their
+  // typed value alone (CellValue): such cells then get no text unless
+  // OnGetCellParams may read it.
+  virtual bool WritesTypedValues() const { return false; }
 
  private:
   int ComputeTitleRowCount();

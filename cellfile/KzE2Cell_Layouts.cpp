@@ -122,10 +122,14 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColum
     currentCell_.Field = engine->FindField(column);
 
   if (currentCell_.Field != nullptr) {
-    GetFieldStr(currentCell_.Field, currentCell_.Text);
     currentCell_.CellType = FieldCellType(currentCell_.Field, BlankIfZero());
-    if (IsTypedCell(currentCell_.CellType) && !currentCell_.Field->IsNull())
-      currentCell_.Value = currentCell_.Field->Value();
+    const bool typed = IsTypedCell(currentCell_.CellType) && !currentCell_.Field->IsNull();
+    if (typed) currentCell_.Value = currentCell_.Field->Value();
+    if (typed && WritesTypedValues() && !OnGetCellParams) {
+      currentCell_.Text.clear();  // the value is the cell: no text to make
+      return;
+    }
+    GetFieldStr(currentCell_.Field, currentCell_.Text);
     return;
   }
   switch (column->ColumnKind()) {

@@ -186,6 +186,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   int RowLimit() const { return xlsx_ ? MaxXlsxRows : MaxRows; }
 
  private:
+  // Number, date and time cells are written from their values (but for soFieldMask).
+  bool WritesTypedValues() const override;
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType cellType);
   // A graphic cell: its picture joins the list; an image that cannot be

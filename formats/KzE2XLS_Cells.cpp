@@ -153,6 +153,8 @@ void TKzExportToXLS::WriteData(bde::TField* field, TCellType cellType, int row, 
   WriteCell(cellType, row, col, text, alignment, font, background);
 }
 
+bool TKzExportToXLS::WritesTypedValues() const { return !Options().Contains(soFieldMask); }
+
 void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text, int row, int col) {
   auto picture = std::make_unique<TXLSPicture>();
   try {
@@ -174,7 +176,7 @@ void TKzExportToXLS::WriteCell(TCellType cellType, int row, int col, const std::
   TCellType kind = cellType;
   if (Options().Contains(soFieldMask)) {
     kind = ctString;
-  } else if (text.empty()) {
+  } else if (text.empty() && CellValue(text) == nullptr) {
     kind = ctBlank;
   }
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;

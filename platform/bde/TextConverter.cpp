@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -24,10 +25,16 @@ std::string CharsetName(int codePage) {
 
 namespace {
 
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+// The length of the plain ASCII run at the start of bytes (eight bytes a step).
+size_t AsciiPrefix(const char* data, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, data + i, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
 }
 
 // The high half of the Mazovia code page as UTF-8: code page 437 except the
@@ -92,46 +99,83 @@ TextConverter::HighByte ConvertByte(unsigned char b, int from, int to) {
 
 }  // namespace
 
+struct TextConverter::HighTable {
+  struct Entry {
+    char Bytes[8] = {};
+    uint8_t Length = 0;
+    bool Replaced = false;  // the target page has no such character
+  };
+  std::array<Entry, 128> Entries;
+  size_t Widest = 1;  // the longest entry, for sizing the output
+};
+
 TextConverter::TextConverter(int fromCodePage, int toCodePage)
     : from_(Known(fromCodePage) ? fromCodePage : 437), to_(Known(toCodePage) ? toCodePage : 1252) {
   if (from_ == to_ || IsMultiByte(from_)) return;
   // Tables are built once per pair of code pages and shared.
   static std::mutex mutex;
-  static std::map<std::pair<int, int>, std::shared_ptr<const std::array<HighByte, 128>>> tables;
+  static std::map<std::pair<int, int>, std::shared_ptr<const HighTable>> tables;
   const std::lock_guard<std::mutex> lock(mutex);
   auto& shared = tables[{from_, to_}];
   if (!shared) {
-    auto table = std::make_shared<std::array<HighByte, 128>>();
-    for (int b = 0x80; b < 0x100; ++b)
-      (*table)[b - 0x80] = ConvertByte(static_cast<unsigned char>(b), from_, to_);
+    auto table = std::make_shared<HighTable>();
+    for (int b = 0x80; b < 0x100; ++b) {
+      const HighByte high = ConvertByte(static_cast<unsigned char>(b), from_, to_);
+      HighTable::Entry& entry = table->Entries[b - 0x80];
+      // One character of any code page fits; anything longer would be no character.
+      const std::string_view text = high.Text.size() <= sizeof entry.Bytes ? std::string_view(high.Text) : "?";
+      std::memcpy(entry.Bytes, text.data(), text.size());
+      entry.Length = static_cast<uint8_t>(text.size());
+      entry.Replaced = high.Replaced;
+      table->Widest = std::max<size_t>(table->Widest, text.size());
+    }
     shared = std::move(table);
   }
   highHalf_ = shared;
 }
 
 std::string TextConverter::Convert(std::string_view bytes) const {
-  if (from_ == to_ || IsAscii(bytes)) return std::string(bytes);
+  std::string out;
+  ConvertInto(bytes, out);
+  return out;
+}
+
+void TextConverter::ConvertInto(std::string_view bytes, std::string& out) const {
+  const size_t ascii = AsciiPrefix(bytes.data(), bytes.size());
+  if (from_ == to_ || ascii == bytes.size()) {
+    out.assign(bytes);
+    return;
+  }
   if (highHalf_) {
-    std::string out;
-    out.reserve(bytes.size());
+    const HighTable& table = *highHalf_;
+    // Room for every byte at its widest, and for the whole-entry copy of the last one.
+    out.resize(ascii + (bytes.size() - ascii) * table.Widest + sizeof(HighTable::Entry::Bytes));
+    char* const start = out.data();
+    std::memcpy(start, bytes.data(), ascii);
+    char* o = start + ascii;
     int64_t replaced = 0;
-    for (const char c : bytes) {
-      const auto b = static_cast<unsigned char>(c);
+    for (size_t i = ascii; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
       if (b < 0x80) {
-        out += c;
-      } else {
-        const HighByte& high = (*highHalf_)[b - 0x80];
-        out += high.Text;
-        replaced += high.Replaced ? 1 : 0;
+        const size_t run = AsciiPrefix(bytes.data() + i, bytes.size() - i);
+        std::memcpy(o, bytes.data() + i, run);
+        o += run;
+        i += run;
+        continue;
       }
+      const HighTable::Entry& high = table.Entries[b - 0x80];
+      std::memcpy(o, high.Bytes, sizeof high.Bytes);
+      o += high.Length;
+      replaced += high.Replaced ? 1 : 0;
+      ++i;
     }
+    out.resize(static_cast<size_t>(o - start));
     if (replaced > 0) replacedCharacters += replaced;
-    return out;
+    return;
   }
   int64_t replaced = 0;
-  std::string out = FromUtf8(ToUtf8(bytes, from_), to_, replaced);
+  out = FromUtf8(ToUtf8(bytes, from_), to_, replaced);
   if (replaced > 0) replacedCharacters += replaced;
-  return out;
 }
 
 int64_t ReplacedCharacters() { return replacedCharacters.load(); }

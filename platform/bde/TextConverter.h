@@ -31,6 +31,9 @@ class TextConverter {
   // Unmappable characters become '?'; plain ASCII text is passed through.
   // Characters the target page cannot hold are counted (ReplacedCharacters).
   std::string Convert(std::string_view bytes) const;
+  // The same into `out`, whose storage is reused (a field buffer read record
+  // after record).
+  void ConvertInto(std::string_view bytes, std::string& out) const;
 
   // What one byte 0x80..0xFF of a single-byte source page becomes.
   struct HighByte {
@@ -43,7 +46,8 @@ class TextConverter {
   int to_;
   // For single-byte source pages: what each byte 0x80..0xFF becomes
   // (built once; converting is then a table lookup per byte).
-  std::shared_ptr<const std::array<HighByte, 128>> highHalf_;
+  struct HighTable;
+  std::shared_ptr<const HighTable> highHalf_;
 };
 
 // Characters of table text that every TextConverter of the process replaced

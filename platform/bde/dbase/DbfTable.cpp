@@ -351,14 +351,14 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
       const std::string_view text = TrimRightBlanks(raw);
       if (text.empty()) return;
       out.Type = FieldData::Text;
-      out.Data = text_.Convert(text);
+      text_.ConvertInto(text, out.Data);
       return;
     }
     case 'V': {
       const std::string_view text = TrimRightBlanks(VarLengthValue(c, raw));
       if (text.empty()) return;
       out.Type = FieldData::Text;
-      out.Data = text_.Convert(text);
+      text_.ConvertInto(text, out.Data);
       return;
     }
     case 'Q': {
@@ -485,7 +485,7 @@ void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const 
   if (text) {
     if (bytes.empty()) return;
     out.Type = FieldData::Text;
-    out.Data = text_.Convert(bytes);
+    text_.ConvertInto(bytes, out.Data);
   } else {
     if (bytes.empty()) return;
     out.Type = FieldData::Bytes;

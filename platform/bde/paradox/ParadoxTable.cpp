@@ -388,7 +388,7 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
       const size_t length = strnlen(reinterpret_cast<const char*>(p), c.Length);
       if (length == 0) return;
       out.Type = FieldData::Text;
-      out.Data = text_.Convert(std::string_view(reinterpret_cast<const char*>(p), length));
+      text_.ConvertInto(std::string_view(reinterpret_cast<const char*>(p), length), out.Data);
       return;
     }
     case kShort:
@@ -495,7 +495,7 @@ void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const std::string& fieldNa
     bytes = blobs_->Read(pointer, length, fieldName);
   if (c.Type == kMemo) {
     out.Type = FieldData::Text;
-    out.Data = text_.Convert(bytes);
+    text_.ConvertInto(bytes, out.Data);
   } else {
     out.Type = FieldData::Bytes;
     out.Data = std::move(bytes);
