@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -123,7 +123,8 @@ TextConverter::TextConverter(int fromCodePage, int toCodePage)
       const HighByte high = ConvertByte(static_cast<unsigned char>(b), from_, to_);
       HighTable::Entry& entry = table->Entries[b - 0x80];
       // One character of any code page fits; anything longer would be no character.
-      const std::string_view text = high.Text.size() <= sizeof entry.Bytes ? std::string_view(high.Text) : "?";
+      const std::string_view text =
+          high.Text.size() <= sizeof entry.Bytes ? std::string_view(high.Text) : "?";
       std::memcpy(entry.Bytes, text.data(), text.size());
       entry.Length = static_cast<uint8_t>(text.size());
       entry.Replaced = high.Replaced;

@@ -37,10 +37,42 @@ bool AllBytes(const unsigned char* p, size_t n, unsigned char value) {
   return true;
 }
 
+// A plain decimal ("-123.45") of at most 15 digits: the digits as an integer
+// and one division by an exact power of ten give the correctly rounded value,
+// the same as a full parse. False for anything else.
+bool ParsePlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int digitCount = 0;
+  int fractionDigits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++digitCount;
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digitCount == 0 || digitCount > 15) return false;
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 bool ParseNumber(std::string_view text, double& value) {
   text = TrimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
+  if (ParsePlainDecimal(text, value)) return true;
   // Digits, sign, point and exponent only ("nan" and "inf" are no dBase numbers).
   if (text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

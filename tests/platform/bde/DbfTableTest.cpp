@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
 #include "platform/bde/DBTables.h"
 #include "platform/bde/TextConverter.h"
 #include "platform/rtl/FormatSettings.h"
@@ -169,6 +173,30 @@ TEST_F(DbfTableTest, BlankAndMarkedValuesAreNull) {
   table->Next();
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(table->Fields(i)->IsNull()) << i;
   EXPECT_EQ(table->Fields(4)->AsInteger(), 0) << "a nullable zero is a value";
+}
+
+// Numeric text reads as the double nearest to it, whatever its form.
+TEST_F(DbfTableTest, NumericTextReadsAsTheNearestDouble) {
+  const char* texts[] = {"0.1", "-0.10", "1.",       ".5",  "-0",     "123456789012345",  "1234567890123456",
+                         "0.3", "2.675", "-.000001", "1e5", "1.5E-3", "9007199254740993", "00000000000012.5"};
+  {
+    DBaseWriter w(dir_ / "numbers.dbf", {{"NUM", 'N', 20, 6}});
+    for (size_t i = 0; i < std::size(texts); ++i) w.Add({TableValue::Float(0)});
+  }
+  // Record i starts at 32 + 32 + 1 + 21 * i (deletion flag, then the 20-byte field).
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const std::string text = texts[i];
+    bdetest::PatchFile(dir_ / "numbers.dbf", 65 + 21 * i + 1, std::string(20 - text.size(), ' ') + text);
+  }
+  auto table = bdetest::OpenTable(dir_ / "numbers.dbf");
+  for (const char* text : texts) {
+    ASSERT_FALSE(table->Eof());
+    const double value = table->Fields(0)->AsFloat();
+    const double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+    table->Next();
+  }
 }
 
 TEST_F(DbfTableTest, DeletedRecordsAreSkippedAndNotCounted) {
