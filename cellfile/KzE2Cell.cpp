@@ -138,6 +138,10 @@ const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& text) cons
   return &currentCell_.Value;
 }
 
+bool TKzExportToCellFile::CellTextOmitted(const std::string& text) const {
+  return currentCell_.TextOmitted && CellValue(text) != nullptr;
+}
+
 void TKzExportToCellFile::GetFieldStr(bde::TField* field, std::string& text) {
   TKzExportBaseComponent::GetFieldStr(field, text);
   if (field == nullptr || field->IsNull()) return;

@@ -37,6 +37,9 @@ struct TKzECellBuffer {
   // writers need not read it back from the text; empty for other cells and
   // when OnGetCellParams changed the text.
   rtl::Variant Value;
+  // True when the text of a typed cell was not made, because the writer
+  // takes the value (WritesTypedValues): an empty Text is then no blank.
+  bool TextOmitted = false;
 };
 
 // Name of output file FileNumber of a split run: FileName itself for 0 or
@@ -131,6 +134,9 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // own text (the writer got it from the record loop) and a value goes with
   // it; otherwise none, and the writer reads the text.
   const rtl::Variant* CellValue(const std::string& text) const;
+  // True when Text is the cell buffer's own and was left unmade beside its
+  // value (TKzECellBuffer::TextOmitted).
+  bool CellTextOmitted(const std::string& text) const;
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return flushCount_; }
 

@@ -118,6 +118,7 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
 void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column, int recordNumber) {
   currentCell_.Field = nullptr;
   currentCell_.Value = rtl::Variant();
+  currentCell_.TextOmitted = false;
   if (column->ColumnKind() == ckField && engine->IsDataRecord(recordNumber - 1))
     currentCell_.Field = engine->FindField(column);
 
@@ -127,6 +128,7 @@ void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColum
     if (typed) currentCell_.Value = currentCell_.Field->Value();
     if (typed && WritesTypedValues() && !OnGetCellParams) {
       currentCell_.Text.clear();  // the value is the cell: no text to make
+      currentCell_.TextOmitted = true;
       return;
     }
     GetFieldStr(currentCell_.Field, currentCell_.Text);
@@ -176,12 +178,13 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
   if (layout != elTabularForm) WriteRowBegin();
 
   const int colorRow = Header()->Count() + titleRowCount_ + recordNumber;
+  const int firstDataRow = FirstDataRow();
   int p = 0;
   for (int i = 0; i < columns->Count(); ++i) {
     TKzEColumn* column = columns->Items(i);
     if (!column->Visible()) continue;
     currentCell_.Background = column->Color();
-    currentCell_.Font->Assign(*column->Font());
+    if (!currentCell_.Font->Equals(*column->Font())) currentCell_.Font->Assign(*column->Font());
     currentCell_.Alignment = column->Alignment();
     FillRecordCell(engine, column, recordNumber);
     GetRowColor(colorRow, currentCell_.Background);
@@ -210,7 +213,7 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
         break;
       default:
         // The engine may set per-cell attributes after the event.
-        engine->GetCellParams(Statistic()->CurrentRow() - FirstDataRow() + 1, p, currentCell_.Alignment,
+        engine->GetCellParams(Statistic()->CurrentRow() - firstDataRow + 1, p, currentCell_.Alignment,
                               currentCell_.Font.get(), currentCell_.Background);
         WriteData(currentCell_.Field, currentCell_.CellType, Statistic()->CurrentRow(), p, currentCell_.Text,
                   currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);

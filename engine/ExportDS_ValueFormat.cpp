@@ -69,7 +69,7 @@ void TKzExportBaseComponent::GetFieldStr(bde::TField* field, std::string& text) 
     return;
   }
   if (!Options().Contains(soFieldMask)) {
-    text = field->AsString();
+    field->AsStringInto(text);
   } else if (field->DataType() == bde::ftBoolean) {
     text = field->AsBoolean() ? DataFormats()->BooleanTrue() : DataFormats()->BooleanFalse();
   } else {
@@ -105,7 +105,7 @@ TCellType TKzExportBaseComponent::FieldCellType(bde::TField* field, bool blankIf
   // for a field of no known type, whose value raises the access error.
   const bde::TFieldType dataType = field->DataType();
   if (!blankIfZero && dataType > bde::ftUnknown && dataType <= bde::ftTypedBinary)
-    return ValueCellType(dataType, rtl::Variant::Null(), false);
+    return FieldTypeCellType(dataType);
   return ValueCellType(dataType, field->IsNull() ? rtl::Variant::Null() : field->Value(), blankIfZero);
 }
 

@@ -176,7 +176,7 @@ void TKzExportToXLS::WriteCell(TCellType cellType, int row, int col, const std::
   TCellType kind = cellType;
   if (Options().Contains(soFieldMask)) {
     kind = ctString;
-  } else if (text.empty() && CellValue(text) == nullptr) {
+  } else if (text.empty() && !CellTextOmitted(text)) {
     kind = ctBlank;
   }
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;

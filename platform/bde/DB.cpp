@@ -45,6 +45,13 @@ TField::TField(TDataSet* dataSet, int index, const FieldDesc& desc)
 
 TField::~TField() = default;
 
+// The decoded value at hand, else the decoding.
+inline const FieldData& TDataSet::CurrentData(int index) const {
+  const auto i = static_cast<size_t>(index);
+  if (hasRecord_ && i < decoded_.size() && decoded_[i]) return values_[i];
+  return DecodeCurrentData(index);
+}
+
 const FieldData& TField::Data() const {
   return dataSet_ != nullptr ? dataSet_->CurrentData(index_) : NullData();
 }
@@ -99,6 +106,7 @@ std::string TField::Text() const {
 // Strings
 
 std::string TStringField::GetAsString() const { return Data().Data; }
+void TStringField::GetAsStringInto(std::string& text) const { text.assign(Data().Data); }
 
 bool TStringField::GetAsBoolean() const {
   const std::string& s = Data().Data;
@@ -259,6 +267,7 @@ std::string TBytesField::GetClassDesc() const { return IsNull() ? "(Bytes)" : "(
 std::string TVarBytesField::GetClassDesc() const { return IsNull() ? "(VarBytes)" : "(VARBYTES)"; }
 
 std::string TBlobField::GetAsString() const { return Data().Data; }
+void TBlobField::GetAsStringInto(std::string& text) const { text.assign(Data().Data); }
 rtl::Variant TBlobField::GetAsVariant() const { return rtl::Variant(Data().Data); }
 void TBlobField::GetText(std::string& text, bool /*displayText*/) const { text = GetClassDesc(); }
 std::string TBlobField::GetClassDesc() const { return TField::GetClassDesc(); }
@@ -416,7 +425,7 @@ int TDataSet::RecordCount() {
   return count > INT32_MAX ? -1 : static_cast<int>(count);
 }
 
-const FieldData& TDataSet::CurrentData(int index) const {
+const FieldData& TDataSet::DecodeCurrentData(int index) const {
   CheckActive();
   if (!hasRecord_ || index < 0 || static_cast<size_t>(index) >= values_.size()) return NullData();
   const auto i = static_cast<size_t>(index);

@@ -91,6 +91,8 @@ class TField : public vcl::TComponent {
   // Value of the current record. A null field reads as '', 0, False.
   bool IsNull() const;
   std::string AsString() const { return GetAsString(); }
+  // AsString into `text`, whose storage is reused.
+  void AsStringInto(std::string& text) const { GetAsStringInto(text); }
   bool AsBoolean() const { return GetAsBoolean(); }
   double AsFloat() const { return GetAsFloat(); }
   int AsInteger() const { return GetAsInteger(); }
@@ -106,6 +108,7 @@ class TField : public vcl::TComponent {
 
  protected:
   virtual std::string GetAsString() const;
+  virtual void GetAsStringInto(std::string& text) const { text = GetAsString(); }
   virtual bool GetAsBoolean() const;
   virtual double GetAsFloat() const;
   virtual int GetAsInteger() const;
@@ -143,6 +146,7 @@ class TStringField : public TField {
 
  protected:
   std::string GetAsString() const override;
+  void GetAsStringInto(std::string& text) const override;
   bool GetAsBoolean() const override;
   double GetAsFloat() const override;
   int GetAsInteger() const override;
@@ -323,6 +327,7 @@ class TBlobField : public TField {
 
  protected:
   std::string GetAsString() const override;
+  void GetAsStringInto(std::string& text) const override;
   rtl::Variant GetAsVariant() const override;
   void GetText(std::string& text, bool displayText) const override;
   std::string GetClassDesc() const override;
@@ -403,7 +408,9 @@ class TDataSet : public vcl::TComponent {
 
  private:
   friend class TField;
+  // The value of field `index` of the current record, decoded on first use.
   const FieldData& CurrentData(int index) const;
+  const FieldData& DecodeCurrentData(int index) const;
   void CreateFields();
   void RecordChanged();
 
