@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -149,22 +150,36 @@ void TextConverter::ConvertInto(std::string_view bytes, std::string& out) const 
   }
   if (highHalf_) {
     const HighTable& table = *highHalf_;
-    // Room for every byte at its widest, and for the whole-entry copy of the last one.
+    // Room for every byte at its widest, and for the eight-byte copies at the end.
     out.resize(ascii + (bytes.size() - ascii) * table.Widest + sizeof(HighTable::Entry::Bytes));
     char* const start = out.data();
     std::memcpy(start, bytes.data(), ascii);
     char* o = start + ascii;
     int64_t replaced = 0;
-    for (size_t i = ascii; i < bytes.size();) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b < 0x80) {
-        const size_t run = AsciiPrefix(bytes.data() + i, bytes.size() - i);
-        std::memcpy(o, bytes.data() + i, run);
-        o += run;
-        i += run;
+    const char* const in = bytes.data();
+    const size_t size = bytes.size();
+    for (size_t i = ascii; i < size;) {
+      if (i + 8 <= size) {
+        // Eight bytes copied as they are; kept up to the first byte over 0x7F.
+        uint64_t word = 0;
+        std::memcpy(&word, in + i, 8);
+        std::memcpy(o, &word, 8);
+        const uint64_t high = word & 0x8080808080808080ULL;
+        if (high == 0) {
+          o += 8;
+          i += 8;
+          continue;
+        }
+        const auto plain =
+            static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(high) / 8
+                                                                           : std::countl_zero(high) / 8);
+        o += plain;
+        i += plain;
+      } else if (static_cast<unsigned char>(in[i]) < 0x80) {
+        *o++ = in[i++];
         continue;
       }
-      const HighTable::Entry& high = table.Entries[b - 0x80];
+      const HighTable::Entry& high = table.Entries[static_cast<unsigned char>(in[i]) - 0x80];
       std::memcpy(o, high.Bytes, sizeof high.Bytes);
       o += high.Length;
       replaced += high.Replaced ? 1 : 0;

@@ -33,5 +33,24 @@ TEST(TextConverter, ConvertsAndCountsWhatTheTargetCannotHold) {
   ResetReplacedCharacters();
 }
 
+// A single-byte page is converted eight bytes a step: a character outside
+// ASCII at every place of a word, and in the tail after the last whole word,
+// comes out as the same text converted one byte at a time.
+TEST(TextConverter, EveryPlaceOfAWordConvertsAlike) {
+  const TextConverter toUtf8(1252, 65001);
+  std::string oneByOne[256];
+  for (int b = 0; b < 256; ++b) oneByOne[b] = toUtf8.Convert(std::string(1, static_cast<char>(b)));
+  for (size_t length = 1; length <= 27; ++length) {
+    for (size_t place = 0; place < length; ++place) {
+      std::string in(length, 'a');
+      in[place] = '\xE9';
+      if (place + 9 < length) in[place + 9] = '\xFC';
+      std::string expected;
+      for (const char c : in) expected += oneByOne[static_cast<unsigned char>(c)];
+      EXPECT_EQ(toUtf8.Convert(in), expected) << "length " << length << ", place " << place;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bde
