@@ -247,8 +247,10 @@ bde::TField* TKzECustomDBDataEngine::FindField(TKzEColumn* column) {
   // A column filled from the table names its field by position: a second
   // field of the same name is not the first one.
   const int index = column->FieldIndex();
-  if (index >= 0 && index < dataSet->FieldCount() && dataSet->Fields(index)->FieldName() == name)
-    return dataSet->Fields(index);
+  if (index >= 0 && index < dataSet->FieldCount()) {
+    bde::TField* field = dataSet->Fields(index);
+    if (field->FieldName() == name) return field;
+  }
   TFieldLookup& lookup = LookupOf(column);
   // Fields live from one opening of the dataset to the next, and keep their
   // names: the same field object at the same position is still the answer.
