@@ -4,6 +4,7 @@
 // from there into the workbook file), so memo texts of any number keep memory
 // flat; short strings that repeat are stored once.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,15 +48,18 @@ class TXlsSst {
   // known only at the end), later ones go to the spool.
   void EndRecord();
   // Room left in the record being built.
-  std::size_t Room() const { return kMaxRecordBody - body_.size(); }
+  std::size_t Room() const { return kMaxRecordBody - bodySize_; }
 
   struct TBucket {
     uint32_t RecordOffset;  // from the start of the SST record
     uint16_t InRecord;      // from the start of the record holding the string
   };
 
-  std::string first_;         // the SST record, header included
-  std::string body_;          // body of the record being built
+  std::string first_;  // the SST record, header included
+  // Body of the record being built, its first 8 bytes the counts (filled
+  // in at the end) while it is the SST record.
+  std::array<char, kMaxRecordBody> body_{};
+  std::size_t bodySize_ = 8;
   uint64_t recordStart_ = 0;  // offset of the record being built from the SST start
   bool inFirst_ = true;
   TXlsSpool spool_;

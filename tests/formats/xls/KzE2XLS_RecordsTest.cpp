@@ -121,26 +121,26 @@ TEST(XlsText, ConvertedFromTheAnsiCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(ToXlsText(c.Ansi, c.CodePage).Units, c.Units);
+    EXPECT_EQ(ToXlsText(c.Ansi, c.CodePage).Units(), c.Units);
   }
   EXPECT_TRUE(ToXlsText("M\xFCller", 1252).Compressed());
   EXPECT_FALSE(ToXlsText("\x80", 1252).Compressed());
 }
 
 TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
-  EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Units.size(), kMaxCellText);
+  EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Length(), kMaxCellText);
   // 32766 ASCII characters and one outside the BMP: its pair does not fit.
   std::string utf8(kMaxCellText - 1, 'x');
   utf8 += "\xF0\x9F\x98\x80";
   const TXlsText text = ToXlsText(utf8, 65001);
-  EXPECT_EQ(text.Units.size(), kMaxCellText - 1);
+  EXPECT_EQ(text.Length(), kMaxCellText - 1);
   // Two-byte characters count once each.
   EXPECT_EQ(ToXlsText(std::string(2 * 20000, '\xC3').replace(1, std::string::npos, "") + std::string(), 65001)
-                .Units.size(),
+                .Length(),
             1u);
   std::string umlauts;
   for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xBC";
-  EXPECT_EQ(ToXlsText(umlauts, 65001).Units, std::u16string(kMaxCellText, u'\u00FC'));
+  EXPECT_EQ(ToXlsText(umlauts, 65001).Units(), std::u16string(kMaxCellText, u'\u00FC'));
 }
 
 TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
