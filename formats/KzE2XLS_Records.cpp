@@ -161,7 +161,20 @@ TConverted FromUtf8(std::string_view s, char* out) {
       i += 8;
       n += 8;
     }
-    while (i < size && n < kMaxCellText && in[i] < 0x80) out[n++] = static_cast<char>(in[i++]);
+    if (i < size && i + 8 > size && size >= 8 && size == wordEnd) {
+      // The last bytes: the word that ends the text, with those read
+      // already shifted out (zeros, read as ASCII, come in).
+      uint64_t word;
+      std::memcpy(&word, in + size - 8, 8);
+      word >>= 8 * (8 - (size - i));
+      std::memcpy(out + n, &word, 8);
+      const uint64_t high = word & 0x8080808080808080ull;
+      const std::size_t ascii = high != 0 ? static_cast<std::size_t>(std::countr_zero(high) / 8) : size - i;
+      i += ascii;
+      n += ascii;
+    } else {
+      while (i < size && n < kMaxCellText && in[i] < 0x80) out[n++] = static_cast<char>(in[i++]);
+    }
     if (i == size || n == kMaxCellText) return {n, false};
     // U+0080 to U+00FF: lead byte C2 or C3 and one continuation byte.
     if ((in[i] & 0xFE) == 0xC2 && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
@@ -274,6 +287,26 @@ const TByteTable* ByteTable(int codePage) {
 
 }  // namespace
 
+// Text in a code page other than UTF-8 into `out`, with room as for
+// FromUtf8; false for a code page of more than one byte a character.
+[[gnu::noinline]] static bool FromSingleByte(std::string_view ansi, int codePage, char* out,
+                                             TConverted& converted) {
+  if (IsAscii(ansi)) {
+    converted = FromUtf8(ansi.substr(0, kMaxCellText), out);
+    return true;
+  }
+  const TByteTable* table = ByteTable(codePage);
+  if (table == nullptr) return false;
+  converted = FromBytes(ansi, *table, out);
+  return true;
+}
+
+// Text of a multi-byte code page through UTF-8 (apart, so that the common
+// way needs no string of its own).
+[[gnu::noinline]] static void FromMultiByte(std::string_view ansi, int codePage, TXlsText& text) {
+  ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
+}
+
 void PutWord(std::string& out, uint16_t v) {
   const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
   out.append(bytes, 2);
@@ -310,7 +343,8 @@ std::u16string TXlsText::Units() const {
 }
 
 char* TXlsText::Reserve(std::size_t size) {
-  if (bytes_.size() < size + kPadding) bytes_.resize(size + kPadding);
+  if (bytes_.size() < size + kPadding) [[unlikely]]
+    bytes_.resize(size + kPadding);
   return bytes_.data();
 }
 
@@ -326,12 +360,8 @@ void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
   TConverted converted{};
   if (codePage == 65001) {
     converted = FromUtf8(ansi, out);
-  } else if (IsAscii(ansi)) {
-    converted = FromUtf8(ansi.substr(0, kMaxCellText), out);
-  } else if (const TByteTable* table = ByteTable(codePage)) {
-    converted = FromBytes(ansi, *table, out);
-  } else {
-    ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
+  } else if (!FromSingleByte(ansi, codePage, out, converted)) {
+    FromMultiByte(ansi, codePage, text);
     return;
   }
   text.size_ = converted.Size;

@@ -40,7 +40,10 @@ std::size_t Words(const TXlsText& text, uint64_t (&words)[kShareableWords], uint
     words[k] = word;
     h = (h ^ word) * kMultiplier;
   }
-  hash = static_cast<uint32_t>(h ^ (h >> 32));
+  // A product's bits depend only on the factors' bits below them: the high
+  // half, where every byte counts, is folded in and the hash is taken from
+  // the top of one more product.
+  hash = static_cast<uint32_t>(((h ^ (h >> 32)) * kMultiplier) >> 32);
   return count;
 }
 
@@ -90,7 +93,7 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
   const std::string_view bytes = text.Bytes();
   const bool compressed = text.Compressed();
   TRecent* slot = nullptr;
-  uint64_t words[kShareableWords];
+  uint64_t words[kShareableWords] = {};
   std::size_t count = 0;
   if (length <= kShareableLength) {
     uint32_t hash = 0;
@@ -109,19 +112,20 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
     slot->Index = index;
     slot->Size = static_cast<uint8_t>(bytes.size());
     slot->Compressed = compressed;
-    for (std::size_t k = 0; k < count; ++k) slot->Words[k] = words[k];
+    std::memcpy(slot->Words, words, sizeof words);
   }
 
   // The string's header (count and option byte) never splits.
   if (Room() < 4) EndRecord();
-  if (index % stride_ == 0) {
+  // (The stride is a power of two.)
+  if ((index & (stride_ - 1)) == 0) {
     if (buckets_.size() == kMaxBuckets) {
       // Twice as many strings per bucket: keep every other one.
       for (std::size_t i = 0; i < buckets_.size() / 2; ++i) buckets_[i] = buckets_[2 * i];
       buckets_.resize(buckets_.size() / 2);
       stride_ *= 2;
     }
-    if (index % stride_ == 0)
+    if ((index & (stride_ - 1)) == 0)
       buckets_.push_back({static_cast<uint32_t>(recordStart_), static_cast<uint16_t>(4 + bodySize_)});
   }
   const char option = compressed ? 0x00 : 0x01;

@@ -127,6 +127,52 @@ TEST(XlsText, ConvertedFromTheAnsiCodePage) {
   EXPECT_FALSE(ToXlsText("\x80", 1252).Compressed());
 }
 
+// Texts of every length up to a few words with a character outside ASCII at
+// every place (read a word at a time, such a character ends a run): the
+// characters come out whole, in the form they ask for.
+TEST(XlsText, EveryPlaceOfACharacterOutsideAscii) {
+  struct {
+    const char* Name;
+    char16_t Unit;       // at the place
+    char16_t Last;       // at the end, 0 for none
+    const char* Cp1252;  // the place's character in code page 1252
+  } kinds[] = {
+      {"latin-1", u'\u00E9', 0, "\xE9"},
+      {"wide", u'\u20AC', 0, "\x80"},
+      {"latin-1, then a wide end", u'\u00FC', u'\u20AC', "\xFC"},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(std::string(kind.Name) + ", length " + std::to_string(length) + ", at " +
+                     std::to_string(at));
+        std::u16string units;
+        std::string cp1252;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i == at) {
+            units += kind.Unit;
+            cp1252 += kind.Cp1252;
+          } else if (kind.Last != 0 && i + 1 == length) {
+            units += kind.Last;
+            cp1252 += '\x80';
+          } else {
+            units += static_cast<char16_t>(u'a' + i % 26);
+            cp1252 += static_cast<char>('a' + i % 26);
+          }
+        }
+        bool compressed = true;
+        for (char16_t u : units) compressed = compressed && u < 0x100;
+        for (const TXlsText& text :
+             {ToXlsText(ToUtf8(TXlsText::FromUnits(units)), 65001), ToXlsText(cp1252, 1252)}) {
+          EXPECT_EQ(text.Units(), units);
+          EXPECT_EQ(text.Compressed(), compressed);
+          EXPECT_EQ(text.Bytes().size(), compressed ? length : 2 * length);
+        }
+      }
+    }
+  }
+}
+
 TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
   EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Length(), kMaxCellText);
   // 32766 ASCII characters and one outside the BMP: its pair does not fit.
@@ -141,6 +187,16 @@ TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
   std::string umlauts;
   for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xBC";
   EXPECT_EQ(ToXlsText(umlauts, 65001).Units(), std::u16string(kMaxCellText, u'\u00FC'));
+  // A character past the limit does not change the form of those kept.
+  for (const auto& [ansi, codePage] : {std::pair{std::string(kMaxCellText, 'x') + "\xE2\x82\xAC", 65001},
+                                       std::pair{std::string(kMaxCellText, 'x') + "\x80", 1252}}) {
+    const TXlsText kept = ToXlsText(ansi, codePage);
+    EXPECT_TRUE(kept.Compressed());
+    EXPECT_EQ(kept.Length(), kMaxCellText);
+  }
+  const TXlsText wide = ToXlsText("\x80" + std::string(40000, 'x'), 1252);
+  EXPECT_FALSE(wide.Compressed());
+  EXPECT_EQ(wide.Units(), u"\u20AC" + std::u16string(kMaxCellText - 1, u'x'));
 }
 
 TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
@@ -185,6 +241,36 @@ TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
     const std::string expected = b == 0 ? "Name" : "s" + std::to_string(8 * b - 3);
     EXPECT_EQ(kztest::xls::ReadString(bytes, {}, at, false), expected) << "bucket " << b;
   }
+}
+
+// Short strings are shared by their characters: not by their bytes alone
+// (the same bytes in the other form are another string), and not by what a
+// reused text held before.
+TEST(XlsSst, RepeatsSharedByTheirCharacters) {
+  TXlsSst sst;
+  TXlsText reused;
+  ToXlsText("abcdefghijklmnopqrstuvwxyz", 1252, reused);
+  EXPECT_EQ(sst.Add(reused), 0u);
+  ToXlsText("abc", 1252, reused);
+  EXPECT_EQ(sst.Add(reused), 1u);
+  EXPECT_EQ(sst.Add(ToXlsText("abc", 1252)), 1u);
+  EXPECT_EQ(sst.Add(TXlsText::FromUnits(u"\u4241")), 2u) << "bytes 41 42, one character";
+  EXPECT_EQ(sst.Add(ToXlsText("AB", 1252)), 3u);
+  EXPECT_EQ(sst.Add(TXlsText::FromUnits(u"\u4241")), 2u);
+  // Every length of a shareable string, each differing from the one before
+  // only in its last byte.
+  for (std::size_t length = 1; length <= 32; ++length) {
+    SCOPED_TRACE(length);
+    std::string s(length, 'q');
+    const uint32_t first = sst.Add(ToXlsText(s, 1252));
+    s.back() = 'z';
+    const uint32_t second = sst.Add(ToXlsText(s, 1252));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(sst.Add(ToXlsText(s, 1252)), second);
+    s.back() = 'q';
+    EXPECT_EQ(sst.Add(ToXlsText(s, 1252)), first);
+  }
+  EXPECT_EQ(sst.UniqueCount(), 4u + 2 * 32);
 }
 
 // Bytes that differ from sector to sector, so that a sector out of place shows.
