@@ -144,6 +144,14 @@ TConverted FromUtf8(std::string_view s, char* out) {
   const std::size_t wordEnd = std::min(size, kMaxCellText);
   std::size_t i = 0;  // bytes read
   std::size_t n = 0;  // characters written, never more than bytes read
+  // U+0080 to U+00FF at `i` (lead byte C2 or C3 and one continuation byte)
+  // as its one byte.
+  const auto latin1 = [&] {
+    if ((in[i] & 0xFE) != 0xC2 || i + 1 == size || (in[i + 1] & 0xC0) != 0x80) return false;
+    out[n++] = static_cast<char>(((in[i] & 0x1F) << 6) | (in[i + 1] & 0x3F));
+    i += 2;
+    return true;
+  };
   for (;;) {
     // ASCII eight bytes at a time, all of them copied: those from the first
     // one above 0x7F on are written over later.
@@ -156,7 +164,8 @@ TConverted FromUtf8(std::string_view s, char* out) {
         const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
         i += ascii;
         n += ascii;
-        break;
+        if (!latin1()) break;
+        continue;
       }
       i += 8;
       n += 8;
@@ -176,13 +185,7 @@ TConverted FromUtf8(std::string_view s, char* out) {
       while (i < size && n < kMaxCellText && in[i] < 0x80) out[n++] = static_cast<char>(in[i++]);
     }
     if (i == size || n == kMaxCellText) return {n, false};
-    // U+0080 to U+00FF: lead byte C2 or C3 and one continuation byte.
-    if ((in[i] & 0xFE) == 0xC2 && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
-      out[n++] = static_cast<char>(((in[i] & 0x1F) << 6) | (in[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    break;
+    if (!latin1()) break;
   }
   // A character from U+0100 on: two-byte units from here.
   Widen(out, n);
@@ -287,26 +290,6 @@ const TByteTable* ByteTable(int codePage) {
 
 }  // namespace
 
-// Text in a code page other than UTF-8 into `out`, with room as for
-// FromUtf8; false for a code page of more than one byte a character.
-[[gnu::noinline]] static bool FromSingleByte(std::string_view ansi, int codePage, char* out,
-                                             TConverted& converted) {
-  if (IsAscii(ansi)) {
-    converted = FromUtf8(ansi.substr(0, kMaxCellText), out);
-    return true;
-  }
-  const TByteTable* table = ByteTable(codePage);
-  if (table == nullptr) return false;
-  converted = FromBytes(ansi, *table, out);
-  return true;
-}
-
-// Text of a multi-byte code page through UTF-8 (apart, so that the common
-// way needs no string of its own).
-[[gnu::noinline]] static void FromMultiByte(std::string_view ansi, int codePage, TXlsText& text) {
-  ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
-}
-
 void PutWord(std::string& out, uint16_t v) {
   const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
   out.append(bytes, 2);
@@ -344,9 +327,11 @@ std::u16string TXlsText::Units() const {
 
 char* TXlsText::Reserve(std::size_t size) {
   if (bytes_.size() < size + kPadding) [[unlikely]]
-    bytes_.resize(size + kPadding);
+    Grow(size + kPadding);
   return bytes_.data();
 }
+
+void TXlsText::Grow(std::size_t size) { bytes_.resize(size); }
 
 TXlsText ToXlsText(std::string_view ansi, int codePage) {
   TXlsText text;
@@ -354,16 +339,29 @@ TXlsText ToXlsText(std::string_view ansi, int codePage) {
   return text;
 }
 
-void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
-  // Never more units than bytes, and two bytes to a unit at most.
+void TXlsText::FromCodePage(std::string_view ansi, int codePage, TXlsText& text) {
   char* out = text.Reserve(2 * std::min(ansi.size(), kMaxCellText));
   TConverted converted{};
-  if (codePage == 65001) {
-    converted = FromUtf8(ansi, out);
-  } else if (!FromSingleByte(ansi, codePage, out, converted)) {
-    FromMultiByte(ansi, codePage, text);
+  if (IsAscii(ansi)) {
+    converted = FromUtf8(ansi.substr(0, kMaxCellText), out);
+  } else if (const TByteTable* table = ByteTable(codePage)) {
+    converted = FromBytes(ansi, *table, out);
+  } else {
+    // A code page of more than one byte a character: through UTF-8.
+    ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
     return;
   }
+  text.size_ = converted.Size;
+  text.wide_ = converted.Wide;
+}
+
+void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
+  if (codePage != 65001) {
+    TXlsText::FromCodePage(ansi, codePage, text);
+    return;
+  }
+  // Never more units than bytes, and two bytes to a unit at most.
+  const TConverted converted = FromUtf8(ansi, text.Reserve(2 * std::min(ansi.size(), kMaxCellText)));
   text.size_ = converted.Size;
   text.wide_ = converted.Wide;
 }

@@ -78,9 +78,12 @@ class TXlsText {
 
  private:
   friend void ToXlsText(std::string_view ansi, int codePage, TXlsText& text);
+  // ToXlsText for a code page other than UTF-8.
+  static void FromCodePage(std::string_view ansi, int codePage, TXlsText& text);
   // Room for `size` bytes and the padding at the start of the storage,
   // which only grows.
   char* Reserve(std::size_t size);
+  [[gnu::noinline]] void Grow(std::size_t size);
 
   std::string bytes_;  // only the first size_ bytes are the text
   std::size_t size_ = 0;
