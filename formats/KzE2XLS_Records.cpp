@@ -367,8 +367,22 @@ void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
 }
 
 std::string ToUtf8(const TXlsText& text) {
-  const std::u16string units = text.Units();
   std::string out;
+  if (text.Compressed()) {
+    // U+0000 to U+00FF: one or two bytes each.
+    out.reserve(text.Length());
+    for (const char b : text.Bytes()) {
+      const auto c = static_cast<unsigned char>(b);
+      if (c < 0x80) {
+        out.push_back(b);
+      } else {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    }
+    return out;
+  }
+  const std::u16string units = text.Units();
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
