@@ -187,12 +187,16 @@ TConverted FromUtf8(std::string_view s, char* out) {
     if (i == size || n == kMaxCellText) return {n, false};
     if (!latin1()) break;
   }
-  // A character from U+0100 on: two-byte units from here.
+  // A character from U+0100 on: two-byte units from here, unless it is
+  // past the limit (then the text kept needs none).
+  std::size_t next = i;
+  const char32_t c = NextUtf8(in, size, next);
+  if (n + (c < 0x10000 ? 1 : 2) > kMaxCellText) return {n, false};
   Widen(out, n);
-  while (i < size) {
-    std::size_t next = i;
+  StoreUnits(out, n, c);
+  for (i = next; i < size; i = next) {
+    next = i;
     if (!StoreUnits(out, n, NextUtf8(in, size, next))) break;
-    i = next;
   }
   return {2 * n, true};
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "formats/KzE2XLS_Container.h"
@@ -180,6 +181,7 @@ TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
   utf8 += "\xF0\x9F\x98\x80";
   const TXlsText text = ToXlsText(utf8, 65001);
   EXPECT_EQ(text.Length(), kMaxCellText - 1);
+  EXPECT_TRUE(text.Compressed()) << "the pair left out does not change the form";
   // Two-byte characters count once each.
   EXPECT_EQ(ToXlsText(std::string(2 * 20000, '\xC3').replace(1, std::string::npos, "") + std::string(), 65001)
                 .Length(),
@@ -271,6 +273,27 @@ TEST(XlsSst, RepeatsSharedByTheirCharacters) {
     EXPECT_EQ(sst.Add(ToXlsText(s, 1252)), first);
   }
   EXPECT_EQ(sst.UniqueCount(), 4u + 2 * 32);
+}
+
+// Many strings, repeated or not, short and long, in both forms, across the
+// CONTINUE records: the index each one gets reads back as that string.
+TEST(XlsSst, EveryIndexReadsBackItsString) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {"a", "Zu", "\xC3\xBC", "\xE2\x82\xAC", "12345678", "\xF0\x9F\x98\x80", " "};
+  TXlsSst sst;
+  std::vector<std::pair<std::string, uint32_t>> added;
+  for (int k = 0; k < 4000; ++k) {
+    std::string utf8;
+    const int count = k % 50 == 0 ? 3000 : static_cast<int>(random() % 12);
+    for (int p = 0; p < count; ++p) utf8 += pieces[random() % std::size(pieces)];
+    added.emplace_back(utf8, sst.Add(ToXlsText(utf8, 65001)));
+  }
+  std::string bytes;
+  sst.Write(0, [&](std::string_view b) { bytes.append(b); });
+  const auto book = kztest::xls::ReadBookStream(bytes + Hex("0A 00 00 00"));
+  ASSERT_EQ(book.Sst.size(), sst.UniqueCount());
+  EXPECT_LT(sst.UniqueCount(), added.size()) << "repeats are shared";
+  for (const auto& [utf8, index] : added) ASSERT_EQ(book.Sst.at(index), utf8);
 }
 
 // Bytes that differ from sector to sector, so that a sector out of place shows.
