@@ -69,22 +69,26 @@ TXlsSst::TXlsSst(TXlsContainer* container)
 TXlsSst::~TXlsSst() = default;
 
 void TXlsSst::EndRecord() {
-  char header[4];
-  header[0] = static_cast<char>((inFirst_ ? kRecSst : kRecContinue) & 0xFF);
-  header[1] = static_cast<char>((inFirst_ ? kRecSst : kRecContinue) >> 8);
+  char* header = records_.get() + recordsSize_;
+  const uint16_t id = inFirst_ ? kRecSst : kRecContinue;
+  header[0] = static_cast<char>(id & 0xFF);
+  header[1] = static_cast<char>(id >> 8);
   header[2] = static_cast<char>(bodySize_ & 0xFF);
   header[3] = static_cast<char>(bodySize_ >> 8);
-  const std::string_view body(body_.data(), bodySize_);
   if (inFirst_) {
-    first_.assign(header, 4);
-    first_ += body;
+    first_.assign(header, 4 + bodySize_);
     inFirst_ = false;
   } else {
-    spool_.Append({header, 4});
-    spool_.Append(body);
+    recordsSize_ += 4 + bodySize_;
+    if (recordsSize_ >= kRecordsChunk) FlushRecords();
   }
   recordStart_ += 4 + bodySize_;
   bodySize_ = 0;
+}
+
+void TXlsSst::FlushRecords() {
+  spool_.Append({records_.get(), recordsSize_});
+  recordsSize_ = 0;
 }
 
 uint32_t TXlsSst::Add(const TXlsText& text) {
@@ -129,7 +133,7 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
       buckets_.push_back({static_cast<uint32_t>(recordStart_), static_cast<uint16_t>(4 + bodySize_)});
   }
   const char option = compressed ? 0x00 : 0x01;
-  char* out = body_.data() + bodySize_;
+  char* out = Body() + bodySize_;
   out[0] = static_cast<char>(length & 0xFF);
   out[1] = static_cast<char>(length >> 8);
   out[2] = option;
@@ -141,10 +145,10 @@ uint32_t TXlsSst::Add(const TXlsText& text) {
   while (done < bytes.size()) {
     if (Room() < unitSize) {
       EndRecord();
-      body_[bodySize_++] = option;
+      Body()[bodySize_++] = option;
     }
     const std::size_t n = std::min(bytes.size() - done, Room() / unitSize * unitSize);
-    std::memcpy(body_.data() + bodySize_, bytes.data() + done, n);
+    std::memcpy(Body() + bodySize_, bytes.data() + done, n);
     bodySize_ += n;
     done += n;
   }
@@ -166,12 +170,14 @@ std::string TXlsSst::ExtSst(uint64_t streamPosition) const {
 
 uint64_t TXlsSst::Size() const {
   const uint64_t sst =
-      inFirst_ ? 4 + bodySize_ : first_.size() + spool_.Size() + (bodySize_ == 0 ? 0 : 4 + bodySize_);
+      inFirst_ ? 4 + bodySize_
+               : first_.size() + spool_.Size() + recordsSize_ + (bodySize_ == 0 ? 0 : 4 + bodySize_);
   return sst + 4 + 2 + 8 * buckets_.size();
 }
 
 void TXlsSst::Close() {
   if (inFirst_ || bodySize_ != 0) EndRecord();
+  FlushRecords();
   std::string counts;
   PutDword(counts, total_);
   PutDword(counts, unique_);
