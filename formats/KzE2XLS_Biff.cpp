@@ -63,9 +63,18 @@ class TBiffBook : public TKzXLSBook {
   // column mostly look alike.
   uint16_t ColumnXf(int col, const TXLSCellLook& look) {
     const uint32_t key = Key(look);
+    if (static_cast<std::size_t>(col) < lastXfs_.size()) {
+      const auto& last = lastXfs_[static_cast<std::size_t>(col)];
+      if (last.second != 0 && last.first == key) return last.second;
+    }
+    return NewColumnXf(col, look, key);
+  }
+  // The XF of a column whose look is new (apart, so that the way of the
+  // cells that look as the last one stays short).
+  [[gnu::noinline]] uint16_t NewColumnXf(int col, const TXLSCellLook& look, uint32_t key) {
     if (static_cast<std::size_t>(col) >= lastXfs_.size()) lastXfs_.resize(static_cast<std::size_t>(col) + 1);
     auto& last = lastXfs_[static_cast<std::size_t>(col)];
-    if (last.second == 0 || last.first != key) last = {key, Xf(look)};
+    last = {key, Xf(look)};
     return last.second;
   }
 

@@ -79,12 +79,17 @@ void TXlsContainer::WriteAt(uint64_t offset, std::string_view bytes) {
   }
 }
 
-void TXlsContainer::PutSectors(std::string_view bytes, TSectorChain& chain) {
-  if (bytes.size() % kSectorSize != 0) throw std::logic_error("compound document: part of partial sectors");
-  if (bytes.empty()) return;
-  const uint32_t count = SectorCount(bytes.size());
+void TXlsContainer::PutSectors(std::string_view bytes, TSectorChain& chain) { PutSectors(bytes, {}, chain); }
+
+void TXlsContainer::PutSectors(std::string_view first, std::string_view second, TSectorChain& chain) {
+  const uint64_t size = uint64_t{first.size()} + second.size();
+  if (size % kSectorSize != 0) throw std::logic_error("compound document: part of partial sectors");
+  if (size == 0) return;
+  const uint32_t count = SectorCount(size);
   if (sectors_ > kDifatSector - 1 - count) Fail("the workbook is too large");
-  WriteAt((uint64_t{sectors_} + 1) * kSectorSize, bytes);
+  const uint64_t offset = (uint64_t{sectors_} + 1) * kSectorSize;
+  WriteAt(offset, first);
+  WriteAt(offset + first.size(), second);
   Append(chain, sectors_, count);
   sectors_ += count;
 }

@@ -33,6 +33,8 @@ class TXlsContainer {
   // Whole sectors (a multiple of kSectorSize bytes) at the end of the file;
   // they join `chain`.
   void PutSectors(std::string_view bytes, TSectorChain& chain);
+  // The same for sectors whose bytes are `first` followed by `second`.
+  void PutSectors(std::string_view first, std::string_view second, TSectorChain& chain);
 
   // One part of the stream: bytes not yet written, or sectors already in the
   // file (Chain). Every part but the last must be whole sectors long.

@@ -1,8 +1,9 @@
 #include "formats/KzE2XLS_Records.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -20,120 +21,245 @@ void PutHeader(std::string& out, uint16_t id, std::size_t length) {
   PutWord(out, static_cast<uint16_t>(length));
 }
 
-// A cell record's header and fixed fields gathered on the stack and appended
-// at once: cells are written once each, so this is the hot path.
-class TFixedBytes {
- public:
-  void Word(uint16_t v) {
-    bytes_[count_++] = static_cast<char>(v & 0xFF);
-    bytes_[count_++] = static_cast<char>(v >> 8);
+// Little-endian words and dwords at `out`: one store each on a
+// little-endian machine.
+void StoreWord(char* out, uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 2);
+  } else {
+    out[0] = static_cast<char>(v & 0xFF);
+    out[1] = static_cast<char>(v >> 8);
   }
-  void Dword(uint32_t v) {
-    Word(static_cast<uint16_t>(v & 0xFFFF));
-    Word(static_cast<uint16_t>(v >> 16));
-  }
-  void AppendTo(std::string& out) const { out.append(bytes_, count_); }
+}
 
- private:
-  char bytes_[24];
-  std::size_t count_ = 0;
+void StoreDword(char* out, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 4);
+  } else {
+    StoreWord(out, static_cast<uint16_t>(v & 0xFFFF));
+    StoreWord(out + 2, static_cast<uint16_t>(v >> 16));
+  }
+}
+
+// A cell record's header and its row, column and XF; returns where the rest
+// of the body goes.
+char* StoreCellStart(char* out, uint16_t id, uint16_t length, uint16_t row, uint16_t col, uint16_t xf) {
+  StoreWord(out, id);
+  StoreWord(out + 2, length);
+  StoreWord(out + 4, row);
+  StoreWord(out + 6, col);
+  StoreWord(out + 8, xf);
+  return out + 10;
+}
+
+// The code point of the UTF-8 sequence at `in[i]`, `i` moved past it; a
+// byte that starts no valid sequence is U+FFFD and moves `i` by one.
+char32_t NextUtf8(const unsigned char* in, std::size_t size, std::size_t& i) {
+  const unsigned char b = in[i];
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  std::size_t len = 0;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    c = b & 0x07;
+  }
+  bool valid = len > 0 && i + len <= size;
+  for (std::size_t k = 1; valid && k < len; ++k) {
+    const unsigned char cont = in[i + k];
+    if ((cont & 0xC0) != 0x80) valid = false;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not characters.
+  if (valid && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+                (len == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
+    valid = false;
+  }
+  if (!valid) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return c;
+}
+
+// Adds the code point as UTF-16 units to the `units` already at `out` (two
+// bytes each) unless they would pass kMaxCellText; false when they would.
+bool StoreUnits(char* out, std::size_t& units, char32_t c) {
+  if (c < 0x10000) {
+    if (units == kMaxCellText) return false;
+    StoreWord(out + 2 * units++, static_cast<uint16_t>(c));
+    return true;
+  }
+  if (units + 2 > kMaxCellText) return false;
+  c -= 0x10000;
+  StoreWord(out + 2 * units++, static_cast<uint16_t>(0xD800 + (c >> 10)));
+  StoreWord(out + 2 * units++, static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+  return true;
+}
+
+// The `count` one-byte characters at `out` as two-byte units, in place.
+void Widen(char* out, std::size_t count) {
+  for (std::size_t i = count; i-- > 0;) {
+    out[2 * i] = out[i];
+    out[2 * i + 1] = 0;
+  }
+}
+
+bool IsAscii(std::string_view s) {
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (in[i] >= 0x80) return false;
+  return true;
+}
+
+// The characters of a converted text: its size in bytes at the start of the
+// buffer and whether they are two-byte units.
+struct TConverted {
+  std::size_t Size;
+  bool Wide;
 };
 
-TFixedBytes CellStart(uint16_t id, std::size_t length, uint16_t row, uint16_t col, uint16_t xf) {
-  TFixedBytes f;
-  f.Word(id);
-  f.Word(static_cast<uint16_t>(length));
-  f.Word(row);
-  f.Word(col);
-  f.Word(xf);
-  return f;
-}
-
-// Appends the code point as UTF-16.
-void PutUnit(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-}
-
-// UTF-8 to UTF-16 into `out` (replaced); a byte that starts no valid
-// sequence becomes U+FFFD.
-void Utf8ToUtf16(std::string_view s, std::u16string& out) {
-  // Never more units than bytes: written in place, then cut to size.
-  out.resize(s.size());
-  char16_t* put = out.data();
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      *put++ = b;
-      ++i;
-      continue;
+// UTF-8 into `out`, which has room for two bytes per byte of `s` (up to
+// kMaxCellText units): one byte per character as long as every character is
+// below U+0100, then two-byte units.
+TConverted FromUtf8(std::string_view s, char* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t size = s.size();
+  // Up to here whole words fit the input and the characters kept.
+  const std::size_t wordEnd = std::min(size, kMaxCellText);
+  std::size_t i = 0;  // bytes read
+  std::size_t n = 0;  // characters written, never more than bytes read
+  // U+0080 to U+00FF at `i` (lead byte C2 or C3 and one continuation byte)
+  // as its one byte.
+  const auto latin1 = [&] {
+    if ((in[i] & 0xFE) != 0xC2 || i + 1 == size || (in[i + 1] & 0xC0) != 0x80) return false;
+    out[n++] = static_cast<char>(((in[i] & 0x1F) << 6) | (in[i + 1] & 0x3F));
+    i += 2;
+    return true;
+  };
+  for (;;) {
+    // ASCII eight bytes at a time, all of them copied: those from the first
+    // one above 0x7F on are written over later.
+    while (i + 8 <= wordEnd) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      std::memcpy(out + n, &word, 8);
+      const uint64_t high = word & 0x8080808080808080ull;
+      if (high != 0) {
+        const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
+        i += ascii;
+        n += ascii;
+        if (!latin1()) break;
+        continue;
+      }
+      i += 8;
+      n += 8;
     }
-    std::size_t len = 0;
-    char32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      c = b & 0x07;
-    }
-    bool valid = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto cont = static_cast<unsigned char>(s[i + k]);
-      if ((cont & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (valid && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                  (len == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
-      valid = false;
-    }
-    if (!valid) {
-      *put++ = u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (c < 0x10000) {
-      *put++ = static_cast<char16_t>(c);
+    if (i < size && i + 8 > size && size >= 8 && size == wordEnd) {
+      // The last bytes: the word that ends the text, with those read
+      // already shifted out (zeros, read as ASCII, come in).
+      uint64_t word;
+      std::memcpy(&word, in + size - 8, 8);
+      word >>= 8 * (8 - (size - i));
+      std::memcpy(out + n, &word, 8);
+      const uint64_t high = word & 0x8080808080808080ull;
+      const std::size_t ascii = high != 0 ? static_cast<std::size_t>(std::countr_zero(high) / 8) : size - i;
+      i += ascii;
+      n += ascii;
     } else {
-      c -= 0x10000;
-      *put++ = static_cast<char16_t>(0xD800 + (c >> 10));
-      *put++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      while (i < size && n < kMaxCellText && in[i] < 0x80) out[n++] = static_cast<char>(in[i++]);
     }
-    i += len;
+    if (i == size || n == kMaxCellText) return {n, false};
+    if (!latin1()) break;
   }
-  out.resize(static_cast<std::size_t>(put - out.data()));
+  // A character from U+0100 on: two-byte units from here, unless it is
+  // past the limit (then the text kept needs none).
+  std::size_t next = i;
+  const char32_t c = NextUtf8(in, size, next);
+  if (n + (c < 0x10000 ? 1 : 2) > kMaxCellText) return {n, false};
+  Widen(out, n);
+  StoreUnits(out, n, c);
+  for (i = next; i < size; i = next) {
+    next = i;
+    if (!StoreUnits(out, n, NextUtf8(in, size, next))) break;
+  }
+  return {2 * n, true};
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  Utf8ToUtf16(s, out);
-  return out;
+// The characters of the bytes of a single-byte code page.
+struct TByteTable {
+  std::array<char16_t, 256> Units{};
+  bool AsciiSame = true;  // every byte below 0x80 is that character
+};
+
+// Bytes of a single-byte code page into `out` through its table, with room
+// as for FromUtf8.
+TConverted FromBytes(std::string_view s, const TByteTable& table, char* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t size = std::min(s.size(), kMaxCellText);
+  std::size_t n = 0;
+  while (n < size) {
+    // ASCII eight bytes at a time where the code page keeps it, as in
+    // FromUtf8.
+    while (table.AsciiSame && n + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, in + n, 8);
+      std::memcpy(out + n, &word, 8);
+      const uint64_t high = word & 0x8080808080808080ull;
+      if (high != 0) {
+        n += static_cast<std::size_t>(std::countr_zero(high) / 8);
+        break;
+      }
+      n += 8;
+    }
+    if (n == size) break;
+    const char16_t c = table.Units[in[n]];
+    if (c >= 0x100) {
+      Widen(out, n);
+      for (; n < size; ++n) StoreWord(out + 2 * n, table.Units[in[n]]);
+      return {2 * n, true};
+    }
+    out[n++] = static_cast<char>(c);
+  }
+  return {n, false};
 }
 
-using TByteTable = std::array<char32_t, 256>;
-
-// The characters of the bytes of a single-byte code page, from the code
-// page conversion, made once per code page; none for a multi-byte page.
+// The table of a single-byte code page, from the code page conversion, made
+// once per code page; none for a multi-byte page.
 const TByteTable* ByteTable(int codePage) {
   struct TEntry {
     int CodePage;
     std::optional<TByteTable> Table;
   };
+  // The last one asked for, without the lock.
+  thread_local int lastCodePage = -1;
+  thread_local const TByteTable* lastTable = nullptr;
+  if (codePage == lastCodePage) return lastTable;
+  const auto remember = [&](const TByteTable* table) {
+    lastCodePage = codePage;
+    lastTable = table;
+    return table;
+  };
   static std::mutex lock;
   static std::deque<TEntry> tables;  // entries stay where they are
   const std::lock_guard<std::mutex> guard(lock);
   for (const TEntry& e : tables)
-    if (e.CodePage == codePage) return e.Table ? &*e.Table : nullptr;
+    if (e.CodePage == codePage) return remember(e.Table ? &*e.Table : nullptr);
   // Each byte on a line of its own, so one byte that does not convert
   // cannot move the others.
   std::string lines;
@@ -142,33 +268,28 @@ const TByteTable* ByteTable(int codePage) {
     lines += static_cast<char>(b);
     lines += '\n';
   }
-  const std::u16string units = Utf8ToUtf16(winapi::ToUtf8(lines, codePage));
-  TByteTable table{};
+  const std::string utf8 = winapi::ToUtf8(lines, codePage);
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   std::size_t pos = 0;
+  TByteTable table;
   bool single = true;
   for (int b = 1; b < 256 && single; ++b) {
     if (b == '\n') {
-      table['\n'] = u'\n';
+      table.Units['\n'] = u'\n';
       continue;
     }
-    const std::size_t end = units.find(u'\n', pos);
-    if (end == std::u16string::npos || end != pos + 1) {
+    // One character below U+10000, then the line's end.
+    const char32_t c = pos < utf8.size() ? NextUtf8(in, utf8.size(), pos) : U'\n';
+    if (c == U'\n' || c >= 0x10000 || pos >= utf8.size() || utf8[pos] != '\n') {
       single = false;
       break;
     }
-    table[static_cast<std::size_t>(b)] = units[pos];
-    pos = end + 1;
+    table.Units[static_cast<std::size_t>(b)] = static_cast<char16_t>(c);
+    if (b < 0x80 && c != static_cast<char32_t>(b)) table.AsciiSame = false;
+    ++pos;
   }
   tables.push_back({codePage, single ? std::optional<TByteTable>(table) : std::nullopt});
-  return tables.back().Table ? &*tables.back().Table : nullptr;
-}
-
-void LimitLength(std::u16string& units) {
-  if (units.size() <= kMaxCellText) return;
-  std::size_t keep = kMaxCellText;
-  // Never keep the first half of a surrogate pair alone.
-  if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
-  units.resize(keep);
+  return remember(tables.back().Table ? &*tables.back().Table : nullptr);
 }
 
 }  // namespace
@@ -183,11 +304,38 @@ void PutDword(std::string& out, uint32_t v) {
   PutWord(out, static_cast<uint16_t>(v >> 16));
 }
 
-bool TXlsText::Compressed() const {
-  for (char16_t u : Units)
-    if (u >= 0x100) return false;
-  return true;
+TXlsText TXlsText::FromUnits(std::u16string_view units) {
+  TXlsText text;
+  bool wide = false;
+  for (char16_t u : units) wide = wide || u >= 0x100;
+  char* out = text.Reserve(wide ? 2 * units.size() : units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (wide) {
+      StoreWord(out + 2 * i, units[i]);
+    } else {
+      out[i] = static_cast<char>(units[i]);
+    }
+  }
+  text.size_ = wide ? 2 * units.size() : units.size();
+  text.wide_ = wide;
+  return text;
 }
+
+std::u16string TXlsText::Units() const {
+  std::u16string units(Length(), u'\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes_.data());
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = wide_ ? static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8)) : in[i];
+  return units;
+}
+
+char* TXlsText::Reserve(std::size_t size) {
+  if (bytes_.size() < size + kPadding) [[unlikely]]
+    Grow(size + kPadding);
+  return bytes_.data();
+}
+
+void TXlsText::Grow(std::size_t size) { bytes_.resize(size); }
 
 TXlsText ToXlsText(std::string_view ansi, int codePage) {
   TXlsText text;
@@ -195,39 +343,56 @@ TXlsText ToXlsText(std::string_view ansi, int codePage) {
   return text;
 }
 
-void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
-  bool ascii = true;
-  for (char c : ansi) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
-    // Only the characters kept are copied.
-    const std::string_view kept = ansi.substr(0, kMaxCellText);
-    text.Units.assign(kept.begin(), kept.end());
+void TXlsText::FromCodePage(std::string_view ansi, int codePage, TXlsText& text) {
+  char* out = text.Reserve(2 * std::min(ansi.size(), kMaxCellText));
+  TConverted converted{};
+  if (IsAscii(ansi)) {
+    converted = FromUtf8(ansi.substr(0, kMaxCellText), out);
+  } else if (const TByteTable* table = ByteTable(codePage)) {
+    converted = FromBytes(ansi, *table, out);
+  } else {
+    // A code page of more than one byte a character: through UTF-8.
+    ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
     return;
   }
-  if (codePage == 65001) {
-    Utf8ToUtf16(ansi, text.Units);
-  } else if (const TByteTable* table = ByteTable(codePage)) {
-    text.Units.clear();
-    for (char c : ansi) PutUnit(text.Units, (*table)[static_cast<unsigned char>(c)]);
-  } else {
-    Utf8ToUtf16(winapi::ToUtf8(std::string(ansi), codePage), text.Units);
+  text.size_ = converted.Size;
+  text.wide_ = converted.Wide;
+}
+
+void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
+  if (codePage != 65001) {
+    TXlsText::FromCodePage(ansi, codePage, text);
+    return;
   }
-  LimitLength(text.Units);
+  // Never more units than bytes, and two bytes to a unit at most.
+  const TConverted converted = FromUtf8(ansi, text.Reserve(2 * std::min(ansi.size(), kMaxCellText)));
+  text.size_ = converted.Size;
+  text.wide_ = converted.Wide;
 }
 
 std::string ToUtf8(const TXlsText& text) {
   std::string out;
-  out.reserve(text.Units.size());
-  for (std::size_t i = 0; i < text.Units.size(); ++i) {
-    char32_t c = text.Units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.Units.size() && text.Units[i + 1] >= 0xDC00 &&
-        text.Units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text.Units[++i] - 0xDC00);
+  if (text.Compressed()) {
+    // U+0000 to U+00FF: one or two bytes each.
+    out.reserve(text.Length());
+    for (const char b : text.Bytes()) {
+      const auto c = static_cast<unsigned char>(b);
+      if (c < 0x80) {
+        out.push_back(b);
+      } else {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    }
+    return out;
+  }
+  const std::u16string units = text.Units();
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;  // half a pair
     }
@@ -251,20 +416,13 @@ std::string ToUtf8(const TXlsText& text) {
 }
 
 void AppendXlsString(std::string& out, const TXlsText& text, bool shortCount) {
-  const bool compressed = text.Compressed();
   if (shortCount) {
-    PutByte(out, static_cast<uint8_t>(text.Units.size()));
+    PutByte(out, static_cast<uint8_t>(text.Length()));
   } else {
-    PutWord(out, static_cast<uint16_t>(text.Units.size()));
+    PutWord(out, static_cast<uint16_t>(text.Length()));
   }
-  PutByte(out, compressed ? 0x00 : 0x01);
-  for (char16_t u : text.Units) {
-    if (compressed) {
-      PutByte(out, static_cast<uint8_t>(u));
-    } else {
-      PutWord(out, static_cast<uint16_t>(u));
-    }
-  }
+  PutByte(out, text.Compressed() ? 0x00 : 0x01);
+  out.append(text.Bytes());
 }
 
 void AppendRecord(std::string& out, uint16_t id, std::string_view body) {
@@ -317,9 +475,8 @@ void AppendDateMode(std::string& out) {
 }
 
 void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name) {
-  TXlsText text;
-  text.Units.assign(name.begin(),
-                    name.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(name.size(), 255)));
+  const std::string_view kept = name.substr(0, 255);
+  const TXlsText text = TXlsText::FromUnits(std::u16string(kept.begin(), kept.end()));
   std::string body;
   PutWord(body, height);
   // Only italic and strikeout live in the option word; bold is the weight,
@@ -337,8 +494,7 @@ void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t colo
 }
 
 void AppendFormat(std::string& out, uint16_t index, std::string_view code) {
-  TXlsText text;
-  text.Units = Utf8ToUtf16(code.substr(0, 255));
+  const TXlsText text = ToXlsText(code.substr(0, 255), 65001);
   std::string body;
   PutWord(body, index);
   AppendXlsString(body, text, false);
@@ -376,8 +532,7 @@ void AppendNormalStyle(std::string& out) {
 }
 
 void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name) {
-  TXlsText text;
-  text.Units.assign(name.begin(), name.end());
+  const TXlsText text = TXlsText::FromUnits(std::u16string(name.begin(), name.end()));
   std::string body;
   PutDword(body, bofPosition);
   PutByte(body, 0x00);  // visible
@@ -428,20 +583,16 @@ void AppendFiller(std::string& out, std::size_t size) {
   out.append(size - 4, '\0');
 }
 
-void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf) {
-  CellStart(kRecBlank, 6, row, col, xf).AppendTo(out);
-}
-
 std::optional<uint32_t> RkValue(double value) {
-  // Integers in 30 bits, signed.
+  // Integers in 30 bits, signed; the value times 100 only when dividing it
+  // gives the same double back.
   for (int times100 = 0; times100 < 2; ++times100) {
     const double v = times100 ? value * 100.0 : value;
-    if (std::isfinite(v) && v == std::nearbyint(v) && v >= -536870912.0 && v <= 536870911.0) {
-      // The scaled value must give the same double back when divided.
-      if (times100 && v / 100.0 != value) continue;
-      const auto i = static_cast<int32_t>(v);
-      return (static_cast<uint32_t>(i) << 2) | 0x2u | static_cast<uint32_t>(times100);
-    }
+    // (Comparisons with NaN are false.)
+    if (!(v >= -536870912.0 && v <= 536870911.0)) continue;
+    const auto i = static_cast<int32_t>(v);
+    if (static_cast<double>(i) != v || (times100 && v / 100.0 != value)) continue;
+    return (static_cast<uint32_t>(i) << 2) | 0x2u | static_cast<uint32_t>(times100);
   }
   // Doubles whose low 34 bits are zero keep their upper 30 bits.
   for (int times100 = 0; times100 < 2; ++times100) {
@@ -455,24 +606,41 @@ std::optional<uint32_t> RkValue(double value) {
   return std::nullopt;
 }
 
-void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value) {
+std::size_t PutBlank(char* out, uint16_t row, uint16_t col, uint16_t xf) {
+  StoreCellStart(out, kRecBlank, 6, row, col, xf);
+  return 10;
+}
+
+std::size_t PutNumber(char* out, uint16_t row, uint16_t col, uint16_t xf, double value) {
   if (const auto rk = RkValue(value)) {
-    TFixedBytes f = CellStart(kRecRk, 10, row, col, xf);
-    f.Dword(*rk);
-    f.AppendTo(out);
-    return;
+    StoreDword(StoreCellStart(out, kRecRk, 10, row, col, xf), *rk);
+    return 14;
   }
-  TFixedBytes f = CellStart(kRecNumber, 14, row, col, xf);
+  char* body = StoreCellStart(out, kRecNumber, 14, row, col, xf);
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  f.Dword(static_cast<uint32_t>(bits & 0xFFFFFFFFu));
-  f.Dword(static_cast<uint32_t>(bits >> 32));
-  f.AppendTo(out);
+  StoreDword(body, static_cast<uint32_t>(bits & 0xFFFFFFFFu));
+  StoreDword(body + 4, static_cast<uint32_t>(bits >> 32));
+  return 18;
+}
+
+std::size_t PutLabelSst(char* out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex) {
+  StoreDword(StoreCellStart(out, kRecLabelSst, 10, row, col, xf), sstIndex);
+  return 14;
+}
+
+void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf) {
+  char record[kMaxCellRecord];
+  out.append(record, PutBlank(record, row, col, xf));
+}
+
+void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value) {
+  char record[kMaxCellRecord];
+  out.append(record, PutNumber(record, row, col, xf, value));
 }
 
 void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex) {
-  TFixedBytes f = CellStart(kRecLabelSst, 10, row, col, xf);
-  f.Dword(sstIndex);
-  f.AppendTo(out);
+  char record[kMaxCellRecord];
+  out.append(record, PutLabelSst(record, row, col, xf, sstIndex));
 }
 
 }  // namespace kz::xls

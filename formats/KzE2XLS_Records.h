@@ -4,8 +4,8 @@
 //
 // Every record is a 4-byte header (record id word, body length word) and its
 // body; all numbers are little-endian. Each Append function adds one complete
-// record to `out`. Text is carried as a TXlsText: UTF-16 code units, written
-// in the compressed one-byte form when every unit is below 0x100.
+// record to `out`. Text is carried as a TXlsText, already in the byte form
+// the records hold.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,16 +55,45 @@ inline constexpr uint16_t kFirstCellXF = 15;
 // index 4, so the fifth FONT record is font 5.
 inline constexpr uint16_t kFirstUserFont = 5;
 
-// Text as UTF-16 code units, at most kMaxCellText of them.
-struct TXlsText {
-  std::u16string Units;
-  // True when every unit is below 0x100: written one byte per character.
-  bool Compressed() const;
+// Text in the form BIFF8 stores it: one byte per character (the compressed
+// form) when every character is below U+0100, else UTF-16 code units of two
+// bytes each, little-endian. The form follows from the characters, so equal
+// texts have equal bytes.
+class TXlsText {
+ public:
+  TXlsText() = default;
+  // The text of these UTF-16 code units (as many as given).
+  static TXlsText FromUnits(std::u16string_view units);
+
+  // True when written one byte per character.
+  bool Compressed() const { return !wide_; }
+  // Characters (UTF-16 code units).
+  std::size_t Length() const { return wide_ ? size_ / 2 : size_; }
+  // The characters as written. Unless empty, kPadding more bytes may be
+  // read after them (their values are no part of the text), so that they
+  // can be read a word at a time.
+  std::string_view Bytes() const { return {bytes_.data(), size_}; }
+  static constexpr std::size_t kPadding = 8;
+  std::u16string Units() const;
+
+ private:
+  friend void ToXlsText(std::string_view ansi, int codePage, TXlsText& text);
+  // ToXlsText for a code page other than UTF-8.
+  static void FromCodePage(std::string_view ansi, int codePage, TXlsText& text);
+  // Room for `size` bytes and the padding at the start of the storage,
+  // which only grows.
+  char* Reserve(std::size_t size);
+  [[gnu::noinline]] void Grow(std::size_t size);
+
+  std::string bytes_;  // only the first size_ bytes are the text
+  std::size_t size_ = 0;
+  bool wide_ = false;
 };
 
-// Text in the given ANSI code page as UTF-16. ASCII is taken as it is; other
-// text goes through the code-page conversion (65001 is UTF-8). At most
-// kMaxCellText units are kept, never half a surrogate pair.
+// Text in the given ANSI code page as a TXlsText. ASCII is taken as it is;
+// other text goes through the code-page conversion (65001 is UTF-8; a byte
+// that starts no valid UTF-8 sequence becomes U+FFFD). At most kMaxCellText
+// units are kept, never half a surrogate pair.
 TXlsText ToXlsText(std::string_view ansi, int codePage);
 // The same into `text`, whose storage is reused.
 void ToXlsText(std::string_view ansi, int codePage, TXlsText& text);
@@ -137,6 +166,12 @@ void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf);
 // NUMBER, or the shorter RK when the value has an exact RK form.
 void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value);
 void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex);
+// The same cell records written at `out`, which has room for kMaxCellRecord
+// bytes; each returns the size of its record.
+inline constexpr std::size_t kMaxCellRecord = 18;
+std::size_t PutBlank(char* out, uint16_t row, uint16_t col, uint16_t xf);
+std::size_t PutNumber(char* out, uint16_t row, uint16_t col, uint16_t xf, double value);
+std::size_t PutLabelSst(char* out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex);
 
 // The RK form of a value, when one holds it exactly.
 std::optional<uint32_t> RkValue(double value);

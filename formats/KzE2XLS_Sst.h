@@ -44,18 +44,27 @@ class TXlsSst {
 
  private:
   // Ends the record being built: the first stays in memory (its counts are
-  // known only at the end), later ones go to the spool.
+  // known only at the end), later ones go to the spool a chunk at a time.
   void EndRecord();
-  // Room left in the record being built.
-  std::size_t Room() const { return kMaxRecordBody - body_.size(); }
+  void FlushRecords();
+  // Room left in the record being built, and where its body is.
+  std::size_t Room() const { return kMaxRecordBody - bodySize_; }
+  char* Body() { return records_.get() + recordsSize_ + 4; }
 
   struct TBucket {
     uint32_t RecordOffset;  // from the start of the SST record
     uint16_t InRecord;      // from the start of the record holding the string
   };
 
-  std::string first_;         // the SST record, header included
-  std::string body_;          // body of the record being built
+  std::string first_;  // the SST record, header included
+  // CONTINUE records not yet in the spool, then the record being built (its
+  // header left for when it ends): records are written where they go.
+  static constexpr std::size_t kRecordsChunk = 1 << 16;
+  std::unique_ptr<char[]> records_{new char[kRecordsChunk + 4 + kMaxRecordBody]()};
+  std::size_t recordsSize_ = 0;
+  // Size of the body being built; the SST record's starts with the counts,
+  // filled in at the end.
+  std::size_t bodySize_ = 8;
   uint64_t recordStart_ = 0;  // offset of the record being built from the SST start
   bool inFirst_ = true;
   TXlsSpool spool_;

@@ -6,50 +6,29 @@ namespace kz::xls {
 
 namespace {
 
-constexpr std::size_t kCellChunk = 1 << 16;
 const char* const kSheetName = "Sheet1";
 
 }  // namespace
 
 TXlsWorkbook::TXlsWorkbook(int codePage, int fd, std::string fileName)
-    : codePage_(codePage), container_(fd, std::move(fileName)), cellSpool_(&container_), sst_(&container_) {
-  cells_.reserve(kCellChunk + 64);
-}
+    : codePage_(codePage), container_(fd, std::move(fileName)), cellSpool_(&container_), sst_(&container_) {}
 
-void TXlsWorkbook::NoteCell(uint16_t row, uint16_t col) {
-  if (row + 1u > rowEnd_) rowEnd_ = row + 1u;
-  if (col + 1u > colEnd_) colEnd_ = static_cast<uint16_t>(col + 1u);
-}
-
-void TXlsWorkbook::FlushCells(bool force) {
-  if (cells_.size() < kCellChunk && !force) return;
-  cellSpool_.Append(cells_);
-  cells_.clear();
+void TXlsWorkbook::FlushCells() {
+  cellSpool_.Append({cells_.get(), cellsSize_});
+  cellsSize_ = 0;
 }
 
 void TXlsWorkbook::ColumnWidth(uint16_t column, uint16_t width) { AppendColInfo(colInfo_, column, width); }
 
-void TXlsWorkbook::Blank(uint16_t row, uint16_t col, uint16_t xf) {
-  NoteCell(row, col);
-  AppendBlank(cells_, row, col, xf);
-  FlushCells(false);
-}
-
-void TXlsWorkbook::Number(uint16_t row, uint16_t col, uint16_t xf, double value) {
-  NoteCell(row, col);
-  AppendNumber(cells_, row, col, xf, value);
-  FlushCells(false);
-}
-
 void TXlsWorkbook::Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi) {
   NoteCell(row, col);
   ToXlsText(ansi, codePage_, text_);
-  AppendLabelSst(cells_, row, col, xf, sst_.Add(text_));
-  FlushCells(false);
+  const uint32_t index = sst_.Add(text_);
+  EndCell(PutLabelSst(CellAt(), row, col, xf, index));
 }
 
 void TXlsWorkbook::Write(const TWorkbookParts& parts) {
-  FlushCells(true);
+  FlushCells();
   sst_.Close();
   const std::string& sstFirst = sst_.FirstRecord();
   const TXlsSpool& continued = sst_.Continued();

@@ -10,6 +10,7 @@
 // the cells are there.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,14 @@ class TXlsWorkbook {
   TXlsWorkbook(int codePage, int fd, std::string fileName);
 
   void ColumnWidth(uint16_t column, uint16_t width);
-  void Blank(uint16_t row, uint16_t col, uint16_t xf);
-  void Number(uint16_t row, uint16_t col, uint16_t xf, double value);
+  void Blank(uint16_t row, uint16_t col, uint16_t xf) {
+    NoteCell(row, col);
+    EndCell(PutBlank(CellAt(), row, col, xf));
+  }
+  void Number(uint16_t row, uint16_t col, uint16_t xf, double value) {
+    NoteCell(row, col);
+    EndCell(PutNumber(CellAt(), row, col, xf, value));
+  }
   // A text cell: the ANSI text (converted, cut at kMaxCellText characters)
   // joins the string table.
   void Text(uint16_t row, uint16_t col, uint16_t xf, std::string_view ansi);
@@ -45,13 +52,27 @@ class TXlsWorkbook {
   void Write(const TWorkbookParts& parts);
 
  private:
-  void NoteCell(uint16_t row, uint16_t col);
-  void FlushCells(bool force);
+  void NoteCell(uint16_t row, uint16_t col) {
+    if (row + 1u > rowEnd_) rowEnd_ = row + 1u;
+    if (col + 1u > colEnd_) colEnd_ = static_cast<uint16_t>(col + 1u);
+  }
+  // Where the next cell record goes (there is room for one), and its end:
+  // the records go to the spool when they fill a chunk.
+  char* CellAt() { return cells_.get() + cellsSize_; }
+  void EndCell(std::size_t recordSize) {
+    cellsSize_ += recordSize;
+    if (cellsSize_ >= kCellChunk) FlushCells();
+  }
+  void FlushCells();
+
+  static constexpr std::size_t kCellChunk = 1 << 16;
 
   int codePage_;
   TXlsContainer container_;
   std::string colInfo_;
-  std::string cells_;  // cell records not yet in the spool
+  // Cell records not yet in the spool.
+  std::unique_ptr<char[]> cells_{new char[kCellChunk + kMaxCellRecord]};
+  std::size_t cellsSize_ = 0;
   TXlsSpool cellSpool_;
   TXlsSst sst_;
   TXlsText text_;  // the text cell being converted, its storage reused

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "formats/KzE2XLS_Container.h"
@@ -121,26 +122,83 @@ TEST(XlsText, ConvertedFromTheAnsiCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(ToXlsText(c.Ansi, c.CodePage).Units, c.Units);
+    EXPECT_EQ(ToXlsText(c.Ansi, c.CodePage).Units(), c.Units);
   }
   EXPECT_TRUE(ToXlsText("M\xFCller", 1252).Compressed());
   EXPECT_FALSE(ToXlsText("\x80", 1252).Compressed());
 }
 
+// Texts of every length up to a few words with a character outside ASCII at
+// every place (read a word at a time, such a character ends a run): the
+// characters come out whole, in the form they ask for.
+TEST(XlsText, EveryPlaceOfACharacterOutsideAscii) {
+  struct {
+    const char* Name;
+    char16_t Unit;       // at the place
+    char16_t Last;       // at the end, 0 for none
+    const char* Cp1252;  // the place's character in code page 1252
+  } kinds[] = {
+      {"latin-1", u'\u00E9', 0, "\xE9"},
+      {"wide", u'\u20AC', 0, "\x80"},
+      {"latin-1, then a wide end", u'\u00FC', u'\u20AC', "\xFC"},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(std::string(kind.Name) + ", length " + std::to_string(length) + ", at " +
+                     std::to_string(at));
+        std::u16string units;
+        std::string cp1252;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i == at) {
+            units += kind.Unit;
+            cp1252 += kind.Cp1252;
+          } else if (kind.Last != 0 && i + 1 == length) {
+            units += kind.Last;
+            cp1252 += '\x80';
+          } else {
+            units += static_cast<char16_t>(u'a' + i % 26);
+            cp1252 += static_cast<char>('a' + i % 26);
+          }
+        }
+        bool compressed = true;
+        for (char16_t u : units) compressed = compressed && u < 0x100;
+        for (const TXlsText& text :
+             {ToXlsText(ToUtf8(TXlsText::FromUnits(units)), 65001), ToXlsText(cp1252, 1252)}) {
+          EXPECT_EQ(text.Units(), units);
+          EXPECT_EQ(text.Compressed(), compressed);
+          EXPECT_EQ(text.Bytes().size(), compressed ? length : 2 * length);
+        }
+      }
+    }
+  }
+}
+
 TEST(XlsText, CutAtTheLimitWithoutSplittingACharacter) {
-  EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Units.size(), kMaxCellText);
+  EXPECT_EQ(ToXlsText(std::string(40000, 'x'), 1252).Length(), kMaxCellText);
   // 32766 ASCII characters and one outside the BMP: its pair does not fit.
   std::string utf8(kMaxCellText - 1, 'x');
   utf8 += "\xF0\x9F\x98\x80";
   const TXlsText text = ToXlsText(utf8, 65001);
-  EXPECT_EQ(text.Units.size(), kMaxCellText - 1);
+  EXPECT_EQ(text.Length(), kMaxCellText - 1);
+  EXPECT_TRUE(text.Compressed()) << "the pair left out does not change the form";
   // Two-byte characters count once each.
   EXPECT_EQ(ToXlsText(std::string(2 * 20000, '\xC3').replace(1, std::string::npos, "") + std::string(), 65001)
-                .Units.size(),
+                .Length(),
             1u);
   std::string umlauts;
   for (int i = 0; i < 40000; ++i) umlauts += "\xC3\xBC";
-  EXPECT_EQ(ToXlsText(umlauts, 65001).Units, std::u16string(kMaxCellText, u'\u00FC'));
+  EXPECT_EQ(ToXlsText(umlauts, 65001).Units(), std::u16string(kMaxCellText, u'\u00FC'));
+  // A character past the limit does not change the form of those kept.
+  for (const auto& [ansi, codePage] : {std::pair{std::string(kMaxCellText, 'x') + "\xE2\x82\xAC", 65001},
+                                       std::pair{std::string(kMaxCellText, 'x') + "\x80", 1252}}) {
+    const TXlsText kept = ToXlsText(ansi, codePage);
+    EXPECT_TRUE(kept.Compressed());
+    EXPECT_EQ(kept.Length(), kMaxCellText);
+  }
+  const TXlsText wide = ToXlsText("\x80" + std::string(40000, 'x'), 1252);
+  EXPECT_FALSE(wide.Compressed());
+  EXPECT_EQ(wide.Units(), u"\u20AC" + std::u16string(kMaxCellText - 1, u'x'));
 }
 
 TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
@@ -185,6 +243,57 @@ TEST(XlsSst, LongStringsContinueAndRepeatsAreShared) {
     const std::string expected = b == 0 ? "Name" : "s" + std::to_string(8 * b - 3);
     EXPECT_EQ(kztest::xls::ReadString(bytes, {}, at, false), expected) << "bucket " << b;
   }
+}
+
+// Short strings are shared by their characters: not by their bytes alone
+// (the same bytes in the other form are another string), and not by what a
+// reused text held before.
+TEST(XlsSst, RepeatsSharedByTheirCharacters) {
+  TXlsSst sst;
+  TXlsText reused;
+  ToXlsText("abcdefghijklmnopqrstuvwxyz", 1252, reused);
+  EXPECT_EQ(sst.Add(reused), 0u);
+  ToXlsText("abc", 1252, reused);
+  EXPECT_EQ(sst.Add(reused), 1u);
+  EXPECT_EQ(sst.Add(ToXlsText("abc", 1252)), 1u);
+  EXPECT_EQ(sst.Add(TXlsText::FromUnits(u"\u4241")), 2u) << "bytes 41 42, one character";
+  EXPECT_EQ(sst.Add(ToXlsText("AB", 1252)), 3u);
+  EXPECT_EQ(sst.Add(TXlsText::FromUnits(u"\u4241")), 2u);
+  // Every length of a shareable string, each differing from the one before
+  // only in its last byte.
+  for (std::size_t length = 1; length <= 32; ++length) {
+    SCOPED_TRACE(length);
+    std::string s(length, 'q');
+    const uint32_t first = sst.Add(ToXlsText(s, 1252));
+    s.back() = 'z';
+    const uint32_t second = sst.Add(ToXlsText(s, 1252));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(sst.Add(ToXlsText(s, 1252)), second);
+    s.back() = 'q';
+    EXPECT_EQ(sst.Add(ToXlsText(s, 1252)), first);
+  }
+  EXPECT_EQ(sst.UniqueCount(), 4u + 2 * 32);
+}
+
+// Many strings, repeated or not, short and long, in both forms, across the
+// CONTINUE records: the index each one gets reads back as that string.
+TEST(XlsSst, EveryIndexReadsBackItsString) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {"a", "Zu", "\xC3\xBC", "\xE2\x82\xAC", "12345678", "\xF0\x9F\x98\x80", " "};
+  TXlsSst sst;
+  std::vector<std::pair<std::string, uint32_t>> added;
+  for (int k = 0; k < 4000; ++k) {
+    std::string utf8;
+    const int count = k % 50 == 0 ? 3000 : static_cast<int>(random() % 12);
+    for (int p = 0; p < count; ++p) utf8 += pieces[random() % std::size(pieces)];
+    added.emplace_back(utf8, sst.Add(ToXlsText(utf8, 65001)));
+  }
+  std::string bytes;
+  sst.Write(0, [&](std::string_view b) { bytes.append(b); });
+  const auto book = kztest::xls::ReadBookStream(bytes + Hex("0A 00 00 00"));
+  ASSERT_EQ(book.Sst.size(), sst.UniqueCount());
+  EXPECT_LT(sst.UniqueCount(), added.size()) << "repeats are shared";
+  for (const auto& [utf8, index] : added) ASSERT_EQ(book.Sst.at(index), utf8);
 }
 
 // Bytes that differ from sector to sector, so that a sector out of place shows.

@@ -48,7 +48,9 @@ inline std::string WorkbookStream(const std::filesystem::path& path) {
 }
 
 // UTF-16 code units as UTF-8.
-inline std::string Utf8(const std::u16string& units) { return kz::xls::ToUtf8(kz::xls::TXlsText{units}); }
+inline std::string Utf8(const std::u16string& units) {
+  return kz::xls::ToUtf8(kz::xls::TXlsText::FromUnits(units));
+}
 
 struct Cell {
   uint16_t Id = 0;  // BLANK, NUMBER, RK or LABELSST
