@@ -7,6 +7,7 @@
 
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/winapi/CodePages.h"
 
 namespace kz {
 
@@ -229,7 +230,7 @@ void TKzExportToXLS::WriteFileBegin() {
 }
 
 void TKzExportToXLS::WriteFormat(int index, const std::string& formatText, bool /*IsFormat*/) {
-  xls::AppendFormat(formatRecords_, static_cast<uint16_t>(index), formatText);
+  xls::AppendFormat(formatRecords_, static_cast<uint16_t>(index), formatText, winapi::AnsiCodePage());
 }
 
 void TKzExportToXLS::WriteDimension(int rowCount, int colCount) {
@@ -269,7 +270,8 @@ void TKzExportToXLS::WriteFont(const vcl::TFont& font) {
   if (font.Style().Contains(vcl::fsStrikeOut)) style |= 0x0008;
   const int palette = PaletteIndex(font.Color());
   const uint16_t color = (palette == 0 || palette == 8) ? 0x7FFF : static_cast<uint16_t>(palette);
-  xls::AppendFont(fontRecords_, static_cast<uint16_t>(font.Size() * 20), style, color, font.Name());
+  xls::AppendFont(fontRecords_, static_cast<uint16_t>(font.Size() * 20), style, color, font.Name(),
+                  winapi::AnsiCodePage());
 }
 
 }  // namespace kz

@@ -104,11 +104,12 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
   xls::TWorkbookParts parts;
   std::string& styles = parts.Styles;
   // Fonts 0 to 3: the default font; the writer's fonts follow from index 5.
-  for (int i = 0; i < 4; ++i) xls::AppendFont(styles, 200, 0, 0x7FFF, "Arial");
+  for (int i = 0; i < 4; ++i) xls::AppendFont(styles, 200, 0, 0x7FFF, "Arial", 1252);
   styles += writer.FontRecords();
   styles += writer.FormatRecords();
   for (std::size_t i = 0; i < std::size(kRunFormats); ++i)
-    xls::AppendFormat(styles, static_cast<uint16_t>(kFirstOwnFormat + i), NumberFormatCode(kRunFormats[i]));
+    xls::AppendFormat(styles, static_cast<uint16_t>(kFirstOwnFormat + i), NumberFormatCode(kRunFormats[i]),
+                      winapi::AnsiCodePage());
 
   for (int i = 0; i < xls::kFirstCellXF; ++i) xls::AppendXF(styles, {0, 0, 0, 0, false});
   xls::AppendXF(styles, {0, 0, 0, 0, true});  // the default cell XF

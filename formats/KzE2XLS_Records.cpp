@@ -474,9 +474,11 @@ void AppendDateMode(std::string& out) {
   PutWord(out, 0);
 }
 
-void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name) {
-  const std::string_view kept = name.substr(0, 255);
-  const TXlsText text = TXlsText::FromUnits(std::u16string(kept.begin(), kept.end()));
+void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name,
+                int codePage) {
+  std::u16string units = ToXlsText(name, codePage).Units();
+  if (units.size() > 255) units.resize(255);  // the record's 8-bit count
+  const TXlsText text = TXlsText::FromUnits(units);
   std::string body;
   PutWord(body, height);
   // Only italic and strikeout live in the option word; bold is the weight,
@@ -493,8 +495,10 @@ void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t colo
   AppendRecord(out, kRecFont, body);
 }
 
-void AppendFormat(std::string& out, uint16_t index, std::string_view code) {
-  const TXlsText text = ToXlsText(code.substr(0, 255), 65001);
+void AppendFormat(std::string& out, uint16_t index, std::string_view code, int codePage) {
+  std::u16string units = ToXlsText(code, codePage).Units();
+  if (units.size() > 255) units.resize(255);
+  const TXlsText text = TXlsText::FromUnits(units);
   std::string body;
   PutWord(body, index);
   AppendXlsString(body, text, false);

@@ -127,10 +127,12 @@ void AppendWindow1(std::string& out);
 void AppendDateMode(std::string& out);
 
 // FONT: height in twentieths of a point, style bits (0 bold, 1 italic,
-// 2 underline, 3 strikeout), colour index (0x7FFF automatic), name.
-void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name);
-// FORMAT: number format index and its format code.
-void AppendFormat(std::string& out, uint16_t index, std::string_view code);
+// 2 underline, 3 strikeout), colour index (0x7FFF automatic), name in
+// code page `codePage`.
+void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name,
+                int codePage);
+// FORMAT: number format index and its format code in code page `codePage`.
+void AppendFormat(std::string& out, uint16_t index, std::string_view code, int codePage);
 
 // One XF. A style XF (cell false) leaves every attribute to the cell; a cell
 // XF has parent style 0 and names the attributes it sets. `horizontal` is 0

@@ -40,44 +40,56 @@ TEST_P(RecordGolden, BytesAsLaidOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordGolden,
-    ::testing::Values(GoldenCase{"WorksheetBof", [](std::string& o) { AppendBof(o, kBofWorksheet); },
-                                 "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
-                      GoldenCase{"FormatCompressed", [](std::string& o) { AppendFormat(o, 164, "0.00"); },
-                                 "1E 04 09 00 A4 00 04 00 00 30 2E 30 30"},
-                      GoldenCase{"FormatUnicode",
-                                 [](std::string& o) {
-                                   AppendFormat(o, 7,
-                                                "\xE2\x82\xAC"
-                                                "0");
-                                 },
-                                 "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
-                      GoldenCase{"FontBoldItalicUnderlined",
-                                 [](std::string& o) { AppendFont(o, 240, 0x0007, 10, "Ab"); },
-                                 "31 00 12 00 F0 00 02 00 0A 00 BC 02 00 00 01 00 00 00 02 00 41 62"},
-                      GoldenCase{"CellXfRightWithRedFill",
-                                 [](std::string& o) {
-                                   AppendXF(o, {5, 164, 3, 10, true});
-                                 },
-                                 "E0 00 14 00 05 00 A4 00 01 00 23 00 00 7C 00 00 00 00 00 00 00 04 8A 20"},
-                      GoldenCase{"StyleXf",
-                                 [](std::string& o) {
-                                   AppendXF(o, {0, 0, 0, 0, false});
-                                 },
-                                 "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20"},
-                      GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 70000, 4); },
-                                 "00 02 0E 00 00 00 00 00 70 11 01 00 00 00 04 00 00 00"},
-                      GoldenCase{"ColInfo", [](std::string& o) { AppendColInfo(o, 2, 3072); },
-                                 "7D 00 0C 00 02 00 02 00 00 0C 0F 00 00 00 00 00"},
-                      GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, 16); },
-                                 "01 02 06 00 01 00 02 00 10 00"},
-                      GoldenCase{"IntegerAsRk", [](std::string& o) { AppendNumber(o, 258, 0, 17, -5.0); },
-                                 "7E 02 0A 00 02 01 00 00 11 00 EE FF FF FF"},
-                      GoldenCase{"NumberWithoutRkForm",
-                                 [](std::string& o) { AppendNumber(o, 0, 1, 16, 1.0 / 3); },
-                                 "03 02 0E 00 00 00 01 00 10 00 55 55 55 55 55 55 D5 3F"},
-                      GoldenCase{"LabelSst", [](std::string& o) { AppendLabelSst(o, 3, 4, 16, 70000); },
-                                 "FD 00 0A 00 03 00 04 00 10 00 70 11 01 00"},
-                      GoldenCase{"Eof", [](std::string& o) { AppendEof(o); }, "0A 00 00 00"}),
+    ::testing::Values(
+        GoldenCase{"WorksheetBof", [](std::string& o) { AppendBof(o, kBofWorksheet); },
+                   "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
+        GoldenCase{"FormatCompressed", [](std::string& o) { AppendFormat(o, 164, "0.00", 1252); },
+                   "1E 04 09 00 A4 00 04 00 00 30 2E 30 30"},
+        GoldenCase{"FormatUnicode",
+                   [](std::string& o) {
+                     AppendFormat(o, 7,
+                                  "\xE2\x82\xAC"
+                                  "0",
+                                  65001);
+                   },
+                   "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
+        GoldenCase{"FormatInTheRunsCodePage",
+                   [](std::string& o) {
+                     AppendFormat(o, 7,
+                                  "\x80"
+                                  "0",
+                                  1252);
+                   },
+                   "1E 04 09 00 07 00 02 00 01 AC 20 30 00"},
+        GoldenCase{"FontBoldItalicUnderlined",
+                   [](std::string& o) { AppendFont(o, 240, 0x0007, 10, "Ab", 1252); },
+                   "31 00 12 00 F0 00 02 00 0A 00 BC 02 00 00 01 00 00 00 02 00 41 62"},
+        GoldenCase{"FontNamedInUtf8",
+                   [](std::string& o) { AppendFont(o, 200, 0, 0x7FFF, "\xE5\xAE\x8B\xE4\xBD\x93", 65001); },
+                   "31 00 14 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 02 01 8B 5B 53 4F"},
+        GoldenCase{"CellXfRightWithRedFill",
+                   [](std::string& o) {
+                     AppendXF(o, {5, 164, 3, 10, true});
+                   },
+                   "E0 00 14 00 05 00 A4 00 01 00 23 00 00 7C 00 00 00 00 00 00 00 04 8A 20"},
+        GoldenCase{"StyleXf",
+                   [](std::string& o) {
+                     AppendXF(o, {0, 0, 0, 0, false});
+                   },
+                   "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20"},
+        GoldenCase{"Dimensions", [](std::string& o) { AppendDimensions(o, 70000, 4); },
+                   "00 02 0E 00 00 00 00 00 70 11 01 00 00 00 04 00 00 00"},
+        GoldenCase{"ColInfo", [](std::string& o) { AppendColInfo(o, 2, 3072); },
+                   "7D 00 0C 00 02 00 02 00 00 0C 0F 00 00 00 00 00"},
+        GoldenCase{"Blank", [](std::string& o) { AppendBlank(o, 1, 2, 16); },
+                   "01 02 06 00 01 00 02 00 10 00"},
+        GoldenCase{"IntegerAsRk", [](std::string& o) { AppendNumber(o, 258, 0, 17, -5.0); },
+                   "7E 02 0A 00 02 01 00 00 11 00 EE FF FF FF"},
+        GoldenCase{"NumberWithoutRkForm", [](std::string& o) { AppendNumber(o, 0, 1, 16, 1.0 / 3); },
+                   "03 02 0E 00 00 00 01 00 10 00 55 55 55 55 55 55 D5 3F"},
+        GoldenCase{"LabelSst", [](std::string& o) { AppendLabelSst(o, 3, 4, 16, 70000); },
+                   "FD 00 0A 00 03 00 04 00 10 00 70 11 01 00"},
+        GoldenCase{"Eof", [](std::string& o) { AppendEof(o); }, "0A 00 00 00"}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.Name); });
 
 TEST(RkValue, ExactFormsOnly) {
