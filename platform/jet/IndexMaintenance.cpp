@@ -19,8 +19,7 @@ bool RemoveEntriesOfRow(std::vector<Bytes>& entries, const uint8_t* ptr) {
   return entries.size() != before;
 }
 
-bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
-  if (!(idx.Flags & 0x02)) return false;  // "ignore nulls": rows whose key is all Null are not indexed
+bool KeyAllNull(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
   for (const auto& [col, order] : idx.Columns) {
     (void)order;
     for (size_t i = 0; i < d.Columns.size(); ++i)
@@ -28,16 +27,24 @@ bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vecto
   }
   return true;
 }
+
+bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
+  // "ignore nulls": rows whose key is all Null are not indexed
+  return (idx.Flags & 0x02) != 0 && KeyAllNull(d, idx, row);
+}
 }  // namespace
 
-// Checks, before anything is written, that the indexes can take the rows.
+// Checks, before anything is written, that the indexes can take the rows
+// (each entry goes into its leaf, pages split as they fill), or, with no rows,
+// that a removal can write an index anew from its entries when its leaf cannot
+// take the change in place.
 void Database::Impl::CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows) {
   for (const RealIndexDesc& idx : st.Def.RealIndexes) {
-    std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage);
+    if (rows.empty()) IndexTreePlan plan(*Fmt, ReadIndexEntries(*Pages, idx.RootPage));
     for (const auto& r : rows)
-      if (!IndexSkipsRow(st.Def, idx, r))
-        entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}, Fmt->Version));
-    IndexTreePlan plan(*Fmt, std::move(entries));
+      if (!IndexSkipsRow(st.Def, idx, r) &&
+          EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}, Fmt->Version).size() > MaxIndexEntry(*Fmt))
+        throw UnsupportedError("index entry too long");
     UsageMap umap(*Pages, idx.Umap, false);
     umap.Load();
   }
@@ -122,7 +129,8 @@ void Database::Impl::CheckUniqueKeys(TableState& st, const std::vector<Value>& r
 // they fill). A removal changes the leaf in place, or writes the index anew
 // from its entries: new leaf pages first, then the root (the switch), then the
 // old pages are freed.
-void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid) {
+void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid,
+                                   bool uniqueChecked) {
   const uint8_t ptr[4] = {uint8_t(rid.Page >> 16), uint8_t(rid.Page >> 8), uint8_t(rid.Page), rid.Row};
   for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
     const RealIndexDesc& idx = st.Def.RealIndexes[k];
@@ -136,7 +144,10 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       auto count = st.KeyCounts.find(k);
       if (count == st.KeyCounts.end())
         count = st.KeyCounts.emplace(k, DistinctKeys(ReadIndexEntries(*Pages, idx.RootPage))).first;
-      if (!IndexHoldsKey(*Pages, idx.RootPage, Bytes(entry.begin(), entry.end() - 4))) ++count->second;
+      // A key CheckUniqueKeys found absent from a unique index is new there.
+      const bool knownNew = uniqueChecked && (idx.Flags & 0x01) && !KeyAllNull(st.Def, idx, *added);
+      if (knownNew || !IndexHoldsKey(*Pages, idx.RootPage, Bytes(entry.begin(), entry.end() - 4)))
+        ++count->second;
       std::unique_ptr<UsageMap> umap;
       InsertIndexEntry(*Pages, idx.RootPage, entry, [&](uint32_t page) {
         if (!umap) {
@@ -150,18 +161,18 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       Pages->Write(st.Def.TdefPage, *t);
       continue;
     }
-    st.KeyCounts.erase(k);
     std::vector<uint32_t> oldPages;
     std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage, &oldPages);
     if (!RemoveEntriesOfRow(entries, ptr)) continue;
+    const uint32_t distinct = DistinctKeys(entries);
+    st.KeyCounts[k] = distinct;
     // Common case: the one leaf concerned takes the change in place.
     if (RemoveFromLeafInPlace(idx, ptr)) {
       PagePtr t = Pages->Read(st.Def.TdefPage);
-      Put32(&(*t)[countAt], DistinctKeys(entries));
+      Put32(&(*t)[countAt], distinct);
       Pages->Write(st.Def.TdefPage, *t);
       continue;
     }
-    const uint32_t distinct = DistinctKeys(entries);
     IndexTreePlan plan(*Fmt, std::move(entries));
     UsageMap umap(*Pages, idx.Umap, false);
     umap.Load();
