@@ -24,6 +24,15 @@ function(kz_test name)
     set(ARG_LABEL unit)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The test programs' own code (assertions, fixtures, gtest's templates) is
+  # most of what a build compiles: -O1 in optimised builds and line tables
+  # only in sanitizer builds (reports still name file and line) halve or cut
+  # its compile time. The code under test keeps its build's flags.
+  if(KZ_SANITIZE)
+    target_compile_options(${name} PRIVATE -g1)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kz_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KZ_TESTDATA_DIR="${KZ_TESTDATA_DIR}"
