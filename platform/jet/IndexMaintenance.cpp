@@ -51,16 +51,20 @@ void Database::Impl::CheckIndexRoom(TableState& st, const std::vector<std::vecto
 }
 
 // Removes the entry ending in `ptr` from the leaf that holds it, when the
-// index has at most two levels and the leaf does not become empty. False when
-// the tree must be rebuilt.
+// index has at most two levels and the leaf does not become empty. A root
+// node's entry repeats its leaf's last entry: when that one goes, the entry
+// takes the leaf's new last one (leaf written first, then the root). False
+// when the tree must be rebuilt.
 bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8_t* ptr) {
   const JetFormat& f = *Fmt;
   PagePtr root = Pages->Read(idx.RootPage);
+  std::vector<Bytes> nodeEntries;
   std::vector<uint32_t> candidates;
   if ((*root)[0] == kPageIndexLeaf) {
     candidates.push_back(idx.RootPage);
   } else if ((*root)[0] == kPageIndexNode) {
-    for (const Bytes& e : ReadPageEntries(f, *root)) {
+    nodeEntries = ReadPageEntries(f, *root);
+    for (const Bytes& e : nodeEntries) {
       if (e.size() < 4) return false;
       candidates.push_back((uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
                            (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1]);
@@ -69,15 +73,29 @@ bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8
   } else {
     return false;
   }
-  for (uint32_t page : candidates) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const uint32_t page = candidates[i];
     if (page == 0 || page >= Pages->File().PageCount()) return false;
     PagePtr leaf = Pages->Read(page);
     if ((*leaf)[0] != kPageIndexLeaf) return false;
     std::vector<Bytes> entries = ReadPageEntries(f, *leaf);
+    const Bytes last = entries.empty() ? Bytes() : entries.back();
     if (!RemoveEntriesOfRow(entries, ptr)) continue;
     if (entries.empty() && page != idx.RootPage) return false;
+    Bytes rootImage;
+    if (i < nodeEntries.size() && entries.back() != last) {
+      std::vector<Bytes> changed = nodeEntries;
+      changed[i] = entries.back();
+      for (int k = 3; k >= 0; --k) changed[i].push_back(uint8_t(page >> (8 * k)));
+      rootImage = *root;
+      if (!WritePageEntries(f, rootImage, changed)) return false;
+    }
     if (!WritePageEntries(f, *leaf, entries)) return false;
     Pages->Write(page, *leaf);
+    if (!rootImage.empty()) {
+      *root = rootImage;
+      Pages->Write(idx.RootPage, *root);
+    }
     return true;
   }
   return false;

@@ -492,6 +492,25 @@ INSTANTIATE_TEST_SUITE_P(Samples, JetDeepIndex,
                                            DeepIndexCase{"access97_memo_ole_indexes.mdb", 4}),
                          SampleName<DeepIndexCase>);
 
+// Hundreds of tables created and every second one deleted: the catalogue
+// indexes grow to two levels and lose entries from their leaves. Jackcess
+// finds every index intact, and adds a table of its own into them.
+TEST_F(JetInterop, ManyTablesKeepTheCatalogueIndexesIntact) {
+  JET_REQUIRE_MDBCHECK();
+  const fs::path file = Path("many.mdb");
+  {
+    auto db = Database::Create(file.string());
+    for (int i = 0; i < 300; ++i)
+      db->CreateTable("Table number " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
+    for (int i = 0; i < 300; i += 2) db->DeleteTable("Table number " + std::to_string(i));
+    db->Close();
+  }
+  EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  const fs::path copy = Path("jackcess-many.mdb");
+  fs::copy_file(file, copy);
+  EXPECT_EQ(jettest::MdbCheckProblems(copy, "Table number 1"), "");
+}
+
 // Table names and indexed text in any script (Jet 4): Jackcess finds each
 // table through the catalogue's name index and each row through the text
 // index of an Access-made table, so every key must be the one Jet computes
