@@ -3,9 +3,10 @@
 # every test in both.
 # The sanitize run leaves out the LibreOffice reader checks, BASECONV's kill checks and the
 # Debian package check: they time LibreOffice, the disk and the packager, not our code, and
-# the release run makes them (the
-# converters themselves still run under the sanitizers in every other end-to-end, reader
-# and corpus test).
+# the release run makes them (the converters themselves still run under the sanitizers in
+# every other end-to-end, reader and corpus test; the test programs holding nothing else are
+# not built there). Test programs with long cases start first (kz_test's COST), as a fresh
+# build tree has no timings yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0

@@ -83,6 +83,11 @@ struct TableState {
   uint32_t CurPage = 0;
   bool Checked = false;
   std::map<size_t, uint32_t> KeyCounts;  // distinct keys of a real index, once counted
+  // The pages the table uses, as last found (AddTablePages), and the file's
+  // change stamp then: still true while none of them has changed.
+  std::set<uint32_t> UsedPages;
+  uint64_t UsedPagesStamp = 0;
+  bool UsedPagesKnown = false;
 };
 
 struct Database::Impl {
@@ -154,7 +159,9 @@ struct Database::Impl {
                         const Bytes& row);
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
   void SetRowCount(TableState& st, uint32_t count);
-  void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid);
+  // With `uniqueChecked`, CheckUniqueKeys has found the added row's keys absent
+  // from the unique indexes.
+  void ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid, bool uniqueChecked = false);
   bool RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8_t* ptr);
   // UsageError naming the table, the index and the key when the row's key is
   // already in one of the table's unique indexes.
@@ -165,6 +172,7 @@ struct Database::Impl {
   // Every page a table uses, and every page the database's tables use
   // (CorruptError naming the table that cannot be read).
   void AddTablePages(TableState& st, std::set<uint32_t>& pages);
+  std::set<uint32_t> TablePages(TableState& st);
   // Long-value pages that no usage map lists (Jet 3 keeps none for them),
   // found through the table's rows: those holding nothing but its values.
   std::set<uint32_t> UnmappedLongValuePages(TableState& st);

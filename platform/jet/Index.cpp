@@ -156,18 +156,25 @@ std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
   std::vector<Bytes> out;
   uint32_t start = 0;
   const uint32_t maxLen = f.PageSize - f.IdxOffEntries;
-  // Bit i of the mask marks an entry ending i bytes after the first entry's start.
-  for (uint32_t i = 1; i <= maxLen; ++i) {
-    if (!((page[f.IdxOffBitmap + i / 8] >> (i % 8)) & 1)) continue;
-    uint32_t end = i;
-    Bytes e;
-    if (!out.empty() && prefix > 0) {
-      if (prefix > out.front().size()) throw CorruptError("index prefix longer than its first entry");
-      e.assign(out.front().begin(), out.front().begin() + prefix);
+  const uint8_t* mask = page.data() + f.IdxOffBitmap;
+  const uint8_t* data = page.data() + f.IdxOffEntries;
+  // Bit i of the mask marks an entry ending i bytes after the first entry's
+  // start (most mask bytes are zero: they are skipped whole).
+  for (uint32_t byte = 0; byte <= maxLen / 8; ++byte) {
+    if (mask[byte] == 0) continue;
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      const uint32_t end = byte * 8 + bit;
+      if (end == 0 || end > maxLen || !((mask[byte] >> bit) & 1)) continue;
+      const size_t shared = out.empty() ? 0 : prefix;
+      if (shared > 0 && shared > out.front().size())
+        throw CorruptError("index prefix longer than its first entry");
+      Bytes e;
+      e.reserve(shared + (end - start));
+      if (shared > 0) e.assign(out.front().begin(), out.front().begin() + long(shared));
+      e.insert(e.end(), data + start, data + end);
+      out.push_back(std::move(e));
+      start = end;
     }
-    e.insert(e.end(), page.begin() + f.IdxOffEntries + start, page.begin() + f.IdxOffEntries + end);
-    out.push_back(std::move(e));
-    start = end;
   }
   return out;
 }

@@ -19,8 +19,7 @@ bool RemoveEntriesOfRow(std::vector<Bytes>& entries, const uint8_t* ptr) {
   return entries.size() != before;
 }
 
-bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
-  if (!(idx.Flags & 0x02)) return false;  // "ignore nulls": rows whose key is all Null are not indexed
+bool KeyAllNull(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
   for (const auto& [col, order] : idx.Columns) {
     (void)order;
     for (size_t i = 0; i < d.Columns.size(); ++i)
@@ -28,32 +27,44 @@ bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vecto
   }
   return true;
 }
+
+bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
+  // "ignore nulls": rows whose key is all Null are not indexed
+  return (idx.Flags & 0x02) != 0 && KeyAllNull(d, idx, row);
+}
 }  // namespace
 
-// Checks, before anything is written, that the indexes can take the rows.
+// Checks, before anything is written, that the indexes can take the rows
+// (each entry goes into its leaf, pages split as they fill), or, with no rows,
+// that a removal can write an index anew from its entries when its leaf cannot
+// take the change in place.
 void Database::Impl::CheckIndexRoom(TableState& st, const std::vector<std::vector<Value>>& rows) {
   for (const RealIndexDesc& idx : st.Def.RealIndexes) {
-    std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage);
+    if (rows.empty()) IndexTreePlan plan(*Fmt, ReadIndexEntries(*Pages, idx.RootPage));
     for (const auto& r : rows)
-      if (!IndexSkipsRow(st.Def, idx, r))
-        entries.push_back(EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}, Fmt->Version));
-    IndexTreePlan plan(*Fmt, std::move(entries));
+      if (!IndexSkipsRow(st.Def, idx, r) &&
+          EncodeIndexEntry(st.Def, idx, r, RowId{0xFFFFFF, 0xFF}, Fmt->Version).size() > MaxIndexEntry(*Fmt))
+        throw UnsupportedError("index entry too long");
     UsageMap umap(*Pages, idx.Umap, false);
     umap.Load();
   }
 }
 
 // Removes the entry ending in `ptr` from the leaf that holds it, when the
-// index has at most two levels and the leaf does not become empty. False when
-// the tree must be rebuilt.
+// index has at most two levels and the leaf does not become empty. A root
+// node's entry repeats its leaf's last entry: when that one goes, the entry
+// takes the leaf's new last one (leaf written first, then the root). False
+// when the tree must be rebuilt.
 bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8_t* ptr) {
   const JetFormat& f = *Fmt;
   PagePtr root = Pages->Read(idx.RootPage);
+  std::vector<Bytes> nodeEntries;
   std::vector<uint32_t> candidates;
   if ((*root)[0] == kPageIndexLeaf) {
     candidates.push_back(idx.RootPage);
   } else if ((*root)[0] == kPageIndexNode) {
-    for (const Bytes& e : ReadPageEntries(f, *root)) {
+    nodeEntries = ReadPageEntries(f, *root);
+    for (const Bytes& e : nodeEntries) {
       if (e.size() < 4) return false;
       candidates.push_back((uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
                            (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1]);
@@ -62,15 +73,29 @@ bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8
   } else {
     return false;
   }
-  for (uint32_t page : candidates) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const uint32_t page = candidates[i];
     if (page == 0 || page >= Pages->File().PageCount()) return false;
     PagePtr leaf = Pages->Read(page);
     if ((*leaf)[0] != kPageIndexLeaf) return false;
     std::vector<Bytes> entries = ReadPageEntries(f, *leaf);
+    const Bytes last = entries.empty() ? Bytes() : entries.back();
     if (!RemoveEntriesOfRow(entries, ptr)) continue;
     if (entries.empty() && page != idx.RootPage) return false;
+    Bytes rootImage;
+    if (i < nodeEntries.size() && entries.back() != last) {
+      std::vector<Bytes> changed = nodeEntries;
+      changed[i] = entries.back();
+      for (int k = 3; k >= 0; --k) changed[i].push_back(uint8_t(page >> (8 * k)));
+      rootImage = *root;
+      if (!WritePageEntries(f, rootImage, changed)) return false;
+    }
     if (!WritePageEntries(f, *leaf, entries)) return false;
     Pages->Write(page, *leaf);
+    if (!rootImage.empty()) {
+      *root = rootImage;
+      Pages->Write(idx.RootPage, *root);
+    }
     return true;
   }
   return false;
@@ -122,7 +147,8 @@ void Database::Impl::CheckUniqueKeys(TableState& st, const std::vector<Value>& r
 // they fill). A removal changes the leaf in place, or writes the index anew
 // from its entries: new leaf pages first, then the root (the switch), then the
 // old pages are freed.
-void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid) {
+void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid,
+                                   bool uniqueChecked) {
   const uint8_t ptr[4] = {uint8_t(rid.Page >> 16), uint8_t(rid.Page >> 8), uint8_t(rid.Page), rid.Row};
   for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
     const RealIndexDesc& idx = st.Def.RealIndexes[k];
@@ -136,7 +162,10 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       auto count = st.KeyCounts.find(k);
       if (count == st.KeyCounts.end())
         count = st.KeyCounts.emplace(k, DistinctKeys(ReadIndexEntries(*Pages, idx.RootPage))).first;
-      if (!IndexHoldsKey(*Pages, idx.RootPage, Bytes(entry.begin(), entry.end() - 4))) ++count->second;
+      // A key CheckUniqueKeys found absent from a unique index is new there.
+      const bool knownNew = uniqueChecked && (idx.Flags & 0x01) && !KeyAllNull(st.Def, idx, *added);
+      if (knownNew || !IndexHoldsKey(*Pages, idx.RootPage, Bytes(entry.begin(), entry.end() - 4)))
+        ++count->second;
       std::unique_ptr<UsageMap> umap;
       InsertIndexEntry(*Pages, idx.RootPage, entry, [&](uint32_t page) {
         if (!umap) {
@@ -150,18 +179,18 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       Pages->Write(st.Def.TdefPage, *t);
       continue;
     }
-    st.KeyCounts.erase(k);
     std::vector<uint32_t> oldPages;
     std::vector<Bytes> entries = ReadIndexEntries(*Pages, idx.RootPage, &oldPages);
     if (!RemoveEntriesOfRow(entries, ptr)) continue;
+    const uint32_t distinct = DistinctKeys(entries);
+    st.KeyCounts[k] = distinct;
     // Common case: the one leaf concerned takes the change in place.
     if (RemoveFromLeafInPlace(idx, ptr)) {
       PagePtr t = Pages->Read(st.Def.TdefPage);
-      Put32(&(*t)[countAt], DistinctKeys(entries));
+      Put32(&(*t)[countAt], distinct);
       Pages->Write(st.Def.TdefPage, *t);
       continue;
     }
-    const uint32_t distinct = DistinctKeys(entries);
     IndexTreePlan plan(*Fmt, std::move(entries));
     UsageMap umap(*Pages, idx.Umap, false);
     umap.Load();

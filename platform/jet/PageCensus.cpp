@@ -27,7 +27,8 @@ void AddMap(Pager& pager, RowId where, std::set<uint32_t>& pages) {
 
 }  // namespace
 
-void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
+std::set<uint32_t> Database::Impl::TablePages(TableState& st) {
+  std::set<uint32_t> pages;
   const TableDef& d = st.Def;
   // Access's own system tables use the undocumented types 0x0D and 0x11; any
   // other code no version of Jet defines means a damaged definition.
@@ -53,6 +54,23 @@ void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
     pages.insert(idx.RootPage);
     pages.insert(tree.begin(), tree.end());
   }
+  return pages;
+}
+
+void Database::Impl::AddTablePages(TableState& st, std::set<uint32_t>& pages) {
+  // The pages found are a function of these pages' contents alone (definition,
+  // maps, index trees): unchanged since they were found, they stand.
+  if (st.UsedPagesKnown && std::all_of(st.UsedPages.begin(), st.UsedPages.end(),
+                                       [&](uint32_t p) { return File->ChangedAt(p) <= st.UsedPagesStamp; })) {
+    pages.insert(st.UsedPages.begin(), st.UsedPages.end());
+    return;
+  }
+  const uint64_t stamp = File->ChangeStamp();
+  std::set<uint32_t> used = TablePages(st);
+  pages.insert(used.begin(), used.end());
+  st.UsedPages = std::move(used);
+  st.UsedPagesStamp = stamp;
+  st.UsedPagesKnown = true;
 }
 
 std::set<uint32_t> Database::Impl::UnmappedLongValuePages(TableState& st) {

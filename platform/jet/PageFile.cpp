@@ -185,6 +185,7 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
   if (page >= nextPage_ || data.size() != format_->PageSize)
     throw UsageError("internal error: write of unallocated page " + std::to_string(page));
   ++writeCount_;
+  changedAt_[page] = ++stamp_;
   if (!batch_) {
     WriteToFile(page, data);
     return;
@@ -291,6 +292,7 @@ void PageFile::CommitBatch(const std::vector<uint32_t>& last) {
 void PageFile::DiscardBatch() {
   if (!batch_) return;
   batch_ = false;
+  for (const auto& entry : dirty_) changedAt_[entry.first] = ++stamp_;
   dirty_.clear();
   reused_.clear();
   dirtyFresh_ = 0;

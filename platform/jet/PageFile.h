@@ -81,6 +81,15 @@ class PageFile {
   // Page writes asked for, and pages that actually went to the file.
   uint64_t WriteCount() const { return writeCount_; }
   uint64_t DiskWrites() const { return diskWrites_; }
+  // Every change of a page's content (a write, or a discarded batch putting the
+  // page back) takes the next stamp. What was read from a set of pages still
+  // holds while none of them has changed since: ChangedAt(page) <= the
+  // ChangeStamp() taken when they were read.
+  uint64_t ChangeStamp() const { return stamp_; }
+  uint64_t ChangedAt(uint32_t page) const {
+    auto it = changedAt_.find(page);
+    return it == changedAt_.end() ? 0 : it->second;
+  }
 
  private:
   PageFile() = default;
@@ -105,6 +114,8 @@ class PageFile {
   int64_t failAfter_ = -1;
   uint64_t writeCount_ = 0;
   uint64_t diskWrites_ = 0;
+  uint64_t stamp_ = 0;
+  std::unordered_map<uint32_t, uint64_t> changedAt_;
   // Batch state: the file as it was when the batch began, and the waiting pages.
   bool batch_ = false;
   uint32_t batchPages_ = 0;

@@ -191,7 +191,7 @@ void TableWriter::AppendRow(const std::vector<Value>& values) {
     }
     std::vector<Value> keys;
     RowId rid = impl.Append(st, values, &keys);
-    impl.ChangeIndexes(st, &keys, rid);
+    impl.ChangeIndexes(st, &keys, rid, true);
   });
 }
 

@@ -56,6 +56,16 @@ void ExpectCatalogueIndexesMatchRows(const std::string& path) {
       EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
       EXPECT_EQ(got, want[k]) << "table page " << tdef << " index " << k;
       EXPECT_EQ(Get32(&(*pager.Read(tdef))[63 + 12 * k + 4]), DistinctKeys(got));
+      // A root node's entries repeat the last entries of their leaves.
+      PagePtr root = pager.Read(d.RealIndexes[k].RootPage);
+      if ((*root)[0] != kPageIndexNode) continue;
+      for (const Bytes& e : ReadPageEntries(kJet4Format, *root)) {
+        const uint32_t leaf = uint32_t(e[e.size() - 4]) << 24 | uint32_t(e[e.size() - 3]) << 16 |
+                              uint32_t(e[e.size() - 2]) << 8 | e[e.size() - 1];
+        const std::vector<Bytes> entries = ReadPageEntries(kJet4Format, *pager.Read(leaf));
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(Bytes(e.begin(), e.end() - 4), entries.back()) << "table page " << tdef << " leaf " << leaf;
+      }
     }
   }
 }

@@ -208,90 +208,98 @@ TEST_F(JetInterop, NewAccess97DatabaseWithEveryType) {
   ExpectMdbReaderRows(file, "Orders", db->Columns("Orders"), rows);
 }
 
+// A case over one sample file, named after it.
+template <class Case>
+std::string SampleName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.File.substr(0, info.param.File.find('.'));
+}
+
+struct SampleCase {
+  std::string File, Password, Replace;
+};
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.File; }
+class JetAccessSample : public JetInterop, public ::testing::WithParamInterface<SampleCase> {};
+
 // Every Access-made sample (Access 2000 and 97): add a table, replace it,
 // replace one of Access's own tables; the other tables stay byte for byte the
 // same, and Jackcess finds every index intact.
-TEST_F(JetInterop, AccessSamplesTakeNewAndReplacedTables) {
+TEST_P(JetAccessSample, TakesNewAndReplacedTables) {
   KZ_REQUIRE_TESTDATA();
   JET_REQUIRE_MDBTOOLS();
-  struct Sample {
-    std::string Name, Password, Replace;
-  };
-  const std::vector<Sample> samples = {
-      {"access2000_empty.mdb", "", ""},
-      {"access2000_alltypes.mdb", "", "Table2"},
-      {"access2000_memo_ole_indexes.mdb", "", ""},
-      {"access2000_indexes_relations.mdb", "", ""},  // its tables are in relationships
-      {"access2000_512rows_index.mdb", "", "Table1"},
-      {"access2000_with_password.mdb", "password", ""},
-      {"jet4_engine_created_empty.mdb", "", ""},
-      {"access97_alltypes.mdb", "", "Table2"},
-      {"access97_made_by_access.mdb", "", "Table1"},
-      {"access97_memo_ole_indexes.mdb", "", ""},
-  };
-  for (const Sample& s : samples) {
-    SCOPED_TRACE(s.Name);
-    const fs::path file = Path(s.Name);
-    jettest::CopySample(s.Name, file);
-    std::vector<std::string> before = UserTables(file);
-    std::map<std::string, std::string> exports;
-    for (const auto& t : before) exports[t] = Export(file, t);
-    std::vector<std::vector<Value>> rows;
-    const bool access97 = Database::FileVersion(file.string()) == 3;
-    auto rowOf = [&](int i) { return access97 ? Access97Row(i) : AllTypesRow(i); };
-    {
-      auto db = Database::Open(file.string(), s.Password);
-      db->CreateTable("Added", AllTypesColumns());
-      auto w = db->OpenTable("Added");
-      for (int i = 0; i < 40; ++i) w->AppendRow(rowOf(i));
-      // The non-merge rerun: delete and build anew.
-      db->DeleteTable("added");
-      db->CreateTable("Added", AllTypesColumns());
-      w = db->OpenTable("Added");
-      for (int i = 0; i < 60; ++i) {
-        rows.push_back(rowOf(i + 1));
-        w->AppendRow(rows.back());
-      }
-      if (!s.Replace.empty()) {
-        db->DeleteTable(s.Replace);
-        db->CreateTable(s.Replace,
-                        {{"Id", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 20, false}});
-        db->OpenTable(s.Replace)->AppendRow({Value::Int(1), Value::Utf8("replaced")});
-      }
-      db->Close();
+  const SampleCase& s = GetParam();
+  const fs::path file = Path(s.File);
+  jettest::CopySample(s.File, file);
+  std::vector<std::string> before = UserTables(file);
+  std::map<std::string, std::string> exports;
+  for (const auto& t : before) exports[t] = Export(file, t);
+  std::vector<std::vector<Value>> rows;
+  const bool access97 = Database::FileVersion(file.string()) == 3;
+  auto rowOf = [&](int i) { return access97 ? Access97Row(i) : AllTypesRow(i); };
+  {
+    auto db = Database::Open(file.string(), s.Password);
+    db->CreateTable("Added", AllTypesColumns());
+    auto w = db->OpenTable("Added");
+    for (int i = 0; i < 40; ++i) w->AppendRow(rowOf(i));
+    // The non-merge rerun: delete and build anew.
+    db->DeleteTable("added");
+    db->CreateTable("Added", AllTypesColumns());
+    w = db->OpenTable("Added");
+    for (int i = 0; i < 60; ++i) {
+      rows.push_back(rowOf(i + 1));
+      w->AppendRow(rows.back());
     }
-    std::vector<std::string> after = UserTables(file);
-    std::set<std::string> want(before.begin(), before.end());
-    want.insert("Added");
-    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), want);
+    if (!s.Replace.empty()) {
+      db->DeleteTable(s.Replace);
+      db->CreateTable(s.Replace, {{"Id", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 20, false}});
+      db->OpenTable(s.Replace)->AppendRow({Value::Int(1), Value::Utf8("replaced")});
+    }
+    db->Close();
+  }
+  std::vector<std::string> after = UserTables(file);
+  std::set<std::string> want(before.begin(), before.end());
+  want.insert("Added");
+  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), want);
+  for (const auto& t : before) {
+    if (t == s.Replace) {
+      EXPECT_EQ(Export(file, t), "Id,Text\n1,\"replaced\"\n");
+    } else {
+      EXPECT_EQ(Export(file, t), exports[t]) << t;
+    }
+  }
+  EXPECT_EQ(Export(file, "Added"), JetExport(file, "Added", s.Password));
+  EXPECT_EQ(Tool({"mdb-count", file.string(), "Added"}), "60\n");
+  if (jettest::HaveMdbCheck() && s.Password.empty()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+    if (!access97) {  // Jackcess writes Jet 4 files only
+      const fs::path copy = Path("jackcess-" + s.File);
+      fs::copy_file(file, copy);
+      EXPECT_EQ(jettest::MdbCheckProblems(copy, "Added"), "");
+    }
+  }
+  if (jettest::HaveMdbReader()) {
+    auto db = Database::Open(file.string(), s.Password, true);
+    ExpectMdbReaderRows(file, "Added", db->Columns("Added"), rows, s.Password);
+    // mdb-reader still reads every other table.
     for (const auto& t : before) {
-      if (t == s.Replace) {
-        EXPECT_EQ(Export(file, t), "Id,Text\n1,\"replaced\"\n");
-      } else {
-        EXPECT_EQ(Export(file, t), exports[t]) << t;
-      }
-    }
-    EXPECT_EQ(Export(file, "Added"), JetExport(file, "Added", s.Password));
-    EXPECT_EQ(Tool({"mdb-count", file.string(), "Added"}), "60\n");
-    if (jettest::HaveMdbCheck() && s.Password.empty()) {
-      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
-      if (!access97) {  // Jackcess writes Jet 4 files only
-        const fs::path copy = Path("jackcess-" + s.Name);
-        fs::copy_file(file, copy);
-        EXPECT_EQ(jettest::MdbCheckProblems(copy, "Added"), "");
-      }
-    }
-    if (jettest::HaveMdbReader()) {
-      auto db = Database::Open(file.string(), s.Password, true);
-      ExpectMdbReaderRows(file, "Added", db->Columns("Added"), rows, s.Password);
-      // mdb-reader still reads every other table.
-      for (const auto& t : before) {
-        kztest::RunResult r = jettest::MdbReaderRows(file, t, s.Password);
-        EXPECT_EQ(r.ExitCode, 0) << t << ": " << r.Err;
-      }
+      kztest::RunResult r = jettest::MdbReaderRows(file, t, s.Password);
+      EXPECT_EQ(r.ExitCode, 0) << t << ": " << r.Err;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, JetAccessSample,
+                         ::testing::Values(SampleCase{"access2000_empty.mdb", "", ""},
+                                           SampleCase{"access2000_alltypes.mdb", "", "Table2"},
+                                           SampleCase{"access2000_memo_ole_indexes.mdb", "", ""},
+                                           // its tables are in relationships
+                                           SampleCase{"access2000_indexes_relations.mdb", "", ""},
+                                           SampleCase{"access2000_512rows_index.mdb", "", "Table1"},
+                                           SampleCase{"access2000_with_password.mdb", "password", ""},
+                                           SampleCase{"jet4_engine_created_empty.mdb", "", ""},
+                                           SampleCase{"access97_alltypes.mdb", "", "Table2"},
+                                           SampleCase{"access97_made_by_access.mdb", "", "Table1"},
+                                           SampleCase{"access97_memo_ole_indexes.mdb", "", ""}),
+                         SampleName<SampleCase>);
 
 // A row for any table: value k in every field, fitted to the field's type
 // and size (text keys with and without accents).
@@ -334,64 +342,76 @@ std::vector<Value> RowForColumns(const std::vector<ColumnInfo>& cols, int k) {
   return row;
 }
 
+struct IndexedAppendCase {
+  std::string File, Table, UniqueIndex;
+  int First;
+};
+void PrintTo(const IndexedAppendCase& c, std::ostream* os) { *os << c.File << " " << c.Table; }
+
+// One case a sample file: the cases run side by side.
+class JetIndexedAppend : public JetInterop, public ::testing::WithParamInterface<IndexedAppendCase> {};
+
 // Thousands of rows appended to Access-made tables with their own indexes
 // (primary keys, descending and text keys; full leaves split under the root
 // node): Jackcess walks every index page and finds every row by its key. A
 // row whose key a unique index already holds is refused by name, and the file
 // stays byte for byte as it was.
-TEST_F(JetInterop, AppendingIntoIndexedAccessTables) {
+TEST_P(JetIndexedAppend, AppendingIntoIndexedAccessTables) {
   KZ_REQUIRE_TESTDATA();
   JET_REQUIRE_MDBTOOLS();
-  struct Case {
-    std::string File, Table, UniqueIndex;
-    int First;
-  };
+  const IndexedAppendCase& c = GetParam();
   const int n = 3000;
-  for (const Case& c :
-       std::vector<Case>{{"access2000_512rows_index.mdb", "Table1", "", 100000},
-                         {"access2000_indexes_relations.mdb", "Table2", "", 1000},
-                         {"access2000_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000},
-                         {"access97_alltypes.mdb", "Table1", "", 1000},
-                         {"access97_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000}}) {
-    SCOPED_TRACE(c.File);
-    const fs::path file = Path(c.File);
-    jettest::CopySample(c.File, file);
-    uint32_t before = 0;
-    {
-      auto db = Database::Open(file.string());
-      before = db->RowCount(c.Table);
-      auto w = db->OpenTable(c.Table);
-      for (int k = c.First; k < c.First + n; ++k) w->AppendRow(RowForColumns(w->Columns(), k));
-      db->Close();
-    }
-    EXPECT_EQ(Tool({"mdb-count", file.string(), c.Table}), std::to_string(before + n) + "\n");
-    if (jettest::HaveMdbCheck()) {
-      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
-      if (Database::FileVersion(file.string()) == 4) {
-        const fs::path copy = Path("jackcess-" + c.File);
-        fs::copy_file(file, copy);
-        EXPECT_EQ(jettest::MdbCheckProblems(copy, c.Table), "");
-      }
-    }
-    if (c.UniqueIndex.empty()) continue;
-    const std::string image = kztest::ReadFile(file);
-    {
-      auto db = Database::Open(file.string());
-      auto w = db->OpenTable(c.Table);
-      try {
-        w->AppendRow(RowForColumns(w->Columns(), c.First + 5));
-        ADD_FAILURE() << "duplicate key accepted";
-      } catch (const UsageError& e) {
-        const std::string m = e.what();
-        EXPECT_NE(m.find("'" + c.UniqueIndex + "'"), std::string::npos) << m;
-        EXPECT_NE(m.find("'" + c.Table + "'"), std::string::npos) << m;
-        EXPECT_NE(m.find("(" + std::to_string(c.First + 5) + ")"), std::string::npos) << m;
-      }
-      db->Close();
-    }
-    EXPECT_EQ(kztest::ReadFile(file), image);
+  const fs::path file = Path(c.File);
+  jettest::CopySample(c.File, file);
+  uint32_t before = 0;
+  {
+    auto db = Database::Open(file.string());
+    before = db->RowCount(c.Table);
+    auto w = db->OpenTable(c.Table);
+    for (int k = c.First; k < c.First + n; ++k) w->AppendRow(RowForColumns(w->Columns(), k));
+    db->Close();
   }
-  // Table1 refers to Table2 and Table3 (enforced relationships): refused.
+  EXPECT_EQ(Tool({"mdb-count", file.string(), c.Table}), std::to_string(before + n) + "\n");
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+    if (Database::FileVersion(file.string()) == 4) {
+      const fs::path copy = Path("jackcess-" + c.File);
+      fs::copy_file(file, copy);
+      EXPECT_EQ(jettest::MdbCheckProblems(copy, c.Table), "");
+    }
+  }
+  if (c.UniqueIndex.empty()) return;
+  const std::string image = kztest::ReadFile(file);
+  {
+    auto db = Database::Open(file.string());
+    auto w = db->OpenTable(c.Table);
+    try {
+      w->AppendRow(RowForColumns(w->Columns(), c.First + 5));
+      ADD_FAILURE() << "duplicate key accepted";
+    } catch (const UsageError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("'" + c.UniqueIndex + "'"), std::string::npos) << m;
+      EXPECT_NE(m.find("'" + c.Table + "'"), std::string::npos) << m;
+      EXPECT_NE(m.find("(" + std::to_string(c.First + 5) + ")"), std::string::npos) << m;
+    }
+    db->Close();
+  }
+  EXPECT_EQ(kztest::ReadFile(file), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, JetIndexedAppend,
+    ::testing::Values(
+        IndexedAppendCase{"access2000_512rows_index.mdb", "Table1", "", 100000},
+        IndexedAppendCase{"access2000_indexes_relations.mdb", "Table2", "", 1000},
+        IndexedAppendCase{"access2000_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000},
+        IndexedAppendCase{"access97_alltypes.mdb", "Table1", "", 1000},
+        IndexedAppendCase{"access97_memo_ole_indexes.mdb", "MSP_PROJECTS", "I_MSP_PROJECTS", 1000}),
+    SampleName<IndexedAppendCase>);
+
+// Table1 refers to Table2 and Table3 (enforced relationships): refused.
+TEST_F(JetInterop, TablesReferringToOthersTakeNoRows) {
+  KZ_REQUIRE_TESTDATA();
   const fs::path file = Path("relations.mdb");
   jettest::CopySample("access2000_indexes_relations.mdb", file);
   auto db = Database::Open(file.string());
@@ -419,47 +439,76 @@ int DeepestIndexTree(const fs::path& file) {
   return deepest;
 }
 
+struct DeepIndexCase {
+  std::string File;
+  int Levels;
+};
+void PrintTo(const DeepIndexCase& c, std::ostream* os) { *os << c.File; }
+class JetDeepIndex : public JetInterop, public ::testing::WithParamInterface<DeepIndexCase> {};
+
 // Long text keys fill index pages after a few entries, so a thousand rows
 // in scattered key order split leaves, node pages and the root again and
 // again (Jet 4 and Jet 3): Jackcess walks every index page and finds every
 // row by its key, mdbtools and mdb-reader read every row.
-TEST_F(JetInterop, AppendingSplitsIndexNodesAtEveryLevel) {
+TEST_P(JetDeepIndex, AppendingSplitsIndexNodesAtEveryLevel) {
   KZ_REQUIRE_TESTDATA();
   JET_REQUIRE_MDBTOOLS();
-  // Jet 4: a root over nodes over leaves; Jet 3 (2 KB pages): a level more.
-  for (const auto& [sample, levels] : std::vector<std::pair<std::string, int>>{
-           {"access2000_memo_ole_indexes.mdb", 3}, {"access97_memo_ole_indexes.mdb", 4}}) {
-    SCOPED_TRACE(sample);
-    const fs::path file = Path("deep-" + sample);
-    jettest::CopySample(sample, file);
-    const int n = 1200;
-    size_t total = 0;
-    {
-      auto db = Database::Open(file.string());
-      total = db->RowCount("MSP_PROJECTS") + size_t(n);
-      auto w = db->OpenTable("MSP_PROJECTS");
-      const std::vector<ColumnInfo> cols = w->Columns();
-      for (int k = 0; k < n; ++k) {
-        std::vector<Value> row = RowForColumns(cols, 5000 + k);
-        for (size_t i = 0; i < cols.size(); ++i)
-          if (cols[i].Name == "PROJ_NAME")
-            row[i] = Value::Utf8(std::to_string((k * 7919) % 10007) + " Grüße " +
-                                 std::string(190, char('a' + k % 26)));
-        w->AppendRow(row);
-      }
-      db->Close();
+  const std::string& sample = GetParam().File;
+  const int levels = GetParam().Levels;
+  const fs::path file = Path("deep-" + sample);
+  jettest::CopySample(sample, file);
+  const int n = 1200;
+  size_t total = 0;
+  {
+    auto db = Database::Open(file.string());
+    total = db->RowCount("MSP_PROJECTS") + size_t(n);
+    auto w = db->OpenTable("MSP_PROJECTS");
+    const std::vector<ColumnInfo> cols = w->Columns();
+    for (int k = 0; k < n; ++k) {
+      std::vector<Value> row = RowForColumns(cols, 5000 + k);
+      for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].Name == "PROJ_NAME")
+          row[i] = Value::Utf8(std::to_string((k * 7919) % 10007) + " Grüße " +
+                               std::string(190, char('a' + k % 26)));
+      w->AppendRow(row);
     }
-    EXPECT_GE(DeepestIndexTree(file), levels);
-    EXPECT_EQ(Tool({"mdb-count", file.string(), "MSP_PROJECTS"}), std::to_string(total) + "\n");
-    if (jettest::HaveMdbCheck()) {
-      EXPECT_EQ(jettest::MdbCheckProblems(file), "");
-    }
-    if (jettest::HaveMdbReader()) {
-      kztest::RunResult r = jettest::MdbReaderRows(file, "MSP_PROJECTS");
-      ASSERT_EQ(r.ExitCode, 0) << r.Err;
-      EXPECT_NE(r.Out.find("rowCount " + std::to_string(total) + "\n"), std::string::npos);
-    }
+    db->Close();
   }
+  EXPECT_GE(DeepestIndexTree(file), levels);
+  EXPECT_EQ(Tool({"mdb-count", file.string(), "MSP_PROJECTS"}), std::to_string(total) + "\n");
+  if (jettest::HaveMdbCheck()) {
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  }
+  if (jettest::HaveMdbReader()) {
+    kztest::RunResult r = jettest::MdbReaderRows(file, "MSP_PROJECTS");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("rowCount " + std::to_string(total) + "\n"), std::string::npos);
+  }
+}
+
+// Jet 4: a root over nodes over leaves; Jet 3 (2 KB pages): a level more.
+INSTANTIATE_TEST_SUITE_P(Samples, JetDeepIndex,
+                         ::testing::Values(DeepIndexCase{"access2000_memo_ole_indexes.mdb", 3},
+                                           DeepIndexCase{"access97_memo_ole_indexes.mdb", 4}),
+                         SampleName<DeepIndexCase>);
+
+// Hundreds of tables created and every second one deleted: the catalogue
+// indexes grow to two levels and lose entries from their leaves. Jackcess
+// finds every index intact, and adds a table of its own into them.
+TEST_F(JetInterop, ManyTablesKeepTheCatalogueIndexesIntact) {
+  JET_REQUIRE_MDBCHECK();
+  const fs::path file = Path("many.mdb");
+  {
+    auto db = Database::Create(file.string());
+    for (int i = 0; i < 300; ++i)
+      db->CreateTable("Table number " + std::to_string(i), {{"A", ColumnType::Long, 0, false}});
+    for (int i = 0; i < 300; i += 2) db->DeleteTable("Table number " + std::to_string(i));
+    db->Close();
+  }
+  EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+  const fs::path copy = Path("jackcess-many.mdb");
+  fs::copy_file(file, copy);
+  EXPECT_EQ(jettest::MdbCheckProblems(copy, "Table number 1"), "");
 }
 
 // Table names and indexed text in any script (Jet 4): Jackcess finds each
@@ -633,9 +682,13 @@ TEST_F(JetInterop, PasswordProtectedSample) {
   EXPECT_EQ(lines.back(), "row 42");
 }
 
+// The page writes are shared out among four cases that run side by side.
+const int kWriteFailureShards = 4;
+class JetWriteFailure : public JetInterop, public ::testing::WithParamInterface<int> {};
+
 // A failure at each page write of a small run: mdbtools and mdb-reader still
 // open the database and read every table.
-TEST_F(JetInterop, WriteFailureAtEveryPageWrite) {
+TEST_P(JetWriteFailure, AtEveryPageWrite) {
   JET_REQUIRE_MDBTOOLS();
   const fs::path file = Path("f.mdb");
   {
@@ -662,7 +715,7 @@ TEST_F(JetInterop, WriteFailureAtEveryPageWrite) {
     run(*db, posted);
     total = db->PageWrites();
   }
-  for (uint64_t k = 0; k < total; ++k) {
+  for (uint64_t k = uint64_t(GetParam()); k < total; k += kWriteFailureShards) {
     SCOPED_TRACE("failure at page write " + std::to_string(k));
     kztest::WriteFile(file, base);
     int posted = 0;
@@ -684,5 +737,7 @@ TEST_F(JetInterop, WriteFailureAtEveryPageWrite) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, JetWriteFailure, ::testing::Range(0, kWriteFailureShards));
 
 }  // namespace

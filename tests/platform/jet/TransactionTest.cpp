@@ -119,6 +119,34 @@ TEST_F(JetTransaction, ADeletedTablesPagesTakeTheNextTable) {
   }
 }
 
+// A table that grew after a deletion on the same handle looked at its pages
+// gives all of them back when it is deleted in turn: the next table takes them.
+TEST_F(JetTransaction, PagesATableTookLaterAreFreedWithIt) {
+  for (int version : {4, 3}) {
+    SCOPED_TRACE(version);
+    const std::string path = MakeBase(0, version);
+    uintmax_t grown = 0;
+    {
+      auto db = Database::Open(path);
+      db->CreateTable("Gone", {{"Id", ColumnType::Long, 0, false}});
+      db->DeleteTable("Gone");
+      auto w = db->OpenTable("Orders");
+      for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
+      grown = fs::file_size(path);
+      db->DeleteTable("Orders");
+    }
+    {
+      auto db = Database::Open(path);
+      db->CreateTable("Again", AllTypesColumns());
+      auto w = db->OpenTable("Again");
+      for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
+    }
+    EXPECT_LE(fs::file_size(path), grown);
+    auto db = Database::Open(path, "", true);
+    EXPECT_EQ(Rows(*db, "Again").size(), 300u);
+  }
+}
+
 // A commit whose write fails while the new pages go out leaves the file as it was.
 TEST_F(JetTransaction, ACommitFailingOnTheNewPagesLeavesTheFileAsItWas) {
   const std::string path = MakeBase(40);
