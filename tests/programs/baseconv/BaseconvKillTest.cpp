@@ -114,16 +114,26 @@ TEST_P(BaseconvKill, KilledRunsLeaveAccessMadeDatabasesAsTheyWere) {
         ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
       }
       const std::string before = Snapshot(file);
+      const fs::path saved = file.string() + ".before";
+      fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
       int killed = 0;
-      // A quarter and half way through the timed run: a later run may go faster
-      // than the timed one on a machine whose load changes, so one kill of the
-      // two is enough to show the file survives.
-      for (int point = 1; point <= 2; ++point) {
-        SCOPED_TRACE("phase " + std::to_string(phase) + ", kill point " + std::to_string(point));
-        if (RunAndKill(args, took * point / 4)) ++killed;
+      // A quarter and half way through the timed run, and a tenth if neither
+      // kill came in time: a later run may go faster than the timed one on a
+      // machine whose load changes. A run that ended before its kill made a
+      // whole table: the file goes back to what it was for the next kill.
+      const int eighths[] = {2, 4, 0};
+      for (const int point : eighths) {
+        if (point == 0 && killed > 0) break;
+        SCOPED_TRACE("phase " + std::to_string(phase) + ", kill at " + std::to_string(point) + "/8");
+        if (!RunAndKill(args, point > 0 ? took * point / 8 : took / 10)) {
+          fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
+          continue;
+        }
+        ++killed;
         EXPECT_EQ(Snapshot(file), before);
         ExpectJackcessAccepts(file, phase == 1 ? writeCheck : "");
       }
+      fs::remove(saved);
       EXPECT_GE(killed, 1) << "no run was killed while running";
     }
     // The file takes a whole run afterwards.
