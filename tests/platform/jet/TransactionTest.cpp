@@ -41,6 +41,13 @@ class JetTransaction : public ::testing::Test {
     auto w = db.OpenTable("Orders");
     for (int i = 1; i <= rows; ++i) w->AppendRow(AllTypesRow(1000 + i));
   }
+  // Adds the table Again of 300 rows to the database at `path`.
+  static void AddTableAgain(const std::string& path) {
+    auto db = Database::Open(path);
+    db->CreateTable("Again", AllTypesColumns());
+    auto w = db->OpenTable("Again");
+    for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
+  }
   kztest::TempDir dir_;
 };
 
@@ -107,15 +114,9 @@ TEST_F(JetTransaction, ADeletedTablesPagesTakeTheNextTable) {
     const std::string path = MakeBase(300, version);
     const uintmax_t full = fs::file_size(path);
     Database::Open(path)->DeleteTable("Orders");
-    {
-      auto db = Database::Open(path);
-      db->CreateTable("Again", AllTypesColumns());
-      auto w = db->OpenTable("Again");
-      for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
-    }
+    AddTableAgain(path);
     EXPECT_LE(fs::file_size(path), full);
-    auto db = Database::Open(path, "", true);
-    EXPECT_EQ(Rows(*db, "Again").size(), 300u);
+    EXPECT_EQ(Rows(*Database::Open(path, "", true), "Again").size(), 300u);
   }
 }
 
@@ -135,15 +136,9 @@ TEST_F(JetTransaction, PagesATableTookLaterAreFreedWithIt) {
       grown = fs::file_size(path);
       db->DeleteTable("Orders");
     }
-    {
-      auto db = Database::Open(path);
-      db->CreateTable("Again", AllTypesColumns());
-      auto w = db->OpenTable("Again");
-      for (int i = 1; i <= 300; ++i) w->AppendRow(AllTypesRow(i));
-    }
+    AddTableAgain(path);
     EXPECT_LE(fs::file_size(path), grown);
-    auto db = Database::Open(path, "", true);
-    EXPECT_EQ(Rows(*db, "Again").size(), 300u);
+    EXPECT_EQ(Rows(*Database::Open(path, "", true), "Again").size(), 300u);
   }
 }
 
