@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/rtl/AsciiRuns.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz::xls {
@@ -114,18 +115,7 @@ void Widen(char* out, std::size_t count) {
   }
 }
 
-bool IsAscii(std::string_view s) {
-  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < s.size(); ++i)
-    if (in[i] >= 0x80) return false;
-  return true;
-}
+bool IsAscii(std::string_view s) { return rtl::AsciiPrefix(s) == s.size(); }
 
 // The characters of a converted text: its size in bytes at the start of the
 // buffer and whether they are two-byte units.
@@ -156,29 +146,20 @@ TConverted FromUtf8(std::string_view s, char* out) {
     // ASCII eight bytes at a time, all of them copied: those from the first
     // one above 0x7F on are written over later.
     while (i + 8 <= wordEnd) {
-      uint64_t word;
-      std::memcpy(&word, in + i, 8);
+      const uint64_t word = rtl::LoadWord(in + i);
       std::memcpy(out + n, &word, 8);
-      const uint64_t high = word & 0x8080808080808080ull;
-      if (high != 0) {
-        const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
-        i += ascii;
-        n += ascii;
-        if (!latin1()) break;
-        continue;
-      }
-      i += 8;
-      n += 8;
+      const std::size_t ascii = rtl::LeadingAsciiBytes(word);
+      i += ascii;
+      n += ascii;
+      if (ascii < 8 && !latin1()) break;
     }
     if (i < size && i + 8 > size && size >= 8 && size == wordEnd) {
       // The last bytes: the word that ends the text, with those read
       // already shifted out (zeros, read as ASCII, come in).
-      uint64_t word;
-      std::memcpy(&word, in + size - 8, 8);
+      uint64_t word = rtl::LoadWord(in + size - 8);
       word >>= 8 * (8 - (size - i));
       std::memcpy(out + n, &word, 8);
-      const uint64_t high = word & 0x8080808080808080ull;
-      const std::size_t ascii = high != 0 ? static_cast<std::size_t>(std::countr_zero(high) / 8) : size - i;
+      const std::size_t ascii = std::min(rtl::LeadingAsciiBytes(word), size - i);
       i += ascii;
       n += ascii;
     } else {
@@ -217,15 +198,11 @@ TConverted FromBytes(std::string_view s, const TByteTable& table, char* out) {
     // ASCII eight bytes at a time where the code page keeps it, as in
     // FromUtf8.
     while (table.AsciiSame && n + 8 <= size) {
-      uint64_t word;
-      std::memcpy(&word, in + n, 8);
+      const uint64_t word = rtl::LoadWord(in + n);
       std::memcpy(out + n, &word, 8);
-      const uint64_t high = word & 0x8080808080808080ull;
-      if (high != 0) {
-        n += static_cast<std::size_t>(std::countr_zero(high) / 8);
-        break;
-      }
-      n += 8;
+      const std::size_t ascii = rtl::LeadingAsciiBytes(word);
+      n += ascii;
+      if (ascii < 8) break;
     }
     if (n == size) break;
     const char16_t c = table.Units[in[n]];

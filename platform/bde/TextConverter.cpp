@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "platform/rtl/AsciiRuns.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 
@@ -25,18 +25,6 @@ std::string CharsetName(int codePage) {
 }
 
 namespace {
-
-// The length of the plain ASCII run at the start of bytes (eight bytes a step).
-size_t AsciiPrefix(const char* data, size_t size) {
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, data + i, 8);
-    if ((word & 0x8080808080808080ULL) != 0) break;
-  }
-  while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
-  return i;
-}
 
 // The high half of the Mazovia code page as UTF-8: code page 437 except the
 // Polish letters.
@@ -143,8 +131,12 @@ std::string TextConverter::Convert(std::string_view bytes) const {
 }
 
 void TextConverter::ConvertInto(std::string_view bytes, std::string& out) const {
-  const size_t ascii = AsciiPrefix(bytes.data(), bytes.size());
-  if (from_ == to_ || ascii == bytes.size()) {
+  if (from_ == to_) {
+    out.assign(bytes);
+    return;
+  }
+  const size_t ascii = rtl::AsciiPrefix(bytes);
+  if (ascii == bytes.size()) {
     out.assign(bytes);
     return;
   }
@@ -161,20 +153,12 @@ void TextConverter::ConvertInto(std::string_view bytes, std::string& out) const 
     for (size_t i = ascii; i < size;) {
       if (i + 8 <= size) {
         // Eight bytes copied as they are; kept up to the first byte over 0x7F.
-        uint64_t word = 0;
-        std::memcpy(&word, in + i, 8);
+        const uint64_t word = rtl::LoadWord(in + i);
         std::memcpy(o, &word, 8);
-        const uint64_t high = word & 0x8080808080808080ULL;
-        if (high == 0) {
-          o += 8;
-          i += 8;
-          continue;
-        }
-        const auto plain =
-            static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(high) / 8
-                                                                           : std::countl_zero(high) / 8);
+        const size_t plain = rtl::LeadingAsciiBytes(word);
         o += plain;
         i += plain;
+        if (plain == 8) continue;
       } else if (static_cast<unsigned char>(in[i]) < 0x80) {
         *o++ = in[i++];
         continue;
