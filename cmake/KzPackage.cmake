@@ -12,6 +12,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KzExport developers <kzexport@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SHEETCONV opens libxlsxwriter for .xlsx targets without linking it, so
+# dpkg-shlibdeps does not see it: the package names it (cmake/KzXlsxWriter.cmake).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KZ_XLSXWRITER_DEB_PACKAGE}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/kzexport/kzexport")
 # Only the shipped pieces: the converters and their man pages.

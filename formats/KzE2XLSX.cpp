@@ -1,8 +1,7 @@
 // The .xlsx book: cells into an Office Open XML workbook through
 // libxlsxwriter, in its constant-memory mode when the rows come in order.
 // The workbook is made in a temporary file and then written to the output.
-#include <xlsxwriter.h>
-
+// The library is opened when the first workbook is begun.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +11,12 @@
 #include <tuple>
 
 #include "formats/KzE2XLS.h"
+#include "formats/KzE2XLSX_Library.h"
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/Exception.h"
 #include "platform/winapi/CodePages.h"
 #include "platform/winapi/FileSystem.h"
+#include "platform/winapi/ReplacingFile.h"
 
 namespace kz {
 
@@ -35,16 +36,17 @@ class TXlsxBook : public TKzXLSBook {
   ~TXlsxBook() override;
 
   void ColumnWidth(int col, int width256) override {
-    worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width256 / 256.0,
-                         nullptr);
+    lib_.worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                              width256 / 256.0, nullptr);
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
     // A blank cell without a format is no cell at all to the writer.
-    worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), Format(look));
+    lib_.worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                               Format(look));
   }
   void Number(int row, int col, const TXLSCellLook& look, double value) override {
-    worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
-                           Format(look));
+    lib_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
+                                Format(look));
   }
   void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override;
   void Finish(TKzExportToXLS& writer) override;
@@ -52,6 +54,7 @@ class TXlsxBook : public TKzXLSBook {
  private:
   lxw_format* Format(const TXLSCellLook& look);
 
+  const TXlsxWriterLibrary& lib_;
   TKzExportToXLS& writer_;
   std::string name_;  // the temporary file
   lxw_workbook* book_ = nullptr;
@@ -60,14 +63,26 @@ class TXlsxBook : public TKzXLSBook {
   int codePage_;
 };
 
+// The installed library, or an error naming the target and the library:
+// without it no .xlsx workbook can be written.
+const TXlsxWriterLibrary& UsableXlsxWriter(const TKzExportToXLS& writer) {
+  const TXlsxWriterLibrary& lib = XlsxWriter();
+  if (!lib.Error.empty()) {
+    const std::string target =
+        writer.PendingFile() != nullptr ? writer.PendingFile()->Target() : writer.FileName();
+    throw rtl::EInOutError("Cannot write " + target + ": " + lib.Error);
+  }
+  return lib;
+}
+
 TXlsxBook::TXlsxBook(TKzExportToXLS& writer, bool inOrder)
-    : writer_(writer), codePage_(winapi::AnsiCodePage()) {
+    : lib_(UsableXlsxWriter(writer)), writer_(writer), codePage_(winapi::AnsiCodePage()) {
   name_ = winapi::TempFileName("", "KzX");
   lxw_workbook_options options{};
   options.constant_memory = inOrder ? LXW_TRUE : LXW_FALSE;
   options.use_zip64 = LXW_TRUE;
-  book_ = workbook_new_opt(name_.c_str(), &options);
-  if (book_ != nullptr) sheet_ = workbook_add_worksheet(book_, nullptr);
+  book_ = lib_.workbook_new_opt(name_.c_str(), &options);
+  if (book_ != nullptr) sheet_ = lib_.workbook_add_worksheet(book_, nullptr);
   if (sheet_ == nullptr) {
     std::error_code ignored;
     std::filesystem::remove(name_, ignored);
@@ -78,7 +93,7 @@ TXlsxBook::TXlsxBook(TKzExportToXLS& writer, bool inOrder)
 TXlsxBook::~TXlsxBook() {
   if (book_ != nullptr) {
     // Ended by an error before Finish: the half-made workbook is let go.
-    workbook_close(book_);
+    lib_.workbook_close(book_);
   }
   std::error_code ignored;
   std::filesystem::remove(name_, ignored);
@@ -89,29 +104,29 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
       std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment), look.Format);
   const auto it = formats_.find(key);
   if (it != formats_.end()) return it->second;
-  lxw_format* format = workbook_add_format(book_);
-  if (look.NumberFormat != 0) format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
-  format_set_align(format, look.Alignment == 2   ? LXW_ALIGN_CENTER
-                           : look.Alignment == 3 ? LXW_ALIGN_RIGHT
-                                                 : LXW_ALIGN_LEFT);
+  lxw_format* format = lib_.workbook_add_format(book_);
+  if (look.NumberFormat != 0) lib_.format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
+  lib_.format_set_align(format, look.Alignment == 2   ? LXW_ALIGN_CENTER
+                                : look.Alignment == 3 ? LXW_ALIGN_RIGHT
+                                                      : LXW_ALIGN_LEFT);
   const auto& formats = writer_.Formats();
   if (look.Format >= 0 && static_cast<std::size_t>(look.Format) < formats.size()) {
     const TXLSFormat& f = *formats[static_cast<std::size_t>(look.Format)];
     const int palette = PaletteIndex(f.Color());
     if (palette != 0 && palette != 8) {
-      format_set_pattern(format, LXW_PATTERN_SOLID);
-      format_set_bg_color(format, RgbOf(f.Color()));
+      lib_.format_set_pattern(format, LXW_PATTERN_SOLID);
+      lib_.format_set_bg_color(format, RgbOf(f.Color()));
     }
     if (f.FontIndex() >= 0 && static_cast<std::size_t>(f.FontIndex()) < writer_.Fonts().size()) {
       const vcl::TFont& font = *writer_.Fonts()[static_cast<std::size_t>(f.FontIndex())];
-      format_set_font_name(format, winapi::ToUtf8(font.Name(), codePage_).c_str());
-      format_set_font_size(format, font.Size());
-      if (font.Style().Contains(vcl::fsBold)) format_set_bold(format);
-      if (font.Style().Contains(vcl::fsItalic)) format_set_italic(format);
-      if (font.Style().Contains(vcl::fsUnderline)) format_set_underline(format, LXW_UNDERLINE_SINGLE);
-      if (font.Style().Contains(vcl::fsStrikeOut)) format_set_font_strikeout(format);
+      lib_.format_set_font_name(format, winapi::ToUtf8(font.Name(), codePage_).c_str());
+      lib_.format_set_font_size(format, font.Size());
+      if (font.Style().Contains(vcl::fsBold)) lib_.format_set_bold(format);
+      if (font.Style().Contains(vcl::fsItalic)) lib_.format_set_italic(format);
+      if (font.Style().Contains(vcl::fsUnderline)) lib_.format_set_underline(format, LXW_UNDERLINE_SINGLE);
+      if (font.Style().Contains(vcl::fsStrikeOut)) lib_.format_set_font_strikeout(format);
       const int fontPalette = PaletteIndex(font.Color());
-      if (fontPalette != 0 && fontPalette != 8) format_set_font_color(format, RgbOf(font.Color()));
+      if (fontPalette != 0 && fontPalette != 8) lib_.format_set_font_color(format, RgbOf(font.Color()));
     }
   }
   formats_.emplace(key, format);
@@ -123,8 +138,8 @@ void TXlsxBook::Text(int row, int col, const TXLSCellLook& look, const std::stri
   for (std::size_t i = 0; ascii && i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) >= 0x80) ascii = false;
   const std::string utf8 = ascii ? text : xls::ToUtf8(xls::ToXlsText(text, codePage_));
-  worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
-                         Format(look));
+  lib_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
+                              Format(look));
 }
 
 void TXlsxBook::Finish(TKzExportToXLS& writer) {
@@ -134,13 +149,13 @@ void TXlsxBook::Finish(TKzExportToXLS& writer) {
     const vcl::TBitmap* bitmap = p->Picture()->Graphic();
     if (bitmap == nullptr || bitmap->Empty()) continue;
     images.push_back(bitmap->SaveToBytes());
-    worksheet_insert_image_buffer(sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
-                                  reinterpret_cast<const unsigned char*>(images.back().data()),
-                                  images.back().size());
+    lib_.worksheet_insert_image_buffer(
+        sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
+        reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
   }
-  const lxw_error error = workbook_close(book_);
+  const lxw_error error = lib_.workbook_close(book_);
   book_ = nullptr;
-  if (error != LXW_NO_ERROR) Fail(lxw_strerror(error));
+  if (error != LXW_NO_ERROR) Fail(lib_.lxw_strerror(error));
 
   std::FILE* file = std::fopen(name_.c_str(), "rb");
   if (file == nullptr) Fail(std::string("cannot read the workbook: ") + std::strerror(errno));

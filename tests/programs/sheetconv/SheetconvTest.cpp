@@ -107,6 +107,29 @@ TEST(Sheetconv, XlsxTargetsAndTheDefaultExtension) {
   EXPECT_NO_THROW(ReadBook(dir / "c.XLS")) << "no extension still gives .XLS";
 }
 
+// The .xlsx writer opens libxlsxwriter only for an .xlsx target. Where the
+// library found under its name is unusable, that run fails with one line
+// naming the target and the library and leaves no file; an .xls run does not
+// load it at all.
+TEST(Sheetconv, XlsxWithoutAUsableLibraryFailsAlone) {
+  TempDir dir;
+  ScopedEnv env;
+  env.Set("LD_LIBRARY_PATH", KZ_STAND_IN_XLSXWRITER_DIR);
+  const RunResult r = Sheetconv({SampleTable().string(), "c.xlsx"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+  EXPECT_NE(
+      r.Err.find(": Cannot write c.xlsx: " KZ_XLSXWRITER_SONAME " lacks the function workbook_new_opt ("),
+      std::string::npos)
+      << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.xlsx"));
+
+  const RunResult xls = Sheetconv({SampleTable().string(), "c.xls"}, dir.Path());
+  EXPECT_EQ(xls.ExitCode, 0) << xls.Out << xls.Err;
+  EXPECT_NO_THROW(ReadBook(dir / "c.xls"));
+}
+
 TEST(Sheetconv, GraphicTableOfTheCorpus) {
   KZ_REQUIRE_TESTDATA();
   TempDir dir;
