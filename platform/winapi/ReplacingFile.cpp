@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <system_error>
 
 #include "platform/rtl/Exception.h"
 #include "platform/winapi/SourceFiles.h"
@@ -92,9 +93,16 @@ TReplacingFile::TReplacingFile(const std::string& target) : target_(target) {
     // Open with the mode a new file gets, so the renamed file has it too.
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
       path_ = candidate;
       slot_ = TakeSlot(path_);
+      try {
+        earlyFlush_ = std::thread([fd] {
+          ::fdatasync(fd);  // a failure shows again in Commit's flush
+          ::close(fd);
+        });
+      } catch (const std::system_error&) {
+        ::close(fd);  // no thread to spare: Commit's flush does it all
+      }
       return;
     }
     if (errno != EEXIST) RaiseFileError("Cannot create file", target, errno);
@@ -102,7 +110,14 @@ TReplacingFile::TReplacingFile(const std::string& target) : target_(target) {
   RaiseFileError("Cannot create file", target, EEXIST);
 }
 
-TReplacingFile::~TReplacingFile() { Discard(); }
+TReplacingFile::~TReplacingFile() {
+  Discard();
+  JoinEarlyFlush();
+}
+
+void TReplacingFile::JoinEarlyFlush() {
+  if (earlyFlush_.joinable()) earlyFlush_.join();
+}
 
 void TReplacingFile::CopyTarget() {
   const int in = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -136,6 +151,7 @@ void TReplacingFile::CopyTarget() {
 
 void TReplacingFile::Commit() {
   if (path_.empty()) return;
+  JoinEarlyFlush();
   int code = 0;
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

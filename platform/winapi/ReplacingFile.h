@@ -10,6 +10,7 @@
 //   file.Commit();                                 // out/list.htm is complete
 
 #include <string>
+#include <thread>
 
 namespace winapi {
 
@@ -39,9 +40,17 @@ class TReplacingFile {
   void Discard();
 
  private:
+  // Waits for the early flush, if one is running.
+  void JoinEarlyFlush();
+
   std::string target_;
   std::string path_;
   int slot_ = -1;  // entry in the list the signal handler removes
+  // Flushes the new empty file while the content is being made: that
+  // commits the file system's pending journal (other programs' work among
+  // it) early, so the flush in Commit waits for little more than the
+  // content itself.
+  std::thread earlyFlush_;
 };
 
 }  // namespace winapi
