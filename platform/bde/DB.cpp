@@ -377,7 +377,7 @@ void TDataSet::CreateFields() {
   fields_.clear();
   for (size_t i = 0; i < defs.size(); ++i) fields_.push_back(MakeField(this, static_cast<int>(i), defs[i]));
   values_.assign(defs.size(), FieldData());
-  decoded_.assign(defs.size(), false);
+  decoded_.assign(defs.size(), 0);
 }
 
 TField* TDataSet::Fields(int index) const {
@@ -398,7 +398,7 @@ TField* TDataSet::FieldByName(std::string_view fieldName) const {
   return f;
 }
 
-void TDataSet::RecordChanged() { std::fill(decoded_.begin(), decoded_.end(), false); }
+void TDataSet::RecordChanged() { std::fill(decoded_.begin(), decoded_.end(), uint8_t{0}); }
 
 void TDataSet::First() {
   CheckActive();
@@ -432,7 +432,7 @@ const FieldData& TDataSet::DecodeCurrentData(int index) const {
   if (!decoded_[i]) {
     const int64_t replacedBefore = ReplacedCharacters();
     driver_->ReadField(i, values_[i]);
-    decoded_[i] = true;
+    decoded_[i] = 1;
     if (const int64_t replaced = ReplacedCharacters() - replacedBefore; replaced > 0)
       if (!lossyCells_.insert({driver_->Position(), i}).second) ForgetReplacedCharacters(replaced);
   }

@@ -422,7 +422,7 @@ class TDataSet : public vcl::TComponent {
   int disableCount_ = 0;
   // Values of the current record, decoded on first use.
   mutable std::vector<FieldData> values_;
-  mutable std::vector<bool> decoded_;
+  mutable std::vector<uint8_t> decoded_;  // flags by field (not bits: read per cell)
   // Cells (record position, field) whose text lost characters to the code
   // page: a cell read again is not counted again.
   mutable std::set<std::pair<uint64_t, size_t>> lossyCells_;
