@@ -158,9 +158,6 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // typed value alone (CellValue): such cells then get no text unless
   // OnGetCellParams may read it.
   virtual bool WritesTypedValues() const { return false; }
-  // Starts the disk write of the output file's bytes so far, without
-  // waiting for it (every FlushInterval rows).
-  virtual void StartFlushOutput();
 
  private:
   int ComputeTitleRowCount();

@@ -185,17 +185,13 @@ void TKzExportToCellFile::WriteRowBegin() { Statistic()->SetCurrentColumn(0); }
 void TKzExportToCellFile::WriteRowEnd() {
   ++flushCounter_;
   if (outputStream_ && flushCounter_ > FlushInterval) {
-    StartFlushOutput();
+    // Handle() hands the buffered bytes over first; their write to the disk is
+    // started without waiting, which keeps a long export from stalling on the disk.
+    winapi::StartFlushFile(outputStream_->Handle());
     ++flushCount_;
     flushCounter_ = 0;
   }
   Statistic()->SetCurrentRow(Statistic()->CurrentRow() + 1);
-}
-
-void TKzExportToCellFile::StartFlushOutput() {
-  // Handle() hands the buffered bytes over first; their write to the disk is
-  // started without waiting, which keeps a long export from stalling on the disk.
-  winapi::StartFlushFile(outputStream_->Handle());
 }
 
 void TKzExportToCellFile::WriteData(bde::TField*, TCellType, int, int col, const std::string&,

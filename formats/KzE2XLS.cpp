@@ -250,10 +250,6 @@ void TKzExportToXLS::WriteRowBegin() {
     throw EKzExcelRowLimit(xlsx_ ? XlsxRowLimitMessage : ExcelRowLimitMessage);
 }
 
-void TKzExportToXLS::StartFlushOutput() {
-  if (!book_ || !book_->StartFlush()) TKzExportToCellFile::StartFlushOutput();
-}
-
 void TKzExportToXLS::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
   if (book_) {

@@ -128,9 +128,6 @@ class TKzXLSBook {
   // Ends the workbook: fonts, formats and pictures from Writer, the bytes
   // through Writer.WriteString.
   virtual void Finish(TKzExportToXLS& writer) = 0;
-  // Starts the disk write of the workbook's bytes so far; false when the
-  // book leaves that to the output file.
-  virtual bool StartFlush() { return false; }
 };
 
 // Writes into the writer's open output file as the cells come.
@@ -191,8 +188,6 @@ class TKzExportToXLS : public TKzExportToCellFile {
  private:
   // Number, date and time cells are written from their values (but for soFieldMask).
   bool WritesTypedValues() const override;
-  // The .xls workbook flushes on its own writing thread.
-  void StartFlushOutput() override;
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType cellType);
   // A graphic cell: its picture joins the list; an image that cannot be

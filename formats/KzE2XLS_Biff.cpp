@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "formats/KzE2XLS.h"
-#include "formats/KzE2XLS_CellPipe.h"
 #include "formats/KzE2XLS_Drawing.h"
 #include "formats/KzE2XLS_Workbook.h"
 #include "platform/rtl/Exception.h"
@@ -36,28 +35,23 @@ class TBiffBook : public TKzXLSBook {
   explicit TBiffBook(TKzExportToXLS& writer)
       : workbook_(winapi::AnsiCodePage(), writer.OutputStream()->Handle(),
                   writer.PendingFile() != nullptr ? writer.PendingFile()->Target()
-                                                  : writer.OutputStream()->FileName()),
-        cells_(workbook_) {}
+                                                  : writer.OutputStream()->FileName()) {}
 
   void ColumnWidth(int col, int width256) override {
     if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1);
     widths_[static_cast<std::size_t>(col)] = static_cast<uint16_t>(width256);
-    cells_.ColumnWidth(static_cast<uint16_t>(col), static_cast<uint16_t>(width256));
+    workbook_.ColumnWidth(static_cast<uint16_t>(col), static_cast<uint16_t>(width256));
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
-    cells_.Blank(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look));
+    workbook_.Blank(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look));
   }
   void Number(int row, int col, const TXLSCellLook& look, double value) override {
-    cells_.Number(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), value);
+    workbook_.Number(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), value);
   }
   void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override {
-    cells_.Text(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), text);
+    workbook_.Text(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look), text);
   }
   void Finish(TKzExportToXLS& writer) override;
-  bool StartFlush() override {
-    cells_.StartFlush();
-    return true;
-  }
 
  private:
   static uint32_t Key(const TXLSCellLook& look) {
@@ -85,7 +79,6 @@ class TBiffBook : public TKzXLSBook {
   }
 
   xls::TXlsWorkbook workbook_;
-  xls::TXlsCellPipe cells_;          // into workbook_, which is not touched while cells come
   std::vector<TXLSCellLook> looks_;  // of the cell XFs from index 16 on
   std::unordered_map<uint32_t, uint16_t> xfs_;
   std::vector<std::pair<uint32_t, uint16_t>> lastXfs_;  // key and XF by column (XF 0: none yet)
@@ -145,7 +138,6 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }
-  cells_.Drain();
   workbook_.Write(parts);
 }
 

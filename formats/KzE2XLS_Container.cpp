@@ -8,7 +8,6 @@
 
 #include "formats/KzE2XLS_Records.h"
 #include "platform/rtl/Exception.h"
-#include "platform/winapi/FileSystem.h"
 
 namespace kz::xls {
 
@@ -64,13 +63,7 @@ std::string DirectoryEntry(std::u16string_view name, uint8_t type, uint32_t chil
 
 }  // namespace
 
-TXlsContainer::TXlsContainer(int fd, std::string fileName) : fd_(::dup(fd)), fileName_(std::move(fileName)) {
-  if (fd_ < 0) Fail(std::string("cannot write: ") + std::strerror(errno));
-}
-
-TXlsContainer::~TXlsContainer() { ::close(fd_); }
-
-void TXlsContainer::StartFlush() { winapi::StartFlushFile(fd_); }
+TXlsContainer::TXlsContainer(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {}
 
 void TXlsContainer::Fail(const std::string& what) const {
   throw rtl::EInOutError(fileName_ + ": Excel workbook: " + what);

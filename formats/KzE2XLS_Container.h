@@ -26,12 +26,9 @@ using TSectorChain = std::vector<std::pair<uint32_t, uint32_t>>;
 
 class TXlsContainer {
  public:
-  // Writes into the empty file open on `fd` through a duplicate of it, so
-  // `fd` may be closed first; errors name `fileName`.
+  // Writes into the empty file open on `fd` (which stays open); errors name
+  // `fileName`.
   TXlsContainer(int fd, std::string fileName);
-  ~TXlsContainer();
-  TXlsContainer(const TXlsContainer&) = delete;
-  TXlsContainer& operator=(const TXlsContainer&) = delete;
 
   // Whole sectors (a multiple of kSectorSize bytes) at the end of the file;
   // they join `chain`.
@@ -48,8 +45,6 @@ class TXlsContainer {
   // Ends the file: the stream "Workbook" made of `parts` in order, the
   // directory, the sector tables and the header.
   void Finish(const std::vector<TPart>& parts);
-  // Starts the disk write of the sectors so far (StartFlushFile).
-  void StartFlush();
 
   // Stream bytes before which whole sectors must end for a part of sectors
   // already written: the size of a filler for a stream of `size` bytes, 0 or

@@ -50,8 +50,6 @@ class TXlsWorkbook {
 
   // Ends the file.
   void Write(const TWorkbookParts& parts);
-  // Starts the disk write of the records in the file so far.
-  void StartFlush() { container_.StartFlush(); }
 
  private:
   void NoteCell(uint16_t row, uint16_t col) {

@@ -9,13 +9,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "formats/KzE2XLS_CellPipe.h"
 #include "formats/KzE2XLS_Container.h"
 #include "formats/KzE2XLS_Drawing.h"
 #include "formats/KzE2XLS_Records.h"
 #include "formats/KzE2XLS_Spool.h"
 #include "formats/KzE2XLS_Sst.h"
-#include "platform/rtl/Exception.h"
 #include "tests/formats/xls/XlsBook.h"
 #include "tests/support/TestEnv.h"
 
@@ -361,64 +359,6 @@ TEST(XlsContainer, PartsWrittenAsTheyGrowReadBackAsOneStream) {
     EXPECT_TRUE(stream == expected);
     EXPECT_EQ(std::filesystem::file_size(path) % kSectorSize, 0u);
   }
-}
-
-// Cells handed to the workbook's own thread arrive in the order given,
-// across many chunks, with the flushes between them.
-TEST(XlsCellPipe, CellsReachTheWorkbookInOrder) {
-  kztest::TempDir dir;
-  const auto path = dir.Path() / "book.xls";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  constexpr int kRows = 20000;
-  {
-    TXlsWorkbook workbook(1252, fd, path.string());
-    TXlsCellPipe cells(workbook);
-    cells.ColumnWidth(1, 5000);
-    for (int row = 0; row < kRows; ++row) {
-      cells.Number(static_cast<uint16_t>(row), 0, 15, row + 0.5);
-      cells.Text(static_cast<uint16_t>(row), 1, 15, "text " + std::to_string(row));
-      if (row % 7 == 0) cells.Blank(static_cast<uint16_t>(row), 2, 15);
-      if (row % 1025 == 0) cells.StartFlush();
-    }
-    cells.Text(kRows, 1, 15, std::string(40000, 'x'));  // longer than a chunk of calls is cut
-    cells.Drain();
-    TWorkbookParts parts;
-    for (int i = 0; i < 4; ++i) AppendFont(parts.Styles, 200, 0, 0x7FFF, "Arial", 1252);
-    for (int i = 0; i <= kFirstCellXF; ++i) AppendXF(parts.Styles, {0, 0, 0, 0, i == kFirstCellXF});
-    workbook.Write(parts);
-  }
-  ::close(fd);
-  const auto book = kztest::xls::ReadBook(path);
-  EXPECT_EQ(book.Widths.at(1), 5000);
-  for (int row = 0; row < kRows; row += 997) {
-    SCOPED_TRACE(row);
-    ASSERT_NE(book.At(row, 0), nullptr);
-    EXPECT_EQ(book.At(row, 0)->Number, row + 0.5);
-    ASSERT_NE(book.At(row, 1), nullptr);
-    EXPECT_EQ(book.At(row, 1)->Text, "text " + std::to_string(row));
-    EXPECT_EQ(book.At(row, 2) != nullptr, row % 7 == 0);
-  }
-  ASSERT_NE(book.At(kRows, 1), nullptr);
-  EXPECT_EQ(book.At(kRows, 1)->Text, std::string(kMaxCellText, 'x'));
-}
-
-// A write that fails on the workbook's thread (a full disk) stops the run
-// with the error naming the file, not later than the end of the cells.
-TEST(XlsCellPipe, WriteErrorReachesTheCaller) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full not available";
-  const int fd = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  try {
-    TXlsWorkbook workbook(1252, fd, "book.xls");
-    TXlsCellPipe cells(workbook);
-    for (int row = 0; row < 30000; ++row) cells.Text(static_cast<uint16_t>(row), 0, 15, std::to_string(row));
-    cells.Drain();
-    FAIL() << "no error";
-  } catch (const rtl::EInOutError& e) {
-    EXPECT_EQ(e.Message(), "book.xls: Excel workbook: cannot write: No space left on device");
-  }
-  ::close(fd);
 }
 
 TEST(XlsContainer, FillerReachesTheNextSector) {
