@@ -8,11 +8,14 @@
 //   SHEETCONV  path of the converter (default: programs/sheetconv/sheetconv
 //              next to this benchmark's build tree)
 //   --compare  also time Gnumeric's "ssconvert table.dbf out.xls" on the
-//              largest dBase table, when ssconvert is on PATH
+//              largest dBase table, when ssconvert is on PATH: three rounds
+//              of both programs in turn, each writing over its output of the
+//              round before, and the medians
 //   --xlsx     also convert the largest dBase table to .xlsx, beside
 //              "ssconvert -T Gnumeric_Excel:xlsx2" when ssconvert is on PATH
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -98,6 +101,38 @@ fs::path WriteParadox(const fs::path& dir, int records) {
   return path;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Both converters on the dBase table, three times in turn (so that both see
+// the same load), as a user runs them: whole processes, writing over the
+// output of the round before. Prints each round and the medians.
+void CompareWithGnumeric(const fs::path& sheetconv, const fs::path& dbf, const fs::path& dir, int records) {
+  const fs::path ours = dir / "sheetconv-compare.xls";
+  const fs::path theirs = dir / "ssconvert.xls";
+  std::vector<double> ourWall, theirWall, wallRatio, cpuRatio;
+  for (int round = 0; round < 3; ++round) {
+    const Measure a = RunMeasured({sheetconv.string(), dbf.string(), ours.string()});
+    Report("sheetconv", records, a, ours);
+    const Measure g = RunMeasured({"ssconvert", dbf.string(), theirs.string()});
+    if (g.ExitCode == 127) {
+      std::printf("ssconvert not found (apt-get install gnumeric)\n");
+      return;
+    }
+    Report("ssconvert", records, g, theirs);
+    ourWall.push_back(a.Seconds);
+    theirWall.push_back(g.Seconds);
+    wallRatio.push_back(g.Seconds / a.Seconds);
+    cpuRatio.push_back(g.CpuSeconds / a.CpuSeconds);
+  }
+  std::printf(
+      "sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time; medians of "
+      "3 rounds in turn: sheetconv %.3f s wall, ssconvert %.3f s wall)\n",
+      Median(wallRatio), Median(cpuRatio), Median(ourWall), Median(theirWall));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +163,6 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
 
   std::printf("sheetconv: %s\n", sheetconv.c_str());
-  Measure dbfLargest;
   fs::path largestDbf;
   for (int n : sizes) {
     const fs::path dbf = WriteDBase(dir, n);
@@ -139,21 +173,9 @@ int main(int argc, char** argv) {
     Report("dBase", n, a, outDbf);
     const Measure b = RunMeasured({sheetconv.string(), db.string(), outDb.string()});
     Report("Paradox", n, b, outDb);
-    dbfLargest = a;
     largestDbf = dbf;
   }
-  if (compare && !largestDbf.empty()) {
-    const fs::path out = dir / "ssconvert.xls";
-    const Measure g = RunMeasured({"ssconvert", largestDbf.string(), out.string()});
-    if (g.ExitCode == 127) {
-      std::printf("ssconvert not found (apt-get install gnumeric)\n");
-    } else {
-      Report("ssconvert", sizes.back(), g, out);
-      std::printf(
-          "sheetconv is %.1f times faster than ssconvert on the dBase table (%.1f times in cpu time)\n",
-          g.Seconds / dbfLargest.Seconds, g.CpuSeconds / dbfLargest.CpuSeconds);
-    }
-  }
+  if (compare && !largestDbf.empty()) CompareWithGnumeric(sheetconv, largestDbf, dir, sizes.back());
   if (xlsx && !largestDbf.empty()) {
     const fs::path out = dir / "sheetconv.xlsx";
     const Measure a = RunMeasured({sheetconv.string(), largestDbf.string(), out.string()});
