@@ -13,6 +13,7 @@
 #include "formats/KzE2XLS.h"
 #include "formats/KzE2XLSX_Library.h"
 #include "formats/KzE2XLS_Records.h"
+#include "platform/rtl/AsciiRuns.h"
 #include "platform/rtl/Exception.h"
 #include "platform/winapi/CodePages.h"
 #include "platform/winapi/FileSystem.h"
@@ -134,9 +135,7 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
 }
 
 void TXlsxBook::Text(int row, int col, const TXLSCellLook& look, const std::string& text) {
-  bool ascii = text.size() <= xls::kMaxCellText;
-  for (std::size_t i = 0; ascii && i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) ascii = false;
+  const bool ascii = text.size() <= xls::kMaxCellText && rtl::AsciiPrefix(text) == text.size();
   const std::string utf8 = ascii ? text : xls::ToUtf8(xls::ToXlsText(text, codePage_));
   lib_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
                               Format(look));

@@ -451,11 +451,20 @@ void AppendDateMode(std::string& out) {
   PutWord(out, 0);
 }
 
+namespace {
+
+// Text of a record that counts its characters in one byte: at most 255.
+TXlsText ShortXlsText(std::string_view ansi, int codePage) {
+  std::u16string units = ToXlsText(ansi, codePage).Units();
+  if (units.size() > 255) units.resize(255);
+  return TXlsText::FromUnits(units);
+}
+
+}  // namespace
+
 void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t color, std::string_view name,
                 int codePage) {
-  std::u16string units = ToXlsText(name, codePage).Units();
-  if (units.size() > 255) units.resize(255);  // the record's 8-bit count
-  const TXlsText text = TXlsText::FromUnits(units);
+  const TXlsText text = ShortXlsText(name, codePage);
   std::string body;
   PutWord(body, height);
   // Only italic and strikeout live in the option word; bold is the weight,
@@ -473,9 +482,7 @@ void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t colo
 }
 
 void AppendFormat(std::string& out, uint16_t index, std::string_view code, int codePage) {
-  std::u16string units = ToXlsText(code, codePage).Units();
-  if (units.size() > 255) units.resize(255);
-  const TXlsText text = TXlsText::FromUnits(units);
+  const TXlsText text = ShortXlsText(code, codePage);
   std::string body;
   PutWord(body, index);
   AppendXlsString(body, text, false);
