@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/ExportDS_ValueLook.h"
 #include "platform/bde/DB.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -143,7 +144,17 @@ void TKzExportToCellFile::WriteCell(TKzECell& cell, int row, int col) {
 }
 
 void TKzExportToCellFile::GetFieldStr(bde::TField* field, std::string& text) {
+  // Numbers, money, dates and times look alike in every document; the field's
+  // own text serves under soFieldMask and for other types.
+  const bool looked = field != nullptr && !Options().Contains(soFieldMask) && !field->IsNull();
+  const TValueLook look = looked ? ValueLookOf(field) : TValueLook();
+  const bool typed = look.Kind != vlText && look.Kind != vlBoolean;
+  if (typed && !BlankIfZero()) {
+    text = FormatValue(field->Value(), look);
+    return;
+  }
   TKzExportBaseComponent::GetFieldStr(field, text);
+  if (typed && !text.empty()) text = FormatValue(field->Value(), look);  // blank if zero left it
   if (field == nullptr || field->IsNull()) return;
   switch (field->DataType()) {
     case bde::ftBytes:

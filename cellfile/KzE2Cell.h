@@ -48,9 +48,11 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void CreateDataEngine() override;
   // Also releases the detail levels' engines and their filled columns.
   void FreeDataEngine() override;
-  // Binary content never goes into a text cell: a binary, bytes, OLE or
-  // typed-binary value, and a formatted memo whose text holds NUL bytes,
-  // become BlobPlaceholder. Graphic values keep their bytes for the picture.
+  // Numbers, money, dates and times in their value look (ValueLookOf), but
+  // under soFieldMask. Binary content never goes into a text cell: a binary,
+  // bytes, OLE or typed-binary value, and a formatted memo whose text holds
+  // NUL bytes, become BlobPlaceholder. Graphic values keep their bytes for the
+  // picture.
   void GetFieldStr(bde::TField* field, std::string& text) override;
 
   // ---- Virtual operations, in this order after those of the export base ----

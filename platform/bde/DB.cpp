@@ -40,6 +40,7 @@ TField::TField(TDataSet* dataSet, int index, const FieldDesc& desc)
       fieldName_(desc.Name),
       dataType_(desc.DataType),
       size_(desc.Size),
+      decimals_(desc.Decimals),
       required_(desc.Required),
       readOnly_(desc.ReadOnly) {}
 

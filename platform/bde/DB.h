@@ -70,6 +70,8 @@ class TField : public vcl::TComponent {
   int FieldNo() const { return index_ + 1; }
   TFieldType DataType() const { return dataType_; }
   int Size() const { return size_; }
+  // Decimal places the table declares for a number field; -1 when it declares none.
+  int Decimals() const { return decimals_; }
   virtual bool IsBlob() const { return false; }
 
   // Display settings; a never-set label is the field name and a never-set
@@ -131,6 +133,7 @@ class TField : public vcl::TComponent {
   std::string fieldName_;
   TFieldType dataType_;
   int size_;
+  int decimals_;
   std::string displayLabel_;
   int displayWidth_ = -1;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;

@@ -20,6 +20,7 @@ struct FieldDesc {
   TFieldType DataType = ftUnknown;
   int Size = 0;
   int Precision = 0;  // BCD digits; 0 = not applicable
+  int Decimals = -1;  // decimal places the table declares for a number; -1 = none declared
   bool Required = false;
   bool ReadOnly = false;
 };

@@ -223,6 +223,7 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
     case 'N':
     case 'F':
       f.DataType = (c.Decimals == 0 && c.Length <= 4) ? ftSmallint : ftFloat;
+      f.Decimals = c.Decimals;
       break;
     case 'D':
       f.DataType = ftDate;
@@ -235,9 +236,10 @@ FieldDesc DbfTable::DescribeColumn(const DbfColumn& c) const {
       f.Size = 1;
       break;
     case 'B':
-      if (vfp)
+      if (vfp) {
         f.DataType = ftFloat;
-      else {
+        f.Decimals = c.Decimals;
+      } else {
         f.DataType = ftTypedBinary;
         f.Size = 1;
       }

@@ -282,6 +282,7 @@ FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name)
       f.DataType = ftBCD;
       f.Size = c.SizeByte;
       f.Precision = 32;
+      f.Decimals = c.SizeByte;
       break;
     case kBytes:
       f.DataType = ftBytes;
