@@ -380,7 +380,7 @@ bool TKzExportBaseComponent::UpdateProgress(const std::string& text, int value) 
   progressForm_->lblStatus =
       text + " (" + rtl::IntToStr(value) + "/" + rtl::IntToStr(progressForm_->ProgressBar.Max) + ")";
   progressForm_->ProgressBar.Position = value;
-  progressForm_->Repaint();
+  progressForm_->RepaintThrottled(value + 1 >= progressForm_->ProgressBar.Max);
   progressForm_->ProcessMessages();
   return true;
 }

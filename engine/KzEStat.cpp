@@ -15,6 +15,8 @@ volatile std::sig_atomic_t gInterruptPending = 0;
 extern "C" void OnInterrupt(int) { gInterruptPending = 1; }
 
 constexpr int kBarWidth = 20;
+// The shortest time between two draws of a run's progress.
+constexpr std::chrono::milliseconds kRedrawInterval(100);
 
 }  // namespace
 
@@ -99,6 +101,13 @@ void TfrmKzEProcess::Repaint() {
     line.resize(size.ws_col - 1u);
   std::fprintf(out_, "\r%s\x1b[K", line.c_str());
   std::fflush(out_);
+  lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+void TfrmKzEProcess::RepaintThrottled(bool final) {
+  if (!out_ || !visible_) return;
+  if (!final && std::chrono::steady_clock::now() - lastDrawn_ < kRedrawInterval) return;
+  Repaint();
 }
 
 void TfrmKzEProcess::ClearLine() {

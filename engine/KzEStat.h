@@ -8,6 +8,7 @@
 // or destroyed. Without a terminal the window keeps only its texts and the
 // flag, and Ctrl-C keeps its usual meaning.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -57,6 +58,9 @@ class TfrmKzEProcess {
   bool Visible() const { return visible_; }
   // Draws the window again at once (when it has somewhere to draw).
   void Repaint();
+  // Draws the window again unless it was drawn less than a tenth of a second
+  // ago; Final (the last step of the run) always draws.
+  void RepaintThrottled(bool final);
   // Delivers pending input: a Ctrl-C received since the last call clicks Cancel.
   void ProcessMessages();
 
@@ -69,6 +73,7 @@ class TfrmKzEProcess {
 
  private:
   std::FILE* out_ = nullptr;
+  std::chrono::steady_clock::time_point lastDrawn_{};
   bool visible_ = false;
   bool canceled_ = false;
   bool signalInstalled_ = false;

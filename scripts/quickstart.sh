@@ -5,7 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-/tmp/customers.xls}
-KZ_BUILD_ONLY=1 scripts/deps.sh
+# The package manager's lines go to a log, shown only when the install fails.
+log=$(mktemp -t kzexport-deps.XXXXXX.log)
+echo "Installing the build tools (log: $log)..."
+if ! KZ_BUILD_ONLY=1 scripts/deps.sh >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Installing the build tools failed; the lines above are from $log." >&2
+  exit 1
+fi
 cmake --preset programs >/dev/null
 cmake --build --preset programs
 build/programs/programs/sheetconv/sheetconv samples/customers.dbf "$target"

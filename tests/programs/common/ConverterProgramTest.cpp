@@ -100,6 +100,28 @@ TEST_P(ConverterProgram, AMissingTableGivesTheTwoLineReportAndExitCode1) {
   EXPECT_FALSE(fs::exists(dir / target));
 }
 
+// On a terminal the progress line is redrawn at most ten times a second, so a
+// long run writes little to it. `script` gives the program a terminal.
+TEST(ConverterOnATerminal, RedrawsTheProgressLineAtMostTenTimesASecond) {
+  if (kztest::Run({"script", "--version"}).ExitCode != 0)
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  constexpr int kRecords = 300000;
+  {
+    DBaseWriter writer(dir / "many.dbf", {{"ID", 'N', 8}, {"NAME", 'C', 12}});
+    for (int i = 0; i < kRecords; ++i) writer.Add({TableValue::Int64(i), TableValue::Str("record")});
+    writer.Close();
+  }
+  const std::string command = BuiltProgram("programs/pageconv/pageconv").string() + " many.dbf many.htm";
+  const RunResult r = kztest::Run({"script", "-qec", command, "/dev/null"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const auto redraws = std::count(r.Out.begin(), r.Out.end(), '\r');
+  EXPECT_GT(redraws, 0) << "the line is drawn";
+  EXPECT_LT(r.Out.size(), 200u * 1024) << redraws << " redraws";
+  EXPECT_LE(static_cast<double>(redraws), 10 * r.Seconds + 5)
+      << "at most ten a second, and the first and last";
+}
+
 INSTANTIATE_TEST_SUITE_P(Converters, ConverterProgram, ::testing::ValuesIn(kConverters),
                          [](const ::testing::TestParamInfo<Converter>& info) { return info.param.Name; });
 
