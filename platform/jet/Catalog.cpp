@@ -165,13 +165,6 @@ void Database::Impl::PrepareForWriting(TableState& st) {
   st.MapsForWriting = true;
 }
 
-std::vector<Value> Database::Impl::ReadCatalogRow(RowId rid) {
-  TableState& st = State(kCatalogPage);
-  Bytes row;
-  if (!ReadRowBytes(*Pages, rid, row)) return {};
-  return DecodeRow(*Pages, st.Def, ByteView(row), FileCodePage());
-}
-
 void Database::Impl::ForEachRow(TableState& st, const std::function<void(RowId, std::vector<Value>&)>& f) {
   LiveRowCursor rows(*Pages, st.Def.TdefPage, st.Owned->Pages());
   RowId rid;

@@ -134,7 +134,6 @@ struct Database::Impl {
   TableState& State(uint32_t tdefPage);
   void PrepareForWriting(TableState& st);
   void LoadCatalog();
-  std::vector<Value> ReadCatalogRow(RowId rid);
   // Calls f for every live row of a table with its place and decoded values.
   void ForEachRow(TableState& st, const std::function<void(RowId, std::vector<Value>&)>& f);
   const CatalogEntry* FindTable(std::u16string_view name) const;

@@ -183,8 +183,6 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage, s
   }
 }
 
-namespace {}  // namespace
-
 std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, int codePage,
                              std::vector<RowId>* lvRows) {
   const JetFormat& f = pager.Format();

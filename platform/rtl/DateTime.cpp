@@ -32,8 +32,6 @@ int CurrentYear() {
 
 bool IsLeapYear(int year) { return IsLeapCivilYear(year); }
 
-int DaysInMonth(int year, int month) { return CivilDaysInMonth(year, month); }
-
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   if (year < 1 || year > 9999 || !IsValidCivilDate(year, month, day)) return false;
   result = static_cast<double>(DaysFromCivil(year, month, day) - kDateTimeEpochDays);

@@ -22,7 +22,6 @@ struct TTimeStamp {
 };
 
 bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
 
 // Throws EConvertError "Invalid argument to date encode" on an invalid date.
 TDateTime EncodeDate(int year, int month, int day);

@@ -67,7 +67,4 @@ class EOSError : public Exception {
 // Throws EAbort("Operation aborted"), like Delphi's Abort.
 [[noreturn]] void Abort();
 
-// Throws EOSError for the current errno, message "<what>: <strerror>".
-[[noreturn]] void RaiseLastOSError(const std::string& what);
-
 }  // namespace rtl

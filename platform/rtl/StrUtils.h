@@ -45,7 +45,6 @@ std::string ExtractFileExtDos(std::string_view path);
 std::string ChangeFileExtDos(std::string_view path, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
-bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // An argument of Format: integer, double, text.
