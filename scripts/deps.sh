@@ -14,7 +14,7 @@ pkgs="g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev lib
 pkgs="$pkgs libgsf-1-dev libxlsxwriter-dev"
 if [ -z "${KZ_BUILD_ONLY:-}" ]; then
   pkgs="$pkgs python3 python3-xlrd python3-openpyxl mdbtools pandoc libreoffice-calc-nogui libreoffice-writer-nogui"
-  pkgs="$pkgs clang-format chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils unrtf dpkg-dev parallel"
+  pkgs="$pkgs clang-format clang-tidy chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils unrtf dpkg-dev parallel"
   # Node.js may come from elsewhere with its own npm; Debian's npm conflicts with that one.
   command -v npm >/dev/null || pkgs="$pkgs nodejs npm"
 fi
