@@ -20,6 +20,10 @@ namespace {
 // Rows ended between two flushes of the output file to the disk.
 constexpr int FlushInterval = 1024;
 
+// Complete output files that wait for the end of the run with their
+// descriptor open (nothing of them can outlive a kill of the process).
+constexpr size_t HeldOutputFiles = 256;
+
 // A row or cell count worked out in 64 bits, kept to what an int holds (a
 // header may claim up to 2^31 - 1 records; the writers refuse such sizes).
 int ClampedCount(long long count) { return static_cast<int>(std::clamp<long long>(count, 0, INT_MAX - 1)); }
@@ -109,25 +113,41 @@ void TKzExportToCellFile::CheckTargetFiles(const std::string& fileName) const {
 }
 
 void TKzExportToCellFile::EndFile() {
-  if (!outputStream_) return;
-  if (IsCanceled() && !KeepCanceledOutput()) {
-    AbandonFile();
-    return;
-  }
-  {
+  if (outputStream_) {
+    if (IsCanceled() && !KeepCanceledOutput()) {
+      AbandonFile();
+      return;
+    }
     const rtl::ScopeFail abandonOnFailure([this] { AbandonFile(); });
     WriteTableEnd();
     WriteFooter();
     outputStream_->Flush();
+    outputStream_.reset();
+    // The page goes after the pictures it shows.
+    if (pendingFile_) outputFiles_.push_back(std::move(pendingFile_));
   }
-  outputStream_.reset();
-  if (pendingFile_) pendingFile_->Commit();
-  pendingFile_.reset();
+  if (!holdOutputFiles_) CommitOutputFiles();
+}
+
+void TKzExportToCellFile::CommitOutputFiles() {
+  std::vector<winapi::TReplacingFile*> files;
+  for (const auto& file : outputFiles_) files.push_back(file.get());
+  const rtl::ScopeExit forget([this] { outputFiles_.clear(); });
+  winapi::CommitTogether(files);
 }
 
 void TKzExportToCellFile::AbandonFile() {
   outputStream_.reset();
   pendingFile_.reset();
+  outputFiles_.clear();
+}
+
+winapi::TReplacingFile& TKzExportToCellFile::AddOutputFile(const std::string& target) {
+  // The files before are complete: beyond a few, they wait under their short
+  // names without holding a descriptor each.
+  if (outputFiles_.size() >= HeldOutputFiles) outputFiles_[outputFiles_.size() - HeldOutputFiles]->Park();
+  outputFiles_.push_back(std::make_unique<winapi::TReplacingFile>(target, false));
+  return *outputFiles_.back();
 }
 
 void TKzExportToCellFile::WriteLine(const std::string& line, int row, bool styleColor, int colorRow) {
