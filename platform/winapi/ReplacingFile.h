@@ -3,9 +3,11 @@
 // without a name in the target's own folder (O_TMPFILE), which is linked to a
 // short hidden name and renamed over the target only when it is complete.
 // Until then an earlier file of the target's name stays as it was, and a
-// process ended by any signal, SIGKILL included, leaves nothing behind. On a
-// file system without such files the content goes to a short hidden name
-// (".kzXXXXXX") from the start, removed on SIGINT, SIGTERM or SIGHUP.
+// process ended by any signal, SIGKILL included, leaves nothing behind (but
+// for a SIGKILL in the instant between the link and the rename, which leaves
+// the short name). SIGINT, SIGTERM and SIGHUP remove a short name. On a file
+// system without such files, or without /proc, the content goes to a short
+// hidden name (".kzXXXXXX") from the start.
 //
 // A replaced file keeps its mode, and its owner and group where the process
 // may set them. A target that is a symbolic link stays one: the file it leads
