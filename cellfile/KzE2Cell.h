@@ -177,6 +177,8 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int fileNumber) const;
   void WriteDimensionAndWidths(int rowCount);
+  // Adds a file to those that wait for the end of the run.
+  void HoldOutputFile(std::unique_ptr<winapi::TReplacingFile> file);
   // Gives every waiting file its name (CommitTogether).
   void CommitOutputFiles();
   void WriteLine(const std::string& line, int row, bool styleColor, int colorRow);

@@ -21,8 +21,9 @@ namespace {
 constexpr int FlushInterval = 1024;
 
 // Complete output files that wait for the end of the run with their
-// descriptor open (nothing of them can outlive a kill of the process).
-constexpr size_t HeldOutputFiles = 256;
+// descriptor open (nothing of them can outlive a kill of the process); the
+// earlier ones wait under their short names.
+constexpr size_t HeldOutputFiles = 64;
 
 // A row or cell count worked out in 64 bits, kept to what an int holds (a
 // header may claim up to 2^31 - 1 records; the writers refuse such sizes).
@@ -124,7 +125,7 @@ void TKzExportToCellFile::EndFile() {
     outputStream_->Flush();
     outputStream_.reset();
     // The page goes after the pictures it shows.
-    if (pendingFile_) outputFiles_.push_back(std::move(pendingFile_));
+    if (pendingFile_) HoldOutputFile(std::move(pendingFile_));
   }
   if (!holdOutputFiles_) CommitOutputFiles();
 }
@@ -143,11 +144,15 @@ void TKzExportToCellFile::AbandonFile() {
 }
 
 winapi::TReplacingFile& TKzExportToCellFile::AddOutputFile(const std::string& target) {
+  HoldOutputFile(std::make_unique<winapi::TReplacingFile>(target, false));
+  return *outputFiles_.back();
+}
+
+void TKzExportToCellFile::HoldOutputFile(std::unique_ptr<winapi::TReplacingFile> file) {
   // The files before are complete: beyond a few, they wait under their short
   // names without holding a descriptor each.
   if (outputFiles_.size() >= HeldOutputFiles) outputFiles_[outputFiles_.size() - HeldOutputFiles]->Park();
-  outputFiles_.push_back(std::make_unique<winapi::TReplacingFile>(target, false));
-  return *outputFiles_.back();
+  outputFiles_.push_back(std::move(file));
 }
 
 void TKzExportToCellFile::WriteLine(const std::string& line, int row, bool styleColor, int colorRow) {

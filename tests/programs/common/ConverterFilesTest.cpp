@@ -124,24 +124,35 @@ void WritePictureTable(const fs::path& path, const std::vector<std::string>& pic
 }
 
 TEST(ConverterFiles, APageThatFailsOnAPictureReplacesNoneOfItsFiles) {
-  TempDir dir;
-  fs::create_directory(dir / "good");
-  fs::create_directory(dir / "bad");
-  WritePictureTable(dir / "good" / "pics.db", {MakeBmp(3, 2, 24), MakeBmp(5, 4, 8), MakeBmp(2, 2, 24)});
-  WritePictureTable(dir / "bad" / "pics.db", {MakeBmp(4, 4, 24), MakeBmp(6, 6, 8), "not a bitmap"});
-  const std::string pageconv = "programs/pageconv/pageconv";
-  ASSERT_EQ(RunConverter(pageconv, {"good/pics.db", "out/page.htm"}, dir.Path()).ExitCode, 0);
-  const auto before = Snapshot(dir / "out");
-  ASSERT_EQ(before.size(), 4u) << "the page and three pictures";
+  // Three pictures, the third one broken; and more pictures than the run
+  // keeps open at once, the last one broken.
+  for (const int count : {3, 100}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    fs::create_directory(dir / "good");
+    fs::create_directory(dir / "bad");
+    std::vector<std::string> good, bad;
+    for (int i = 0; i < count; ++i) {
+      good.push_back(MakeBmp(1 + i % 7, 2, 24));
+      bad.push_back(i + 1 < count ? MakeBmp(2, 1 + i % 5, 8) : "not a bitmap");
+    }
+    WritePictureTable(dir / "good" / "pics.db", good);
+    WritePictureTable(dir / "bad" / "pics.db", bad);
+    const std::string pageconv = "programs/pageconv/pageconv";
+    ASSERT_EQ(RunConverter(pageconv, {"good/pics.db", "out/page.htm"}, dir.Path()).ExitCode, 0);
+    const auto before = Snapshot(dir / "out");
+    ASSERT_EQ(before.size(), static_cast<size_t>(count) + 1) << "the page and its pictures";
+    EXPECT_EQ(before.at("page_img" + std::to_string(count) + ".bmp"), good.back());
 
-  RunResult r = RunConverter(pageconv, {"bad/pics.db", "out/page.htm"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_THAT(r.Err, HasSubstr("out/page.htm: Field Photo"));
-  EXPECT_EQ(Snapshot(dir / "out"), before) << "the earlier page and its pictures, byte for byte";
+    RunResult r = RunConverter(pageconv, {"bad/pics.db", "out/page.htm"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("out/page.htm: Field Photo"));
+    EXPECT_EQ(Snapshot(dir / "out"), before) << "the earlier page and its pictures, byte for byte";
 
-  r = RunConverter(pageconv, {"bad/pics.db", "new/sub/page.htm"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_FALSE(fs::exists(dir / "new")) << "the folders made for the run go with it";
+    r = RunConverter(pageconv, {"bad/pics.db", "new/sub/page.htm"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_FALSE(fs::exists(dir / "new")) << "the folders made for the run go with it";
+  }
 }
 
 TEST(ConverterFiles, AKilledRunLeavesOnlyTheEarlierOutput) {
