@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <system_error>
 
 #include "platform/rtl/Exception.h"
@@ -289,17 +288,6 @@ void CommitTogether(const std::vector<TReplacingFile*>& files) {
       for (size_t j = i + 1; j < pending.size(); ++j) pending[j]->Discard();
       throw;
     }
-  }
-  // The new names on the disk too, so that a crash after the run keeps them.
-  std::set<std::string> synced;
-  for (TReplacingFile* file : pending) {
-    if (!synced.insert(file->folder_).second) continue;
-    const int fd =
-        ::open(file->folder_.empty() ? "." : file->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;  // a folder that cannot be read cannot be synced either
-    const int code = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
-    ::close(fd);
-    if (code != 0) RaiseFileError("Cannot write file", file->target_, code);
   }
 }
 

@@ -96,7 +96,8 @@ void CheckReplaceable(const std::string& target);
 
 // Commits the files as one output: each is written to the disk and linked to
 // its short name first; only when all are ready are they renamed over their
-// targets, in the order given, and their folders synced. When one cannot be
+// targets, in the order given (the folders are not synced: after a crash a
+// target holds the earlier or the new content, each complete). When one cannot be
 // made ready, every one is discarded and none replaces anything. Throws
 // rtl::EInOutError naming the target and the reason.
 void CommitTogether(const std::vector<TReplacingFile*>& files);
