@@ -37,62 +37,64 @@ void TKzExportToCellFile::ExportRecords() {
   currentCell_.Font = std::make_unique<vcl::TFont>();
   const rtl::ScopeExit dropFont([this] { currentCell_.Font.reset(); });
   flushCount_ = 0;
-  {
-    // On an error the open file is dropped unfinished: an earlier file of its
-    // name stays as it was, and no partial file is left (files of a split run
-    // that were completed before stay).
-    const rtl::ScopeFail abandonOnFailure([this, engine] {
-      Statistic()->SetCurrentLevel(engine->Level());
-      Statistic()->SetCurrentDataLevel(nullptr);
-      AbandonFile();
-    });
-    engine->SavePosition();
-    engine->First();
-    recordsToExport_ = engine->RecordCount();
-    if (recordsToExport_ == 0 && !ExportIfEmpty()) {
-      // Nothing to write and no file wanted: only give the position back.
-      engine->RestorePosition();
-    } else {
-      titleRowCount_ = ComputeTitleRowCount();
-      const long long total = 0LL + Header()->Count() + titleRowCount_ + recordsToExport_ + Footer()->Count();
-      Statistic()->SetTotalCount(static_cast<int>(std::min<long long>(total, INT_MAX)));
+  // The files of the output take their names together once the last one is
+  // complete (EndFile).
+  holdOutputFiles_ = true;
+  const rtl::ScopeExit release([this] { holdOutputFiles_ = false; });
+  // On an error the output is dropped unfinished: every earlier file of its
+  // names stays as it was, and no partial file is left.
+  const rtl::ScopeFail abandonOnFailure([this, engine] {
+    Statistic()->SetCurrentLevel(engine->Level());
+    Statistic()->SetCurrentDataLevel(nullptr);
+    AbandonFile();
+  });
+  engine->SavePosition();
+  engine->First();
+  recordsToExport_ = engine->RecordCount();
+  if (recordsToExport_ == 0 && !ExportIfEmpty()) {
+    // Nothing to write and no file wanted: only give the position back.
+    engine->RestorePosition();
+  } else {
+    titleRowCount_ = ComputeTitleRowCount();
+    const long long total = 0LL + Header()->Count() + titleRowCount_ + recordsToExport_ + Footer()->Count();
+    Statistic()->SetTotalCount(static_cast<int>(std::min<long long>(total, INT_MAX)));
 
-      int recordNumber = 0;
-      int fileNumber = 0;
-      CheckTargetFiles(FileName());
-      BeginFile(FileName(), 0);
-      int recordRow = Statistic()->CurrentRow();
-      while (!IsCanceled() && !engine->Eof()) {
-        if (AnimatedStatus()) UpdateProgress(GetLanguageString(msgExporting), recordNumber);
-        bool accept = true;
-        if (OnBeforeRecord) OnBeforeRecord(this, accept);
-        if (accept) {
-          if (OnProgress) {
-            bool abort = false;
-            OnProgress(this, recordNumber, engine->RecordCount(), abort);
-            if (abort) {
-              SetCanceled(true);
-              break;
-            }
+    int recordNumber = 0;
+    int fileNumber = 0;
+    CheckTargetFiles(FileName());
+    BeginFile(FileName(), 0);
+    int recordRow = Statistic()->CurrentRow();
+    while (!IsCanceled() && !engine->Eof()) {
+      if (AnimatedStatus()) UpdateProgress(GetLanguageString(msgExporting), recordNumber);
+      bool accept = true;
+      if (OnBeforeRecord) OnBeforeRecord(this, accept);
+      if (accept) {
+        if (OnProgress) {
+          bool abort = false;
+          OnProgress(this, recordNumber, engine->RecordCount(), abort);
+          if (abort) {
+            SetCanceled(true);
+            break;
           }
-          if (RowsPerFile() > 0 && recordNumber > 0 && recordNumber % RowsPerFile() == 0) {
-            ++fileNumber;
-            BeginFile(FileName(), fileNumber);
-            recordRow = Statistic()->CurrentRow();
-          }
-          ++recordNumber;
-          WriteRecord(engine, Columns(), DetailSources(), recordNumber, recordRow);
         }
-        engine->Next();
-        ++recordRow;
-        bool abort = false;
-        if (OnAfterRecord) OnAfterRecord(this, abort);
-        if (abort) SetCanceled(true);
+        if (RowsPerFile() > 0 && recordNumber > 0 && recordNumber % RowsPerFile() == 0) {
+          ++fileNumber;
+          BeginFile(FileName(), fileNumber);
+          recordRow = Statistic()->CurrentRow();
+        }
+        ++recordNumber;
+        WriteRecord(engine, Columns(), DetailSources(), recordNumber, recordRow);
       }
-      engine->RestorePosition();
+      engine->Next();
+      ++recordRow;
+      bool abort = false;
+      if (OnAfterRecord) OnAfterRecord(this, abort);
+      if (abort) SetCanceled(true);
     }
+    engine->RestorePosition();
   }
   EndFile();
+  CommitOutputFiles();
 }
 
 void TKzExportToCellFile::CreateDataEngine() {

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cellfile/CharacterSets.h"
 #include "engine/ExportDS_Cell.h"
@@ -64,7 +65,8 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Opens the output file: nothing for an empty name; appends to an existing
   // file under soMergeData when CanMergeData; otherwise creates (truncates).
   // The stream writes a temporary file beside FileName (PendingFile), which
-  // EndFile renames over FileName; a run that fails leaves FileName as it was.
+  // takes FileName's place when the run's output is complete (see EndFile);
+  // a run that fails leaves FileName as it was.
   virtual void CreateFileStream(const std::string& fileName);
   // Header lines as rows (column 1), each through OnGetCellParams.
   virtual void WriteHeader();
@@ -102,12 +104,20 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // name, OnGetFileName, CreateFileStream, WriteFileBegin, dimensions and
   // column widths, WriteHeader, WriteTitles.
   virtual void BeginFile(const std::string& fileName, int fileNumber);
-  // When a file is open: WriteTableEnd, WriteFooter, close the file and
-  // give it its name.
+  // When a file is open: WriteTableEnd, WriteFooter and close the file. In
+  // the record loop the complete file waits for the end of the run, when all
+  // files of the output (each file of a split run, every picture) take their
+  // names together; called outside the loop, EndFile gives them their names
+  // at once.
   virtual void EndFile();
-  // Drops the open file unfinished: its temporary file is removed and an
-  // earlier file of its name stays as it was.
+  // Drops the output unfinished: the open file, the files completed before
+  // in the run and the further files; every earlier file of their names
+  // stays as it was.
   void AbandonFile();
+  // A further file of the output (a picture beside a page), written to its
+  // Path(): it takes its name with the output files, never alone. Throws
+  // rtl::EInOutError naming Target.
+  winapi::TReplacingFile& AddOutputFile(const std::string& target);
 
   // ---- State the writers read ----
 
@@ -149,6 +159,10 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   // Title rows plus the records that output file FileNumber will hold.
   int FileRowCount(int fileNumber) const;
   void WriteDimensionAndWidths(int rowCount);
+  // Adds a file to those that wait for the end of the run.
+  void HoldOutputFile(std::unique_ptr<winapi::TReplacingFile> file);
+  // Gives every waiting file its name (CommitTogether).
+  void CommitOutputFiles();
   void WriteLine(const std::string& line, int row, bool styleColor, int colorRow);
 
   // Field, Text and CellType of a record cell.
@@ -159,6 +173,11 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
 
   std::unique_ptr<vcl::TFileStream> outputStream_;
   std::unique_ptr<winapi::TReplacingFile> pendingFile_;
+  // Complete files and further files that wait for the end of the run, in
+  // the order they take their names: a page after its pictures.
+  std::vector<std::unique_ptr<winapi::TReplacingFile>> outputFiles_;
+  // Set while the record loop runs: EndFile leaves the files waiting.
+  bool holdOutputFiles_ = false;
   int flushCounter_ = 0;
   int flushCount_ = 0;
   int recordsToExport_ = 0;

@@ -20,6 +20,11 @@ namespace {
 // Rows ended between two flushes of the output file to the disk.
 constexpr int FlushInterval = 1024;
 
+// Complete output files that wait for the end of the run with their
+// descriptor open (nothing of them can outlive a kill of the process); the
+// earlier ones wait under their short names.
+constexpr size_t HeldOutputFiles = 64;
+
 // A row or cell count worked out in 64 bits, kept to what an int holds (a
 // header may claim up to 2^31 - 1 records; the writers refuse such sizes).
 int ClampedCount(long long count) { return static_cast<int>(std::clamp<long long>(count, 0, INT_MAX - 1)); }
@@ -109,25 +114,45 @@ void TKzExportToCellFile::CheckTargetFiles(const std::string& fileName) const {
 }
 
 void TKzExportToCellFile::EndFile() {
-  if (!outputStream_) return;
-  if (IsCanceled() && !KeepCanceledOutput()) {
-    AbandonFile();
-    return;
-  }
-  {
+  if (outputStream_) {
+    if (IsCanceled() && !KeepCanceledOutput()) {
+      AbandonFile();
+      return;
+    }
     const rtl::ScopeFail abandonOnFailure([this] { AbandonFile(); });
     WriteTableEnd();
     WriteFooter();
     outputStream_->Flush();
+    outputStream_.reset();
+    // The page goes after the pictures it shows.
+    if (pendingFile_) HoldOutputFile(std::move(pendingFile_));
   }
-  outputStream_.reset();
-  if (pendingFile_) pendingFile_->Commit();
-  pendingFile_.reset();
+  if (!holdOutputFiles_) CommitOutputFiles();
+}
+
+void TKzExportToCellFile::CommitOutputFiles() {
+  std::vector<winapi::TReplacingFile*> files;
+  for (const auto& file : outputFiles_) files.push_back(file.get());
+  const rtl::ScopeExit forget([this] { outputFiles_.clear(); });
+  winapi::CommitTogether(files);
 }
 
 void TKzExportToCellFile::AbandonFile() {
   outputStream_.reset();
   pendingFile_.reset();
+  outputFiles_.clear();
+}
+
+winapi::TReplacingFile& TKzExportToCellFile::AddOutputFile(const std::string& target) {
+  HoldOutputFile(std::make_unique<winapi::TReplacingFile>(target, false));
+  return *outputFiles_.back();
+}
+
+void TKzExportToCellFile::HoldOutputFile(std::unique_ptr<winapi::TReplacingFile> file) {
+  // The files before are complete: beyond a few, they wait under their short
+  // names without holding a descriptor each.
+  if (outputFiles_.size() >= HeldOutputFiles) outputFiles_[outputFiles_.size() - HeldOutputFiles]->Park();
+  outputFiles_.push_back(std::move(file));
 }
 
 void TKzExportToCellFile::WriteLine(const std::string& line, int row, bool styleColor, int colorRow) {

@@ -18,6 +18,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/winapi/FileSystem.h"
 
 namespace kz {
 
@@ -161,8 +162,10 @@ void TKzExportBaseComponent::SetTableType(TKzETableType value) {
 }
 
 void TKzExportBaseComponent::EnsureFileDirectory(const std::string& fileName) {
-  const std::string dir = rtl::ExtractFilePathDos(fileName);
-  if (!dir.empty() && !rtl::DirectoryExists(dir)) ForceDirectoryPath(dir);
+  const std::string dir = rtl::ExtractFilePath(fileName);
+  if (dir.empty() || rtl::DirectoryExists(dir)) return;
+  const std::vector<std::string> made = winapi::CreateFolders(dir);
+  createdFolders_.insert(createdFolders_.end(), made.begin(), made.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -219,13 +222,22 @@ void TKzExportBaseComponent::FreeDataEngine() { SetEngine(nullptr, false); }
 
 void TKzExportBaseComponent::Execute() {
   lastErrorMessage_.clear();
+  createdFolders_.clear();
+  // A run that leaves no output leaves none of the folders it made either.
+  const auto removeFoldersOfNoOutput = [this] {
+    if (Statistic()->Result() == erFailed || (IsCanceled() && !KeepCanceledOutput()))
+      winapi::RemoveFolders(createdFolders_);
+    createdFolders_.clear();
+  };
   try {
     try {
       PrepareExport();
       ExportData();
     } catch (const std::exception& error) {
       Statistic()->SetResult(erFailed);
-      lastErrorMessage_ = error.what();
+      // The whole message: what() would stop at a NUL byte inside it.
+      const auto* own = dynamic_cast<const rtl::Exception*>(&error);
+      lastErrorMessage_ = own != nullptr ? own->Message() : std::string(error.what());
       if (AnimatedStatus()) CloseProgress();
       if (Options().Contains(soShowMessage))
         ShowMessageBox(GetLanguageString(msgExportError) + ": " + lastErrorMessage_, false);
@@ -233,9 +245,11 @@ void TKzExportBaseComponent::Execute() {
   } catch (...) {
     // The error handler itself failed: the run still finishes.
     Statistic()->SetResult(erFailed);
+    removeFoldersOfNoOutput();
     FinishExport();
     throw;
   }
+  removeFoldersOfNoOutput();
   FinishExport();
 }
 

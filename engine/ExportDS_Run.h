@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ExportDS.h"
 #include "engine/KzEEngine.h"
@@ -60,8 +61,10 @@ class TKzExportBaseComponent : public TKzECustomBaseComponent {
   bool KeepCanceledOutput() const { return keepCanceledOutput_; }
   void SetKeepCanceledOutput(bool value) { keepCanceledOutput_ = value; }
 
-  // Creates the directory part of FileName (up to the last "/", "\" or ":")
-  // when it does not exist; a failure shows when the file is created.
+  // Creates the directory part of FileName (up to the last "/": a "\" or ":"
+  // is part of a file name on Linux) when it does not exist; a failure shows
+  // when the file is created. A run that fails, or is cancelled without
+  // keeping its output, removes the folders it created again.
   void EnsureFileDirectory(const std::string& fileName);
 
   // ---- Value formatting ----
@@ -137,6 +140,8 @@ class TKzExportBaseComponent : public TKzECustomBaseComponent {
 
  private:
   bool keepCanceledOutput_ = true;
+  // Folders EnsureFileDirectory made during the current run.
+  std::vector<std::string> createdFolders_;
   // Process-wide settings in force before the run.
   struct TSavedFormatSettings {
     char DecimalSeparator = '.';

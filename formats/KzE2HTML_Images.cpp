@@ -1,10 +1,13 @@
 // The HTML writer's pictures: graphic fields saved as image files in the
 // page's folder and shown by <img> elements with a relative, URL-safe src.
+// A '\' or ':' in the page's name is part of the file name, as Linux reads
+// it: only '/' ends a folder.
 #include <filesystem>
 
 #include "formats/KzE2HTML.h"
 #include "platform/bde/DB.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Streams.h"
 #include "platform/winapi/FileSystem.h"
 
 namespace kz {
@@ -33,13 +36,13 @@ std::string TKzExportToHTML::ImageFileName(const std::string& pageName, int numb
   std::string name;
   if (!pageName.empty()) {
     // Named after the page, so pages in one folder never share a picture.
-    name = rtl::ChangeFileExtDos(pageName, "") + "_img" + std::to_string(number);
+    name = rtl::ChangeFileExt(pageName, "") + "_img" + std::to_string(number);
   } else {
     // A fresh name in the temporary folder: the file reserves it and goes again.
     name = winapi::TempFileName("", "KzE");
     std::error_code ignored;
     std::filesystem::remove(name, ignored);
-    name = rtl::ChangeFileExtDos(name, "");
+    name = rtl::ChangeFileExt(name, "");
   }
   // Pictures are bitmaps: they are saved as they were read.
   return name + ".bmp";
@@ -52,14 +55,19 @@ void TKzExportToHTML::WritePictureCell(bde::TField* field, std::string& line) {
     picture.LoadFromGraphicBlob(field->AsString());
     name = ImageFileName(pageName_.empty() ? FileName() : pageName_, imageNumber_, picture);
     ++imageNumber_;
-    picture.SaveToFile(name);
+    // The picture takes its name with the page, never alone.
+    winapi::TReplacingFile& file = AddOutputFile(name);
+    vcl::TFileStream out(file.Path(), vcl::fmOpenWrite, name);
+    const std::string bytes = picture.Graphic() != nullptr ? picture.Graphic()->SaveToBytes() : std::string();
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out.Flush();
   } catch (rtl::Exception& error) {
     // Name the field: the run ends with this message.
     error.SetMessage("Field " + field->FieldName() + ": " + error.Message());
     throw;
   }
   // The image lies in the page's folder: its own name is the relative URL.
-  const std::string src = UrlEscape(rtl::ExtractFileNameDos(name));
+  const std::string src = UrlEscape(rtl::ExtractFileName(name));
   line += "<img src=\"" + src + "\" width=\"" + std::to_string(picture.Width()) + "\" height=\"" +
           std::to_string(picture.Height()) + "\"></td>\r\n";
   WriteString(line);

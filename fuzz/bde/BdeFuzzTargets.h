@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the table layer's fuzz harnesses, shared with the unit test
 // that replays the inputs they once failed on. Each feeds bytes to a driver
-// from memory, reads everything, and accepts the layer's own errors.
+// from memory, reads everything, and accepts the system's own errors
+// (rtl::Exception and its kind); any other exception escapes and is a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/bde/dbase/DbfTable.h"
 #include "platform/bde/paradox/ParadoxBlobFile.h"
 #include "platform/bde/paradox/ParadoxTable.h"
+#include "platform/rtl/Exception.h"
 
 namespace bdefuzz {
 
@@ -33,20 +35,37 @@ inline void WalkTable(bde::TableDriver& table) {
   table.GoTo(first);
 }
 
-// A Paradox .db file, beside a valid empty .mb.
+// Length of the Paradox table at the start of the input, as its header gives
+// it (header size + file blocks x block size), or the whole input when the
+// header gives none shorter.
+inline size_t ParadoxTableLength(const uint8_t* data, size_t size) {
+  if (size < 0x0E) return size;
+  const uint64_t length =
+      bde::LoadLE16(data + 0x02) + uint64_t{bde::LoadLE16(data + 0x0C)} * data[0x05] * 1024;
+  return length > 0 && length < size ? static_cast<size_t>(length) : size;
+}
+
+// A Paradox .db file followed by its .mb file (`cat t.db t.mb` makes one):
+// the table's header tells where the .mb begins. An input that is the table
+// alone gets a valid empty .mb.
 inline void FuzzParadoxTable(const uint8_t* data, size_t size) {
   bde::DriverOptions options;
   options.TextCodePage = 1252;
   options.Passwords = {"rparadox"};
-  const bde::SiblingOpener siblings = [](const std::string&) {
-    std::string mb(4096, '\0');
+  const size_t tableLength = ParadoxTableLength(data, size);
+  std::string mb = Bytes(data + tableLength, size - tableLength);
+  if (mb.empty()) {
+    mb.assign(4096, '\0');
     mb[1] = 1;
+  }
+  const bde::SiblingOpener siblings = [&mb](const std::string&) {
     return bde::MakeMemoryFile("fuzz.mb", mb);
   };
   try {
-    bde::paradox::ParadoxTable table(bde::MakeMemoryFile("fuzz.db", Bytes(data, size)), siblings, options);
+    bde::paradox::ParadoxTable table(bde::MakeMemoryFile("fuzz.db", Bytes(data, tableLength)), siblings,
+                                     options);
     WalkTable(table);
-  } catch (const bde::EDBEngineError&) {
+  } catch (const rtl::Exception&) {
   }
 }
 
@@ -61,7 +80,7 @@ inline void FuzzParadoxBlob(const uint8_t* data, size_t size) {
     bde::paradox::ParadoxBlobFile blobs(bde::MakeMemoryFile("fuzz.mb", Bytes(data + 10, size - 10)), key);
     (void)blobs.Read(pointer, length);
     (void)blobs.Read(pointer | 0xFF, length);
-  } catch (const bde::EDBEngineError&) {
+  } catch (const rtl::Exception&) {
   }
 }
 
@@ -83,7 +102,7 @@ inline void FuzzDbfTable(const uint8_t* data, size_t size) {
   try {
     bde::dbase::DbfTable table(bde::MakeMemoryFile("fuzz.dbf", Bytes(data, size)), siblings, options);
     WalkTable(table);
-  } catch (const bde::EDBEngineError&) {
+  } catch (const rtl::Exception&) {
   }
 }
 
@@ -96,7 +115,7 @@ inline void FuzzDbfMemo(const uint8_t* data, size_t size) {
     bde::dbase::DbfMemoFile memo(bde::MakeMemoryFile("fuzz.memo", Bytes(data + 5, size - 5)), format);
     (void)memo.Read(block);
     (void)memo.Read(1);
-  } catch (const bde::EDBEngineError&) {
+  } catch (const rtl::Exception&) {
   }
 }
 

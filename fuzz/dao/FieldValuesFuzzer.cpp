@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dao/FieldValues.h"
-#include "platform/dao/OleErrors.h"
+#include "platform/rtl/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 12) return 0;
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       jet::ColumnType::Text,    jet::ColumnType::LongBinary, jet::ColumnType::Memo};
   try {
     (void)dao::FieldValue(rtl::Variant(text), types[type % 12]);
-  } catch (const dao::EOleException&) {
+  } catch (const rtl::Exception&) {
+    // a refusal: the system's own errors only; any other is a finding
   }
   fs = saved;
   // Dates within the range an Access date holds read back to the second

@@ -4,8 +4,9 @@
 // database (append rows to the tables already there, with whatever indexes
 // they have, a key twice among them; create a table, append rows with long
 // values, delete it) in an in-memory file, so the write paths meet damaged
-// catalogues, maps and index trees too. Any jet::Error is an acceptable
-// outcome; crashes, sanitizer reports, leaks and hangs are not.
+// catalogues, maps and index trees too. A jet::Error (or another of the
+// system's own errors, rtl::Exception) is an acceptable outcome; any other
+// exception, crashes, sanitizer reports, leaks and hangs are not.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/jet/Database.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ void ReadEverything(jet::Database& db) {
       }
     } catch (const jet::Error&) {
       // a damaged table; go on with the others
+    } catch (const rtl::Exception&) {
     }
   }
 }
@@ -76,6 +79,7 @@ void AppendToTablesThere(jet::Database& db) {
       for (int k : {7, 3, 11, 7}) w->AppendRow(RowFor(w->Columns(), k));
     } catch (const jet::Error&) {
       // a damaged table, an unsupported one or a duplicate key
+    } catch (const rtl::Exception&) {
     }
   }
 }
@@ -104,6 +108,7 @@ void EditInMemory(const uint8_t* data, size_t size) {
     db->DeleteTable(name);
     db->Close();
   } catch (const jet::Error&) {
+  } catch (const rtl::Exception&) {
   }
   close(fd);
 }
@@ -117,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opened = true;
     ReadEverything(*db);
   } catch (const jet::Error&) {
+  } catch (const rtl::Exception&) {
   }
   if (opened) EditInMemory(data, size);
   return 0;

@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the bitmap reader as a graphic field's value: it
 // either loads a bitmap whose DIB and file image are consistent, or raises
-// EInvalidGraphic; it never reads outside the bytes.
+// EInvalidGraphic (any of the system's own errors is accepted; another
+// exception is a finding); it never reads outside the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/rtl/Exception.h"
 #include "platform/vcl/Picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vcl::TPicture picture;
   try {
     picture.LoadFromGraphicBlob(bytes);
-  } catch (const vcl::EInvalidGraphic&) {
+  } catch (const rtl::Exception&) {
     return 0;
   }
   if (picture.Empty()) return 0;

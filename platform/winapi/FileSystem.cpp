@@ -1,6 +1,7 @@
 #include "platform/winapi/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,27 @@ std::string TempFileName(const std::string& dir, const std::string& prefix) {
   }
   ::close(fd);
   return std::string(buffer.data());
+}
+
+std::vector<std::string> CreateFolders(const std::string& folder) {
+  std::vector<std::string> made;
+  // Every prefix that ends before a '/', then the whole path.
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    if (!part.empty() && part.back() != '/') {
+      if (::mkdir(part.c_str(), 0777) == 0) {
+        made.push_back(part);
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (end == std::string::npos) break;
+  }
+  return made;
+}
+
+void RemoveFolders(const std::vector<std::string>& folders) {
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) ::rmdir(folder->c_str());
 }
 
 }  // namespace winapi

@@ -2,6 +2,7 @@
 // File helpers standing in for FlushFileBuffers and GetTempFileName.
 
 #include <string>
+#include <vector>
 
 namespace winapi {
 
@@ -20,5 +21,15 @@ std::string TempFileName(const std::string& dir, const std::string& prefix);
 
 // The temporary directory with a trailing '/'.
 std::string TempDirectory();
+
+// Creates `folder` with every missing parent ('/' separates folders; "\" and
+// ':' are characters of a name) and returns the folders it made, outermost
+// first. Stops at the first folder that cannot be made: the file to be
+// created there then reports why.
+std::vector<std::string> CreateFolders(const std::string& folder);
+
+// Removes the folders that CreateFolders made, innermost first, each only
+// while it is empty.
+void RemoveFolders(const std::vector<std::string>& folders);
 
 }  // namespace winapi

@@ -15,7 +15,9 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/CodePages.h"
+#include "platform/winapi/ReplacingFile.h"
 #include "platform/winapi/SourceFiles.h"
+#include "programs/common/ConsoleText.h"
 
 namespace kz {
 
@@ -35,6 +37,12 @@ uintptr_t ReportAddress() {
   return code;
 }
 
+// Writes the text as one line, every byte outside printable text escaped.
+void PrintLine(std::FILE* stream, const std::string& text) {
+  const std::string line = PrintableText(text, winapi::AnsiCodePage()) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stream);
+}
+
 // Opens the table, runs the exporter once and cleans up in order: the
 // exporter is freed (also when the run raised), then the table is closed
 // (normal path only) and freed (always).
@@ -45,6 +53,10 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
   SplitSourcePath(args[0], directory, fileName);
   table->SetDatabaseName(directory);
   table->SetTableName(fileName);
+  // A target that no file can be written to is refused before the table is
+  // read (the default extension would turn "" into ".XLS", /dev/null into
+  // /dev/null.XLS).
+  winapi::CheckReplaceable(args[1]);
 
   // Switches follow the required arguments, in any order.
   for (auto i = static_cast<size_t>(program.RequiredArguments); i < args.size(); ++i) {
@@ -55,7 +67,12 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
     else if (ParseCodePageSwitch(args[i], codePage))
       table->SetTableCodePage(codePage);
   }
-  table->Open();
+  try {
+    table->Open();
+  } catch (rtl::Exception& error) {
+    error.SetMessage(MessageAboutFile(error.Message(), args[0]));
+    throw;
+  }
   // No output may replace a file of the table: the target is refused before
   // anything is made, and every file the writer makes is checked again.
   winapi::ClearSourceFiles();
@@ -78,12 +95,13 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
     exporter->Execute();
     // A failed run is not a success: say why and end with exit code 1.
     if (exporter->Statistic()->Result() == erFailed) {
-      const std::string line =
-          exporter->GetLanguageString(msgExportError) + ": " + exporter->LastErrorMessage() + "\n";
-      std::fputs(line.c_str(), stderr);
+      // A message that names no file is about the target.
+      const std::string target = exporter->FileName().empty() ? args[1] : exporter->FileName();
+      PrintLine(stderr, exporter->GetLanguageString(msgExportError) + ": " +
+                            MessageAboutFile(exporter->LastErrorMessage(), target));
       exitCode = 1;
     } else if (exporter->Statistic()->Result() == erCanceled) {
-      std::fputs((exporter->GetLanguageString(msgExportCanceled) + "\n").c_str(), stderr);
+      PrintLine(stderr, exporter->GetLanguageString(msgExportCanceled));
       exitCode = 1;
     }
   }
@@ -136,8 +154,10 @@ std::string TopLevelErrorReport(const std::string& typeName, const std::string& 
                                 const std::string& message) {
   std::string text = message;
   if (text.empty() || text.back() != '.') text += '.';
-  return "Exception " + typeName + " in module " + module + " at " +
-         rtl::IntToHex(static_cast<int64_t>(address & 0xFFFFFFFFu), 8) + ".\n" + text + "\n";
+  return "Exception " + PrintableText(typeName, rtl::CpUtf8) + " in module " +
+         PrintableText(module, rtl::CpUtf8) + " at " +
+         rtl::IntToHex(static_cast<int64_t>(address & 0xFFFFFFFFu), 8) + ".\n" +
+         PrintableText(text, winapi::AnsiCodePage()) + "\n";
 }
 
 int RunConverter(int argc, char** argv, const ConverterProgram& program) {
@@ -172,7 +192,7 @@ int RunConverter(int argc, char** argv, const ConverterProgram& program) {
   } catch (...) {
     report = TopLevelErrorReport("Exception", module, ReportAddress(), "Unknown error");
   }
-  std::fputs(report.c_str(), stdout);
+  std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return 1;
 }

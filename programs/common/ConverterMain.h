@@ -66,7 +66,8 @@ std::string ReplacedCharactersWarning(int64_t replaced, int codePage);
 void SplitSourcePath(const std::string& path, std::string& directory, std::string& fileName);
 
 // "Exception <type> in module <module> at <8 hex digits>." and the message
-// line (with a full stop added when it has none), each ending in a newline.
+// line (with a full stop added when it has none), each ending in a newline;
+// bytes outside printable text are shown as \xNN (PrintableText).
 std::string TopLevelErrorReport(const std::string& typeName, const std::string& module, uintptr_t address,
                                 const std::string& message);
 

@@ -299,14 +299,33 @@ TEST_F(CellFileRun, AWriterErrorLeavesTheEarlierFileAndNoPartialOne) {
   EXPECT_EQ(engine_->RestorePositionCalls, 0);
 }
 
-TEST_F(CellFileRun, ASplitRunThatFailsKeepsTheFilesItCompleted) {
+TEST_F(CellFileRun, ASplitRunThatFailsReplacesNoneOfItsFiles) {
   Use({"N"}, TMemoryDataEngine::NumberedRows(5));
   exporter_.SetRowsPerFile(2);
-  exporter_.FailAtCell = 2;  // the first record of the second file
+  WriteFile(OutputPath(), "earlier file");
+  exporter_.FailAtCell = 4;  // the first record of the third file
   Run(kz::erFailed);
-  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n");
+  EXPECT_EQ(ReadFile(OutputPath()), "earlier file");
   EXPECT_FALSE(fs::exists(OutputPath("data001.xls")));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+
+  // Complete, all files appear together.
+  Run();
+  EXPECT_EQ(ReadFile(OutputPath()), "0,0:1\n1,0:2\n");
+  EXPECT_EQ(ReadFile(OutputPath("data002.xls")), "0,0:5\n");
+}
+
+TEST_F(CellFileRun, AFailedRunRemovesTheFoldersItMade) {
+  fs::create_directory(OutputPath("sub"));
+  for (const char* name : {"sub/deeper/data.xls", "new/deeper/data.xls"}) {
+    SCOPED_TRACE(name);
+    Use({"N"}, TMemoryDataEngine::NumberedRows(3));
+    exporter_.SetFileName(OutputPath(name));
+    exporter_.FailAtCell = 1;
+    Run(kz::erFailed);
+  }
+  EXPECT_TRUE(fs::is_empty(OutputPath("sub"))) << "a folder that was there stays";
+  EXPECT_FALSE(fs::exists(OutputPath("new")));
 }
 
 TEST_F(CellFileRun, ARunThatWouldWriteASourceFileWritesNothing) {

@@ -118,6 +118,11 @@ TEST_F(ExportRun, EveryFailureEndsFailedWithAfterExecuteAndMessage) {
       {"no engine", [](TRunRecordingExporter& e) { e.SetColumnSource(csDataEngine); },
        "Property DataEngine is not specified."},
       {"writer error", [](TRunRecordingExporter& e) { e.FailBeforeRecord = 1; }, "writer failed at record 1"},
+      {"a NUL byte in the message",
+       [](TRunRecordingExporter& e) {
+         e.OnBeforeExecute = [](vcl::TObject*) { throw rtl::Exception(std::string("table 'Ta\0ble'", 14)); };
+       },
+       std::string("table 'Ta\0ble'", 14)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "platform/winapi/FileSystem.h"
@@ -32,6 +34,26 @@ TEST(FileSystem, FlushesWriteThroughOrReportABadHandle) {
     ::close(fd);
     EXPECT_THROW(flush(fd), rtl::EInOutError);
   }
+}
+
+TEST(FileSystem, FoldersMadeAreTheOnesRemovedAgain) {
+  namespace fs = std::filesystem;
+  kztest::TempDir dir;
+  fs::create_directory(dir / "a");
+  const std::string base = dir.Path().string();
+  const std::vector<std::string> made = winapi::CreateFolders(base + "/a/b\\c/d:e/");
+  EXPECT_EQ(made, (std::vector<std::string>{base + "/a/b\\c", base + "/a/b\\c/d:e"}))
+      << "'\\' and ':' are characters of a name";
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b\\c" / "d:e"));
+
+  kztest::WriteFile(dir / "file", "x");
+  EXPECT_TRUE(winapi::CreateFolders(base + "/file/sub").empty()) << "stops where a folder cannot be made";
+
+  kztest::WriteFile(dir / "a" / "b\\c" / "kept.txt", "x");
+  winapi::RemoveFolders(made);
+  EXPECT_FALSE(fs::exists(dir / "a" / "b\\c" / "d:e"));
+  EXPECT_TRUE(fs::exists(dir / "a" / "b\\c" / "kept.txt")) << "a folder that is not empty stays";
+  EXPECT_TRUE(fs::is_directory(dir / "a"));
 }
 
 }  // namespace

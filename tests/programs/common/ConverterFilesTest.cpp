@@ -1,9 +1,12 @@
 // What the four converters promise about files, run as a user runs them: a
 // file of the source table is never written, an output appears only when
-// complete, the pictures of a page are its own, and binary content stays out
-// of text outputs.
+// complete (a page together with its pictures), a killed run leaves nothing
+// behind, a replaced file keeps its mode and links, the pictures of a page
+// are its own, and binary content stays out of text outputs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -111,6 +114,114 @@ TEST(ConverterFiles, PagesInOneFolderKeepTheirOwnPictures) {
   EXPECT_EQ(ReadFile(dir / "out" / "bird list_img1.bmp"), second);
   EXPECT_THAT(ReadFile(dir / "out" / "fish.htm"), HasSubstr("<img src=\"fish_img1.bmp\""));
   EXPECT_THAT(ReadFile(dir / "out" / "bird list.htm"), HasSubstr("<img src=\"bird%20list_img1.bmp\""));
+}
+
+// A Paradox table of one picture per record.
+void WritePictureTable(const fs::path& path, const std::vector<std::string>& pictures) {
+  ParadoxWriter table(path, {{"Name", 'A', 10}, {"Photo", 'G', 10}});
+  for (const std::string& picture : pictures)
+    table.Add({TableValue::Str("row"), TableValue::Blob(GraphicBlob(picture))});
+}
+
+TEST(ConverterFiles, APageThatFailsOnAPictureReplacesNoneOfItsFiles) {
+  // Three pictures, the third one broken; and more pictures than the run
+  // keeps open at once, the last one broken.
+  for (const int count : {3, 100}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    fs::create_directory(dir / "good");
+    fs::create_directory(dir / "bad");
+    std::vector<std::string> good, bad;
+    for (int i = 0; i < count; ++i) {
+      good.push_back(MakeBmp(1 + i % 7, 2, 24));
+      bad.push_back(i + 1 < count ? MakeBmp(2, 1 + i % 5, 8) : "not a bitmap");
+    }
+    WritePictureTable(dir / "good" / "pics.db", good);
+    WritePictureTable(dir / "bad" / "pics.db", bad);
+    const std::string pageconv = "programs/pageconv/pageconv";
+    ASSERT_EQ(RunConverter(pageconv, {"good/pics.db", "out/page.htm"}, dir.Path()).ExitCode, 0);
+    const auto before = Snapshot(dir / "out");
+    ASSERT_EQ(before.size(), static_cast<size_t>(count) + 1) << "the page and its pictures";
+    EXPECT_EQ(before.at("page_img" + std::to_string(count) + ".bmp"), good.back());
+
+    RunResult r = RunConverter(pageconv, {"bad/pics.db", "out/page.htm"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("out/page.htm: Field Photo"));
+    EXPECT_EQ(Snapshot(dir / "out"), before) << "the earlier page and its pictures, byte for byte";
+
+    r = RunConverter(pageconv, {"bad/pics.db", "new/sub/page.htm"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_FALSE(fs::exists(dir / "new")) << "the folders made for the run go with it";
+  }
+}
+
+TEST(ConverterFiles, AKilledRunLeavesOnlyTheEarlierOutput) {
+  TempDir dir;
+  {
+    DBaseWriter rows(dir / "rows.dbf", {{"NAME", 'C', 60}, {"N", 'N', 10}, {"NOTE", 'C', 250}});
+    for (int i = 0; i < 65000; ++i)
+      rows.Add({TableValue::Str("row " + std::to_string(i)), TableValue::Int64(i),
+                TableValue::Str(std::string(200, static_cast<char>('a' + i % 26)))});
+  }
+  for (const Converter& converter : kConverters) {
+    if (converter.TableArgument) continue;  // the database's own commit is tested with BASECONV
+    SCOPED_TRACE(converter.Program);
+    const std::string program = BuiltProgram(converter.Program).string();
+    // How long a whole run takes, to kill the next ones early and late in it.
+    const RunResult whole =
+        kztest::Run({program, "rows.dbf", std::string("whole") + converter.Extension}, dir.Path());
+    ASSERT_EQ(whole.ExitCode, 0) << whole.Out << whole.Err;
+    fs::create_directory(dir / "out");
+    const std::string target = std::string("out/rows") + converter.Extension;
+    WriteFile(dir / target, "the earlier output");
+    for (const double share : {0.1, 0.5}) {
+      const RunResult r = kztest::Run({program, "rows.dbf", target}, dir.Path(), Output::Capture,
+                                      {SIGKILL, whole.Seconds * share});
+      EXPECT_EQ(r.ExitCode, 128 + SIGKILL) << "killed after " << r.Seconds << " s of " << whole.Seconds;
+      EXPECT_EQ(Snapshot(dir / "out"),
+                (std::map<std::string, std::string>{
+                    {"rows" + std::string(converter.Extension), "the earlier output"}}));
+    }
+    fs::remove_all(dir / "out");
+  }
+}
+
+TEST(ConverterFiles, AReplacedOutputKeepsItsModeAndItsLink) {
+  TempDir dir;
+  fs::create_directory(dir / "shared");
+  for (const Converter& converter : kConverters) {
+    if (converter.TableArgument) continue;
+    SCOPED_TRACE(converter.Program);
+    const std::string real = std::string("shared/real") + converter.Extension;
+    const std::string link = std::string("link") + converter.Extension;
+    WriteFile(dir / real, "earlier");
+    ASSERT_EQ(::chmod((dir / real).c_str(), 0600), 0);
+    fs::create_symlink(real, dir / link);
+    const RunResult r = Convert(converter, SampleTable().string(), link, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_NE(ReadFile(dir / real), "earlier");
+    EXPECT_EQ(fs::status(dir / real).permissions(), fs::perms(0600));
+  }
+}
+
+// The pictures of a page named with ':' or '\\' lie beside it under names
+// its <img src> reach.
+TEST(ConverterFiles, PicturesOfPagesWithAnyNameAreFound) {
+  TempDir dir;
+  WriteTypesTable(dir.Path(), MakeBmp(3, 2, 24));
+  const std::pair<std::string, std::string> cases[] = {
+      {"out/a:b.htm", "<img src=\"a%3Ab_img1.bmp\""},
+      {"out/p\\q.htm", "<img src=\"p%5Cq_img1.bmp\""},
+  };
+  for (const auto& [page, src] : cases) {
+    SCOPED_TRACE(page);
+    ASSERT_EQ(RunConverter("programs/pageconv/pageconv", {"types.db", page}, dir.Path()).ExitCode, 0);
+    EXPECT_THAT(ReadFile(dir / page), HasSubstr(src));
+  }
+  EXPECT_TRUE(fs::is_regular_file(dir / "out" / "a:b_img1.bmp"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "out" / "p\\q_img1.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "p")) << "a backslash makes no folder";
 }
 
 TEST(ConverterFiles, BinaryFieldsShowAPlaceholderInTextOutputs) {

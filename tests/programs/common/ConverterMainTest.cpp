@@ -3,6 +3,7 @@
 // body with a small text exporter and run as subprocesses.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -191,6 +192,36 @@ TEST_F(Converter, FailedExportIsReportedWithExitCodeOne) {
             "Error of data export.: Cannot create file " + (temp_ / "no/such/dir/out.txt").string() + "\n");
 }
 
+// A message is shown whole, its control bytes escaped, naming the file it is
+// about (a message of the export that names no file is about the target).
+TEST_F(Converter, MessagesShowEveryByteAndNameTheirFile) {
+  kztest::DBaseWriter writer(temp_ / "ctl.dbf", {{"NAME", 'C', 20}});
+  writer.Add({TableValue::Str("!Ta\x1B[2Jble")});
+  writer.Close();
+  const RunResult r = Run({"ctl.dbf", "out.txt"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "Error of data export.: out.txt: value !Ta\\x1B[2Jble\\x00 after NUL\n");
+}
+
+TEST_F(Converter, TargetsThatNoFileCanReplaceAreRefused) {
+  fs::create_directory(temp_ / "folder");
+  ASSERT_EQ(::mkfifo((temp_ / "fifo").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "the target name is empty"},           {"folder/", "folder/: it names no file"},
+      {"folder", "folder: Is a directory"},       {"/dev/null", "/dev/null: it is not a regular file"},
+      {"fifo", "fifo: it is not a regular file"},
+  };
+  for (const auto& [target, reason] : cases) {
+    SCOPED_TRACE(target);
+    const RunResult r = Run({"orders.dbf", target});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Out, HasSubstr(reason));
+  }
+  EXPECT_FALSE(fs::exists("/dev/null.XLS"));
+  EXPECT_FALSE(fs::exists(temp_ / ".XLS"));
+  EXPECT_TRUE(fs::is_empty(temp_ / "folder"));
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ConverterArguments, SourcePathSplitsAtItsLastSeparator) {
@@ -229,6 +260,8 @@ TEST(ConverterArguments, ReportAddsAFullStopOnlyWhenMissing) {
             "Exception EDBEngineError in module sheetconv at 0040A1B2.\nTable not found.\n");
   EXPECT_EQ(TopLevelErrorReport("EFoo", "x", 0x1234567890ull, "Done."),
             "Exception EFoo in module x at 34567890.\nDone.\n");
+  EXPECT_EQ(TopLevelErrorReport("EFoo", "x", 0, std::string("Field 'a\x1B[2J\0b'", 15)),
+            "Exception EFoo in module x at 00000000.\nField 'a\\x1B[2J\\x00b'.\n");
 }
 
 }  // namespace

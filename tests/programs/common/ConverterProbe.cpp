@@ -1,7 +1,8 @@
 // A converter built on the shared body with an exporter that writes plain
 // text: one line naming the session passwords and the target table, the
 // column captions, then one line per record. A target in a missing folder
-// makes the export itself fail. PROBE_TABLE_ARGUMENT selects the variant
+// makes the export itself fail, and so does a value beginning with '!': the
+// message holds the value and a NUL byte. PROBE_TABLE_ARGUMENT selects the variant
 // that takes a table name as third argument.
 #include <fstream>
 #include <memory>
@@ -29,6 +30,8 @@ class TProbeExporter : public kz::TKzExportBaseComponent {
       for (int i = 0; i < Columns()->Count(); ++i) {
         std::string text;
         GetFieldStr(engine.FindField(Columns()->Items(i)), text);
+        if (!text.empty() && text[0] == '!')
+          throw rtl::Exception("value " + text + std::string("\0 after NUL", 11));
         out << text << ";";
       }
       out << "\n";

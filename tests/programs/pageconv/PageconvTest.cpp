@@ -76,7 +76,7 @@ TEST(Pageconv, AnImageThatCannotBeSavedFailsTheRunAndLeavesTheEarlierPage) {
   fs::create_directory(dir / "types_img1.bmp");  // the image's name is taken by a folder
   const RunResult r = Pageconv({table.string(), "types.htm"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_THAT(r.Err, HasSubstr("Field Photo: Cannot write file types_img1.bmp: Is a directory")) << r.Out;
+  EXPECT_THAT(r.Err, HasSubstr("Field Photo: Cannot write types_img1.bmp: Is a directory")) << r.Out;
   EXPECT_EQ(ReadFile(dir / "types.htm"), "earlier page");
   for (const auto& entry : fs::directory_iterator(dir.Path()))
     EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();

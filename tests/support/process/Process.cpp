@@ -1,6 +1,7 @@
 #include "tests/support/process/Process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,7 +79,7 @@ bool RunsUnderUtf8Locale(const std::string& program) {
   return end != buildTree.end();
 }
 
-RunResult Run(const std::vector<std::string>& argv, const fs::path& cwd, Output output) {
+RunResult Run(const std::vector<std::string>& argv, const fs::path& cwd, Output output, StopAfter stop) {
   RunResult result;
   if (argv.empty()) {
     result.Err = "no program to run";
@@ -111,7 +112,15 @@ RunResult Run(const std::vector<std::string>& argv, const fs::path& cwd, Output 
   }
   int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  if (stop.Signal != 0) {
+    const auto deadline = start + std::chrono::duration<double>(stop.Seconds);
+    pid_t ended = 0;
+    while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() < deadline)
+      usleep(2000);
+    if (ended == 0) kill(pid, stop.Signal);
+    if (ended == pid) pid = 0;
+  }
+  while (pid != 0 && wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.CpuSeconds = CpuSeconds(usage);

@@ -30,11 +30,20 @@ enum class Output {
   DiscardStdout,  // stdout to /dev/null, stderr to the caller's
 };
 
+// A signal sent to the child when it still runs after a while (a kill in
+// the middle of its work); no signal by default.
+struct StopAfter {
+  int Signal = 0;
+  double Seconds = 0;
+};
+
 // Runs argv[0] (looked up on PATH when it has no slash) with the arguments.
 // cwd: working folder, or the current one when empty. A program that cannot
-// be started gives exit code -1 and says so in Err.
+// be started gives exit code -1 and says so in Err. With `stop`, a child
+// still running after stop.Seconds gets stop.Signal (its exit code then
+// tells whether the signal ended it).
 RunResult Run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
-              Output output = Output::Capture);
+              Output output = Output::Capture, StopAfter stop = {});
 
 // Whether argv[0] runs under the UTF-8 locale (a program from outside the
 // build tree) or in the caller's environment (one built here).
