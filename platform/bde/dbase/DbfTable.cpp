@@ -8,8 +8,10 @@
 
 #include "platform/bde/ByteOrder.h"
 #include "platform/bde/CivilDate.h"
+#include "platform/bde/CodePageGuess.h"
 #include "platform/bde/DBErrors.h"
 #include "platform/bde/LanguageDrivers.h"
+#include "platform/bde/SalvageLog.h"
 
 namespace bde::dbase {
 
@@ -85,7 +87,7 @@ bool IsMemoType(char t) { return t == 'M' || t == 'B' || t == 'G' || t == 'P' ||
 
 DbfTable::DbfTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
                    const DriverOptions& options)
-    : file_(std::move(file)) {
+    : file_(std::move(file)), salvage_(options.Salvage) {
   ParseHeader(options);
   OpenMemo(siblings);
 }
@@ -137,9 +139,13 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
   // A table cut short would export as if complete without its last records.
   // (The end-of-file byte after the records may be missing.)
   const uint64_t available = (file_->Size() - headerLength_) / recordLength_;
+  if (storedRecords_ > available && salvage_ != nullptr) {
+    salvage_->Add(SalvageLog::MissingRecords, static_cast<int64_t>(storedRecords_ - available));
+    storedRecords_ = available;
+  }
   if (storedRecords_ > available)
-    RaiseTableError(name, "Table is cut short: its header counts " + std::to_string(storedRecords_) +
-                              " records, the file holds " + std::to_string(available) + " whole records");
+    RaiseTableDamaged(name, "Table is cut short: its header counts " + std::to_string(storedRecords_) +
+                                " records, the file holds " + std::to_string(available) + " whole records");
 
   int codePage = options.TableCodePage;
   if (codePage == 0 && flavor_ == Flavor::DBase7) {
@@ -148,13 +154,32 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
     codePage = CodePageOfLanguageDriver(driver);
   }
   if (codePage == 0) codePage = CodePageOfDbaseLanguageId(head[29]);
-  if (codePage == 0) codePage = 437;  // no driver recorded: the dBASE driver's default
-  text_ = TextConverter(codePage, options.TextCodePage);
+  // The dBASE driver's default until the text tells more.
+  text_ = TextConverter(codePage != 0 ? codePage : 437, options.TextCodePage);
 
   const std::string header = file_->ReadString(0, headerLength_);
   ParseColumns(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  if (codePage == 0) {
+    guessedCodePage_ = GuessCodePage(TextSample());
+    if (guessedCodePage_ != 0) text_ = TextConverter(guessedCodePage_, options.TextCodePage);
+  }
   AssignNullBits();
   BuildFieldDefs();
+}
+
+std::string DbfTable::TextSample() {
+  constexpr size_t kSampleBytes = 256 * 1024;
+  std::string sample;
+  for (const DbfColumn& c : columns_) sample += c.Name + ' ';
+  for (uint64_t i = 0; i < storedRecords_ && sample.size() < kSampleBytes; ++i) {
+    const unsigned char* p = RecordBytesAt(i);
+    for (const DbfColumn& c : columns_) {
+      if (c.Type != 'C' && c.Type != 'V') continue;
+      sample.append(TrimRightBlanks(std::string_view(reinterpret_cast<const char*>(p) + c.Offset, c.Length)));
+      sample += ' ';
+    }
+  }
+  return sample;
 }
 
 void DbfTable::ParseColumns(const unsigned char* header, size_t headerSize) {
@@ -302,9 +327,18 @@ void DbfTable::OpenMemo(const SiblingOpener& siblings) {
   const bool fox = flavor_ == Flavor::FoxPro || flavor_ == Flavor::VisualFoxPro;
   const std::string extension = fox ? ".fpt" : ".dbt";
   std::unique_ptr<IRandomAccessFile> memo = siblings ? siblings(extension) : nullptr;
-  if (!memo) RaiseTableError(file_->Name(), "Memo file " + extension + " is missing");
+  if (!memo && salvage_ != nullptr) {
+    salvage_->Add(SalvageLog::MissingMemoFile);
+    return;
+  }
+  if (!memo) RaiseTableDamaged(file_->Name(), "Memo file " + extension + " is missing");
   const MemoFormat format = fox ? MemoFormat::Fpt : version_ == 0x83 ? MemoFormat::DbtIII : MemoFormat::DbtIV;
-  memo_ = std::make_unique<DbfMemoFile>(std::move(memo), format);
+  try {
+    memo_ = std::make_unique<DbfMemoFile>(std::move(memo), format);
+  } catch (const EDBEngineError& error) {
+    if (salvage_ == nullptr) throw ETableDamaged(error.Message());
+    salvage_->Add(SalvageLog::MissingMemoFile);
+  }
 }
 
 int64_t DbfTable::RecordCount() {
@@ -421,10 +455,16 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
       size_t pos = 0;
       for (int i = 0; i < 3; ++i) {
         const auto [end, ec] = std::from_chars(t.data() + pos, t.data() + pos + widths[i], parts[i]);
-        if (ec != std::errc() || end != t.data() + pos + widths[i]) return;
+        if (ec != std::errc() || end != t.data() + pos + widths[i]) {
+          NoteSalvaged(SalvageLog::InvalidDate);
+          return;
+        }
         pos += widths[i];
       }
-      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) return;
+      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) {
+        NoteSalvaged(SalvageLog::InvalidDate);
+        return;
+      }
       out.Type = FieldData::DateTime;
       out.Real = CivilToDateTime(parts[0], parts[1], parts[2]);
       return;
@@ -500,6 +540,10 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
   }
 }
 
+void DbfTable::NoteSalvaged(SalvageLog::Kind kind) {
+  if (salvage_ != nullptr) salvage_->Add(kind);
+}
+
 void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const unsigned char* p,
                         FieldData& out) {
   uint64_t block = 0;
@@ -509,10 +553,20 @@ void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const 
     const std::string_view t = TrimBlanks(std::string_view(reinterpret_cast<const char*>(p), c.Length));
     if (t.empty()) return;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), block);
-    if (ec != std::errc() || end != t.data() + t.size()) return;
+    if (ec != std::errc() || end != t.data() + t.size()) {
+      NoteSalvaged(SalvageLog::DamagedMemo);
+      return;
+    }
   }
   if (block == 0 || memo_ == nullptr) return;
-  std::string bytes = memo_->Read(block, fieldName);
+  std::string bytes;
+  try {
+    bytes = memo_->Read(block, fieldName);
+  } catch (const EDBEngineError&) {
+    if (salvage_ == nullptr) throw;
+    salvage_->Add(SalvageLog::DamagedMemo);
+    return;
+  }
   const bool text = c.Type == 'M' && !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary));
   if (text) {
     if (bytes.empty()) return;
