@@ -17,6 +17,7 @@ std::string SalvageLog::Summary() const {
       {"missing memo file (its fields left empty)", "missing memo files (their fields left empty)"},
       {"damaged memo (left empty)", "damaged memos (left empty)"},
       {"damaged data block (skipped)", "damaged data blocks (skipped)"},
+      {"damaged header field (read by the blocks)", "damaged header fields (read by the blocks)"},
       {"record the header counts but the file lacks", "records the header counts but the file lacks"},
       {"record beyond the header's count (read)", "records beyond the header's count (read)"},
       {"date no calendar holds (left empty)", "dates no calendar holds (left empty)"},

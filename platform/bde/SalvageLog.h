@@ -15,6 +15,7 @@ class SalvageLog {
     MissingMemoFile,   // memo or blob file absent: its fields left empty
     DamagedMemo,       // memo or blob whose blocks or pointer are damaged: left empty
     DamagedBlock,      // data block outside the file or whose records run past it: skipped
+    DamagedHeader,     // header field that points nowhere: the table read by its blocks
     MissingRecords,    // records the header counts that the file does not hold
     UncountedRecords,  // records the blocks hold beyond the header's count: read
     InvalidDate,       // date or time no calendar holds: left empty

@@ -115,7 +115,14 @@ void ParadoxTable::ReadChain() {
   chainIndexOfBlock_.assign(size_t{blocksInFile_} + 1, 0);
   uint64_t total = 0;
   std::vector<uint8_t> data(header_.Key != 0 ? header_.BlockSize : kBlockHeader);
-  for (uint32_t number = header_.FirstBlock; number != 0;) {
+  uint32_t first = header_.FirstBlock;
+  if (salvage_ != nullptr && header_.RecordCount != 0 && (first == 0 || first > blocksInFile_) &&
+      blocksInFile_ > 0) {
+    // The chain begins where tables begin it.
+    salvage_->Add(SalvageLog::DamagedHeader);
+    first = 1;
+  }
+  for (uint32_t number = first; number != 0;) {
     const std::string block = "data block " + std::to_string(number);
     if (number > blocksInFile_) {
       // An empty table may name a first block it never wrote.
