@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/AsciiRuns.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/winapi/CodePages.h"
 
 namespace bde {
@@ -230,6 +231,18 @@ bool IsUtf8Text(std::string_view sample) {
 }
 
 }  // namespace
+
+bool IsTextInCodePage(std::string_view bytes, int codePage) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) return false;
+  }
+  if (rtl::AsciiPrefix(bytes) == bytes.size()) return true;
+  if (codePage == 65001) return IsUtf8Text(bytes);
+  if (!rtl::IsMultiByteCodePage(codePage)) return true;
+  const std::u32string chars = winapi::Characters(std::string(bytes), codePage);
+  return std::find(chars.begin(), chars.end(), U'\uFFFD') == chars.end();
+}
 
 double CodePagePlausibility(std::string_view sample, int codePage) {
   for (const DoubleBytePage& page : kPages)

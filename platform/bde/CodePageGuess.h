@@ -15,6 +15,11 @@ namespace bde {
 // driver's default) before the others.
 int GuessCodePage(std::string_view sample);
 
+// Whether `bytes` is text in code page `codePage`: no control characters
+// but tab, CR and LF, and (in a multi-byte page) no byte sequence the page
+// leaves undefined.
+bool IsTextInCodePage(std::string_view bytes, int codePage);
+
 // How plausible `sample` reads in code page `codePage`: higher is better.
 // For tests and for comparing candidates.
 double CodePagePlausibility(std::string_view sample, int codePage);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/bde/ByteOrder.h"
 #include "platform/bde/CivilDate.h"
@@ -90,6 +91,44 @@ DbfTable::DbfTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener&
     : file_(std::move(file)), salvage_(options.Salvage) {
   ParseHeader(options);
   OpenMemo(siblings);
+  ReadBinaryFlaggedText(options.TextCodePage);
+}
+
+// Visual FoxPro's "binary" fields (no code page translation) mostly hold
+// text all the same: a field whose values are all text in the code page the
+// run delivers text in is read as that text, bytes unchanged; a memo field
+// whose values are not stays binary.
+void DbfTable::ReadBinaryFlaggedText(int textCodePage) {
+  if (flavor_ != Flavor::VisualFoxPro) return;
+  constexpr uint64_t kSampleRecords = 1000;
+  // Damage met here is counted when the records are read.
+  SalvageLog* const salvage = std::exchange(salvage_, nullptr);
+  for (size_t f = 0; f < visibleColumns_.size(); ++f) {
+    DbfColumn& c = columns_[visibleColumns_[f]];
+    if ((c.Flags & kVfpBinary) == 0 || (c.Type != 'M' && c.Type != 'C' && c.Type != 'V')) continue;
+    bool text = true;
+    for (uint64_t i = 0; text && i < std::min(storedRecords_, kSampleRecords); ++i) {
+      record_.assign(reinterpret_cast<const char*>(RecordBytesAt(i)), recordLength_);
+      if (record_[0] == '*' || NullFlag(c.NullBit)) continue;
+      const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
+      if (c.Type == 'M') {
+        FieldData memo;
+        try {
+          ReadMemo(c, fields_[f].Name, p, memo);
+        } catch (const EDBEngineError&) {
+          continue;  // reading the record reports it
+        }
+        text = IsTextInCodePage(memo.Data, textCodePage);
+      } else {
+        text = IsTextInCodePage(TrimRightBlanks(std::string_view(reinterpret_cast<const char*>(p), c.Length)),
+                                textCodePage);
+      }
+    }
+    record_.clear();
+    c.TextAsStored = text;
+    if (text && c.Type == 'M') c.DataType = fields_[f].DataType = ftMemo;
+  }
+  salvage_ = salvage;
 }
 
 void DbfTable::ParseHeader(const DriverOptions& options) {
@@ -413,18 +452,15 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
   const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
   const std::string_view raw(reinterpret_cast<const char*>(p), c.Length);
   switch (c.Type) {
-    case 'C': {
-      const std::string_view text = TrimRightBlanks(raw);
-      if (text.empty()) return;
-      out.Type = FieldData::Text;
-      text_.ConvertInto(text, out.Data);
-      return;
-    }
+    case 'C':
     case 'V': {
-      const std::string_view text = TrimRightBlanks(VarLengthValue(c, raw));
+      const std::string_view text = TrimRightBlanks(c.Type == 'V' ? VarLengthValue(c, raw) : raw);
       if (text.empty()) return;
       out.Type = FieldData::Text;
-      text_.ConvertInto(text, out.Data);
+      if (c.TextAsStored)
+        out.Data.assign(text);
+      else
+        text_.ConvertInto(text, out.Data);
       return;
     }
     case 'Q': {
@@ -567,11 +603,15 @@ void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const 
     salvage_->Add(SalvageLog::DamagedMemo);
     return;
   }
-  const bool text = c.Type == 'M' && !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary));
+  const bool text =
+      c.Type == 'M' && (c.TextAsStored || !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary)));
   if (text) {
     if (bytes.empty()) return;
     out.Type = FieldData::Text;
-    text_.ConvertInto(bytes, out.Data);
+    if (c.TextAsStored)
+      out.Data = std::move(bytes);
+    else
+      text_.ConvertInto(bytes, out.Data);
   } else {
     if (bytes.empty()) return;
     out.Type = FieldData::Bytes;

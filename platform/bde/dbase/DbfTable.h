@@ -22,10 +22,11 @@ struct DbfColumn {
   uint32_t Offset = 0;  // from the start of the record (after the delete flag: >= 1)
   uint32_t Length = 0;
   uint8_t Decimals = 0;
-  uint8_t Flags = 0;      // Visual FoxPro field flags
-  int NullBit = -1;       // bit in _NullFlags marking NULL
-  int VarLengthBit = -1;  // bit in _NullFlags marking a varchar shorter than its field
-  bool Hidden = false;    // the _NullFlags system field
+  uint8_t Flags = 0;          // Visual FoxPro field flags
+  int NullBit = -1;           // bit in _NullFlags marking NULL
+  int VarLengthBit = -1;      // bit in _NullFlags marking a varchar shorter than its field
+  bool Hidden = false;        // the _NullFlags system field
+  bool TextAsStored = false;  // binary-flagged (Visual FoxPro) text: bytes delivered unchanged
   TFieldType DataType = ftUnknown;
 };
 
@@ -60,6 +61,7 @@ class DbfTable final : public TableDriver {
   // the code page of a table that names none.
   std::string TextSample();
   void AssignNullBits();
+  void ReadBinaryFlaggedText(int textCodePage);
   void BuildFieldDefs();
   void OpenMemo(const SiblingOpener& siblings);
   FieldDesc DescribeColumn(const DbfColumn& c) const;
