@@ -92,9 +92,19 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    // Silent: UTF-8 holds every script.
+    // Silent: UTF-8 holds every script. Only the one table that names no
+    // code page and holds more than ASCII (without a /cp: switch here) has
+    // a line naming the page its text was read in.
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
+    if (rel == "infused-dbf/dbase_f5.dbf")
+      EXPECT_EQ(r.Err.rfind("Note: " + (CorpusDir() / rel).string() +
+                                " does not name its code page; its text "
+                                "reads as code page 437",
+                            0),
+                0u)
+          << r.Err;
+    else
+      EXPECT_EQ(r.Err, "");
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.
