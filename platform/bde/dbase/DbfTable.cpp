@@ -208,9 +208,13 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
 
 std::string DbfTable::TextSample() {
   constexpr size_t kSampleBytes = 256 * 1024;
+  constexpr uint64_t kSampleRecords = 20000;
   std::string sample;
   for (const DbfColumn& c : columns_) sample += c.Name + ' ';
-  for (uint64_t i = 0; i < storedRecords_ && sample.size() < kSampleBytes; ++i) {
+  const bool anyText = std::any_of(columns_.begin(), columns_.end(),
+                                   [](const DbfColumn& c) { return c.Type == 'C' || c.Type == 'V'; });
+  const uint64_t records = anyText ? std::min(storedRecords_, kSampleRecords) : 0;
+  for (uint64_t i = 0; i < records && sample.size() < kSampleBytes; ++i) {
     const unsigned char* p = RecordBytesAt(i);
     for (const DbfColumn& c : columns_) {
       if (c.Type != 'C' && c.Type != 'V') continue;

@@ -308,9 +308,12 @@ std::string ParadoxTable::TextSample(const std::vector<std::string>& names) {
   // An encrypted table's blocks are read only once its password is checked.
   if (header_.Key != 0) return sample;
   try {
+    constexpr uint32_t kSampleBlocks = 512;
+    const bool anyText = std::any_of(columns_.begin(), columns_.end(),
+                                     [](const ParadoxColumn& c) { return c.Type == kAlpha; });
     uint32_t visited = 0;
-    for (uint32_t number = header_.FirstBlock;
-         number != 0 && ++visited <= blocksInFile_ && sample.size() < kSampleBytes;
+    for (uint32_t number = anyText ? header_.FirstBlock : 0;
+         number != 0 && ++visited <= std::min(blocksInFile_, kSampleBlocks) && sample.size() < kSampleBytes;
          number = LoadLE16(block_.data())) {
       LoadBlock(number);
       for (uint32_t r = 0; r < recordsInBlock_; ++r) {
