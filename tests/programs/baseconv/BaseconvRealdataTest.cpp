@@ -124,7 +124,7 @@ TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
       TempDir dir;
       const RunResult r = ConvertCorpusTable(table, dir.Path());
       ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-      EXPECT_EQ(r.Err, "");
+      EXPECT_EQ(WithoutGuessLine(table, r.Err), "");
       const RunResult read =
           kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
       ASSERT_EQ(read.ExitCode, 0) << read.Err;

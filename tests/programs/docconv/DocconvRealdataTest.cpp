@@ -92,19 +92,10 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    // Silent: UTF-8 holds every script. Only the one table that names no
-    // code page and holds more than ASCII (without a /cp: switch here) has
-    // a line naming the page its text was read in.
+    // Silent: UTF-8 holds every script. A table that names no code page
+    // and holds more than ASCII has one line naming the page guessed.
     EXPECT_EQ(r.Out, "");
-    if (rel == "infused-dbf/dbase_f5.dbf")
-      EXPECT_EQ(r.Err.rfind("Note: " + (CorpusDir() / rel).string() +
-                                " does not name its code page; its text "
-                                "reads as code page 437",
-                            0),
-                0u)
-          << r.Err;
-    else
-      EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutGuessLine({CorpusDir() / rel, rel, {}}, r.Err), "");
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.
@@ -189,7 +180,7 @@ TEST(DocconvCodePages, OtherScriptsReadTheSameUnderAUtf8Locale) {
     const RunResult r = Docconv(args, dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_EQ(ReadFile(dir / "doc.rtf").rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n", 0), 0u);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutGuessLine(source, r.Err), "");
     const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(), "rtf",
                                        (dir / "doc.rtf").string(), source.ExpectedCsv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;

@@ -81,7 +81,7 @@ TEST(PageconvRealdata, OtherScriptsReadTheSameUnderAUtf8Locale) {
     const RunResult r = Pageconv(args, dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_NE(ReadFile(dir / "page.htm").find("charset=utf-8"), std::string::npos);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutGuessLine(source, r.Err), "");
     const RunResult cmp = ComparePage(dir / "page.htm", source);
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
   }

@@ -122,7 +122,7 @@ TEST(SheetconvRealdata, OtherScriptsKeepEveryCharacterInAnyLocale) {
       TempDir dir;
       const RunResult r = Convert(source, dir.Path());
       ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-      EXPECT_EQ(r.Err, "") << "nothing lost, nothing to warn of";
+      EXPECT_EQ(WithoutGuessLine(source, r.Err), "") << "nothing lost, nothing to warn of";
       const RunResult cmp = XlrdCompare(dir / "out.xls", source, "utf-8");
       EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     }
