@@ -28,6 +28,7 @@ constexpr double kOtherScriptLetter = -1;
 constexpr double kOddCharacter = -2;
 constexpr double kInvalid = -4;
 constexpr double kWordAnomaly = -2;
+constexpr double kAccentRun = -1.5;
 
 enum class Script : uint8_t { None, Latin, Greek, Cyrillic, Hebrew, Arabic, Thai };
 enum class Kind : uint8_t { Ascii, Letter, Neutral, Odd, Invalid };
@@ -117,12 +118,16 @@ double SingleBytePlausibility(std::string_view sample, int codePage) {
         break;
     }
     // Inside a word that is not all ASCII: one script, no capital after a
-    // small letter.
+    // small letter, and (in Latin script) accented letters between plain
+    // ones, not in runs: a word of accented letters only is another
+    // script read in the wrong page.
     const bool letter = info.Writing != Script::None;
     if (letter && previous != nullptr && previous->Writing != Script::None &&
         (info.Type == Kind::Letter || previous->Type == Kind::Letter)) {
       if (previous->Writing != info.Writing) score += kWordAnomaly;
       if (previous->Lower && info.Upper) score += kWordAnomaly;
+      if (info.Type == Kind::Letter && previous->Type == Kind::Letter && info.Writing == Script::Latin)
+        score += kAccentRun;
     }
     previous = letter ? &info : nullptr;
   }

@@ -39,6 +39,8 @@ TEST(CodePageGuess, EachPageIsFoundFromItsText) {
       {950, "台北市 中正區 重慶南路 一段 王小明 陳大文 新北市 板橋區 資料庫 測試 地址 電話 姓名"},
       {936, "北京市 海淀区 中关村 大街 王小明 陈大文 上海市 浦东新区 数据库 测试 地址 电话 姓名"},
       {932, "東京都 千代田区 丸の内 山田太郎 鈴木花子 大阪府 データベース テスト 住所 電話番号"},
+      {1251, "Иванов Петр"},  // short words of a non-Latin script, not accented Latin
+      {866, "Иванов Петр"},
       {65001, "Иванов Müller 北京市"},
   };
   for (const Case& c : cases) {
