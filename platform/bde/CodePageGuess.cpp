@@ -9,6 +9,7 @@
 
 #include "platform/rtl/AsciiRuns.h"
 #include "platform/rtl/CodePageNames.h"
+#include "platform/rtl/Exception.h"
 #include "platform/winapi/CodePages.h"
 
 namespace bde {
@@ -261,7 +262,12 @@ int GuessCodePage(std::string_view sample) {
   int best = 0;
   double bestScore = 0;
   auto consider = [&](int codePage) {
-    const double score = CodePagePlausibility(sample, codePage);
+    double score = 0;
+    try {
+      score = CodePagePlausibility(sample, codePage);
+    } catch (const rtl::EConvertError&) {
+      return;  // a page this system's iconv does not know is no candidate
+    }
     if (best == 0 || score > bestScore) {
       best = codePage;
       bestScore = score;
