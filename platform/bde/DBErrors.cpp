@@ -12,6 +12,10 @@ void RaiseTableError(const std::string& file, const std::string& problem) {
   throw EDBEngineError(problem + ". File: " + file);
 }
 
+void RaiseTableDamaged(const std::string& file, const std::string& problem) {
+  throw ETableDamaged(problem + ". File: " + file);
+}
+
 std::string HexByte(uint8_t byte) {
   static const char* digits = "0123456789ABCDEF";
   return std::string("0x") + digits[byte >> 4] + digits[byte & 15];

@@ -15,8 +15,17 @@ RTL_DECLARE_EXCEPTION(EDatabaseError, RtlException);
 // A table file that cannot be opened or read: missing, damaged, locked by a password.
 RTL_DECLARE_EXCEPTION(EDBEngineError, EDatabaseError);
 
+// A table whose data is damaged where a salvaging read (TTable::SetSalvage)
+// would skip the damage: an EDBEngineError, reported as one.
+class ETableDamaged : public EDBEngineError {
+ public:
+  using EDBEngineError::EDBEngineError;
+};
+
 // Throws EDBEngineError "<problem>. File: <file>".
 [[noreturn]] void RaiseTableError(const std::string& file, const std::string& problem);
+// The same as ETableDamaged.
+[[noreturn]] void RaiseTableDamaged(const std::string& file, const std::string& problem);
 
 // 0xNN: a byte in hex, for codes that are no characters.
 std::string HexByte(uint8_t byte);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/bde/CpgFile.h"
 #include "platform/bde/TableDriver.h"
 #include "platform/bde/dbase/DbfTable.h"
 #include "platform/bde/paradox/ParadoxTable.h"
@@ -61,6 +62,15 @@ fs::path FindSibling(const fs::path& table, const std::string& ext) {
   return {};
 }
 
+// The code page a ".cpg" file beside the table names; 0 when there is none
+// or it names none.
+int CodePageOfCpgFile(const fs::path& table) {
+  const fs::path cpg = FindSibling(table, ".cpg");
+  if (cpg.empty()) return 0;
+  const auto file = OpenRandomAccessFile(cpg.string());
+  return CodePageOfCpgText(file->ReadString(0, static_cast<size_t>(std::min<uint64_t>(file->Size(), 256))));
+}
+
 }  // namespace
 
 TTable::TTable(vcl::TComponent* owner) : TDataSet(owner) {}
@@ -103,7 +113,10 @@ std::unique_ptr<TableDriver> TTable::CreateDriver() {
   if (!fs::is_regular_file(path, ec)) RaiseTableError(path.string(), "Table does not exist");
 
   DriverOptions options;
-  options.TableCodePage = tableCodePage_;
+  options.TableCodePage = tableCodePage_ != 0 ? tableCodePage_ : CodePageOfCpgFile(path);
+  salvaged_.Clear();
+  options.Salvage = salvage_ ? &salvaged_ : nullptr;
+  guessedCodePage_ = 0;
   options.TextCodePage = Session().TextCodePage() != 0 ? Session().TextCodePage() : winapi::AnsiCodePage();
   options.Passwords = Session().Passwords();
   usedFiles_.clear();
@@ -116,16 +129,21 @@ std::unique_ptr<TableDriver> TTable::CreateDriver() {
   auto file = OpenRandomAccessFile(path.string());
   usedFiles_.push_back(path.string());
   // Memo and index files belong to the table also where this run reads none.
-  static const std::vector<std::string> paradoxCompanions{".mb", ".px"};
-  static const std::vector<std::string> dbaseCompanions{".dbt", ".fpt", ".mdx", ".cdx"};
+  static const std::vector<std::string> paradoxCompanions{".mb", ".px", ".cpg"};
+  static const std::vector<std::string> dbaseCompanions{".dbt", ".fpt", ".mdx", ".cdx", ".cpg"};
   for (const std::string& companion : paradox ? paradoxCompanions : dbaseCompanions) {
     const fs::path sibling = FindSibling(path, companion);
     if (!sibling.empty() &&
         std::find(usedFiles_.begin(), usedFiles_.end(), sibling.string()) == usedFiles_.end())
       usedFiles_.push_back(sibling.string());
   }
-  if (paradox) return std::make_unique<paradox::ParadoxTable>(std::move(file), siblings, options);
-  return std::make_unique<dbase::DbfTable>(std::move(file), siblings, options);
+  std::unique_ptr<TableDriver> driver;
+  if (paradox)
+    driver = std::make_unique<paradox::ParadoxTable>(std::move(file), siblings, options);
+  else
+    driver = std::make_unique<dbase::DbfTable>(std::move(file), siblings, options);
+  guessedCodePage_ = driver->GuessedCodePage();
+  return driver;
 }
 
 }  // namespace bde

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bde/DB.h"
+#include "platform/bde/SalvageLog.h"
 
 namespace bde {
 
@@ -50,9 +51,20 @@ class TTable : public TDataSet {
   void SetTableName(const std::string& value);
 
   // Code page the table's text is in, overriding what its header says
-  // (0 = as the header says). Set before Open.
+  // (0 = as a ".cpg" file beside the table says, else as the header says,
+  // else as the text reads most plausibly). Set before Open.
   int TableCodePage() const { return tableCodePage_; }
   void SetTableCodePage(int codePage) { tableCodePage_ = codePage; }
+  // The code page the last Open took from the table's text because nothing
+  // named one; 0 when it guessed none.
+  int GuessedCodePage() const { return guessedCodePage_; }
+
+  // Salvage: a damaged table gives up what can be read (a missing memo file
+  // leaves its fields empty, damaged blocks and memos are skipped) instead
+  // of being refused; Salvaged() says what was given up. Set before Open.
+  bool Salvage() const { return salvage_; }
+  void SetSalvage(bool value) { salvage_ = value; }
+  const SalvageLog& Salvaged() const { return salvaged_; }
 
   // The path Open reads (DatabaseName joined with TableName).
   std::string TablePath() const;
@@ -69,6 +81,9 @@ class TTable : public TDataSet {
   std::string databaseName_;
   std::string tableName_;
   int tableCodePage_ = 0;
+  int guessedCodePage_ = 0;
+  bool salvage_ = false;
+  SalvageLog salvaged_;
   std::vector<std::string> usedFiles_;
 };
 

@@ -61,13 +61,22 @@ class TableDriver {
 
   // Decodes field `index` of the current record (blobs are fetched here).
   virtual void ReadField(size_t index, FieldData& out) = 0;
+
+  // The code page the driver took from the table's text because neither
+  // the options nor the header named one; 0 when it guessed none.
+  virtual int GuessedCodePage() const { return 0; }
 };
+
+class SalvageLog;
 
 // Options the dataset passes to a driver when it opens a table.
 struct DriverOptions {
   int TableCodePage = 0;               // 0 = as the table says
   int TextCodePage = 0;                // code page texts are delivered in
   std::vector<std::string> Passwords;  // Session passwords, in the order added
+  // Set: read a damaged table as far as it goes, noting here what was given
+  // up, instead of refusing it. Outlives the driver.
+  SalvageLog* Salvage = nullptr;
 };
 
 // Opens another file of the same table (same name, other extension, any case);

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -128,10 +129,24 @@ TCodePagePair CodePagesForLocale(const std::string& name) {
   return pair;
 }
 
-TCodePagePair LocaleCodePages() {
+namespace {
+std::atomic<int> runAnsiCodePage{0};
+}  // namespace
+
+TCodePagePair TerminalCodePages() {
   TCodePagePair pair = CodePagesForLocale(EnvLocaleName("LC_CTYPE"));
   if (const int a = EnvCodePage("KZ_ANSI_CP")) pair.Ansi = a;
   if (const int o = EnvCodePage("KZ_OEM_CP")) pair.Oem = o;
+  return pair;
+}
+
+bool AnsiCodePageFromEnvironment() { return EnvCodePage("KZ_ANSI_CP") != 0; }
+
+void SetRunAnsiCodePage(int codePage) { runAnsiCodePage = codePage; }
+
+TCodePagePair LocaleCodePages() {
+  TCodePagePair pair = TerminalCodePages();
+  if (const int run = runAnsiCodePage.load(); run != 0 && !AnsiCodePageFromEnvironment()) pair.Ansi = run;
   return pair;
 }
 

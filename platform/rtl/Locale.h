@@ -65,7 +65,20 @@ TCodePagePair CodePagesForLocale(const std::string& name);
 
 // The process-wide pair: CodePagesForLocale of the LC_CTYPE locale,
 // overridden by the environment variables KZ_ANSI_CP and KZ_OEM_CP when they
-// hold a number.
+// hold a number, else by SetRunAnsiCodePage for the ANSI page.
 TCodePagePair LocaleCodePages();
+
+// The pair of the locale alone (CodePagesForLocale of LC_CTYPE with the
+// environment variables), whatever the run chose: the page of messages on
+// the terminal.
+TCodePagePair TerminalCodePages();
+
+// True when KZ_ANSI_CP names the ANSI page explicitly.
+bool AnsiCodePageFromEnvironment();
+
+// The ANSI page of this run when the environment names none (0 = follow the
+// locale): a program whose output holds Unicode sets 65001 before it reads
+// any text, so that no character depends on the locale.
+void SetRunAnsiCodePage(int codePage);
 
 }  // namespace rtl

@@ -56,5 +56,10 @@ int main(int argc, char** argv) {
     // databases are Access 2000 files.
     if (jet::Database::FileVersion(access.FileName()) == 3) access.SetMSAccessVersion(kz::avAccess97);
   };
+  // Access 2000 databases hold Unicode text; an Access 97 database has the
+  // one code page it was made with.
+  program.TargetHoldsUnicode = [](const std::vector<std::string>& args) {
+    return jet::Database::FileVersion(args[1]) != 3;
+  };
   return kz::RunConverter(argc, argv, program);
 }

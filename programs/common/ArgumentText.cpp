@@ -12,21 +12,17 @@
 
 namespace kz {
 
-namespace {
-
-bool IsAscii(const std::string& text) {
+bool IsAsciiText(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsAsciiCodeset(const std::string& codeset) {
+bool IsAsciiCharset(const std::string& codeset) {
   const std::string name = rtl::UpperCase(codeset);
   return name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" || name.empty();
 }
 
-}  // namespace
-
 std::string ArgumentText(const std::string& argument, const std::string& codeset, int codePage) {
-  if (IsAscii(argument) || IsAsciiCodeset(codeset)) return argument;
+  if (IsAsciiText(argument) || IsAsciiCharset(codeset)) return argument;
   const std::string target = winapi::detail::CharsetName(codePage);
   bool lossless = false;
   std::string text = rtl::IconvConvert(argument, codeset, target, "?", &lossless);

@@ -8,6 +8,12 @@
 
 namespace kz {
 
+// Whether `text` is ASCII only.
+bool IsAsciiText(const std::string& text);
+// Whether `codeset` (nl_langinfo(CODESET) names) holds ASCII only, as the C
+// locale's does.
+bool IsAsciiCharset(const std::string& codeset);
+
 // `argument`, given in charset `codeset` (nl_langinfo(CODESET) names), as
 // text in code page `codePage`. Under an ASCII-only codeset (the C locale)
 // the bytes are taken as they are. Throws rtl::EConvertError naming the

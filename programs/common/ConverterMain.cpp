@@ -8,20 +8,26 @@
 #include <new>
 
 #include "KzVersion.h"
+#include "platform/bde/DBErrors.h"
 #include "platform/bde/DBTables.h"
 #include "platform/bde/TextConverter.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Iconv.h"
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/winapi/CodePages.h"
 #include "platform/winapi/ReplacingFile.h"
 #include "platform/winapi/SourceFiles.h"
+#include "programs/common/ArgumentText.h"
 #include "programs/common/ConsoleText.h"
 
 namespace kz {
 
 namespace {
+
+constexpr const char* kSalvageHint = "/salvage reads what can be read";
 
 // The executable's file name, as the error report names the module.
 std::string ModuleName(const char* argv0) { return rtl::ExtractFileName(argv0 != nullptr ? argv0 : ""); }
@@ -39,7 +45,7 @@ uintptr_t ReportAddress() {
 
 // Writes the text as one line, every byte outside printable text escaped.
 void PrintLine(std::FILE* stream, const std::string& text) {
-  const std::string line = PrintableText(text, winapi::AnsiCodePage()) + "\n";
+  const std::string line = TerminalText(PrintableText(text, winapi::AnsiCodePage()) + "\n");
   std::fwrite(line.data(), 1, line.size(), stream);
 }
 
@@ -66,13 +72,19 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
       bde::Session().AddPassword(password);
     else if (ParseCodePageSwitch(args[i], codePage))
       table->SetTableCodePage(codePage);
+    else if (IsSalvageSwitch(args[i]))
+      table->SetSalvage(true);
   }
   try {
     table->Open();
+  } catch (const bde::ETableDamaged& error) {
+    throw bde::EDBEngineError(MessageAboutFile(error.Message(), args[0]) + " (" + kSalvageHint + ")");
   } catch (rtl::Exception& error) {
     error.SetMessage(MessageAboutFile(error.Message(), args[0]));
     throw;
   }
+  if (const int guessed = table->GuessedCodePage(); guessed != 0)
+    std::fputs(TerminalText(GuessedCodePageNote(args[0], guessed)).c_str(), stderr);
   // No output may replace a file of the table: the target is refused before
   // anything is made, and every file the writer makes is checked again.
   winapi::ClearSourceFiles();
@@ -93,12 +105,18 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
     exporter->SetFileName(args[1]);
     if (program.Configure) program.Configure(*exporter, args);
     exporter->Execute();
+    if (!table->Salvaged().Empty())
+      std::fputs(TerminalText("Salvaged " + args[0] + ": " + table->Salvaged().Summary() + ".\n").c_str(),
+                 stderr);
     // A failed run is not a success: say why and end with exit code 1.
     if (exporter->Statistic()->Result() == erFailed) {
       // A message that names no file is about the target.
       const std::string target = exporter->FileName().empty() ? args[1] : exporter->FileName();
-      PrintLine(stderr, exporter->GetLanguageString(msgExportError) + ": " +
-                            MessageAboutFile(exporter->LastErrorMessage(), target));
+      std::string line = exporter->GetLanguageString(msgExportError) + ": " +
+                         MessageAboutFile(exporter->LastErrorMessage(), target);
+      if (exporter->LastErrorMessage().find(". File: ") != std::string::npos && !table->Salvage())
+        line += std::string(" (") + kSalvageHint + ")";
+      PrintLine(stderr, line);
       exitCode = 1;
     } else if (exporter->Statistic()->Result() == erCanceled) {
       PrintLine(stderr, exporter->GetLanguageString(msgExportCanceled));
@@ -139,6 +157,22 @@ std::string ReplacedCharactersWarning(int64_t replaced, int codePage) {
          "(e.g. KZ_ANSI_CP=65001).\n";
 }
 
+bool IsSalvageSwitch(const std::string& argument) { return rtl::UpperCase(argument) == "/SALVAGE"; }
+
+std::string GuessedCodePageNote(const std::string& source, int codePage) {
+  return "Note: " + source + " does not name its code page; its text reads as code page " +
+         std::to_string(codePage) + " (" + rtl::CodePageCharset(codePage) +
+         "); give /cp:CODEPAGE to read it in another.\n";
+}
+
+std::string TerminalText(const std::string& message) {
+  const int run = winapi::AnsiCodePage();
+  if (run == rtl::TerminalCodePages().Ansi || IsAsciiText(message)) return message;
+  const std::string codeset = rtl::ReadLocaleFacts().Codeset;
+  if (IsAsciiCharset(codeset)) return message;
+  return rtl::IconvConvert(message, rtl::CodePageCharset(run), codeset, "?");
+}
+
 bool ParsePasswordSwitch(const std::string& argument, std::string& password) {
   if (rtl::UpperCase(argument.substr(0, 3)) != "/P:") return false;
   password = argument.substr(3);
@@ -171,6 +205,9 @@ int RunConverter(int argc, char** argv, const ConverterProgram& program) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
+  // A target that holds Unicode gets every character of the table, whatever
+  // the locale: the run's text is UTF-8 before anything reads text.
+  if (program.TargetHoldsUnicode && program.TargetHoldsUnicode(args)) rtl::SetRunAnsiCodePage(rtl::CpUtf8);
   const std::string module = ModuleName(argc > 0 ? argv[0] : nullptr);
   std::string report;
   bde::ResetReplacedCharacters();
@@ -178,7 +215,7 @@ int RunConverter(int argc, char** argv, const ConverterProgram& program) {
   struct WarnOnReplacedText {
     ~WarnOnReplacedText() {
       if (const int64_t replaced = bde::ReplacedCharacters(); replaced > 0)
-        std::fputs(ReplacedCharactersWarning(replaced, winapi::AnsiCodePage()).c_str(), stderr);
+        std::fputs(TerminalText(ReplacedCharactersWarning(replaced, winapi::AnsiCodePage())).c_str(), stderr);
     }
   } warnOnReplacedText;
   try {
@@ -192,7 +229,8 @@ int RunConverter(int argc, char** argv, const ConverterProgram& program) {
   } catch (...) {
     report = TopLevelErrorReport("Exception", module, ReportAddress(), "Unknown error");
   }
-  std::fwrite(report.data(), 1, report.size(), stdout);
+  const std::string shown = TerminalText(report);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);
   return 1;
 }

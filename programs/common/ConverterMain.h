@@ -39,6 +39,10 @@ struct ConverterProgram {
   // Per-program settings made after FileName; args are the arguments
   // without the program name. May be empty.
   std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;
+  // Whether the target the arguments name holds Unicode text. Such a run
+  // reads the table's text as UTF-8 whatever the locale (unless KZ_ANSI_CP
+  // names a page); empty or false: the text is in the locale's code page.
+  std::function<bool(const std::vector<std::string>& args)> TargetHoldsUnicode;
 };
 
 // "NAME VERSION" and a line break, as --version prints it.
@@ -57,9 +61,22 @@ bool ParsePasswordSwitch(const std::string& argument, std::string& password);
 // switch names none that can be read.
 bool ParseCodePageSwitch(const std::string& argument, int& codePage);
 
+// Whether the argument is the "/SALVAGE" switch (any letter case): read a
+// damaged table as far as it goes instead of refusing it.
+bool IsSalvageSwitch(const std::string& argument);
+
+// The line printed on standard error when the code page of table `source`
+// was guessed from its text.
+std::string GuessedCodePageNote(const std::string& source, int codePage);
+
 // The line printed on standard error after a run in which `replaced`
 // characters of the table had no place in the ANSI code page `codePage`.
 std::string ReplacedCharactersWarning(int64_t replaced, int codePage);
+
+// `message`, made in the run's code page, in the terminal's character set
+// (unchanged where both are the same, and under an ASCII-only locale, whose
+// terminal takes the bytes as they are).
+std::string TerminalText(const std::string& message);
 
 // Splits a source path at its last "/", "\" or ":" into the directory part
 // (with that character) and the file name.

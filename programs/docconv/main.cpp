@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
   // Column and row lines: the table's cells are drawn with borders.
   program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions, kz::soColLines, kz::soRowLines};
   program.CreateExporter = [] { return std::make_unique<kz::TKzExportToRTF>(); };
+  // Its documents hold Unicode text.
+  program.TargetHoldsUnicode = [](const std::vector<std::string>&) { return true; };
   return kz::RunConverter(argc, argv, program);
 }

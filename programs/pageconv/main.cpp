@@ -17,5 +17,7 @@ int main(int argc, char** argv) {
     exporter.ExportStyle()->SetStyle(kz::esMSMoney);
     static_cast<kz::TKzExportToHTML&>(exporter).SetHeaderFooterWithHTML(true);
   };
+  // Its documents hold Unicode text.
+  program.TargetHoldsUnicode = [](const std::vector<std::string>&) { return true; };
   return kz::RunConverter(argc, argv, program);
 }

@@ -12,5 +12,7 @@ int main(int argc, char** argv) {
   program.RequiredArguments = 2;
   program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
   program.CreateExporter = [] { return std::make_unique<kz::TKzExportToXLS>(); };
+  // Its documents hold Unicode text.
+  program.TargetHoldsUnicode = [](const std::vector<std::string>&) { return true; };
   return kz::RunConverter(argc, argv, program);
 }

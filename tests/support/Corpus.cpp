@@ -65,11 +65,28 @@ const std::map<std::string, std::string>& CorpusPasswords() {
 
 const std::map<std::string, std::string>& CorpusCodePages() {
   static const std::map<std::string, std::string> codePages{
-      {"infused-dbf/dbase_03_cyrillic.dbf", "utf-8"},  // unknown language byte 0xF0
-      {"dbffile/dbase_not_latin1.dbf", "big5"},        // no language byte
-      {"dbase-rs/cp850.dbf", "850"},                   // the header claims 1252
+      {"dbase-rs/cp850.dbf", "850"},  // the header claims 1252
   };
   return codePages;
+}
+
+const std::map<std::string, int>& CorpusGuessedCodePages() {
+  static const std::map<std::string, int> guessed{
+      {"infused-dbf/dbase_03_cyrillic.dbf", 65001},  // unknown language byte 0xF0
+      {"dbffile/dbase_not_latin1.dbf", 950},         // no language byte: Big5
+      {"infused-dbf/dbase_f5.dbf", 437},             // no language byte: DOS text
+  };
+  return guessed;
+}
+
+std::string WithoutGuessLine(const CorpusTable& table, const std::string& err) {
+  const auto guessed = CorpusGuessedCodePages().find(table.Rel);
+  if (guessed == CorpusGuessedCodePages().end()) return err;
+  const std::string line = "Note: " + table.Source.string() +
+                           " does not name its code page; its text reads as code page " +
+                           std::to_string(guessed->second) + " (";
+  if (err.rfind(line, 0) != 0 || err.find('\n') == std::string::npos) return err;
+  return err.substr(err.find('\n') + 1);
 }
 
 std::vector<std::string> CorpusSwitches(const CorpusTable& table) {

@@ -37,8 +37,15 @@ const std::map<std::string, std::string>& CorpusRefusals();
 // Path below tables/ -> password, for the encrypted tables whose password is known.
 const std::map<std::string, std::string>& CorpusPasswords();
 // Path below tables/ -> code page switch value, for the tables whose header
-// does not say (or says wrongly) which code page their text is in.
+// says wrongly which code page their text is in.
 const std::map<std::string, std::string>& CorpusCodePages();
+// Path below tables/ -> the code page a converter guesses, for the tables
+// that name none and hold text beyond ASCII.
+const std::map<std::string, int>& CorpusGuessedCodePages();
+// `err` (a converter's standard error for `table`) without the line that
+// names the guessed code page, when the table has one and the line names
+// the right page.
+std::string WithoutGuessLine(const CorpusTable& table, const std::string& err);
 // The switches a converter needs for the table: "/p:..." for a known
 // password, "/cp:..." for a code page the header does not tell.
 std::vector<std::string> CorpusSwitches(const CorpusTable& table);

@@ -5,11 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/bde/ByteOrder.h"
 #include "platform/bde/CivilDate.h"
+#include "platform/bde/CodePageGuess.h"
 #include "platform/bde/DBErrors.h"
 #include "platform/bde/LanguageDrivers.h"
+#include "platform/bde/SalvageLog.h"
 
 namespace bde::dbase {
 
@@ -85,9 +88,47 @@ bool IsMemoType(char t) { return t == 'M' || t == 'B' || t == 'G' || t == 'P' ||
 
 DbfTable::DbfTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
                    const DriverOptions& options)
-    : file_(std::move(file)) {
+    : file_(std::move(file)), salvage_(options.Salvage) {
   ParseHeader(options);
   OpenMemo(siblings);
+  ReadBinaryFlaggedText(options.TextCodePage);
+}
+
+// Visual FoxPro's "binary" fields (no code page translation) mostly hold
+// text all the same: a field whose values are all text in the code page the
+// run delivers text in is read as that text, bytes unchanged; a memo field
+// whose values are not stays binary.
+void DbfTable::ReadBinaryFlaggedText(int textCodePage) {
+  if (flavor_ != Flavor::VisualFoxPro) return;
+  constexpr uint64_t kSampleRecords = 1000;
+  // Damage met here is counted when the records are read.
+  SalvageLog* const salvage = std::exchange(salvage_, nullptr);
+  for (size_t f = 0; f < visibleColumns_.size(); ++f) {
+    DbfColumn& c = columns_[visibleColumns_[f]];
+    if ((c.Flags & kVfpBinary) == 0 || (c.Type != 'M' && c.Type != 'C' && c.Type != 'V')) continue;
+    bool text = true;
+    for (uint64_t i = 0; text && i < std::min(storedRecords_, kSampleRecords); ++i) {
+      record_.assign(reinterpret_cast<const char*>(RecordBytesAt(i)), recordLength_);
+      if (record_[0] == '*' || NullFlag(c.NullBit)) continue;
+      const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
+      if (c.Type == 'M') {
+        FieldData memo;
+        try {
+          ReadMemo(c, fields_[f].Name, p, memo);
+        } catch (const EDBEngineError&) {
+          continue;  // reading the record reports it
+        }
+        text = IsTextInCodePage(memo.Data, textCodePage);
+      } else {
+        text = IsTextInCodePage(TrimRightBlanks(std::string_view(reinterpret_cast<const char*>(p), c.Length)),
+                                textCodePage);
+      }
+    }
+    record_.clear();
+    c.TextAsStored = text;
+    if (text && c.Type == 'M') c.DataType = fields_[f].DataType = ftMemo;
+  }
+  salvage_ = salvage;
 }
 
 void DbfTable::ParseHeader(const DriverOptions& options) {
@@ -137,9 +178,13 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
   // A table cut short would export as if complete without its last records.
   // (The end-of-file byte after the records may be missing.)
   const uint64_t available = (file_->Size() - headerLength_) / recordLength_;
+  if (storedRecords_ > available && salvage_ != nullptr) {
+    salvage_->Add(SalvageLog::MissingRecords, static_cast<int64_t>(storedRecords_ - available));
+    storedRecords_ = available;
+  }
   if (storedRecords_ > available)
-    RaiseTableError(name, "Table is cut short: its header counts " + std::to_string(storedRecords_) +
-                              " records, the file holds " + std::to_string(available) + " whole records");
+    RaiseTableDamaged(name, "Table is cut short: its header counts " + std::to_string(storedRecords_) +
+                                " records, the file holds " + std::to_string(available) + " whole records");
 
   int codePage = options.TableCodePage;
   if (codePage == 0 && flavor_ == Flavor::DBase7) {
@@ -148,13 +193,36 @@ void DbfTable::ParseHeader(const DriverOptions& options) {
     codePage = CodePageOfLanguageDriver(driver);
   }
   if (codePage == 0) codePage = CodePageOfDbaseLanguageId(head[29]);
-  if (codePage == 0) codePage = 437;  // no driver recorded: the dBASE driver's default
-  text_ = TextConverter(codePage, options.TextCodePage);
+  // The dBASE driver's default until the text tells more.
+  text_ = TextConverter(codePage != 0 ? codePage : 437, options.TextCodePage);
 
   const std::string header = file_->ReadString(0, headerLength_);
   ParseColumns(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  if (codePage == 0) {
+    guessedCodePage_ = GuessCodePage(TextSample());
+    if (guessedCodePage_ != 0) text_ = TextConverter(guessedCodePage_, options.TextCodePage);
+  }
   AssignNullBits();
   BuildFieldDefs();
+}
+
+std::string DbfTable::TextSample() {
+  constexpr size_t kSampleBytes = 256 * 1024;
+  constexpr uint64_t kSampleRecords = 20000;
+  std::string sample;
+  for (const DbfColumn& c : columns_) sample += c.Name + ' ';
+  const bool anyText = std::any_of(columns_.begin(), columns_.end(),
+                                   [](const DbfColumn& c) { return c.Type == 'C' || c.Type == 'V'; });
+  const uint64_t records = anyText ? std::min(storedRecords_, kSampleRecords) : 0;
+  for (uint64_t i = 0; i < records && sample.size() < kSampleBytes; ++i) {
+    const unsigned char* p = RecordBytesAt(i);
+    for (const DbfColumn& c : columns_) {
+      if (c.Type != 'C' && c.Type != 'V') continue;
+      sample.append(TrimRightBlanks(std::string_view(reinterpret_cast<const char*>(p) + c.Offset, c.Length)));
+      sample += ' ';
+    }
+  }
+  return sample;
 }
 
 void DbfTable::ParseColumns(const unsigned char* header, size_t headerSize) {
@@ -304,9 +372,18 @@ void DbfTable::OpenMemo(const SiblingOpener& siblings) {
   const bool fox = flavor_ == Flavor::FoxPro || flavor_ == Flavor::VisualFoxPro;
   const std::string extension = fox ? ".fpt" : ".dbt";
   std::unique_ptr<IRandomAccessFile> memo = siblings ? siblings(extension) : nullptr;
-  if (!memo) RaiseTableError(file_->Name(), "Memo file " + extension + " is missing");
+  if (!memo && salvage_ != nullptr) {
+    salvage_->Add(SalvageLog::MissingMemoFile);
+    return;
+  }
+  if (!memo) RaiseTableDamaged(file_->Name(), "Memo file " + extension + " is missing");
   const MemoFormat format = fox ? MemoFormat::Fpt : version_ == 0x83 ? MemoFormat::DbtIII : MemoFormat::DbtIV;
-  memo_ = std::make_unique<DbfMemoFile>(std::move(memo), format);
+  try {
+    memo_ = std::make_unique<DbfMemoFile>(std::move(memo), format);
+  } catch (const EDBEngineError& error) {
+    if (salvage_ == nullptr) throw ETableDamaged(error.Message());
+    salvage_->Add(SalvageLog::MissingMemoFile);
+  }
 }
 
 int64_t DbfTable::RecordCount() {
@@ -381,18 +458,15 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
   const auto* p = reinterpret_cast<const unsigned char*>(record_.data()) + c.Offset;
   const std::string_view raw(reinterpret_cast<const char*>(p), c.Length);
   switch (c.Type) {
-    case 'C': {
-      const std::string_view text = TrimRightBlanks(raw);
-      if (text.empty()) return;
-      out.Type = FieldData::Text;
-      text_.ConvertInto(text, out.Data);
-      return;
-    }
+    case 'C':
     case 'V': {
-      const std::string_view text = TrimRightBlanks(VarLengthValue(c, raw));
+      const std::string_view text = TrimRightBlanks(c.Type == 'V' ? VarLengthValue(c, raw) : raw);
       if (text.empty()) return;
       out.Type = FieldData::Text;
-      text_.ConvertInto(text, out.Data);
+      if (c.TextAsStored)
+        out.Data.assign(text);
+      else
+        text_.ConvertInto(text, out.Data);
       return;
     }
     case 'Q': {
@@ -423,10 +497,16 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
       size_t pos = 0;
       for (int i = 0; i < 3; ++i) {
         const auto [end, ec] = std::from_chars(t.data() + pos, t.data() + pos + widths[i], parts[i]);
-        if (ec != std::errc() || end != t.data() + pos + widths[i]) return;
+        if (ec != std::errc() || end != t.data() + pos + widths[i]) {
+          NoteSalvaged(SalvageLog::InvalidDate);
+          return;
+        }
         pos += widths[i];
       }
-      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) return;
+      if (!rtl::IsValidCivilDate(parts[0], parts[1], parts[2])) {
+        NoteSalvaged(SalvageLog::InvalidDate);
+        return;
+      }
       out.Type = FieldData::DateTime;
       out.Real = CivilToDateTime(parts[0], parts[1], parts[2]);
       return;
@@ -502,6 +582,10 @@ void DbfTable::DecodeColumn(const DbfColumn& c, const std::string& fieldName, Fi
   }
 }
 
+void DbfTable::NoteSalvaged(SalvageLog::Kind kind) {
+  if (salvage_ != nullptr) salvage_->Add(kind);
+}
+
 void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const unsigned char* p,
                         FieldData& out) {
   uint64_t block = 0;
@@ -511,15 +595,29 @@ void DbfTable::ReadMemo(const DbfColumn& c, const std::string& fieldName, const 
     const std::string_view t = TrimBlanks(std::string_view(reinterpret_cast<const char*>(p), c.Length));
     if (t.empty()) return;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), block);
-    if (ec != std::errc() || end != t.data() + t.size()) return;
+    if (ec != std::errc() || end != t.data() + t.size()) {
+      NoteSalvaged(SalvageLog::DamagedMemo);
+      return;
+    }
   }
   if (block == 0 || memo_ == nullptr) return;
-  std::string bytes = memo_->Read(block, fieldName);
-  const bool text = c.Type == 'M' && !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary));
+  std::string bytes;
+  try {
+    bytes = memo_->Read(block, fieldName);
+  } catch (const EDBEngineError&) {
+    if (salvage_ == nullptr) throw;
+    salvage_->Add(SalvageLog::DamagedMemo);
+    return;
+  }
+  const bool text =
+      c.Type == 'M' && (c.TextAsStored || !(flavor_ == Flavor::VisualFoxPro && (c.Flags & kVfpBinary)));
   if (text) {
     if (bytes.empty()) return;
     out.Type = FieldData::Text;
-    text_.ConvertInto(bytes, out.Data);
+    if (c.TextAsStored)
+      out.Data = std::move(bytes);
+    else
+      text_.ConvertInto(bytes, out.Data);
   } else {
     if (bytes.empty()) return;
     out.Type = FieldData::Bytes;

@@ -6,8 +6,10 @@
 
 #include "platform/bde/ByteOrder.h"
 #include "platform/bde/CivilDate.h"
+#include "platform/bde/CodePageGuess.h"
 #include "platform/bde/DBErrors.h"
 #include "platform/bde/LanguageDrivers.h"
+#include "platform/bde/SalvageLog.h"
 #include "platform/bde/paradox/ParadoxCrypt.h"
 
 namespace bde::paradox {
@@ -87,15 +89,87 @@ bool AppendDigit(uint64_t& scaled, int digit) {
 
 ParadoxTable::ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
                            const DriverOptions& options)
-    : file_(std::move(file)) {
+    : file_(std::move(file)), salvage_(options.Salvage) {
   ParseHeader(options);
   CheckPassword(options);
+  ReadChain();
   if (std::any_of(columns_.begin(), columns_.end(),
                   [](const ParadoxColumn& c) { return IsBlobCode(c.Type); })) {
     std::unique_ptr<IRandomAccessFile> mb = siblings ? siblings(".mb") : nullptr;
-    if (!mb) RaiseTableError(file_->Name(), "Blob file .MB is missing");
-    blobs_ = std::make_unique<ParadoxBlobFile>(std::move(mb), header_.Key);
+    if (mb)
+      blobs_ = std::make_unique<ParadoxBlobFile>(std::move(mb), header_.Key);
+    else if (salvage_ != nullptr)
+      salvage_->Add(SalvageLog::MissingMemoFile);
+    else
+      RaiseTableDamaged(file_->Name(), "Blob file .MB is missing");
   }
+}
+
+void ParadoxTable::BlockDamaged(const std::string& problem) {
+  if (salvage_ == nullptr) RaiseTableDamaged(file_->Name(), problem);
+  salvage_->Add(SalvageLog::DamagedBlock);
+}
+
+void ParadoxTable::ReadChain() {
+  chain_.clear();
+  chainIndexOfBlock_.assign(size_t{blocksInFile_} + 1, 0);
+  uint64_t total = 0;
+  std::vector<uint8_t> data(header_.Key != 0 ? header_.BlockSize : kBlockHeader);
+  uint32_t first = header_.FirstBlock;
+  if (salvage_ != nullptr && header_.RecordCount != 0 && (first == 0 || first > blocksInFile_) &&
+      blocksInFile_ > 0) {
+    // The chain begins where tables begin it.
+    salvage_->Add(SalvageLog::DamagedHeader);
+    first = 1;
+  }
+  for (uint32_t number = first; number != 0;) {
+    const std::string block = "data block " + std::to_string(number);
+    if (number > blocksInFile_) {
+      // An empty table may name a first block it never wrote.
+      if (header_.RecordCount != 0 || !chain_.empty())
+        BlockDamaged("Corrupt block chain: " + block + " lies outside the file");
+      break;
+    }
+    if (chainIndexOfBlock_[number] != 0) {
+      BlockDamaged("Corrupt block chain: it loops at " + block);
+      break;
+    }
+    const uint64_t start = header_.HeaderSize + uint64_t{number - 1} * header_.BlockSize;
+    const auto stored = static_cast<size_t>(std::min<uint64_t>(header_.BlockSize, file_->Size() - start));
+    if (stored < kBlockHeader) {
+      BlockDamaged("Corrupt " + block + ": the file ends inside its header");
+      break;
+    }
+    std::fill(data.begin(), data.end(), 0);
+    file_->ReadAt(start, data.data(), std::min(stored, data.size()));
+    if (header_.Key != 0) DecryptDataBlock(data.data(), data.size(), header_.Key, number);
+    const uint32_t next = LoadLE16(data.data());
+    const auto addDataSize = static_cast<int16_t>(LoadLE16(data.data() + 4));
+    uint32_t count = addDataSize >= 0 ? static_cast<uint32_t>(addDataSize) / header_.RecordSize + 1 : 0;
+    const uint64_t end = kBlockHeader + uint64_t{count} * header_.RecordSize;
+    if (end > header_.BlockSize) {
+      BlockDamaged("Corrupt " + block + ": its records run past the block");
+      count = 0;
+    } else if (end > stored) {
+      BlockDamaged("Corrupt " + block + ": the file ends inside its records (" + std::to_string(stored) +
+                   " of " + std::to_string(end) + " bytes present)");
+      count = 0;
+    }
+    chain_.push_back({number, count});
+    chainIndexOfBlock_[number] = static_cast<uint32_t>(chain_.size());
+    total += count;
+    number = next;
+  }
+  if (total == header_.RecordCount) return;
+  if (salvage_ == nullptr)
+    RaiseTableDamaged(file_->Name(), "Corrupt table: the header counts " +
+                                         std::to_string(header_.RecordCount) +
+                                         " records, its data blocks hold " + std::to_string(total));
+  if (total > header_.RecordCount)
+    salvage_->Add(SalvageLog::UncountedRecords, static_cast<int64_t>(total - header_.RecordCount));
+  else
+    salvage_->Add(SalvageLog::MissingRecords, static_cast<int64_t>(header_.RecordCount - total));
+  header_.RecordCount = static_cast<uint32_t>(total);
 }
 
 void ParadoxTable::ParseHeader(const DriverOptions& options) {
@@ -146,11 +220,12 @@ void ParadoxTable::ParseHeader(const DriverOptions& options) {
   const uint64_t rest = dataBytes % h.BlockSize;
   const uint64_t room =
       dataBytes / h.BlockSize * perBlock + (rest > kBlockHeader ? (rest - kBlockHeader) / h.RecordSize : 0);
-  if (h.RecordCount > room) {
+  if (h.RecordCount > room && salvage_ == nullptr) {
     const std::string where = rest != 0 ? "the file ends inside data block " + std::to_string(blocksInFile_)
                                         : "the table is cut short or its header is damaged";
-    RaiseTableError(name, "Corrupt table: " + where + "; the header counts " + std::to_string(h.RecordCount) +
-                              " records, the file has room for " + std::to_string(room));
+    RaiseTableDamaged(name, "Corrupt table: " + where + "; the header counts " +
+                                std::to_string(h.RecordCount) + " records, the file has room for " +
+                                std::to_string(room));
   }
   ParseVariablePart(head, fieldCount, options);
 }
@@ -193,10 +268,10 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
     codePage = CodePageOfLanguageDriver(header_.LanguageDriver);
   if (codePage == 0) codePage = header_.DosCodePage;
   if (codePage == 0) codePage = CodePageOfLanguageDriver(header_.LanguageDriver);
-  if (codePage == 0) codePage = CodePageOfParadoxSortOrder(header_.SortOrder);
-  if (codePage == 0) codePage = 437;
-  text_ = TextConverter(codePage, options.TextCodePage);
-  for (std::string& fieldName : names) fieldName = text_.Convert(fieldName);
+  // Sort order 0 ("ascii") is what a table without a driver records too.
+  if (codePage == 0 && header_.SortOrder != 0) codePage = CodePageOfParadoxSortOrder(header_.SortOrder);
+  // The Paradox driver's default until the text tells more.
+  text_ = TextConverter(codePage != 0 ? codePage : 437, options.TextCodePage);
 
   uint32_t offset = 0;
   for (size_t i = 0; i < fieldCount; ++i) {
@@ -205,11 +280,11 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
     c.SizeByte = hp[base + 2 * i + 1];
     c.Length = StoredLength(c.Type, c.SizeByte);
     if (c.Length == 0)
-      RaiseTableError(name, "Corrupt table header: " + FieldForMessage(names[i], i) + " has type " +
-                                HexByte(c.Type) + " and size " + std::to_string(c.SizeByte));
+      RaiseTableError(name, "Corrupt table header: " + FieldForMessage(text_.Convert(names[i]), i) +
+                                " has type " + HexByte(c.Type) + " and size " + std::to_string(c.SizeByte));
     if (c.Type == kBcd && c.SizeByte > 32)
-      RaiseTableError(name, "Corrupt table header: BCD " + FieldForMessage(names[i], i) + " has " +
-                                std::to_string(c.SizeByte) + " decimals");
+      RaiseTableError(name, "Corrupt table header: BCD " + FieldForMessage(text_.Convert(names[i]), i) +
+                                " has " + std::to_string(c.SizeByte) + " decimals");
     c.Offset = offset;
     offset += c.Length;
     columns_.push_back(c);
@@ -218,7 +293,44 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
     RaiseTableError(name, "Corrupt table header: record size " + std::to_string(header_.RecordSize) +
                               " does not match its fields (" + std::to_string(offset) + ")");
 
-  for (size_t i = 0; i < fieldCount; ++i) fields_.push_back(DescribeColumn(columns_[i], std::move(names[i])));
+  if (codePage == 0) {
+    guessedCodePage_ = GuessCodePage(TextSample(names));
+    if (guessedCodePage_ != 0) text_ = TextConverter(guessedCodePage_, options.TextCodePage);
+  }
+  for (size_t i = 0; i < fieldCount; ++i)
+    fields_.push_back(DescribeColumn(columns_[i], text_.Convert(names[i])));
+}
+
+std::string ParadoxTable::TextSample(const std::vector<std::string>& names) {
+  constexpr size_t kSampleBytes = 256 * 1024;
+  std::string sample;
+  for (const std::string& fieldName : names) sample += fieldName + ' ';
+  // An encrypted table's blocks are read only once its password is checked.
+  if (header_.Key != 0) return sample;
+  try {
+    constexpr uint32_t kSampleBlocks = 512;
+    const bool anyText = std::any_of(columns_.begin(), columns_.end(),
+                                     [](const ParadoxColumn& c) { return c.Type == kAlpha; });
+    uint32_t visited = 0;
+    for (uint32_t number = anyText ? header_.FirstBlock : 0;
+         number != 0 && ++visited <= std::min(blocksInFile_, kSampleBlocks) && sample.size() < kSampleBytes;
+         number = LoadLE16(block_.data())) {
+      LoadBlock(number);
+      for (uint32_t r = 0; r < recordsInBlock_; ++r) {
+        const uint8_t* record = block_.data() + kBlockHeader + size_t{r} * header_.RecordSize;
+        for (const ParadoxColumn& c : columns_) {
+          if (c.Type != kAlpha) continue;
+          const char* p = reinterpret_cast<const char*>(record + c.Offset);
+          sample.append(p, strnlen(p, c.Length));
+          sample += ' ';
+        }
+      }
+    }
+  } catch (const EDBEngineError&) {
+    // A damaged chain ends the sample; opening the table reports it.
+  }
+  positioned_ = false;
+  return sample;
 }
 
 FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name) const {
@@ -334,27 +446,18 @@ bool ParadoxTable::LoadBlock(uint32_t number) {
   return count > 0;
 }
 
-bool ParadoxTable::EnterChainAt(uint32_t next) {
-  // On failure the current block must stay loaded: remember it.
-  std::vector<uint8_t> saved = block_;
-  const uint32_t savedNumber = blockNumber_, savedCount = recordsInBlock_, savedIndex = recordIndex_;
-  while (next != 0) {
-    if (++blocksVisited_ > blocksInFile_) RaiseTableError(file_->Name(), "Corrupt block chain: it loops");
-    if (LoadBlock(next)) return true;
-    next = LoadLE16(block_.data());
+bool ParadoxTable::EnterChainAt(size_t index) {
+  for (; index < chain_.size(); ++index) {
+    if (chain_[index].Records == 0) continue;
+    LoadBlock(chain_[index].Number);
+    chainIndex_ = index;
+    return true;
   }
-  block_.swap(saved);
-  blockNumber_ = savedNumber;
-  recordsInBlock_ = savedCount;
-  recordIndex_ = savedIndex;
   return false;
 }
 
 bool ParadoxTable::First() {
-  positioned_ = false;
-  blocksVisited_ = 0;
-  if (header_.RecordCount == 0) return false;
-  positioned_ = EnterChainAt(header_.FirstBlock);
+  positioned_ = EnterChainAt(0);
   return positioned_;
 }
 
@@ -364,7 +467,7 @@ bool ParadoxTable::Next() {
     ++recordIndex_;
     return true;
   }
-  return EnterChainAt(LoadLE16(block_.data()));
+  return EnterChainAt(chainIndex_ + 1);
 }
 
 uint64_t ParadoxTable::Position() const { return uint64_t{blockNumber_} << 32 | recordIndex_; }
@@ -372,10 +475,11 @@ uint64_t ParadoxTable::Position() const { return uint64_t{blockNumber_} << 32 | 
 void ParadoxTable::GoTo(uint64_t position) {
   const auto number = static_cast<uint32_t>(position >> 32);
   const auto index = static_cast<uint32_t>(position & 0xFFFFFFFFu);
-  if (number == 0 || number > blocksInFile_ || !LoadBlock(number) || index >= recordsInBlock_)
+  if (number == 0 || number > blocksInFile_ || chainIndexOfBlock_[number] == 0 ||
+      chain_[chainIndexOfBlock_[number] - 1].Records <= index || !LoadBlock(number))
     RaiseTableError(file_->Name(), "Invalid bookmark");
+  chainIndex_ = chainIndexOfBlock_[number] - 1;
   recordIndex_ = index;
-  blocksVisited_ = 0;
   positioned_ = true;
 }
 
@@ -406,7 +510,10 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
     case kDate: {
       if (AllZero(p, 4)) return;
       const int64_t day = DecodeSortableInt(LoadBE32(p), 32);
-      if (!IsShowableDayNumber(day)) return;  // no date any calendar shows: blank
+      if (!IsShowableDayNumber(day)) {  // no date any calendar shows: blank
+        NoteSalvaged(SalvageLog::InvalidDate);
+        return;
+      }
       out.Type = FieldData::DateTime;
       out.Real = static_cast<double>(day - kDateDelta);
       return;
@@ -414,7 +521,10 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
     case kTime: {
       if (AllZero(p, 4)) return;
       const int64_t ms = DecodeSortableInt(LoadBE32(p), 32);
-      if (ms < 0 || ms >= kMSecsPerDay) return;  // not a time of day: blank
+      if (ms < 0 || ms >= kMSecsPerDay) {  // not a time of day: blank
+        NoteSalvaged(SalvageLog::InvalidDate);
+        return;
+      }
       out.Type = FieldData::DateTime;
       out.Real = static_cast<double>(ms) / kMSecsPerDay;
       return;
@@ -483,6 +593,10 @@ void ParadoxTable::DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out)
   out.Int = negative ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled);
 }
 
+void ParadoxTable::NoteSalvaged(SalvageLog::Kind kind) {
+  if (salvage_ != nullptr) salvage_->Add(kind);
+}
+
 void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const std::string& fieldName, const uint8_t* p,
                               FieldData& out) {
   const uint32_t leader = c.Length - kBlobPointerSize;
@@ -490,10 +604,19 @@ void ParadoxTable::DecodeBlob(const ParadoxColumn& c, const std::string& fieldNa
   const uint32_t length = LoadLE32(p + leader + 4);
   if (length == 0) return;
   std::string bytes;
-  if (length <= leader)
+  if (length <= leader) {
     bytes.assign(reinterpret_cast<const char*>(p), length);
-  else
-    bytes = blobs_->Read(pointer, length, fieldName);
+  } else if (blobs_ == nullptr) {
+    return;  // salvaged: the .MB is missing
+  } else {
+    try {
+      bytes = blobs_->Read(pointer, length, fieldName);
+    } catch (const EDBEngineError&) {
+      if (salvage_ == nullptr) throw;
+      salvage_->Add(SalvageLog::DamagedMemo);
+      return;
+    }
+  }
   if (c.Type == kMemo) {
     out.Type = FieldData::Text;
     text_.ConvertInto(bytes, out.Data);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bde/SalvageLog.h"
 #include "platform/bde/TableDriver.h"
 #include "platform/bde/TextConverter.h"
 #include "platform/bde/paradox/ParadoxBlobFile.h"
@@ -37,7 +38,10 @@ struct ParadoxHeader {
 class ParadoxTable final : public TableDriver {
  public:
   // Throws EDBEngineError naming the file for a damaged or unsupported table,
-  // a missing .MB, or an encrypted table without a matching password.
+  // a missing .MB, or an encrypted table without a matching password; a
+  // header whose record count differs from what its block chain holds is
+  // damaged. ETableDamaged where options.Salvage would read on: by the
+  // blocks, skipping damaged ones, with blob fields empty without the .MB.
   ParadoxTable(std::unique_ptr<IRandomAccessFile> file, const SiblingOpener& siblings,
                const DriverOptions& options);
 
@@ -49,6 +53,8 @@ class ParadoxTable final : public TableDriver {
   void GoTo(uint64_t position) override;
   void ReadField(size_t index, FieldData& out) override;
 
+  int GuessedCodePage() const override { return guessedCodePage_; }
+
   const ParadoxHeader& Header() const { return header_; }
   int CodePage() const { return text_.FromCodePage(); }
 
@@ -56,30 +62,47 @@ class ParadoxTable final : public TableDriver {
   void ParseHeader(const DriverOptions& options);
   void ParseVariablePart(const std::string& head, size_t fieldCount, const DriverOptions& options);
   void CheckPassword(const DriverOptions& options) const;
+  // Field names and alpha values of the leading blocks, for guessing the
+  // code page of a table that names none.
+  std::string TextSample(const std::vector<std::string>& names);
   FieldDesc DescribeColumn(const ParadoxColumn& c, std::string name) const;
 
+  // Walks the block chain once: the blocks in table order with their record
+  // counts, checked against the file and the header's record count.
+  void ReadChain();
+  // A damaged block: refused, or counted and skipped when salvaging.
+  void BlockDamaged(const std::string& problem);
+  void NoteSalvaged(SalvageLog::Kind kind);
   // Loads data block `number` (decrypted); false when it holds no record.
   bool LoadBlock(uint32_t number);
-  // Moves along the chain from `next` to the first block with records.
-  bool EnterChainAt(uint32_t next);
+  // Loads the first block with records from chain_[index] on.
+  bool EnterChainAt(size_t index);
 
   void DecodeBcd(const uint8_t* p, uint8_t decimals, FieldData& out) const;
   void DecodeBlob(const ParadoxColumn& c, const std::string& fieldName, const uint8_t* p, FieldData& out);
 
   std::unique_ptr<IRandomAccessFile> file_;
   std::unique_ptr<ParadoxBlobFile> blobs_;
+  SalvageLog* salvage_ = nullptr;
   ParadoxHeader header_;
   TextConverter text_;
+  int guessedCodePage_ = 0;
   std::vector<ParadoxColumn> columns_;
   std::vector<FieldDesc> fields_;
   uint32_t blocksInFile_ = 0;
+  struct ChainBlock {
+    uint32_t Number;
+    uint32_t Records;
+  };
+  std::vector<ChainBlock> chain_;            // blocks in table order
+  std::vector<uint32_t> chainIndexOfBlock_;  // block number -> index in chain_ + 1; 0 = not in it
+  size_t chainIndex_ = 0;                    // of the current block
 
   // Current block and record.
   std::vector<uint8_t> block_;
   uint32_t blockNumber_ = 0;
   uint32_t recordsInBlock_ = 0;
   uint32_t recordIndex_ = 0;
-  uint32_t blocksVisited_ = 0;
   bool positioned_ = false;
 };
 

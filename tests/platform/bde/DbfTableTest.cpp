@@ -243,4 +243,29 @@ TEST_F(DbfTableTest, LanguageDriverGivesTheCodePage) {
   }
 }
 
+// Visual FoxPro fields flagged "binary" (no code page translation) that
+// hold text are read as that text, bytes unchanged; a binary memo of other
+// bytes stays binary.
+TEST_F(DbfTableTest, BinaryFlaggedFoxProFieldsHoldingTextAreText) {
+  DBaseWriterOptions options;
+  options.Version = 0x30;
+  options.MemoBlockSize = 64;
+  const std::string gruesse =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";  // UTF-8 bytes, whatever the header says
+  const std::string note = "Zeile\r\nzwei \xE2\x80\x94 ok";
+  {
+    DBaseWriter w(dir_ / "bin.dbf", {{"CODE", 'C', 10}, {"NOTE", 'M'}, {"RAW", 'M'}}, options);
+    w.Add({TableValue::Str(gruesse), TableValue::Str(note), TableValue::Str(std::string("\x01\x02\xFF", 3))});
+  }
+  for (int field = 0; field < 3; ++field) bdetest::PatchFile(dir_ / "bin.dbf", 32 + 32 * field + 18, "\x04");
+  auto table = bdetest::OpenTable(dir_ / "bin.dbf", bde::CpUtf8);
+  EXPECT_EQ(table->FieldByName("CODE")->AsString(), gruesse);
+  EXPECT_EQ(table->FieldByName("NOTE")->DataType(), bde::ftMemo);
+  EXPECT_EQ(table->FieldByName("NOTE")->AsString(), note);
+  EXPECT_EQ(table->FieldByName("RAW")->DataType(), bde::ftBlob);
+  // In a run whose text is 1252 the UTF-8 bytes are still text: as stored.
+  EXPECT_EQ(bdetest::OpenTable(dir_ / "bin.dbf", 1252)->FieldByName("CODE")->AsString(), gruesse);
+}
+
 }  // namespace

@@ -100,15 +100,10 @@ void OpenTable(bde::TTable& table, const std::string& key, const fs::path& path)
   table.Open();
 }
 
-void CompareWithExpected(const std::string& key) {
-  SCOPED_TRACE(key);
-  const fs::path path = FindTable(key);
-  ASSERT_FALSE(path.empty()) << "no table for " << key;
+// Compares the open `table` with the expected file of table `key`.
+void CompareOpenTable(bde::TTable& table, const std::string& key) {
   const auto rows = bdetest::ParseCsv(kztest::ReadFile(TablesDir() / "expected" / (key + ".csv")));
   ASSERT_FALSE(rows.empty());
-
-  bde::TTable table;
-  OpenTable(table, key, path);
   const bdetest::CsvRow& header = rows[0];
   if (table.FieldCount() == 0) {
     EXPECT_TRUE(header.size() == 1 && header[0].empty());
@@ -141,6 +136,15 @@ void CompareWithExpected(const std::string& key) {
   EXPECT_EQ(mismatches, 0);
 }
 
+void CompareWithExpected(const std::string& key) {
+  SCOPED_TRACE(key);
+  const fs::path path = FindTable(key);
+  ASSERT_FALSE(path.empty()) << "no table for " << key;
+  bde::TTable table;
+  OpenTable(table, key, path);
+  CompareOpenTable(table, key);
+}
+
 class RealTables : public ::testing::Test {
  protected:
   void SetUp() override { KZ_REQUIRE_TESTDATA(); }
@@ -152,6 +156,67 @@ TEST_F(RealTables, EveryTableReadsAsExpected) {
   ASSERT_EQ(keys.size(), 76u);
   for (const std::string& key : keys)
     if (!Refused().contains(key)) CompareWithExpected(key);
+}
+
+// A table that does not name its code page: an explicit page first, then a
+// .cpg file beside the table, then the header's mark, then the text itself
+// (valid UTF-8, else the most plausible page). Copies of corpus tables, some
+// with their mark removed.
+TEST_F(RealTables, CodePagesAreFoundWithoutASwitch) {
+  struct Case {
+    const char* Key;
+    const char* Cpg;  // text of a .cpg beside the copy; nullptr for none
+    uint64_t Unmark;  // header offset of the mark to clear; 0 for none
+    int CodePage;     // the page the table is read in
+    bool Guessed;
+    bool Compared;  // the expected file was decoded in that page
+  } cases[] = {
+      {"dbffile/dbase_not_latin1", nullptr, 0, 950, true, true},  // Big5, no language byte
+      {"dbffile/dbase_not_latin1", "950", 0, 950, false, true},
+      {"infused-dbf/dbase_03_cyrillic", nullptr, 0, bde::CpUtf8, true, true},  // unknown byte 0xF0
+      {"infused-dbf/dbase_03_cyrillic", "UTF-8", 0, bde::CpUtf8, false, true},
+      {"infused-dbf/cp1251", nullptr, 29, 1251, true, true},
+      {"infused-dbf/cp1251", "ANSI 1251", 29, 1251, false, true},
+      {"rparadox/of", nullptr, 0x29, 866, true, true},  // Paradox 3.5, sort order cleared
+      {"dbase-rs/cp850", "850", 0, 850, false, true},   // the .cpg overrides the header's 1252
+      {"dbase-rs/cp850", nullptr, 0, 1252, false, false},
+      {"infused-dbf/dbase_03", nullptr, 0, 437, false, true},  // ASCII: not guessed at
+      {"paradoxdriver/areas/AREACODE", nullptr, 0, 437, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Key) + (c.Cpg != nullptr ? " with .cpg " + std::string(c.Cpg) : ""));
+    const fs::path original = FindTable(c.Key);
+    ASSERT_FALSE(original.empty());
+    kztest::TempDir dir;
+    const fs::path copy = dir / original.filename();
+    fs::copy_file(original, copy);
+    if (c.Unmark != 0) {
+      std::string bytes = kztest::ReadFile(copy);
+      bytes[c.Unmark] = '\0';
+      kztest::WriteFile(copy, bytes);
+    }
+    if (c.Cpg != nullptr) kztest::WriteFile(dir / (original.stem().string() + ".cpg"), c.Cpg);
+    bde::TTable table;
+    table.SetDatabaseName(dir.Path().string());
+    table.SetTableName(copy.filename().string());
+    table.Open();
+    EXPECT_EQ(table.GuessedCodePage(), c.Guessed ? c.CodePage : 0);
+    if (c.Compared) CompareOpenTable(table, c.Key);
+  }
+}
+
+// With salvage the tables whose memo file is missing give every other field
+// whole and their memo fields empty.
+TEST_F(RealTables, SalvageReadsTablesWithoutTheirMemoFile) {
+  for (const std::string key :
+       {"infused-dbf/dbase_83_missing_memo", "infused-dbf/dbase_8c", "javadbf/dbase_7"}) {
+    SCOPED_TRACE(key);
+    bde::TTable table;
+    table.SetSalvage(true);
+    OpenTable(table, key, FindTable(key));
+    EXPECT_EQ(table.Salvaged().Count(bde::SalvageLog::MissingMemoFile), 1);
+    CompareOpenTable(table, key);
+  }
 }
 
 TEST_F(RealTables, RefusalsNameTheFileAndTheProblem) {

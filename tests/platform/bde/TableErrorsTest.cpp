@@ -98,6 +98,12 @@ const Case kCases[] = {
      "loops"},
     {"FirstBlockOutsideFile", [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 0x0E, Le16(9)); },
      "people.db", "lies outside the file"},
+    {"FirstBlockZeroed", [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 0x0E, Le16(0)); },
+     "people.db", "the header counts 3 records, its data blocks hold 0"},
+    {"RecordCountLowered", [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 6, Le32(2)); },
+     "people.db", "the header counts 2 records, its data blocks hold 3"},
+    {"HeaderSizeOffTheBlocks", [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 2, Le16(0x900)); },
+     "people.db", "Corrupt"},
     {"RecordsRunPastBlock",
      [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 2052, Le16(0x7FFF)); }, "people.db",
      "run past the block"},
@@ -152,6 +158,101 @@ INSTANTIATE_TEST_SUITE_P(Damaged, TableErrorsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.Name);
                          });
+
+// Opened for salvage, the same damage gives the records that can be read:
+// the fields whose data is lost are empty, and the log counts what was
+// given up.
+TEST(TableSalvage, DamagedTablesGiveUpOnlyWhatIsLost) {
+  struct Salvaged {
+    const char* Name;
+    std::function<void(const fs::path& dir)> Damage;
+    const char* Table;
+    std::vector<std::string> Rows;  // "first field|second field" per record
+    bde::SalvageLog::Kind Kind;
+    int64_t Count;
+  };
+  const std::string a3000(3000, 'a'), b100(100, 'b'), m600(600, 'm');
+  const Salvaged cases[] = {
+      {"MissingBlobFile",
+       [](const fs::path& d) { fs::remove(d / "people.mb"); },
+       "people.db",
+       {"1|", "2|", "3|hi"},
+       bde::SalvageLog::MissingMemoFile,
+       1},
+      {"BlobOutsideFile",
+       [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 2068, Le32(0x100000FF)); },
+       "people.db",
+       {"1|", "2|" + b100, "3|hi"},
+       bde::SalvageLog::DamagedMemo,
+       1},
+      {"RecordCountLowered",
+       [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 6, Le32(2)); },
+       "people.db",
+       {"1|" + a3000, "2|" + b100, "3|hi"},
+       bde::SalvageLog::UncountedRecords,
+       1},
+      {"FirstBlockZeroed",
+       [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 0x0E, Le16(0)); },
+       "people.db",
+       {"1|" + a3000, "2|" + b100, "3|hi"},
+       bde::SalvageLog::DamagedHeader,
+       1},
+      {"RecordsRunPastBlock",
+       [](const fs::path& d) { bdetest::PatchFile(d / "people.db", 2052, Le16(0x7FFF)); },
+       "people.db",
+       {},
+       bde::SalvageLog::DamagedBlock,
+       1},
+      {"MissingMemoFile",
+       [](const fs::path& d) { fs::remove(d / "notes.dbt"); },
+       "notes.dbf",
+       {"n|", "n|", "n|"},
+       bde::SalvageLog::MissingMemoFile,
+       1},
+      {"MemoOutsideFile",
+       [](const fs::path& d) { bdetest::PatchFile(d / "notes.dbf", 106, "     99999"); },
+       "notes.dbf",
+       {"n|", "n|" + m600, "n|" + m600},
+       bde::SalvageLog::DamagedMemo,
+       1},
+      {"DbfCutInsideRecords",
+       [](const fs::path& d) { Truncate(d / "notes.dbf", 97 + 2 * 19 + 5); },
+       "notes.dbf",
+       {"n|" + m600, "n|" + m600},
+       bde::SalvageLog::MissingRecords,
+       1},
+  };
+  for (const Salvaged& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kztest::TempDir dir;
+    WriteParadox(dir / "people.db");
+    WriteDbase(dir / "notes.dbf", 0x8B);
+    c.Damage(dir.Path());
+    bde::TTable table;
+    table.SetDatabaseName(dir.Path().string());
+    table.SetTableName(c.Table);
+    table.SetSalvage(true);
+    table.Open();
+    std::vector<std::string> rows;
+    for (; !table.Eof(); table.Next())
+      rows.push_back(table.Fields(0)->AsString() + "|" + table.Fields(1)->AsString());
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(table.RecordCount(), static_cast<int>(c.Rows.size()));
+    EXPECT_EQ(table.Salvaged().Count(c.Kind), c.Count) << table.Salvaged().Summary();
+  }
+}
+
+TEST(TableSalvage, AnUndamagedTableGivesUpNothing) {
+  kztest::TempDir dir;
+  WriteParadox(dir / "people.db");
+  bde::TTable table;
+  table.SetDatabaseName(dir.Path().string());
+  table.SetTableName("people.db");
+  table.SetSalvage(true);
+  table.Open();
+  for (; !table.Eof(); table.Next()) (void)table.Fields(1)->AsString();
+  EXPECT_TRUE(table.Salvaged().Empty()) << table.Salvaged().Summary();
+}
 
 TEST(TableErrors, DbfWithoutTheEndOfFileByteReadsEveryRecord) {
   kztest::TempDir dir;

@@ -272,4 +272,20 @@ TEST(LocaleCodePages, UnicodeCharsetGivesUtf8) {
   EXPECT_EQ(LocaleCodePages().Ansi, 65001);
 }
 
+// A run whose output holds Unicode sets its ANSI page to 65001: it wins over
+// the locale, not over KZ_ANSI_CP; the terminal keeps the locale's page.
+TEST(LocaleCodePages, TheRunsPageWinsOverTheLocaleOnly) {
+  kztest::ScopedEnv env;
+  env.Set("LC_ALL", "C");
+  env.Set("KZ_ANSI_CP", nullptr);
+  SetRunAnsiCodePage(65001);
+  EXPECT_EQ(LocaleCodePages().Ansi, 65001);
+  EXPECT_EQ(TerminalCodePages().Ansi, 1252);
+  env.Set("KZ_ANSI_CP", "1251");
+  EXPECT_EQ(LocaleCodePages().Ansi, 1251);
+  SetRunAnsiCodePage(0);
+  env.Set("KZ_ANSI_CP", nullptr);
+  EXPECT_EQ(LocaleCodePages().Ansi, 1252);
+}
+
 }  // namespace

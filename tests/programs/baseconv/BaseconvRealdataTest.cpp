@@ -65,9 +65,10 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   std::sort(sources.begin(), sources.end());
   ASSERT_GT(sources.size(), 60u);
 
-  // A UTF-8 locale: text of every script is stored and compared.
+  // The C locale of cron jobs: text of every script is stored and compared
+  // all the same.
   ScopedEnv env;
-  env.UseLocale("C.UTF-8");
+  env.UseLocale("C");
   const bool readable = HaveMdbReader();
   if (!readable) std::printf("mdb-reader missing (cd tests/node && npm install): its checks are skipped\n");
   int converted = 0, compared = 0;
@@ -104,72 +105,61 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   EXPECT_GE(compared, 60);
 }
 
-// Under a UTF-8 locale mdb-reader reads the Cyrillic and Chinese field
-// names and texts as the tables hold them.
+// Whatever the locale (a UTF-8 one, or the C locale of cron jobs), mdb-reader
+// reads the Cyrillic and Chinese field names and texts as the tables hold
+// them: an Access 2000 database holds Unicode.
 TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader missing (cd tests/node && npm install)";
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
-  ScopedEnv env;
-  env.UseLocale("C.UTF-8");
-  for (const char* rel :
-       {"javadbf/gbk.dbf", "dbase-rs/cp936.dbf", "rparadox/of.db", "rparadox/of_cp866.db",
-        "infused-dbf/dbase_03_cyrillic.dbf", "infused-dbf/cp1251.dbf", "dbffile/dbase_not_latin1.dbf"}) {
-    SCOPED_TRACE(rel);
-    const CorpusTable table = Table(rel);
-    TempDir dir;
-    const RunResult r = ConvertCorpusTable(table, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(r.Err, "");
-    const RunResult read =
-        kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
-    ASSERT_EQ(read.ExitCode, 0) << read.Err;
-    WriteFile(dir / "read.json", read.Out);
-    const RunResult cmp = kztest::Run(
-        {"/usr/bin/python3", (fs::path(KZ_SOURCE_DIR) / "tests/programs/baseconv/mdbreader_text.py").string(),
-         (dir / "read.json").string(), "Data", table.ExpectedCsv.string()});
-    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
-  }
+  for (const char* locale : {"C.UTF-8", "C"})
+    for (const char* rel :
+         {"javadbf/gbk.dbf", "dbase-rs/cp936.dbf", "rparadox/of.db", "rparadox/of_cp866.db",
+          "infused-dbf/dbase_03_cyrillic.dbf", "infused-dbf/cp1251.dbf", "dbffile/dbase_not_latin1.dbf"}) {
+      ScopedEnv env;
+      env.UseLocale(locale);
+      SCOPED_TRACE(locale);
+      SCOPED_TRACE(rel);
+      const CorpusTable table = Table(rel);
+      TempDir dir;
+      const RunResult r = ConvertCorpusTable(table, dir.Path());
+      ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+      EXPECT_EQ(WithoutGuessLine(table, r.Err), "");
+      const RunResult read =
+          kztest::Run({"node", NodeScript("jet_read.mjs").string(), (dir / "out.mdb").string()});
+      ASSERT_EQ(read.ExitCode, 0) << read.Err;
+      WriteFile(dir / "read.json", read.Out);
+      const RunResult cmp =
+          kztest::Run({"/usr/bin/python3",
+                       (fs::path(KZ_SOURCE_DIR) / "tests/programs/baseconv/mdbreader_text.py").string(),
+                       (dir / "read.json").string(), "Data", table.ExpectedCsv.string()});
+      EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+    }
 }
 
-// Under the C locale the run's code page is 1252: text it cannot hold becomes
-// '?' and one warning line at the end says how much and what to do. Field
-// names that all become "???" cannot be told apart, so that run fails, and
-// the warning explains why.
-TEST(BaseconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+// An Access 97 database holds the one code page it was made with (1252 under
+// the C locale): text it cannot hold becomes '?' and one warning line at the
+// end says how much and what to do.
+TEST(BaseconvRealdata, AnAccess97TargetKeepsWhatItsCodePageHolds) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
   ScopedEnv env;
   env.UseLocale("C");
-  // The warning is the last line on standard error, and the only one.
-  auto expectWarning = [](const std::string& err) {
-    const size_t start = err.rfind("Warning: ");
-    ASSERT_NE(start, std::string::npos) << err;
-    EXPECT_EQ(err.find("Warning: "), start) << err;
-    const std::string line = err.substr(start);
-    EXPECT_EQ(line.find('\n'), line.size() - 1) << err;
-    for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
-      EXPECT_NE(line.find(word), std::string::npos) << err;
-  };
-  {
-    const CorpusTable table = Table("infused-dbf/dbase_03_cyrillic.dbf");
-    TempDir dir;
-    const RunResult r = ConvertCorpusTable(table, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    expectWarning(r.Err);
-    const RunResult cmp =
-        kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(), "Data",
-                     table.ExpectedCsv.string(), "1252"});
-    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
-  }
-  {
-    TempDir dir;
-    // The Chinese field names all become "????": the later ones get names of
-    // their own, so the table still converts.
-    const RunResult r = ConvertCorpusTable(Table("javadbf/gbk.dbf"), dir.Path());
-    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    expectWarning(r.Err);
-  }
+  const CorpusTable table = Table("infused-dbf/dbase_03_cyrillic.dbf");
+  TempDir dir;
+  fs::copy_file(TestDataDir() / "mdb" / "access97_made_by_access.mdb", dir / "out.mdb");
+  const RunResult r = ConvertCorpusTable(table, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const size_t start = r.Err.rfind("Warning: ");
+  ASSERT_NE(start, std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("Warning: "), start) << r.Err;
+  const std::string line = r.Err.substr(start);
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << r.Err;
+  for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
+    EXPECT_NE(line.find(word), std::string::npos) << r.Err;
+  const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(), (dir / "out.mdb").string(),
+                                     "Data", table.ExpectedCsv.string(), "1252"});
+  EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
 }
 
 }  // namespace

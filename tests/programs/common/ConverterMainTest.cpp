@@ -175,6 +175,50 @@ TEST_F(Converter, TextTheCodePageCannotHoldGivesOneWarningLine) {
   EXPECT_EQ(r.Err, "") << "nothing replaced, nothing said";
 }
 
+// A table whose memo file is missing: refused with a report that names
+// /salvage; with the switch (any letter case) it converts, its memos empty,
+// one line says what was given up, and the exit code is 0.
+TEST_F(Converter, SalvageReadsWhatADamagedTableStillHolds) {
+  kztest::DBaseWriterOptions options;
+  options.Version = 0x8B;
+  {
+    kztest::DBaseWriter writer(temp_ / "notes.dbf", {{"NAME", 'C', 8}, {"NOTES", 'M'}}, options);
+    writer.Add({TableValue::Str("kept"), TableValue::Str("lost memo")});
+  }
+  fs::remove(temp_ / "notes.dbt");
+  RunResult r = Run({"notes.dbf", "out.txt"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_THAT(r.Out, HasSubstr("Memo file .dbt is missing"));
+  EXPECT_THAT(r.Out, HasSubstr("/salvage"));
+  EXPECT_FALSE(fs::exists(temp_ / "out.txt"));
+  for (const char* salvage : {"/salvage", "/SALVAGE"}) {
+    r = Run({"notes.dbf", "out.txt", salvage});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_THAT(r.Err, MatchesRegex("Salvaged notes.dbf: 1 missing memo file [^\n]*\n"));
+    EXPECT_THAT(kztest::ReadFile(temp_ / "out.txt"), HasSubstr("kept;"));
+  }
+}
+
+// A table that names no code page is read in the page its text reads in
+// most plausibly, and one line names it and the switch that chooses another.
+TEST_F(Converter, AGuessedCodePageIsNamedInOneLine) {
+  kztest::DBaseWriterOptions options;
+  options.LanguageId = 0;  // no code page recorded
+  {
+    kztest::DBaseWriter writer(temp_ / "cyr.dbf", {{"NAME", 'C', 20}}, options);
+    writer.Add({TableValue::Str("\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xE5\xF2\xF0")});  // "Иванов Петр" in 1251
+  }
+  kztest::ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "65001");
+  RunResult r = Run({"cyr.dbf", "out.txt"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_THAT(r.Err, MatchesRegex("Note: cyr.dbf [^\n]*code page 1251[^\n]*/cp:[^\n]*\n"));
+  EXPECT_THAT(kztest::ReadFile(temp_ / "out.txt"),
+              HasSubstr("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2 \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80"));
+  r = Run({"orders.dbf", "out.txt"});
+  EXPECT_EQ(r.Err, "") << "a table that records its code page: no guess";
+}
+
 TEST_F(Converter, MissingTableGivesTheTopLevelReport) {
   RunResult r = Run({"missing.dbf", "out.txt"});
   EXPECT_EQ(r.ExitCode, 1);

@@ -44,7 +44,7 @@ class DocconvRealdata : public ::testing::Test {
     if (TestDataDir().empty()) return;
     // A UTF-8 locale, for the whole suite: the readers see it too.
     Env = std::make_unique<ScopedEnv>();
-    Env->UseLocale("C.UTF-8");
+    Env->UseLocale("C");  // the locale of cron jobs: the documents hold Unicode all the same
     Folder = std::make_unique<TempDir>();
     fs::create_directory(Folder->Path() / "docs");
     const std::vector<CorpusTable> tables = CorpusTables();
@@ -92,9 +92,10 @@ TEST_F(DocconvRealdata, EveryTableConvertsOrIsRefusedWithAReport) {
       continue;
     }
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    // Silent: UTF-8 holds every script.
+    // Silent: UTF-8 holds every script. A table that names no code page
+    // and holds more than ASCII has one line naming the page guessed.
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutGuessLine({CorpusDir() / rel, rel, {}}, r.Err), "");
   }
   EXPECT_EQ(static_cast<int>(Runs.size()), SourceCount);
   // Refused tables leave no document behind.
@@ -162,14 +163,13 @@ TEST_F(DocconvRealdata, PandocShowsTheExpectedValues) {
   }
 }
 
-// Under the C locale the document is in code page 1252: Cyrillic and Chinese
-// text cannot be held, so it becomes '?', and the converter says so in one
-// line at the end; the text 1252 holds is still right.
-TEST(DocconvCodePages, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+// Under a UTF-8 locale the documents are the same: every character of the
+// tables in other scripts, and nothing to warn of.
+TEST(DocconvCodePages, OtherScriptsReadTheSameUnderAUtf8Locale) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   ScopedEnv env;
-  env.UseLocale("C");
+  env.UseLocale("C.UTF-8");
   for (const OtherScriptTable& c : OtherScriptTables()) {
     SCOPED_TRACE(c.Rel);
     const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
@@ -179,15 +179,8 @@ TEST(DocconvCodePages, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
     for (const std::string& s : CorpusSwitches(source)) args.push_back(s);
     const RunResult r = Docconv(args, dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(ReadFile(dir / "doc.rtf").rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n", 0), 0u);
-    if (c.Lossy) {
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-      EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
-      for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
-        EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
-    } else {
-      EXPECT_EQ(r.Err, "");
-    }
+    EXPECT_EQ(ReadFile(dir / "doc.rtf").rfind("{\\rtf1\\ansi\\ansicpg65001\\uc1\r\n", 0), 0u);
+    EXPECT_EQ(WithoutGuessLine(source, r.Err), "");
     const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(), "rtf",
                                        (dir / "doc.rtf").string(), source.ExpectedCsv.string()});
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;

@@ -29,6 +29,10 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(Docconv, ConvertsTheReadmeSample) {
+  // A document in code page 1252, named explicitly (without it the document
+  // is in code page 65001 and its text Unicode).
+  ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "1252");
   TempDir dir;
   const RunResult r = Docconv({SampleTable().string(), "customers.rtf"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -74,6 +78,7 @@ TEST(Docconv, ALargeDocumentKeepsItsRecordsInOrderAndLeavesNoTemporaryFile) {
   TempDir temp;
   ScopedEnv env;
   env.Set("TMPDIR", temp.Path().c_str());
+  env.Set("KZ_ANSI_CP", "1252");
   constexpr int records = 15000;
   {
     kztest::DBaseWriter w(dir / "big.dbf", {{"ID", 'N', 8, 0}, {"TEXT", 'C', 250, 0}});

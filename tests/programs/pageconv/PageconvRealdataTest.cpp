@@ -24,9 +24,10 @@ RunResult ComparePage(const fs::path& page, const CorpusTable& source) {
 TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
-  // A UTF-8 locale: every script of the corpus has its place in the page.
+  // The C locale of cron jobs and containers: the page is UTF-8 all the
+  // same, and every script of the corpus has its place in it.
   ScopedEnv env;
-  env.UseLocale("C.UTF-8");
+  env.UseLocale("C");
   const std::vector<CorpusTable> sources = CorpusTables();
   ASSERT_GT(sources.size(), 60u);
   // The tables PAGECONV refuses are those no converter reads.
@@ -63,14 +64,13 @@ TEST(PageconvRealdata, EveryCorpusTableBecomesAPageWithItsValuesAndPictures) {
   EXPECT_GE(compared, 60);
 }
 
-// Under the C locale the page is in code page 1252: Cyrillic and Chinese text
-// cannot be held, so it becomes '?', and the converter says so in one line
-// at the end; the text 1252 holds is still right.
-TEST(PageconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
+// Under a UTF-8 locale the page is the same: every character of the tables
+// in other scripts, and nothing to warn of.
+TEST(PageconvRealdata, OtherScriptsReadTheSameUnderAUtf8Locale) {
   KZ_REQUIRE_TESTDATA();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
   ScopedEnv env;
-  env.UseLocale("C");
+  env.UseLocale("C.UTF-8");
   for (const OtherScriptTable& c : OtherScriptTables()) {
     SCOPED_TRACE(c.Rel);
     const CorpusTable source{CorpusDir() / c.Rel, c.Rel,
@@ -80,15 +80,8 @@ TEST(PageconvRealdata, TextTheCodePageCannotHoldIsCountedInOneWarningLine) {
     for (const std::string& s : CorpusSwitches(source)) args.push_back(s);
     const RunResult r = Pageconv(args, dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_NE(ReadFile(dir / "page.htm").find("charset=windows-1252"), std::string::npos);
-    if (c.Lossy) {
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-      EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
-      for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
-        EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
-    } else {
-      EXPECT_EQ(r.Err, "");
-    }
+    EXPECT_NE(ReadFile(dir / "page.htm").find("charset=utf-8"), std::string::npos);
+    EXPECT_EQ(WithoutGuessLine(source, r.Err), "");
     const RunResult cmp = ComparePage(dir / "page.htm", source);
     EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
   }

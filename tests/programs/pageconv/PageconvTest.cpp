@@ -9,6 +9,7 @@
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/pageconv/PageconvFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kztest::pageconv {
 namespace {
@@ -20,6 +21,9 @@ using kztest::html::Unmark;
 using ::testing::HasSubstr;
 
 TEST(Pageconv, ConvertsTheReadmeSample) {
+  // A page in code page 1252, named explicitly (without it the page is UTF-8).
+  ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "1252");
   TempDir dir;
   const RunResult r = Pageconv({SampleTable().string(), "customers.htm"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -32,7 +36,23 @@ TEST(Pageconv, ConvertsTheReadmeSample) {
       << "text in code page 1252, escaped";
 }
 
+// Under the C locale of cron jobs and containers the page holds every
+// character all the same: it is UTF-8.
+TEST(Pageconv, UnderTheCLocaleThePageIsUtf8) {
+  ScopedEnv env;
+  env.UseLocale("C");
+  TempDir dir;
+  const RunResult r = Pageconv({SampleTable().string(), "customers.htm"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out + r.Err, "");
+  const std::string page = ReadFile(dir / "customers.htm");
+  EXPECT_NE(page.find("charset=utf-8"), std::string::npos);
+  EXPECT_NE(page.find(">M\xC3\xBCller &amp; S\xC3\xB6hne</td>"), std::string::npos);
+}
+
 TEST(Pageconv, EveryFieldKindAndAPicture) {
+  ScopedEnv env;
+  env.Set("KZ_ANSI_CP", "1252");
   TempDir dir;
   const std::string bmp = kztest::MakeBmp(5, 3, 24);
   const fs::path table = WriteTypesTable(dir.Path(), bmp);

@@ -1,12 +1,12 @@
 // SHEETCONV over every table of the sample corpus: each converts and xlrd
 // reads back the values of its expected CSV, or the table is one of those
 // refused with a clear report (exit code 1). The tables in other scripts
-// under a UTF-8 locale (every character kept, LibreOffice shows them too)
-// and under the C locale (the text code page 1252 cannot hold is lost and
-// counted in one warning line).
+// under a UTF-8 locale and under the C locale alike (every character kept,
+// LibreOffice shows them too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -45,6 +45,9 @@ TEST(SheetconvRealdata, EveryCorpusTableConvertsAndXlrdReadsItsValues) {
   if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
     GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   }
+  // The C locale of cron jobs: every character reaches the workbook.
+  ScopedEnv env;
+  env.UseLocale("C");
   const std::vector<CorpusTable> sources = CorpusTables();
   ASSERT_GT(sources.size(), 60u);
   const std::map<std::string, std::string> refusals = Refused();
@@ -103,39 +106,134 @@ RunResult XlrdCompare(const fs::path& xls, const CorpusTable& source, const char
                       std::string("--cp=") + codec, xls.string(), source.ExpectedCsv.string()});
 }
 
-// Under a UTF-8 locale every character of the tables in other scripts
-// reaches the worksheet. Under the C locale the run's code page is 1252:
-// Cyrillic and Chinese text becomes '?', and the converter says so in one
-// line at the end; the text 1252 holds is still right.
-TEST(SheetconvRealdata, OtherScriptsKeepWhatTheLocalesCodePageHolds) {
+// Every character of the tables in other scripts reaches the worksheet
+// whatever the locale: the C and POSIX locales of cron jobs and containers
+// hold only ASCII, but a workbook holds Unicode.
+TEST(SheetconvRealdata, OtherScriptsKeepEveryCharacterInAnyLocale) {
   KZ_REQUIRE_TESTDATA();
   if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
     GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   }
-  const struct {
-    const char* Lang;
-    const char* Codec;  // what the text went through, for the comparer
-  } locales[] = {{"C.UTF-8", "utf-8"}, {"C", "cp1252_windows"}};
-  for (const auto& locale : locales) {
+  for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
     ScopedEnv env;
-    env.UseLocale(locale.Lang);
+    env.UseLocale(locale);
     for (const CorpusTable& source : OtherScripts()) {
-      SCOPED_TRACE(std::string(locale.Lang) + " " + source.Rel);
+      SCOPED_TRACE(std::string(locale) + " " + source.Rel);
       TempDir dir;
       const RunResult r = Convert(source, dir.Path());
       ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-      if (std::string(locale.Lang) == "C.UTF-8" || source.Rel == "dbase-rs/cp850.dbf") {
-        EXPECT_EQ(r.Err, "") << "nothing lost, nothing to warn of";
-      } else {
-        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-        EXPECT_EQ(r.Err.rfind("Warning: ", 0), 0u) << r.Err;
-        for (const char* word : {"code page 1252", "LANG", "KZ_ANSI_CP"})
-          EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
-      }
-      const RunResult cmp = XlrdCompare(dir / "out.xls", source, locale.Codec);
+      EXPECT_EQ(WithoutGuessLine(source, r.Err), "") << "nothing lost, nothing to warn of";
+      const RunResult cmp = XlrdCompare(dir / "out.xls", source, "utf-8");
       EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
     }
   }
+}
+
+// A table that names no code page is read in the page its text reads most
+// plausibly in, and one line says which and how to choose another; an ASCII
+// table is not guessed at.
+TEST(SheetconvRealdata, AnUnmarkedTableIsReadInItsGuessedCodePage) {
+  KZ_REQUIRE_TESTDATA();
+  if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
+    GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
+  }
+  ScopedEnv env;
+  env.UseLocale("C");
+  TempDir dir;
+  const CorpusTable big5{CorpusDir() / "dbffile/dbase_not_latin1.dbf", "dbffile/dbase_not_latin1.dbf",
+                         CorpusDir() / "expected/dbffile/dbase_not_latin1.csv"};
+  RunResult r = Sheetconv({big5.Source.string(), "out.xls"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  for (const char* word : {"dbase_not_latin1.dbf", "code page 950", "/cp:"})
+    EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
+  EXPECT_EQ(XlrdCompare(dir / "out.xls", big5, "utf-8").ExitCode, 0);
+
+  r = Sheetconv({(CorpusDir() / "infused-dbf/dbase_03.dbf").string(), "out.xls"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err, "");
+}
+
+// Copies of corpus tables, damaged: without /salvage each is refused with a
+// report that names the switch; with it the run converts what the table
+// still holds, says in one line what it gave up, and ends with exit code 0.
+TEST(SheetconvRealdata, SalvageConvertsWhatDamagedTablesStillHold) {
+  KZ_REQUIRE_TESTDATA();
+  if (kztest::Run({"/usr/bin/python3", "-c", "import xlrd"}).ExitCode != 0) {
+    GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
+  }
+  auto le16 = [](const std::string& bytes, size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  struct Case {
+    const char* Rel;                                    // the corpus table copied
+    std::function<void(const fs::path& table)> Damage;  // on the copy
+    const char* Refusal;                                // words of the report without /salvage
+    std::vector<const char*> Salvaged;                  // words of the line with it
+    bool Compared;                                      // all the expected values are kept
+  };
+  const Case cases[] = {
+      {"infused-dbf/dbase_83.dbf",
+       [](const fs::path& t) { fs::remove(fs::path(t).replace_extension(".dbt")); },
+       "Memo file .dbt is missing",
+       {"1 missing memo file"},
+       false},
+      {"rparadox/biolife.db",
+       [](const fs::path& t) {
+         std::string bytes = ReadFile(t);
+         bytes[6] = 20;  // the header counts 20 of its 28 records
+         WriteFile(t, bytes);
+       },
+       "the header counts 20 records, its data blocks hold 28",
+       {"8 records beyond the header's count"},
+       true},
+      {"paradoxdriver/geog/County.DB",
+       [&](const fs::path& t) {
+         std::string bytes = ReadFile(t);
+         const size_t block2 = le16(bytes, 2) + size_t{static_cast<unsigned char>(bytes[5])} * 1024;
+         bytes[block2 + 4] = '\xFF';  // records that run past the block
+         bytes[block2 + 5] = '\x7F';
+         WriteFile(t, bytes);
+       },
+       "run past the block",
+       {"1 damaged data block", "records the header counts but the file lacks"},
+       false},
+  };
+  ScopedEnv env;
+  env.UseLocale("C");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rel);
+    TempDir dir;
+    const fs::path original = CorpusDir() / c.Rel;
+    for (const auto& entry : fs::directory_iterator(original.parent_path()))
+      if (entry.path().stem() == original.stem()) fs::copy_file(entry.path(), dir / entry.path().filename());
+    const fs::path table = dir / original.filename();
+    c.Damage(table);
+    RunResult r = Sheetconv({table.string(), "out.xls"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    for (const char* word : {c.Refusal, "/salvage", table.c_str()})
+      EXPECT_NE(r.Out.find(word), std::string::npos) << r.Out;
+    EXPECT_FALSE(fs::exists(dir / "out.xls"));
+
+    r = Sheetconv({table.string(), "out.xls", "/salvage"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err.rfind("Salvaged ", 0), 0u) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    for (const char* word : c.Salvaged) EXPECT_NE(r.Err.find(word), std::string::npos) << r.Err;
+    if (c.Compared) {
+      const CorpusTable source{original, c.Rel, (CorpusDir() / "expected" / c.Rel).replace_extension(".csv")};
+      EXPECT_EQ(XlrdCompare(dir / "out.xls", source, "utf-8").ExitCode, 0);
+    }
+  }
+  // The corpus's own table without its memo file: every other field whole.
+  TempDir dir;
+  const CorpusTable missing{CorpusDir() / "infused-dbf/dbase_83_missing_memo.dbf",
+                            "infused-dbf/dbase_83_missing_memo.dbf",
+                            CorpusDir() / "expected/infused-dbf/dbase_83_missing_memo.csv"};
+  const RunResult r = Sheetconv({missing.Source.string(), "out.xls", "/SALVAGE"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const RunResult cmp = XlrdCompare(dir / "out.xls", missing, "utf-8");
+  EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
 }
 
 TEST(SheetconvRealdata, LibreOfficeShowsTheChineseText) {
