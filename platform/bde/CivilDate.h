@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/rtl/Calendar.h"
+#include "platform/rtl/DateTime.h"
 
 namespace bde {
 
@@ -14,15 +15,13 @@ inline double CivilToDateTime(int64_t y, int m, int d) {
   return static_cast<double>(rtl::DaysFromCivil(y, m, d) - rtl::kDateTimeEpochDays);
 }
 
-// Delphi's TTimeStamp day count (0001-01-01 = 1) to TDateTime days.
-inline constexpr int kDateDelta = 693594;
 inline constexpr double kMSecsPerDay = 86400000.0;
 
 // Delphi's TimeStampToDateTime: `day` counts from 0001-01-01 = 1, `msOfDay`
 // the time; before 1899-12-30 the time fraction is subtracted, so that the
 // integral part stays the day and the fraction's absolute value the time.
 inline double TimeStampToDateTime(int64_t day, double msOfDay) {
-  const double date = static_cast<double>(day - kDateDelta);
+  const double date = static_cast<double>(day - rtl::DateDelta);
   return date < 0 ? date - msOfDay / kMSecsPerDay : date + msOfDay / kMSecsPerDay;
 }
 

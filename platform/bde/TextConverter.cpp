@@ -57,7 +57,7 @@ size_t CountQuestionMarks(std::string_view text) {
 
 // UTF-8 text in code page `to`; `replaced` counts the characters `to` lacks.
 std::string FromUtf8(const std::string& utf8, int to, int64_t& replaced) {
-  if (to == CpUtf8) return utf8;
+  if (to == rtl::CpUtf8) return utf8;
   bool lossless = true;
   std::string out = rtl::IconvConvert(utf8, "UTF-8", CharsetName(to), "?", &lossless);
   if (!lossless) {
@@ -70,7 +70,7 @@ std::string FromUtf8(const std::string& utf8, int to, int64_t& replaced) {
 
 // Text of a source page as UTF-8; bytes the page leaves undefined become '?'.
 std::string ToUtf8(std::string_view bytes, int from) {
-  if (from == CpUtf8) return rtl::IconvConvert(bytes, "UTF-8", "UTF-8");
+  if (from == rtl::CpUtf8) return rtl::IconvConvert(bytes, "UTF-8", "UTF-8");
   return rtl::IconvConvert(bytes, CharsetName(from), "UTF-8");
 }
 

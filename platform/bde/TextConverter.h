@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/CodePageNames.h"
+
 namespace bde {
 
 // Code page numbers used beyond the Windows ones.
-inline constexpr int CpUtf8 = 65001;
 inline constexpr int CpHpRoman8 = 1051;  // IBM's number for HP Roman-8
 inline constexpr int CpMazovia = 620;    // Polish DOS code page (437 with Polish letters)
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Utf8.h"
 
 namespace rtl {
 
@@ -17,14 +18,6 @@ namespace {
 const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
 iconv_t Descriptor(void* cd) { return static_cast<iconv_t>(cd); }
-
-// Length of the UTF-8 sequence starting with lead byte b (1 for a bad byte).
-size_t Utf8Length(unsigned char b) {
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
-  if (b >= 0xC2) return 2;
-  return 1;
-}
 
 std::string Upper(std::string name) {
   for (char& c : name)
@@ -76,7 +69,7 @@ std::string Iconv::Convert(std::string_view bytes, std::string_view replacement,
     // input character and go on from the initial state.
     if (lossless) *lossless = false;
     out += replacement;
-    const size_t unit = fromUtf8_ ? Utf8Length(static_cast<unsigned char>(*in)) : badUnit_;
+    const size_t unit = fromUtf8_ ? Utf8LeadLength(static_cast<unsigned char>(*in)) : badUnit_;
     const size_t skip = std::min(unit, inLeft);
     in += skip;
     inLeft -= skip;

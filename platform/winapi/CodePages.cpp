@@ -5,9 +5,11 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Iconv.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/winapi/CharTable.h"
 
 namespace winapi {
@@ -63,55 +65,17 @@ const SingleBytePage& RequirePage(int cp) {
   return *page;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+using rtl::AppendUtf8;
 
 // Decodes UTF-8; an invalid sequence gives kNoChar for its first byte.
 std::u32string DecodeUtf8(const std::string& s) {
   std::u32string out;
-  size_t i = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80                   ? 1
-                 : (b >= 0xC2 && b <= 0xDF) ? 2
-                 : (b >= 0xE0 && b <= 0xEF) ? 3
-                 : (b >= 0xF0 && b <= 0xF4) ? 4
-                                            : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80)
-        ok = false;
-      else
-        c = (c << 6) | (cb & 0x3F);
-    }
-    // Reject overlong forms and surrogates.
-    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-               (c >= 0xD800 && c <= 0xDFFF)))
-      ok = false;
-    if (ok) {
-      out += c;
-      i += len;
-    } else {
-      out += kNoChar;
-      ++i;
-    }
+    const std::size_t at = i;
+    const char32_t c = rtl::NextUtf8(in, s.size(), i);
+    out += c == rtl::kReplacementCharacter && rtl::Utf8SequenceLength(in, s.size(), at) == 0 ? kNoChar : c;
   }
   return out;
 }
@@ -184,7 +148,7 @@ std::string ConvertCodePage(const std::string& bytes, int fromCp, int toCp) {
   }
   const std::string utf8 = fromSingle ? DecodeToUtf8(bytes, RequirePage(fromCp))
                                       : rtl::IconvConvert(bytes, detail::CharsetName(fromCp), "UTF-8");
-  if (toCp == 65001) return utf8;
+  if (toCp == rtl::CpUtf8) return utf8;
   if (toSingle) return EncodeFromUtf8(utf8, RequirePage(toCp));
   return rtl::IconvConvert(utf8, "UTF-8", detail::CharsetName(toCp));
 }
@@ -216,8 +180,9 @@ std::string CharToOem(const std::string& ansi, int ansiCp, int oemCp) {
 }
 
 std::u32string Characters(const std::string& text, int cp) {
-  std::u32string chars = DecodeUtf8(detail::IsSingleByteCodePage(cp) ? DecodeToUtf8(text, RequirePage(cp))
-                                                                     : ConvertCodePage(text, cp, 65001));
+  std::u32string chars =
+      DecodeUtf8(detail::IsSingleByteCodePage(cp) ? DecodeToUtf8(text, RequirePage(cp))
+                                                  : ConvertCodePage(text, cp, rtl::CpUtf8));
   for (char32_t& c : chars)
     if (c == kNoChar) c = 0xFFFD;
   return chars;
@@ -227,8 +192,8 @@ std::string OemToChar(const std::string& oem) { return OemToChar(oem, OemCodePag
 
 std::string OemToChar(const std::string& oem, int oemCp, int ansiCp) { return MapBytes(oem, oemCp, ansiCp); }
 
-std::string ToUtf8(const std::string& text, int cp) { return ConvertCodePage(text, cp, 65001); }
+std::string ToUtf8(const std::string& text, int cp) { return ConvertCodePage(text, cp, rtl::CpUtf8); }
 
-std::string FromUtf8(const std::string& utf8, int cp) { return ConvertCodePage(utf8, 65001, cp); }
+std::string FromUtf8(const std::string& utf8, int cp) { return ConvertCodePage(utf8, rtl::CpUtf8, cp); }
 
 }  // namespace winapi

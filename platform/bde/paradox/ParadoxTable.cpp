@@ -515,7 +515,7 @@ void ParadoxTable::ReadField(size_t index, FieldData& out) {
         return;
       }
       out.Type = FieldData::DateTime;
-      out.Real = static_cast<double>(day - kDateDelta);
+      out.Real = static_cast<double>(day - rtl::DateDelta);
       return;
     }
     case kTime: {

@@ -239,7 +239,7 @@ TEST_F(DbfTableTest, LanguageDriverGivesTheCodePage) {
       DBaseWriter w(path, {{"T", 'C', 4}}, options);
       w.Add({TableValue::Str(c.Stored)});
     }
-    EXPECT_EQ(bdetest::OpenTable(path, bde::CpUtf8)->Fields(0)->AsString(), c.Utf8);
+    EXPECT_EQ(bdetest::OpenTable(path, rtl::CpUtf8)->Fields(0)->AsString(), c.Utf8);
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(DbfTableTest, BinaryFlaggedFoxProFieldsHoldingTextAreText) {
     w.Add({TableValue::Str(gruesse), TableValue::Str(note), TableValue::Str(std::string("\x01\x02\xFF", 3))});
   }
   for (int field = 0; field < 3; ++field) bdetest::PatchFile(dir_ / "bin.dbf", 32 + 32 * field + 18, "\x04");
-  auto table = bdetest::OpenTable(dir_ / "bin.dbf", bde::CpUtf8);
+  auto table = bdetest::OpenTable(dir_ / "bin.dbf", rtl::CpUtf8);
   EXPECT_EQ(table->FieldByName("CODE")->AsString(), gruesse);
   EXPECT_EQ(table->FieldByName("NOTE")->DataType(), bde::ftMemo);
   EXPECT_EQ(table->FieldByName("NOTE")->AsString(), note);

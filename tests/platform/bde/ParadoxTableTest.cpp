@@ -206,7 +206,7 @@ TEST_F(ParadoxTableTest, TextIsConvertedFromTheTableCodePage) {
       ParadoxWriter w(path, {{"T" + c.Stored, 'A', 10}}, options);
       w.Add({TableValue::Str(c.Stored)});
     }
-    auto table = bdetest::OpenTable(path, bde::CpUtf8);
+    auto table = bdetest::OpenTable(path, rtl::CpUtf8);
     EXPECT_EQ(table->Fields(0)->AsString(), c.Utf8);
     EXPECT_EQ(table->Fields(0)->FieldName(), std::string("T") + c.Utf8);
   }

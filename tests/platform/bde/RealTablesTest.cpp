@@ -25,7 +25,7 @@ fs::path TablesDir() { return kztest::TestDataDir() / "tables"; }
 // Text is compared in UTF-8, the encoding of the expected files.
 class Utf8Session {
  public:
-  Utf8Session() : saved_(bde::Session().TextCodePage()) { bde::Session().SetTextCodePage(bde::CpUtf8); }
+  Utf8Session() : saved_(bde::Session().TextCodePage()) { bde::Session().SetTextCodePage(rtl::CpUtf8); }
   ~Utf8Session() {
     bde::Session().SetTextCodePage(saved_);
     bde::Session().RemoveAllPasswords();
@@ -39,7 +39,7 @@ class Utf8Session {
 // expected files were decoded with these).
 const std::map<std::string, int>& CodePageOverrides() {
   static const std::map<std::string, int> overrides = {
-      {"infused-dbf/dbase_03_cyrillic", bde::CpUtf8},
+      {"infused-dbf/dbase_03_cyrillic", rtl::CpUtf8},
       {"dbffile/dbase_not_latin1", 950},
       {"dbase-rs/cp850", 850},
   };
@@ -173,8 +173,8 @@ TEST_F(RealTables, CodePagesAreFoundWithoutASwitch) {
   } cases[] = {
       {"dbffile/dbase_not_latin1", nullptr, 0, 950, true, true},  // Big5, no language byte
       {"dbffile/dbase_not_latin1", "950", 0, 950, false, true},
-      {"infused-dbf/dbase_03_cyrillic", nullptr, 0, bde::CpUtf8, true, true},  // unknown byte 0xF0
-      {"infused-dbf/dbase_03_cyrillic", "UTF-8", 0, bde::CpUtf8, false, true},
+      {"infused-dbf/dbase_03_cyrillic", nullptr, 0, rtl::CpUtf8, true, true},  // unknown byte 0xF0
+      {"infused-dbf/dbase_03_cyrillic", "UTF-8", 0, rtl::CpUtf8, false, true},
       {"infused-dbf/cp1251", nullptr, 29, 1251, true, true},
       {"infused-dbf/cp1251", "ANSI 1251", 29, 1251, false, true},
       {"rparadox/of", nullptr, 0x29, 866, true, true},  // Paradox 3.5, sort order cleared
