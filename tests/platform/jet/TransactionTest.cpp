@@ -142,29 +142,34 @@ TEST_F(JetTransaction, PagesATableTookLaterAreFreedWithIt) {
   }
 }
 
-// A commit whose write fails while the new pages go out leaves the file as it was.
-TEST_F(JetTransaction, ACommitFailingOnTheNewPagesLeavesTheFileAsItWas) {
+// A commit failing at any page write, among the new pages or the pages in use
+// (after the journal holds their old content), leaves the file as it was and
+// no journal.
+TEST_F(JetTransaction, ACommitFailingAtAnyWriteLeavesTheFileAsItWas) {
   const std::string path = MakeBase(40);
   const std::string before = kztest::ReadFile(path);
-  uint64_t fresh;
+  uint64_t commitWrites;
   {
     const std::string copy = Path("copy.mdb");
     kztest::WriteFile(copy, before);
     auto db = Database::Open(copy);
     db->BeginTransaction();
     ReplaceOrders(*db, 300);
+    const uint64_t start = db->DiskWrites();
     db->CommitTransaction();
-    fresh = (fs::file_size(copy) - before.size()) / 4096;
+    commitWrites = db->DiskWrites() - start;
+    ASSERT_GT((fs::file_size(copy) - before.size()) / 4096, 5u);
   }
-  ASSERT_GT(fresh, 5u);
-  for (uint64_t k = 0; k < fresh; ++k) {
+  ASSERT_GT(commitWrites, 10u);
+  for (uint64_t k = 0; k < commitWrites; ++k) {
     auto db = Database::Open(path);
     db->BeginTransaction();
     ReplaceOrders(*db, 300);
-    db->InjectWriteFailure(int64_t(k));
+    db->InjectWriteFailure(static_cast<int64_t>(k));
     EXPECT_THROW(db->CommitTransaction(), IoError);
     db.reset();
     ASSERT_TRUE(kztest::ReadFile(path) == before) << "failure at write " << k;
+    ASSERT_FALSE(fs::exists(path + "-journal")) << "failure at write " << k;
   }
 }
 
