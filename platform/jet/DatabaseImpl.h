@@ -15,6 +15,7 @@
 #include "platform/jet/JetFormat.h"
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
+#include "platform/jet/Rows.h"
 #include "platform/jet/TableDef.h"
 #include "platform/jet/Text.h"
 
@@ -88,6 +89,7 @@ struct TableState {
   std::set<uint32_t> UsedPages;
   uint64_t UsedPagesStamp = 0;
   bool UsedPagesKnown = false;
+  RowBuffers Buffers;  // reused by each appended row
 };
 
 struct Database::Impl {
@@ -158,6 +160,9 @@ struct Database::Impl {
   RowId PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap* free, uint32_t& curPage, bool& checked,
                         const Bytes& row);
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
+  // Stores the long values of st.Buffers.Fields (columns `lvs`) inline while
+  // the row allows, else on LVAL pages, and packs the row into st.Buffers.Row.
+  void PlaceLongValues(TableState& st, const std::vector<size_t>& lvs);
   void SetRowCount(TableState& st, uint32_t count);
   // With `uniqueChecked`, CheckUniqueKeys has found the added row's keys absent
   // from the unique indexes.

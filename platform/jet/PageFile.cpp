@@ -252,7 +252,7 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
   if (page >= nextPage_ || data.size() != format_->PageSize)
     throw UsageError("internal error: write of unallocated page " + std::to_string(page));
   ++writeCount_;
-  changedAt_[page] = ++stamp_;
+  Stamp(page);
   if (state_ != State::Batch) {
     WriteToFile(page, data);
     return;
@@ -270,6 +270,11 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
   if (slot.get() != &data) *slot = data;
   // Fresh pages are unreachable until the commit: they need not wait in memory.
   if (dirtyFresh_ >= flushAt_) FlushFresh();
+}
+
+void PageFile::Stamp(uint32_t page) {
+  if (page >= changedAt_.size()) changedAt_.resize(std::max<size_t>(page + 1, changedAt_.size() * 3 / 2), 0);
+  changedAt_[page] = ++stamp_;
 }
 
 void PageFile::WriteToFile(uint32_t page, const Bytes& data) {
@@ -387,7 +392,7 @@ void PageFile::RollBackFailedCommit() {
 void PageFile::DiscardBatch() {
   if (state_ != State::Batch) return;
   state_ = State::WriteThrough;
-  for (const auto& entry : dirty_) changedAt_[entry.first] = ++stamp_;
+  for (const auto& entry : dirty_) Stamp(entry.first);
   dirty_.clear();
   reused_.clear();
   dirtyFresh_ = 0;

@@ -132,10 +132,7 @@ class PageFile {
   // holds while none of them has changed since: ChangedAt(page) <= the
   // ChangeStamp() taken when they were read.
   uint64_t ChangeStamp() const { return stamp_; }
-  uint64_t ChangedAt(uint32_t page) const {
-    auto it = changedAt_.find(page);
-    return it == changedAt_.end() ? 0 : it->second;
-  }
+  uint64_t ChangedAt(uint32_t page) const { return page < changedAt_.size() ? changedAt_[page] : 0; }
 
  private:
   enum class State { WriteThrough, Batch, Journaling, Overwriting };
@@ -148,6 +145,7 @@ class PageFile {
   void WriteToFile(uint32_t page, const Bytes& data);
   bool Fresh(uint32_t page) const { return page >= batchPages_ || reused_.count(page) != 0; }
   void FlushFresh();
+  void Stamp(uint32_t page);
 
   int fd_ = -1;
   std::string path_;        // the database's name (messages, the journal's name)
@@ -168,7 +166,7 @@ class PageFile {
   uint64_t writeCount_ = 0;
   uint64_t diskWrites_ = 0;
   uint64_t stamp_ = 0;
-  std::unordered_map<uint32_t, uint64_t> changedAt_;
+  std::vector<uint64_t> changedAt_;  // by page number: 8 bytes a page, however many change
   State state_ = State::WriteThrough;
   std::unique_ptr<JournalWriter> journal_;  // Journaling and Overwriting
   // Batch state: the file as it was when the batch began, and the waiting pages.
@@ -178,7 +176,7 @@ class PageFile {
   std::set<uint32_t> reused_;
   std::unordered_map<uint32_t, PagePtr> dirty_;
   size_t dirtyFresh_ = 0;
-  size_t flushAt_ = 4096;
+  size_t flushAt_ = 64;
 };
 
 }  // namespace jet
