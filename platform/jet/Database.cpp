@@ -124,6 +124,7 @@ std::unique_ptr<Database::Impl> OpenImpl(std::unique_ptr<PageFile> file, const s
   } else {
     try {
       impl->PrepareWriting();
+      impl->CheckCatalogTables();
     } catch (const CorruptError& e) {
       throw CorruptError("cannot write to " + path + ": " + e.what());
     }
@@ -259,6 +260,7 @@ std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {
       throw UnsupportedError("table '" + std::string(name) +
                              "' refers to another table through the relationship '" + Utf16ToUtf8(l.Name) +
                              "'; appending to it is not supported");
+  impl_->CheckTableForAppending(impl_->State(e.TdefPage()), name);
   return std::unique_ptr<TableWriter>(new TableWriter(*this, e.TdefPage(), std::move(cols)));
 }
 

@@ -182,6 +182,16 @@ struct Database::Impl {
   // found through the table's rows: those holding nothing but its values.
   std::set<uint32_t> UnmappedLongValuePages(TableState& st);
   std::set<uint32_t> PagesInUse();
+  // Decodes every live row of a table and checks that each of its indexes
+  // holds an entry a row; returns the rows.
+  uint32_t CheckRowsAndIndexes(TableState& st);
+  // MSysObjects and MSysACEs, which every change writes to: their pages are
+  // their own data pages inside the file, every row decodes, and their
+  // indexes hold an entry a row (CorruptError naming the table otherwise).
+  void CheckCatalogTables();
+  // A table rows are to be appended to: as above, and its definition's row
+  // count is its rows' (CorruptError naming the file and the table).
+  void CheckTableForAppending(TableState& st, std::string_view name);
   // After opening for writing or a transaction's end: the catalogue and maps
   // read afresh, the census taken and the free pages offered for reuse.
   void PrepareWriting();

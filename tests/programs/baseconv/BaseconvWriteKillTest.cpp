@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -197,6 +198,9 @@ TEST(BaseconvWriteKill, EveryKillDuringTheCommitIsUndoneByTheNextRun) {
 // by another signal, leaves the folder as it was; the next run makes it.
 TEST(BaseconvWriteKill, AStoppedRunCreatingADatabaseLeavesNothing) {
   if (!HaveProgram("strace") || !HaveReaders()) GTEST_SKIP() << "strace, mdbtools or Java missing";
+  // A test started in the background of a script ignores SIGINT, and its
+  // children would too: they get the default back.
+  std::signal(SIGINT, SIG_DFL);
   TempDir dir;
   const fs::path source = WriteSource(dir.Path());
   const fs::path target = dir / "new.mdb";
