@@ -39,8 +39,7 @@ RowId Database::Impl::PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap*
   }
   if (curPage != 0) {
     PagePtr pg = Pages->Read(curPage);
-    if (RowFits(*Fmt, *pg, row.size())) {
-      uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
+    if (uint8_t r; AddRowIfFits(*Fmt, *pg, row.data(), row.size(), r)) {
       Pages->Write(curPage, *pg);
       return RowId{curPage, r};
     }
@@ -187,7 +186,7 @@ void Database::Impl::DeleteRow(TableState& st, RowId rid) {
   uint16_t n = DataPageRowCount(*Fmt, *pg);
   if (rid.Row >= n) throw CorruptError("row to delete does not exist");
   uint8_t* off = &(*pg)[Fmt->DataOffRowTable + 2u * rid.Row];
-  Put16(off, Get16(off) | 0xC000u);
+  Put16(off, Get16(off) | kRowDeletedFlag | kRowOverflowFlag);
   Pages->Write(rid.Page, *pg);
   SetRowCount(st, st.Def.RowCount > 0 ? st.Def.RowCount - 1 : 0);
 }
