@@ -2,7 +2,8 @@
 # Installs what building and testing KzExport needs on Debian 12 (as root, or through sudo).
 # Build: compiler, CMake, Ninja, GoogleTest.
 # Test-time readers (a test that needs a missing one skips with a message): xlrd, LibreOffice,
-# pandoc, unrtf, Chromium, mdbtools, and the npm packages mdb-reader and xlsx (SheetJS).
+# pandoc, unrtf, Chromium, mdbtools, strace (stops runs at a chosen write), and the npm packages
+# mdb-reader and xlsx (SheetJS).
 # KZ_BUILD_ONLY=1 installs the build tools alone.
 set -euo pipefail
 SUDO=""
@@ -14,7 +15,7 @@ pkgs="g++ clang libclang-rt-14-dev cmake ninja-build pkg-config libgtest-dev lib
 pkgs="$pkgs libgsf-1-dev libxlsxwriter-dev"
 if [ -z "${KZ_BUILD_ONLY:-}" ]; then
   pkgs="$pkgs python3 python3-xlrd python3-openpyxl mdbtools pandoc libreoffice-calc-nogui libreoffice-writer-nogui"
-  pkgs="$pkgs clang-format clang-tidy chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils unrtf dpkg-dev parallel"
+  pkgs="$pkgs clang-format clang-tidy chromium fonts-dejavu-core gnumeric libapache-poi-java default-jre-headless poppler-utils unrtf dpkg-dev parallel strace"
   # Node.js may come from elsewhere with its own npm; Debian's npm conflicts with that one.
   command -v npm >/dev/null || pkgs="$pkgs nodejs npm"
 fi

@@ -1,15 +1,9 @@
 #include "platform/jet/Database.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
@@ -130,6 +124,7 @@ std::unique_ptr<Database::Impl> OpenImpl(std::unique_ptr<PageFile> file, const s
   } else {
     try {
       impl->PrepareWriting();
+      impl->CheckCatalogTables();
     } catch (const CorruptError& e) {
       throw CorruptError("cannot write to " + path + ": " + e.what());
     }
@@ -175,61 +170,10 @@ std::unique_ptr<Database> Database::Create(const std::string& path, int codePage
     throw UsageError("code page " + std::to_string(codePage) + " is not supported");
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) throw UsageError("Database already exists: " + path);
-  // Write the image under a temporary name, then link it into place: the name
-  // appears complete or not at all, and an existing file is never replaced.
-  std::string dir = ".";
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-  // A fresh temporary name (created with mode 0666 so the umask applies, as for
-  // any new file).
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = dir + "/.jetnew." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
-          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw IoError("cannot create " + path + ": " + std::strerror(errno));
-  auto fail = [&](const std::string& what) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw IoError(what + " " + path + ": " + std::strerror(e));
-  };
-  size_t done = 0;
-  while (done < imageSize) {
-    ssize_t r = ::write(fd, image + done, imageSize - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write");
-    }
-    done += size_t(r);
-  }
-  if (::fsync(fd) != 0) fail("cannot sync");
-  ::close(fd);
-  if (::link(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    if (e == EEXIST) {
-      ::unlink(tmp.c_str());
-      throw UsageError("Database already exists: " + path);
-    }
-    // File systems without hard links: rename cannot refuse to replace, so
-    // check again just before.
-    if (::stat(path.c_str(), &st) == 0) {
-      ::unlink(tmp.c_str());
-      throw UsageError("Database already exists: " + path);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-      e = errno;
-      ::unlink(tmp.c_str());
-      throw IoError("cannot create " + path + ": " + std::strerror(e));
-    }
-  } else {
-    ::unlink(tmp.c_str());
-  }
-  auto db = Open(path, "", false);
+  // The file has no name until its first commit, or Close: the name appears
+  // complete or not at all, and an existing file is never replaced.
+  auto file = PageFile::CreateHidden(path, image, imageSize);
+  std::unique_ptr<Database> db(new Database(OpenImpl(std::move(file), "", false, path)));
   if (version == 3) db->DeleteTable("Table1");
   db->SetCodePage(codePage);
   return db;
@@ -239,10 +183,17 @@ void Database::Close() {
   if (!impl_ || impl_->Closed) return;
   impl_->Closed = true;
   std::unique_ptr<PageFile> file = std::move(impl_->File);
-  if (file && file->InBatch()) file->DiscardBatch();  // an open transaction is rolled back
+  // An open transaction is rolled back; a new database whose changes are
+  // dropped so never gets its name.
+  const bool discarded = file && file->InBatch();
+  if (discarded) file->DiscardBatch();
   impl_->States.clear();
   impl_->Pages.reset();
-  if (file && !impl_->ReadOnly && !impl_->Broken) file->Sync();
+  if (!file || impl_->ReadOnly || impl_->Broken) return;
+  if (!discarded && !file->Published())
+    file->Publish();
+  else
+    file->Sync();
 }
 
 int Database::Version() const { return impl_->Fmt->Version; }
@@ -309,6 +260,7 @@ std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {
       throw UnsupportedError("table '" + std::string(name) +
                              "' refers to another table through the relationship '" + Utf16ToUtf8(l.Name) +
                              "'; appending to it is not supported");
+  impl_->CheckTableForAppending(impl_->State(e.TdefPage()), name);
   return std::unique_ptr<TableWriter>(new TableWriter(*this, e.TdefPage(), std::move(cols)));
 }
 
@@ -322,6 +274,7 @@ void Database::CommitTransaction() {
   if (!impl_->File->InBatch()) throw UsageError("no transaction is open");
   try {
     impl_->File->CommitBatch(impl_->Pages->GlobalMapPages());
+    impl_->File->Publish();
   } catch (const Error&) {
     impl_->Broken = true;
     throw;

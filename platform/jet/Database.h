@@ -6,8 +6,10 @@
 // Writes go straight to the file in an order that keeps the database readable
 // after a failure at any point (new pages are written before anything points at
 // them; row counts follow the rows), or, inside a transaction, reach the file
-// only when it is committed. While a database is open for writing the file holds
-// an exclusive advisory lock (flock). Pages of deleted tables are reused.
+// only when it is committed, through a rollback journal (NAME-journal) that
+// undoes a commit stopped at any write: the next Open rolls it back. While a
+// database is open for writing the file holds an exclusive advisory lock
+// (flock). Pages of deleted tables are reused.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,13 +84,17 @@ class TableReader {
 class Database {
  public:
   // DBEngine.CreateDatabase: a new Jet 4 database made from the engine-made
-  // empty image. Fails when the file exists. codePage is the ANSI code page of
+  // empty image. Fails when the file exists. The file gets its name only at
+  // the first CommitTransaction or at Close (not when Close rolls a
+  // transaction back): a run that stops before leaves nothing behind. codePage is the ANSI code page of
   // the locale string (";LANGID=0x0409;CP=1252;COUNTRY=0"), used to convert
   // ANSI text to the file's Unicode text.
   // version 3 makes an Access 97 (Jet 3) database from an Access-made image
   // instead (DBEngine 3.5); its text is stored in code page 1252.
   static std::unique_ptr<Database> Create(const std::string& path, int codePage = 1252, int version = 4);
-  // DBEngine.OpenDatabase. A database with a password needs that password
+  // DBEngine.OpenDatabase. A journal beside the file (a commit that did not
+  // finish) is rolled back first, saying so in one line on standard error. A
+  // database with a password needs that password
   // (PasswordError otherwise); one without ignores it. Page-encoded files open
   // read-only, ACE files not at all (UnsupportedError).
   static std::unique_ptr<Database> Open(const std::string& path, const std::string& password = "",
@@ -137,9 +143,10 @@ class Database {
 
   // DAO's BeginTrans / CommitTrans / Rollback. Inside a transaction nothing the
   // file's readers can reach changes until CommitTransaction, which writes
-  // every changed page once: the new pages first, then the pages in use that
-  // lead to them, the global free-page map last. Close and a failed run roll
-  // it back; the file keeps its tables and rows exactly. Pages freed inside a
+  // every changed page once: the new pages first, then the old content of the
+  // pages in use to the journal, then those pages, the global free-page map
+  // last. Close, a failed run and a failed commit roll it back; the file keeps
+  // its tables and rows exactly. Pages freed inside a
   // transaction are reused only after it is committed.
   void BeginTransaction();
   void CommitTransaction();

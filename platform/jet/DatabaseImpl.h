@@ -15,6 +15,7 @@
 #include "platform/jet/JetFormat.h"
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
+#include "platform/jet/Rows.h"
 #include "platform/jet/TableDef.h"
 #include "platform/jet/Text.h"
 
@@ -88,6 +89,7 @@ struct TableState {
   std::set<uint32_t> UsedPages;
   uint64_t UsedPagesStamp = 0;
   bool UsedPagesKnown = false;
+  RowBuffers Buffers;  // reused by each appended row
 };
 
 struct Database::Impl {
@@ -157,6 +159,9 @@ struct Database::Impl {
   RowId PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap* free, uint32_t& curPage, bool& checked,
                         const Bytes& row);
   Bytes StoreLongValue(TableState& st, size_t col, const Bytes& data);
+  // Stores the long values of st.Buffers.Fields (columns `lvs`) inline while
+  // the row allows, else on LVAL pages, and packs the row into st.Buffers.Row.
+  void PlaceLongValues(TableState& st, const std::vector<size_t>& lvs);
   void SetRowCount(TableState& st, uint32_t count);
   // With `uniqueChecked`, CheckUniqueKeys has found the added row's keys absent
   // from the unique indexes.
@@ -176,6 +181,16 @@ struct Database::Impl {
   // found through the table's rows: those holding nothing but its values.
   std::set<uint32_t> UnmappedLongValuePages(TableState& st);
   std::set<uint32_t> PagesInUse();
+  // Decodes every live row of a table and checks that each of its indexes
+  // holds an entry a row; returns the rows.
+  uint32_t CheckRowsAndIndexes(TableState& st);
+  // MSysObjects and MSysACEs, which every change writes to: their pages are
+  // their own data pages inside the file, every row decodes, and their
+  // indexes hold an entry a row (CorruptError naming the table otherwise).
+  void CheckCatalogTables();
+  // A table rows are to be appended to: as above, and its definition's row
+  // count is its rows' (CorruptError naming the file and the table).
+  void CheckTableForAppending(TableState& st, std::string_view name);
   // After opening for writing or a transaction's end: the catalogue and maps
   // read afresh, the census taken and the free pages offered for reuse.
   void PrepareWriting();

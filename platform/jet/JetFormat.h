@@ -15,6 +15,11 @@ enum PageType : uint8_t {
   kPageUsageMap = 0x05,   // bitmap page of a reference usage map
 };
 
+// An entry of a data page's row offset table: the row's start and two flags.
+constexpr uint16_t kRowOffsetMask = 0x1FFF;
+constexpr uint16_t kRowDeletedFlag = 0x8000;   // the row is gone
+constexpr uint16_t kRowOverflowFlag = 0x4000;  // alone: the row points at its overflow row
+
 struct JetFormat {
   int Version;        // 3 or 4
   const char* Name;   // "Jet 3", "Jet 4"

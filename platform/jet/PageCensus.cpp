@@ -2,7 +2,8 @@
 // data and long-value pages and index trees. Opening a database for writing
 // takes this census, so a database with a table that cannot be read is refused
 // before anything is written, and a page the global map calls free is handed out
-// again only when no table reaches it.
+// again only when no table reaches it. The catalogue tables, which every run
+// writes to, are also checked as strictly as a strict reader checks them.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -22,7 +23,12 @@ void AddMap(Pager& pager, RowId where, std::set<uint32_t>& pages) {
   UsageMap map(pager, where, false);
   map.Load();
   for (uint32_t p : map.MapPages()) pages.insert(p);
-  for (uint32_t p : map.Pages()) pages.insert(p);
+  const uint32_t end = pager.File().PageCount();
+  for (uint32_t p : map.Pages()) {
+    if (p >= end)
+      throw CorruptError("a usage map lists page " + std::to_string(p) + ", past the end of the file");
+    pages.insert(p);
+  }
 }
 
 }  // namespace
@@ -110,6 +116,67 @@ std::set<uint32_t> Database::Impl::PagesInUse() {
     }
   }
   return pages;
+}
+
+namespace {
+
+constexpr uint8_t kIndexIgnoresNulls = 0x02;  // real index flag: rows whose key is all Null have no entry
+
+}  // namespace
+
+uint32_t Database::Impl::CheckRowsAndIndexes(TableState& st) {
+  uint32_t rows = 0;
+  LiveRowCursor cursor(*Pages, st.Def.TdefPage, st.Owned->Pages());
+  RowId rid;
+  Bytes bytes;
+  while (cursor.Next(rid, bytes)) {
+    DecodeRow(*Pages, st.Def, ByteView(bytes), FileCodePage());
+    ++rows;
+  }
+  for (size_t i = 0; i < st.Def.RealIndexes.size(); ++i) {
+    const RealIndexDesc& idx = st.Def.RealIndexes[i];
+    const size_t entries = idx.RootPage == 0 ? 0 : ReadIndexEntries(*Pages, idx.RootPage).size();
+    if (entries > rows || (entries < rows && (idx.Flags & kIndexIgnoresNulls) == 0))
+      throw CorruptError("its index " + std::to_string(i) + " holds " + std::to_string(entries) +
+                         " entries for " + std::to_string(rows) + " rows");
+  }
+  return rows;
+}
+
+void Database::Impl::CheckCatalogTables() {
+  const uint32_t end = File->PageCount();
+  for (const uint32_t tdef : {kCatalogPage, AcesPage()}) {
+    TableState& st = State(tdef);
+    try {
+      for (const uint32_t page : st.Owned->Pages()) {
+        if (page >= end)
+          throw CorruptError("its usage map lists page " + std::to_string(page) +
+                             ", past the end of the file");
+        const PagePtr pg = Pages->Read(page);
+        if ((*pg)[0] != kPageData || Get32(&(*pg)[Fmt->DataOffTdef]) != tdef)
+          throw CorruptError("its usage map lists page " + std::to_string(page) +
+                             ", which is not one of its data pages");
+      }
+      // Access leaves the row counts of its system tables behind at times
+      // (readers accept that); their indexes are exact.
+      CheckRowsAndIndexes(st);
+    } catch (const Error& e) {
+      throw CorruptError(std::string("table '") + (tdef == kCatalogPage ? "MSysObjects" : "MSysACEs") +
+                         "' is damaged: " + e.what());
+    }
+  }
+}
+
+void Database::Impl::CheckTableForAppending(TableState& st, std::string_view name) {
+  try {
+    const uint32_t rows = CheckRowsAndIndexes(st);
+    if (rows != st.Def.RowCount)
+      throw CorruptError("its definition says " + std::to_string(st.Def.RowCount) + " rows, its pages hold " +
+                         std::to_string(rows));
+  } catch (const Error& e) {
+    throw CorruptError("cannot write to " + Path + ": table '" + std::string(name) +
+                       "' is damaged: " + e.what());
+  }
 }
 
 }  // namespace jet

@@ -6,18 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/rtl/ScopeGuard.h"
+#include "platform/jet/FileIo.h"
+#include "platform/jet/Journal.h"
 
 namespace jet {
 
 void Rc4Xor(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n) {
   uint8_t s[256];
-  for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
   for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + key[size_t(i) % keyLen]) & 0xFF;
+    j = (j + s[i] + key[static_cast<size_t>(i) % keyLen]) & 0xFF;
     std::swap(s[i], s[j]);
   }
   int i = 0, j = 0;
@@ -30,36 +33,117 @@ void Rc4Xor(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n) {
 }
 
 namespace {
-std::string SysError(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+
+constexpr uint32_t kMaxPageNumber = 0x00FFFFFFu;   // pages are addressed with 3 bytes
+constexpr uint64_t kMaxFileBytes = 0x7FFFFFFFull;  // Jet's 2 GB limit
+
+// The one line that tells the user a commit was undone.
+void ReportRollBack(const std::string& path, int64_t pages) {
+  std::fprintf(stderr, "%s: %s: an unfinished commit was rolled back (%lld pages put back from %s)\n",
+               program_invocation_short_name, path.c_str(), static_cast<long long>(pages),
+               JournalPath(path).c_str());
 }
+
+// Takes the advisory lock of a database file: exclusive for writing, shared
+// for reading.
+void Lock(int fd, bool exclusive, const std::string& path) {
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK) throw IoError(path + " is locked by another process");
+  throw IoError(SystemMessage("cannot lock", path));
+}
+
 }  // namespace
 
 std::unique_ptr<PageFile> PageFile::OpenFile(const std::string& path, bool writable) {
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) throw IoError(SysError("cannot open", path));
-  if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    if (e == EWOULDBLOCK) throw IoError(path + " is locked by another process");
-    throw IoError(SysError("cannot lock", path));
+  if (!writable && JournalExists(path)) {
+    // Rolling back takes the file open for writing (invariant 4).
+    try {
+      OpenFile(path, true);
+    } catch (const IoError& e) {
+      throw IoError(path + " has an unfinished commit to roll back first (" + JournalPath(path) +
+                    "): " + e.what());
+    }
+  }
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) throw IoError(SystemMessage("cannot open", path));
+  std::unique_ptr<PageFile> f = Adopt(fd, path, writable);
+  Lock(fd, writable, path);
+  if (writable) {
+    const int64_t restored = RollBackJournal(fd, path);
+    if (restored >= 0) ReportRollBack(path, restored);
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    throw IoError(SysError("cannot stat", path));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw IoError(path + " is not a regular file");
-  }
+  if (::fstat(fd, &st) != 0) throw IoError(SystemMessage("cannot stat", path));
+  if (!S_ISREG(st.st_mode)) throw IoError(path + " is not a regular file");
+  f->fileSize_ = static_cast<uint64_t>(st.st_size);
+  return f;
+}
+
+std::unique_ptr<PageFile> PageFile::Adopt(int fd, const std::string& path, bool writable) {
   std::unique_ptr<PageFile> f(new PageFile());
   f->fd_ = fd;
   f->path_ = path;
   f->writable_ = writable;
-  f->fileSize_ = uint64_t(st.st_size);
   return f;
+}
+
+std::unique_ptr<PageFile> PageFile::CreateHidden(const std::string& path, const uint8_t* image, size_t size) {
+  const std::string folder = FolderOf(path);
+  // Mode 0666 so that the umask applies, as for any new file.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::string hidden;
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      throw IoError(SystemMessage("cannot create", path));
+    // No unnamed files here: a hidden temporary name instead.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      hidden = folder + "/.jetnew." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+      fd = ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw IoError(SystemMessage("cannot create", path));
+  }
+  std::unique_ptr<PageFile> f = Adopt(fd, path, true);
+  f->hiddenPath_ = hidden;
+  f->published_ = false;
+  Lock(fd, true, path);
+  WriteAt(fd, image, size, 0, path);
+  f->fileSize_ = size;
+  return f;
+}
+
+void PageFile::Publish() {
+  if (published_) return;
+  Sync();
+  int linked;
+  if (hiddenPath_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(fd_, "", AT_FDCWD, path_.c_str(), AT_EMPTY_PATH);
+  } else {
+    linked = ::link(hiddenPath_.c_str(), path_.c_str());
+    if (linked != 0 && errno != EEXIST) {
+      // A file system without hard links: rename cannot refuse to replace, so
+      // look just before.
+      struct stat st {};
+      if (::stat(path_.c_str(), &st) == 0) throw UsageError("Database already exists: " + path_);
+      if (::rename(hiddenPath_.c_str(), path_.c_str()) != 0)
+        throw IoError(SystemMessage("cannot create", path_));
+      hiddenPath_.clear();
+      linked = 0;
+    }
+  }
+  if (linked != 0) {
+    if (errno == EEXIST) throw UsageError("Database already exists: " + path_);
+    throw IoError(SystemMessage("cannot create", path_));
+  }
+  if (!hiddenPath_.empty()) {
+    ::unlink(hiddenPath_.c_str());
+    hiddenPath_.clear();
+  }
+  SyncFolderOf(path_);
+  published_ = true;
 }
 
 std::unique_ptr<PageFile> PageFile::FromMemory(Bytes bytes) {
@@ -71,34 +155,25 @@ std::unique_ptr<PageFile> PageFile::FromMemory(Bytes bytes) {
 }
 
 PageFile::~PageFile() {
-  if (fd_ >= 0) ::close(fd_);  // also releases the flock
+  if (!hiddenPath_.empty()) ::unlink(hiddenPath_.c_str());  // never published
+  if (fd_ >= 0) ::close(fd_);                               // also releases the flock
 }
 
 Bytes PageFile::ReadHead(size_t n) {
-  if (n > fileSize_) n = size_t(fileSize_);
+  if (n > fileSize_) n = static_cast<size_t>(fileSize_);
   Bytes b(n);
   if (inMemory_) {
     if (n > 0) std::memcpy(b.data(), memory_.data(), n);
     return b;
   }
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pread(fd_, b.data() + done, n - done, off_t(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(std::string("read error: ") + std::strerror(errno));
-    }
-    if (r == 0) break;
-    done += size_t(r);
-  }
-  b.resize(done);
+  b.resize(ReadAt(fd_, b.data(), n, 0, path_));
   return b;
 }
 
 void PageFile::SetFormat(const JetFormat* format, uint32_t encodingKey) {
   format_ = format;
   encodingKey_ = encodingKey;
-  filePages_ = uint32_t(std::min<uint64_t>(fileSize_ / format->PageSize, 0x00FFFFFFu));
+  filePages_ = static_cast<uint32_t>(std::min<uint64_t>(fileSize_ / format->PageSize, kMaxPageNumber));
   nextPage_ = filePages_;
 }
 
@@ -128,20 +203,12 @@ PagePtr PageFile::Read(uint32_t page) {
   const uint32_t ps = format_->PageSize;
   auto p = std::make_shared<Bytes>(ps, 0);
   if (page < filePages_) {
-    uint64_t off = uint64_t(page) * ps;
+    const uint64_t off = static_cast<uint64_t>(page) * ps;
     if (inMemory_) {
       std::memcpy(p->data(), memory_.data() + off, ps);
     } else {
-      size_t done = 0;
-      while (done < ps) {
-        ssize_t r = ::pread(fd_, p->data() + done, ps - done, off_t(off + done));
-        if (r < 0) {
-          if (errno == EINTR) continue;
-          throw IoError(std::string("read error: ") + std::strerror(errno));
-        }
-        if (r == 0) throw CorruptError("file truncated inside page " + std::to_string(page));
-        done += size_t(r);
-      }
+      if (ReadAt(fd_, p->data(), ps, off, path_) != ps)
+        throw CorruptError("file truncated inside page " + std::to_string(page));
     }
     if (encodingKey_ != 0 && page != 0) {
       uint8_t key[4];
@@ -155,7 +222,7 @@ PagePtr PageFile::Read(uint32_t page) {
 
 PagePtr PageFile::Allocate(uint32_t& pageNumber) {
   if (!writable_) throw UsageError("database is open read-only");
-  if (nextPage_ >= 0x00FFFFFFu || uint64_t(nextPage_ + 1) * format_->PageSize > 0x7FFFFFFFull)
+  if (nextPage_ >= kMaxPageNumber || static_cast<uint64_t>(nextPage_ + 1) * format_->PageSize > kMaxFileBytes)
     throw UsageError("database has reached the 2 GB size limit of Jet");
   pageNumber = nextPage_++;
   auto p = std::make_shared<Bytes>(format_->PageSize, 0);
@@ -176,7 +243,7 @@ PagePtr PageFile::Reuse(uint32_t page) {
     p = std::make_shared<Bytes>(format_->PageSize, 0);
     Remember(page, p);
   }
-  if (batch_) reused_.insert(page);
+  if (state_ == State::Batch) reused_.insert(page);
   return p;
 }
 
@@ -185,8 +252,8 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
   if (page >= nextPage_ || data.size() != format_->PageSize)
     throw UsageError("internal error: write of unallocated page " + std::to_string(page));
   ++writeCount_;
-  changedAt_[page] = ++stamp_;
-  if (!batch_) {
+  Stamp(page);
+  if (state_ != State::Batch) {
     WriteToFile(page, data);
     return;
   }
@@ -205,21 +272,18 @@ void PageFile::Write(uint32_t page, const Bytes& data) {
   if (dirtyFresh_ >= flushAt_) FlushFresh();
 }
 
+void PageFile::Stamp(uint32_t page) {
+  if (page >= changedAt_.size()) changedAt_.resize(std::max<size_t>(page + 1, changedAt_.size() * 3 / 2), 0);
+  changedAt_[page] = ++stamp_;
+}
+
 void PageFile::WriteToFile(uint32_t page, const Bytes& data) {
   if (failAfter_ >= 0) {
     if (failAfter_ == 0) throw IoError("simulated write failure at page " + std::to_string(page));
     --failAfter_;
   }
-  const uint64_t off = uint64_t(page) * format_->PageSize;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, off_t(off + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(SysError("cannot write", path_));
-    }
-    done += size_t(r);
-  }
+  const uint64_t off = static_cast<uint64_t>(page) * format_->PageSize;
+  WriteAt(fd_, data.data(), data.size(), off, path_);
   ++diskWrites_;
   if (page >= filePages_) {
     filePages_ = page + 1;
@@ -228,8 +292,8 @@ void PageFile::WriteToFile(uint32_t page, const Bytes& data) {
 }
 
 void PageFile::Truncate(uint32_t pages) {
-  if (!writable_ || batch_ || pages >= nextPage_) return;
-  if (::ftruncate(fd_, off_t(uint64_t(pages) * format_->PageSize)) != 0)
+  if (!writable_ || state_ != State::WriteThrough || pages >= nextPage_) return;
+  if (::ftruncate(fd_, static_cast<off_t>(static_cast<uint64_t>(pages) * format_->PageSize)) != 0)
     throw IoError(std::string("cannot shorten the file: ") + std::strerror(errno));
   for (auto it = live_.begin(); it != live_.end();) {
     if (it->first >= pages)
@@ -238,13 +302,13 @@ void PageFile::Truncate(uint32_t pages) {
       ++it;
   }
   filePages_ = nextPage_ = pages;
-  fileSize_ = uint64_t(pages) * format_->PageSize;
+  fileSize_ = static_cast<uint64_t>(pages) * format_->PageSize;
 }
 
 void PageFile::BeginBatch() {
   if (!writable_) throw UsageError("database is open read-only");
-  if (batch_) throw UsageError("a transaction is already open");
-  batch_ = true;
+  if (state_ != State::WriteThrough) throw UsageError("a transaction is already open");
+  state_ = State::Batch;
   batchPages_ = filePages_;
   batchNext_ = nextPage_;
   batchSize_ = fileSize_;
@@ -266,39 +330,75 @@ void PageFile::FlushFresh() {
 }
 
 void PageFile::CommitBatch(const std::vector<uint32_t>& last) {
-  if (!batch_) throw UsageError("no transaction is open");
-  {
-    const rtl::ScopeFail discardOnFailure([this] { DiscardBatch(); });
+  if (state_ != State::Batch) throw UsageError("no transaction is open");
+  try {
     FlushFresh();
-  }
-  if (!dirty_.empty()) {
-    // The new pages are on disk before anything in use points at them.
-    Sync();
+    // What is left waiting is in use: ascending, `last` at the end.
     std::vector<uint32_t> pages;
     for (const auto& entry : dirty_)
       if (std::find(last.begin(), last.end(), entry.first) == last.end()) pages.push_back(entry.first);
     std::sort(pages.begin(), pages.end());
     for (uint32_t page : last)
       if (dirty_.count(page)) pages.push_back(page);
+    if (!pages.empty() && published_) JournalPagesInUse(pages);
+    state_ = State::Overwriting;
     for (uint32_t page : pages) WriteToFile(page, *dirty_[page]);
+    Sync();
+    if (journal_) {
+      journal_->Remove();
+      journal_.reset();
+    }
+  } catch (...) {
+    RollBackFailedCommit();
+    throw;
   }
-  Sync();
-  batch_ = false;
+  state_ = State::WriteThrough;
   dirty_.clear();
   reused_.clear();
   dirtyFresh_ = 0;
 }
 
+void PageFile::JournalPagesInUse(const std::vector<uint32_t>& pages) {
+  state_ = State::Journaling;
+  const uint32_t ps = format_->PageSize;
+  journal_ = std::make_unique<JournalWriter>(path_, ps, batchSize_);
+  Bytes old(ps);
+  for (uint32_t page : pages) {
+    if (ReadAt(fd_, old.data(), ps, static_cast<uint64_t>(page) * ps, path_) != ps)
+      throw CorruptError("file truncated inside page " + std::to_string(page));
+    journal_->Add(page, old.data());
+  }
+  journal_->Seal();
+}
+
+void PageFile::RollBackFailedCommit() {
+  const State failedIn = state_;
+  std::unique_ptr<JournalWriter> journal = std::move(journal_);
+  state_ = State::Batch;
+  try {
+    if (failedIn == State::Overwriting && journal) {
+      journal.reset();
+      RollBackJournal(fd_, path_);
+    } else if (journal) {
+      journal->Remove();
+    }
+    DiscardBatch();
+  } catch (const Error&) {
+    // The journal, where it stays, undoes the commit at the next open.
+    state_ = State::WriteThrough;
+  }
+}
+
 void PageFile::DiscardBatch() {
-  if (!batch_) return;
-  batch_ = false;
-  for (const auto& entry : dirty_) changedAt_[entry.first] = ++stamp_;
+  if (state_ != State::Batch) return;
+  state_ = State::WriteThrough;
+  for (const auto& entry : dirty_) Stamp(entry.first);
   dirty_.clear();
   reused_.clear();
   dirtyFresh_ = 0;
   live_.clear();
   recent_.clear();
-  if (fileSize_ > batchSize_ && ::ftruncate(fd_, off_t(batchSize_)) != 0)
+  if (fileSize_ > batchSize_ && ::ftruncate(fd_, static_cast<off_t>(batchSize_)) != 0)
     throw IoError(std::string("cannot undo the growth of the file: ") + std::strerror(errno));
   fileSize_ = batchSize_;
   filePages_ = batchPages_;
@@ -306,7 +406,7 @@ void PageFile::DiscardBatch() {
 }
 
 void PageFile::Sync() {
-  if (fd_ >= 0 && writable_ && ::fsync(fd_) != 0) throw IoError(SysError("cannot write", path_));
+  if (fd_ >= 0 && writable_) SyncFile(fd_, path_);
 }
 
 }  // namespace jet

@@ -23,10 +23,11 @@ RowBounds DataPageRow(const JetFormat& f, const Bytes& page, uint32_t row) {
   ByteView v(page);
   uint16_t off = v.U16(f.DataOffRowTable + 2 * row);
   RowBounds b;
-  b.Start = off & 0x1FFF;
-  b.End = row == 0 ? uint32_t(page.size()) : (v.U16(f.DataOffRowTable + 2 * (row - 1)) & 0x1FFFu);
-  b.Deleted = (off & 0x8000) != 0;
-  b.Overflow = (off & 0x4000) != 0 && !b.Deleted;
+  b.Start = off & kRowOffsetMask;
+  b.End = row == 0 ? static_cast<uint32_t>(page.size())
+                   : (v.U16(f.DataOffRowTable + 2 * (row - 1)) & kRowOffsetMask);
+  b.Deleted = (off & kRowDeletedFlag) != 0;
+  b.Overflow = (off & kRowOverflowFlag) != 0 && !b.Deleted;
   const uint32_t tableEnd = f.DataOffRowTable + 2u * n;
   if (b.Start < tableEnd || b.Start > b.End || b.End > page.size()) {
     if (b.Deleted) {  // deleted rows may carry stale offsets; treat as empty
@@ -42,7 +43,7 @@ uint32_t DataPageFreeSpace(const JetFormat& f, const Bytes& page) {
   uint16_t n = DataPageRowCount(f, page);
   uint32_t lowest = uint32_t(page.size());
   for (uint32_t r = 0; r < n; ++r) {
-    uint32_t s = Get16(&page[f.DataOffRowTable + 2 * r]) & 0x1FFFu;
+    uint32_t s = Get16(&page[f.DataOffRowTable + 2 * r]) & kRowOffsetMask;
     if (s < lowest && s >= f.DataOffRowTable + 2u * n) lowest = s;
   }
   uint32_t used = f.DataOffRowTable + 2u * n;
@@ -63,18 +64,45 @@ bool RowFits(const JetFormat& f, const Bytes& page, size_t size) {
   return size + 2 <= DataPageFreeSpace(f, page);
 }
 
-uint8_t AddRowToDataPage(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size) {
-  uint16_t n = DataPageRowCount(f, page);
-  uint32_t lowest = uint32_t(page.size());
-  for (uint32_t r = 0; r < n; ++r)
-    lowest = std::min<uint32_t>(lowest, Get16(&page[f.DataOffRowTable + 2 * r]) & 0x1FFFu);
-  uint32_t start = lowest - uint32_t(size);
+namespace {
+
+// Puts a row below `lowest` (the lowest row start) and lists it as row n.
+uint8_t PutRow(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size, uint32_t lowest,
+               uint16_t n) {
+  const uint32_t start = lowest - static_cast<uint32_t>(size);
   std::copy(row, row + size, page.begin() + start);
   Put16(&page[f.DataOffRowTable + 2 * n], start);
   ++n;
   Put16(&page[f.DataOffRowCount], n);
   Put16(&page[f.DataOffFreeSpace], start - (f.DataOffRowTable + 2u * n));
-  return uint8_t(n - 1);
+  return static_cast<uint8_t>(n - 1);
+}
+
+}  // namespace
+
+uint8_t AddRowToDataPage(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size) {
+  const uint16_t n = DataPageRowCount(f, page);
+  uint32_t lowest = static_cast<uint32_t>(page.size());
+  for (uint32_t r = 0; r < n; ++r)
+    lowest = std::min<uint32_t>(lowest, Get16(&page[f.DataOffRowTable + 2 * r]) & kRowOffsetMask);
+  return PutRow(f, page, row, size, lowest, n);
+}
+
+bool AddRowIfFits(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size, uint8_t& rowNumber) {
+  const uint16_t n = DataPageRowCount(f, page);
+  if (n >= f.MaxRowsPerPage) return false;
+  // One pass for both: the free space counts the starts past the offset
+  // table (as DataPageFreeSpace), the row goes below every start.
+  const uint32_t tableEnd = f.DataOffRowTable + 2u * n;
+  uint32_t lowest = static_cast<uint32_t>(page.size()), lowestInPlace = lowest;
+  for (uint32_t r = 0; r < n; ++r) {
+    const uint32_t start = Get16(&page[f.DataOffRowTable + 2 * r]) & kRowOffsetMask;
+    lowest = std::min(lowest, start);
+    if (start >= tableEnd) lowestInPlace = std::min(lowestInPlace, start);
+  }
+  if (size + 2 > (lowestInPlace > tableEnd ? lowestInPlace - tableEnd : 0)) return false;
+  rowNumber = PutRow(f, page, row, size, lowest, n);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,9 @@ void InitDataPage(const JetFormat& f, Bytes& page, uint32_t owner);
 // (size + 2 <= free space, fewer than MaxRowsPerPage rows).
 uint8_t AddRowToDataPage(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size);
 bool RowFits(const JetFormat& f, const Bytes& page, size_t size);
+// RowFits and AddRowToDataPage in one pass over the row offsets: false, the
+// page untouched, when the row does not fit.
+bool AddRowIfFits(const JetFormat& f, Bytes& page, const uint8_t* row, size_t size, uint8_t& rowNumber);
 
 // A usage map: a row on a holder page, inline (bitmap) or reference (pointers to
 // bitmap pages of type 0x05). The global free-page map uses bit = 1 for free

@@ -455,6 +455,16 @@ bool ToDouble(const Value& v, int codePage, double& out) {
 StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f,
                        int fileCodePage) {
   StoredField s;
+  StoreValue(c, v, codePage, f, fileCodePage, s);
+  return s;
+}
+
+void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f, int fileCodePage,
+                StoredField& s) {
+  s.Null = true;
+  s.BoolValue = false;
+  s.LongValue = false;
+  s.Data.clear();
   if (c.Type == ColumnType::Boolean) {
     s.Null = false;
     if (v.IsNull()) {
@@ -474,13 +484,13 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
         Mismatch(c, "this value");
       }
     }
-    return s;
+    return;
   }
   if (v.IsNull()) {
     if (c.Required)
       throw UsageError("field '" + Utf16ToUtf8(c.Name) +
                        "' cannot contain a Null value because its Required property is set to True");
-    return s;
+    return;
   }
   s.Null = false;
   auto fixedInt = [&](int64_t lo, int64_t hi, int bytes) {
@@ -574,18 +584,27 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
     }
     case ColumnType::Text:
     case ColumnType::Memo: {
-      std::u16string t = TextOf(v, codePage);
+      // ANSI text in ASCII, the common case, is its own UTF-16 and its own
+      // Jet 3 text: no conversion.
+      const bool ascii = v.GetKind() == Value::Kind::AnsiText && IsAscii(v.AsBytes());
+      std::u16string converted;
+      if (!ascii) converted = TextOf(v, codePage);
+      const size_t chars = ascii ? v.AsBytes().size() : converted.size();
       const uint32_t maxChars = f.UnicodeText ? c.Length / 2u : c.Length;
-      if (c.Type == ColumnType::Text && t.size() > maxChars)
+      if (c.Type == ColumnType::Text && chars > maxChars)
         throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
-                         "' is too small to accept the amount of data (" + std::to_string(t.size()) +
+                         "' is too small to accept the amount of data (" + std::to_string(chars) +
                          " characters, at most " + std::to_string(maxChars) + ")");
-      if (t.size() > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
-      if (f.UnicodeText) {
-        s.Data = EncodeJet4Text(t, c.Compressed(), f.TextCompressMax);
+      if (chars > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
+      if (ascii && f.UnicodeText) {
+        EncodeJet4Text(std::string_view(v.AsBytes()), c.Compressed(), f.TextCompressMax, s.Data);
+      } else if (ascii) {
+        s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
+      } else if (f.UnicodeText) {
+        EncodeJet4Text(std::u16string_view(converted), c.Compressed(), f.TextCompressMax, s.Data);
       } else {
         // Jet 3 stores text in the database's code page, one byte a character.
-        std::string bytes = Utf16ToAnsi(t, fileCodePage);
+        const std::string bytes = Utf16ToAnsi(converted, fileCodePage);
         s.Data.assign(bytes.begin(), bytes.end());
       }
       s.LongValue = c.Type == ColumnType::Memo;
@@ -617,7 +636,6 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
       throw UnsupportedError("the field '" + Utf16ToUtf8(c.Name) + "' has a type (" + ColumnTypeName(c.Type) +
                              ") that cannot be written");
   }
-  return s;
 }
 
 Bytes LongValueInline(const Bytes& data) {
@@ -643,14 +661,15 @@ Bytes LongValueChained(uint32_t length, RowId first) {
 
 namespace {
 
-// Jet 3 trailer after the variable data: EOD and offsets (one byte each, the
+// Jet 3 trailer after the variable data (offs gets EOD added): EOD and offsets (one byte each, the
 // first variable column nearest the end), the jump table, the column count.
 // The jump table has one byte per 256 bytes of row (the last may be unused):
 // byte k names the first offset (0 = first column, count = EOD) that lies at
 // or past (k + 1) * 256.
-void AppendJet3VarTrailer(Bytes& row, const std::vector<uint32_t>& offs, size_t maskSize) {
-  const uint32_t eod = uint32_t(row.size());
-  std::vector<uint32_t> all = offs;
+void AppendJet3VarTrailer(Bytes& row, std::vector<uint32_t>& offs, size_t maskSize) {
+  const uint32_t eod = static_cast<uint32_t>(row.size());
+  const size_t columns = offs.size();
+  std::vector<uint32_t>& all = offs;  // the offsets, then the end of the data
   all.push_back(eod);
   size_t jumps = 0;
   for (;;) {
@@ -670,60 +689,70 @@ void AppendJet3VarTrailer(Bytes& row, const std::vector<uint32_t>& offs, size_t 
       }
     Append8(row, first);
   }
-  Append8(row, uint32_t(offs.size()));
+  Append8(row, static_cast<uint32_t>(columns));
 }
 
 }  // namespace
 
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields) {
+  RowBuffers buffers;
+  PackRow(f, def, fields, buffers);
+  return std::move(buffers.Row);
+}
+
+void PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields,
+             RowBuffers& buffers) {
   const uint32_t colCount =
       std::max<uint32_t>(def.MaxCols, def.Columns.empty() ? 0 : def.Columns.back().Number + 1u);
   const size_t ccs = f.RowColCountSize;
-  Bytes row(ccs + def.FixedSize, 0);
+  Bytes& row = buffers.Row;
+  row.assign(ccs + def.FixedSize, 0);
   if (ccs == 2) {
     Put16(row.data(), colCount);
   } else {
     if (colCount > 255) throw UsageError("too many fields for a Jet 3 row");
-    row[0] = uint8_t(colCount);
+    row[0] = static_cast<uint8_t>(colCount);
   }
-  Bytes mask((colCount + 7) / 8, 0);
+  Bytes& mask = buffers.Mask;
+  mask.assign((colCount + 7) / 8, 0);
   // Variable columns ordered by their index.
   int maxVar = -1;
   for (const auto& c : def.Columns)
     if (!c.Fixed() && c.Type != ColumnType::Boolean) maxVar = std::max<int>(maxVar, c.VarIndex);
-  std::vector<const StoredField*> var(size_t(maxVar + 1), nullptr);
+  std::vector<const StoredField*>& var = buffers.Var;
+  var.assign(static_cast<size_t>(maxVar + 1), nullptr);
   for (size_t i = 0; i < def.Columns.size(); ++i) {
     const ColumnDesc& c = def.Columns[i];
     const StoredField& s = fields[i];
     if (c.Type == ColumnType::Boolean) {
-      if (s.BoolValue) mask[c.Number / 8] |= uint8_t(1u << (c.Number % 8));
+      if (s.BoolValue) mask[c.Number / 8] |= static_cast<uint8_t>(1u << (c.Number % 8));
       continue;
     }
-    if (!s.Null) mask[c.Number / 8] |= uint8_t(1u << (c.Number % 8));
+    if (!s.Null) mask[c.Number / 8] |= static_cast<uint8_t>(1u << (c.Number % 8));
     if (c.Fixed()) {
       if (!s.Null)
         std::copy(s.Data.begin(), s.Data.begin() + std::min<size_t>(s.Data.size(), c.Length),
-                  row.begin() + long(ccs) + c.FixedOffset);
+                  row.begin() + static_cast<std::ptrdiff_t>(ccs) + c.FixedOffset);
     } else {
       var[c.VarIndex] = &s;
     }
   }
   if (maxVar >= 0) {
-    std::vector<uint32_t> offs;
+    std::vector<uint32_t>& offs = buffers.Offsets;
+    offs.clear();
     for (const StoredField* s : var) {
-      offs.push_back(uint32_t(row.size()));
+      offs.push_back(static_cast<uint32_t>(row.size()));
       if (s && !s->Null) AppendBytes(row, s->Data);
     }
     if (f.RowVarOffsetSize == 1) {
       AppendJet3VarTrailer(row, offs, mask.size());
     } else {
-      Append16(row, uint32_t(row.size()));
+      Append16(row, static_cast<uint32_t>(row.size()));
       for (size_t i = offs.size(); i-- > 0;) Append16(row, offs[i]);
-      Append16(row, uint32_t(offs.size()));
+      Append16(row, static_cast<uint32_t>(offs.size()));
     }
   }
   AppendBytes(row, mask);
-  return row;
 }
 
 }  // namespace jet

@@ -58,14 +58,31 @@ struct StoredField {
 // Jet 3 text is stored in fileCodePage.
 StoredField StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f,
                        int fileCodePage = 1252);
+// The same into `out`, whose room is reused.
+void StoreValue(const ColumnDesc& col, const Value& v, int codePage, const JetFormat& f, int fileCodePage,
+                StoredField& out);
 
 // The 12-byte long-value definition forms.
 Bytes LongValueInline(const Bytes& data);              // data follows
 Bytes LongValueSingle(uint32_t length, RowId where);   // one LVAL row
 Bytes LongValueChained(uint32_t length, RowId first);  // chained LVAL rows
 
+// What appending rows to a table reuses from row to row: once grown, a row
+// takes no allocation here.
+struct RowBuffers {
+  std::vector<StoredField> Fields;
+  std::vector<Value> Keys;
+  Bytes Row;
+  Bytes Mask;
+  std::vector<const StoredField*> Var;
+  std::vector<uint32_t> Offsets;
+};
+
 // Packs a row (Jet 3 or Jet 4). fields[i] belongs to def.Columns[i]; long values must
 // already hold their final bytes (definition + inline data).
 Bytes PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields);
+// The same into buffers.Row.
+void PackRow(const JetFormat& f, const TableDef& def, const std::vector<StoredField>& fields,
+             RowBuffers& buffers);
 
 }  // namespace jet

@@ -39,8 +39,7 @@ RowId Database::Impl::PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap*
   }
   if (curPage != 0) {
     PagePtr pg = Pages->Read(curPage);
-    if (RowFits(*Fmt, *pg, row.size())) {
-      uint8_t r = AddRowToDataPage(*Fmt, *pg, row.data(), row.size());
+    if (uint8_t r; AddRowIfFits(*Fmt, *pg, row.data(), row.size(), r)) {
       Pages->Write(curPage, *pg);
       return RowId{curPage, r};
     }
@@ -79,13 +78,54 @@ Bytes Database::Impl::StoreLongValue(TableState& st, size_t col, const Bytes& da
   return LongValueChained(len, next);
 }
 
+namespace {
+
+UsageError RecordTooLarge(size_t size, size_t most) {
+  return UsageError("record is too large (" + std::to_string(size) + " bytes, at most " +
+                    std::to_string(most) + ")");
+}
+
+}  // namespace
+
+void Database::Impl::PlaceLongValues(TableState& st, const std::vector<size_t>& lvs) {
+  const TableDef& d = st.Def;
+  std::vector<StoredField>& fields = st.Buffers.Fields;
+  std::vector<bool> inlineLv(fields.size(), false);
+  auto rowSize = [&]() {
+    std::vector<StoredField> probe = fields;
+    for (size_t i : lvs) probe[i].Data.assign(inlineLv[i] ? 12 + fields[i].Data.size() : 12, 0);
+    return PackRow(*Fmt, d, probe).size();
+  };
+  for (size_t i : lvs) inlineLv[i] = fields[i].Data.size() <= Fmt->LvInlineMax;
+  size_t size = rowSize();
+  while (size > Fmt->MaxRowSize) {
+    size_t best = fields.size();
+    for (size_t i : lvs)
+      if (inlineLv[i] && (best == fields.size() || fields[i].Data.size() > fields[best].Data.size()))
+        best = i;
+    if (best == fields.size()) break;
+    inlineLv[best] = false;
+    size = rowSize();
+  }
+  if (size > Fmt->MaxRowSize) throw RecordTooLarge(size, Fmt->MaxRowSize);
+  for (size_t i : lvs) {
+    if (inlineLv[i])
+      fields[i].Data = LongValueInline(fields[i].Data);
+    else
+      fields[i].Data = StoreLongValue(st, i, fields[i].Data);
+  }
+  PackRow(*Fmt, d, fields, st.Buffers);
+}
+
 RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, std::vector<Value>* keys) {
   PrepareForWriting(st);
   const TableDef& d = st.Def;
   if (values.size() > d.Columns.size())
     throw UsageError("more values (" + std::to_string(values.size()) + ") than fields (" +
                      std::to_string(d.Columns.size()) + ")");
-  std::vector<StoredField> fields(d.Columns.size());
+  RowBuffers& buffers = st.Buffers;
+  std::vector<StoredField>& fields = buffers.Fields;
+  fields.resize(d.Columns.size());
   static const Value kNull;
   // AutoNumber (Long) fields left Null get the table's next number.
   uint32_t autoNumber = Get32(&(*Pages->Read(d.TdefPage))[Fmt->TdefOffAutoNumber]);
@@ -96,12 +136,12 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, s
     if ((c.Flags & 0x40) != 0) throw UnsupportedError("replication-ID AutoNumber fields are not supported");
     if ((c.Flags & 0x04) != 0 && c.Type == ColumnType::Long) {
       if (v.IsNull()) {
-        fields[i] = StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt, FileCodePage());
+        StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt, FileCodePage(), fields[i]);
         ++autoNumber;
         autoChanged = true;
         continue;
       }
-      fields[i] = StoreValue(c, v, CodePage, *Fmt, FileCodePage());
+      StoreValue(c, v, CodePage, *Fmt, FileCodePage(), fields[i]);
       uint32_t given = Get32(fields[i].Data.data());
       if (int32_t(given) > int32_t(autoNumber)) {
         autoNumber = given;
@@ -109,7 +149,7 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, s
       }
       continue;
     }
-    fields[i] = StoreValue(c, v, CodePage, *Fmt, FileCodePage());
+    StoreValue(c, v, CodePage, *Fmt, FileCodePage(), fields[i]);
   }
   if (keys) {
     // The values as stored (AutoNumbers assigned, text in its stored form)
@@ -128,33 +168,13 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, s
   std::vector<size_t> lvs;
   for (size_t i = 0; i < fields.size(); ++i)
     if (fields[i].LongValue && !fields[i].Null) lvs.push_back(i);
-  std::vector<bool> inlineLv(fields.size(), false);
-  auto rowSize = [&]() {
-    std::vector<StoredField> probe = fields;
-    for (size_t i : lvs) probe[i].Data.assign(inlineLv[i] ? 12 + fields[i].Data.size() : 12, 0);
-    return PackRow(*Fmt, d, probe).size();
-  };
-  for (size_t i : lvs) inlineLv[i] = fields[i].Data.size() <= Fmt->LvInlineMax;
-  size_t size = rowSize();
-  while (size > Fmt->MaxRowSize) {
-    size_t best = fields.size();
-    for (size_t i : lvs)
-      if (inlineLv[i] && (best == fields.size() || fields[i].Data.size() > fields[best].Data.size()))
-        best = i;
-    if (best == fields.size()) break;
-    inlineLv[best] = false;
-    size = rowSize();
+  if (lvs.empty()) {
+    PackRow(*Fmt, d, fields, buffers);
+    if (buffers.Row.size() > Fmt->MaxRowSize) throw RecordTooLarge(buffers.Row.size(), Fmt->MaxRowSize);
+  } else {
+    PlaceLongValues(st, lvs);
   }
-  if (size > Fmt->MaxRowSize)
-    throw UsageError("record is too large (" + std::to_string(size) + " bytes, at most " +
-                     std::to_string(Fmt->MaxRowSize) + ")");
-  for (size_t i : lvs) {
-    if (inlineLv[i])
-      fields[i].Data = LongValueInline(fields[i].Data);
-    else
-      fields[i].Data = StoreLongValue(st, i, fields[i].Data);
-  }
-  Bytes row = PackRow(*Fmt, d, fields);
+  const Bytes& row = buffers.Row;
   RowId rid = PlaceRow(st, row);
   if (autoChanged) Put32(&(*Pages->Read(d.TdefPage))[Fmt->TdefOffAutoNumber], autoNumber);
   SetRowCount(st, d.RowCount + 1);  // writes the TDEF page, with the AutoNumber counter
@@ -166,7 +186,7 @@ void Database::Impl::DeleteRow(TableState& st, RowId rid) {
   uint16_t n = DataPageRowCount(*Fmt, *pg);
   if (rid.Row >= n) throw CorruptError("row to delete does not exist");
   uint8_t* off = &(*pg)[Fmt->DataOffRowTable + 2u * rid.Row];
-  Put16(off, Get16(off) | 0xC000u);
+  Put16(off, Get16(off) | kRowDeletedFlag | kRowOverflowFlag);
   Pages->Write(rid.Page, *pg);
   SetRowCount(st, st.Def.RowCount > 0 ? st.Def.RowCount - 1 : 0);
 }
@@ -189,7 +209,7 @@ void TableWriter::AppendRow(const std::vector<Value>& values) {
       impl.Append(st, values);
       return;
     }
-    std::vector<Value> keys;
+    std::vector<Value>& keys = st.Buffers.Keys;
     RowId rid = impl.Append(st, values, &keys);
     impl.ChangeIndexes(st, &keys, rid, true);
   });

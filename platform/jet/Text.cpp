@@ -13,9 +13,12 @@ namespace {
 
 // UTF-8 to UTF-16; each invalid sequence becomes U+FFFD and clears *valid.
 std::u16string DecodeUtf8(std::string_view s, bool* valid) {
-  std::u16string out;
-  out.reserve(s.size());
+  // ASCII, the common case, is its own UTF-16.
   size_t i = 0;
+  while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
+  std::u16string out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   while (i < s.size()) {
     uint8_t c = uint8_t(s[i]);
     uint32_t cp = 0xFFFD;
@@ -164,13 +167,7 @@ const SingleByteChars& SingleByteCharsOf(int codePage) {
 }  // namespace
 
 std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
-  bool ascii = true;
-  for (char c : bytes)
-    if (uint8_t(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) return std::u16string(bytes.begin(), bytes.end());
+  if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
   // Text of every row passes here: valid UTF-8 and the bytes a code page maps
   // one to one are decoded here; anything else goes through iconv.
   if (codePage == kUtf8CodePage) {
@@ -225,22 +222,53 @@ std::u16string FromUcs2(const uint8_t* p, size_t n) {
   return s;
 }
 
-Bytes EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars) {
+namespace {
+
+uint16_t CodeUnit(char16_t c) { return c; }
+uint16_t CodeUnit(char c) { return static_cast<uint8_t>(c); }
+
+// Jet 4 text: "compressed" (FF FE, then one byte a character) when allowed and
+// every character lies in U+0001..U+00FF, else UCS-2.
+template <class Chars>
+void EncodeJet4TextInto(const Chars& s, bool allowCompression, size_t maxCompressChars, Bytes& out) {
   bool compress = allowCompression && s.size() > 2 && s.size() <= maxCompressChars;
   if (compress) {
-    for (char16_t c : s)
-      if (c == 0 || c > 0xFF) {
+    for (const auto c : s)
+      if (CodeUnit(c) == 0 || CodeUnit(c) > 0xFF) {
         compress = false;
         break;
       }
   }
-  if (!compress) return ToUcs2(s);
+  out.clear();
+  if (!compress) {
+    out.resize(s.size() * 2);
+    for (size_t i = 0; i < s.size(); ++i) Put16(&out[2 * i], CodeUnit(s[i]));
+    return;
+  }
+  out.reserve(s.size() + 2);
+  out.push_back(0xFF);
+  out.push_back(0xFE);
+  for (const auto c : s) out.push_back(static_cast<uint8_t>(CodeUnit(c)));
+}
+
+}  // namespace
+
+Bytes EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars) {
   Bytes b;
-  b.reserve(s.size() + 2);
-  b.push_back(0xFF);
-  b.push_back(0xFE);
-  for (char16_t c : s) b.push_back(uint8_t(c));
+  EncodeJet4TextInto(s, allowCompression, maxCompressChars, b);
   return b;
+}
+
+void EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars, Bytes& out) {
+  EncodeJet4TextInto(s, allowCompression, maxCompressChars, out);
+}
+
+void EncodeJet4Text(std::string_view ascii, bool allowCompression, size_t maxCompressChars, Bytes& out) {
+  EncodeJet4TextInto(ascii, allowCompression, maxCompressChars, out);
+}
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
 std::u16string DecodeJet4Text(const uint8_t* p, size_t n) {

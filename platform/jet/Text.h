@@ -28,6 +28,11 @@ std::u16string FromUcs2(const uint8_t* p, size_t n);
 // Stored Jet 4 text: FF FE + compressed bytes when `allowCompression` and the
 // text qualifies (3..maxCompressChars characters, all U+0001..U+00FF), else UCS-2.
 Bytes EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars);
+// The same into `out` (its room reused); the second form takes ASCII text.
+void EncodeJet4Text(std::u16string_view s, bool allowCompression, size_t maxCompressChars, Bytes& out);
+void EncodeJet4Text(std::string_view ascii, bool allowCompression, size_t maxCompressChars, Bytes& out);
+// True when every byte is below 0x80.
+bool IsAscii(std::string_view bytes);
 // Decodes stored Jet 4 text (compressed or not).
 std::u16string DecodeJet4Text(const uint8_t* p, size_t n);
 

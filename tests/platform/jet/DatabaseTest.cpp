@@ -466,9 +466,18 @@ TEST_F(JetDatabase, WriteFailureAtEveryPageWrite) {
     } else {
       EXPECT_EQ(posted, 0);
     }
-    // It also stays writable.
+    // It also stays writable, unless the write stopped between a catalogue
+    // row and its index entry: that is refused, naming the file, and left as it is.
     db.reset();
-    auto again = Database::Open(Path("f.mdb"));
+    std::unique_ptr<Database> again;
+    const std::string stopped = kztest::ReadFile(Path("f.mdb"));
+    try {
+      again = Database::Open(Path("f.mdb"));
+    } catch (const CorruptError& e) {
+      EXPECT_NE(std::string(e.what()).find("f.mdb: table 'MSys"), std::string::npos) << e.what();
+      EXPECT_TRUE(kztest::ReadFile(Path("f.mdb")) == stopped);
+      continue;
+    }
     if (again->HasTable("Orders")) again->DeleteTable("Orders");
     if (again->HasTable("Old")) again->DeleteTable("Old");
     again->CreateTable("Orders", AllTypesColumns());

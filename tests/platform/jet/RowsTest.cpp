@@ -81,6 +81,43 @@ TEST(JetRows, ConvertsValuesLikeDao) {
   EXPECT_EQ(Stored(ColumnType::Text, Value::Int(7), 20), Value::Utf8("7"));
 }
 
+// ANSI text in ASCII skips the conversion to UTF-16: what it stores is what
+// the same text given as UTF-16 stores, in both formats, compressed or not;
+// a field reused for the next value keeps nothing of the last one.
+TEST(JetRows, AsciiAnsiTextStoresAsItsUtf16Form) {
+  const std::string texts[] = {
+      "", "ab", "abc", "Name 1234", std::string(300, 'x'), std::string(4000, 'y'), std::string("a\0b", 3)};
+  StoredField reused = StoreValue(Col(ColumnType::Long), Value::Int(7), 1252, kJet4Format);
+  for (const JetFormat* f : {&kJet4Format, &kJet3Format}) {
+    for (const ColumnType type : {ColumnType::Text, ColumnType::Memo}) {
+      const ColumnDesc c = Col(type, type == ColumnType::Text ? 255 : 0);
+      for (const std::string& text : texts) {
+        SCOPED_TRACE(std::to_string(f->Version) + " " + ColumnTypeName(type) + " " +
+                     std::to_string(text.size()));
+        StoredField wide;
+        bool wideFits = true;
+        try {
+          wide = StoreValue(c, Value::Text(std::u16string(text.begin(), text.end())), 1252, *f);
+        } catch (const UsageError&) {
+          wideFits = false;
+        }
+        if (!wideFits) {
+          EXPECT_THROW(StoreValue(c, Value::Ansi(text), 1252, *f, 1252, reused), UsageError);
+          continue;
+        }
+        StoreValue(c, Value::Ansi(text), 1252, *f, 1252, reused);
+        EXPECT_EQ(reused.Data, wide.Data);
+        EXPECT_EQ(reused.Null, wide.Null);
+        EXPECT_EQ(reused.LongValue, wide.LongValue);
+      }
+    }
+  }
+  StoreValue(Col(ColumnType::Long), Value(), 1252, kJet4Format, 1252, reused);
+  EXPECT_TRUE(reused.Null);
+  EXPECT_FALSE(reused.LongValue);
+  EXPECT_TRUE(reused.Data.empty());
+}
+
 TEST(JetRows, RefusesValuesThatDoNotFit) {
   EXPECT_THROW(StoreValue(Col(ColumnType::Integer), Value::Int(32768), 1252, kJet4Format), UsageError);
   EXPECT_THROW(StoreValue(Col(ColumnType::Long), Value::Utf8("abc"), 1252, kJet4Format), UsageError);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "platform/jet/Bytes.h"
 #include "platform/jet/Database.h"
 #include "platform/jet/PageFile.h"
 #include "platform/jet/Pager.h"
@@ -142,29 +144,34 @@ TEST_F(JetTransaction, PagesATableTookLaterAreFreedWithIt) {
   }
 }
 
-// A commit whose write fails while the new pages go out leaves the file as it was.
-TEST_F(JetTransaction, ACommitFailingOnTheNewPagesLeavesTheFileAsItWas) {
+// A commit failing at any page write, among the new pages or the pages in use
+// (after the journal holds their old content), leaves the file as it was and
+// no journal.
+TEST_F(JetTransaction, ACommitFailingAtAnyWriteLeavesTheFileAsItWas) {
   const std::string path = MakeBase(40);
   const std::string before = kztest::ReadFile(path);
-  uint64_t fresh;
+  uint64_t commitWrites;
   {
     const std::string copy = Path("copy.mdb");
     kztest::WriteFile(copy, before);
     auto db = Database::Open(copy);
     db->BeginTransaction();
     ReplaceOrders(*db, 300);
+    const uint64_t start = db->DiskWrites();
     db->CommitTransaction();
-    fresh = (fs::file_size(copy) - before.size()) / 4096;
+    commitWrites = db->DiskWrites() - start;
+    ASSERT_GT((fs::file_size(copy) - before.size()) / 4096, 5u);
   }
-  ASSERT_GT(fresh, 5u);
-  for (uint64_t k = 0; k < fresh; ++k) {
+  ASSERT_GT(commitWrites, 10u);
+  for (uint64_t k = 0; k < commitWrites; ++k) {
     auto db = Database::Open(path);
     db->BeginTransaction();
     ReplaceOrders(*db, 300);
-    db->InjectWriteFailure(int64_t(k));
+    db->InjectWriteFailure(static_cast<int64_t>(k));
     EXPECT_THROW(db->CommitTransaction(), IoError);
     db.reset();
     ASSERT_TRUE(kztest::ReadFile(path) == before) << "failure at write " << k;
+    ASSERT_FALSE(fs::exists(path + "-journal")) << "failure at write " << k;
   }
 }
 
@@ -241,6 +248,86 @@ TEST_F(JetTransaction, ADamagedTableRefusesWritingAndNamesTheFileAndTable) {
 }
 
 // Opening fails with the reason, naming the file.
+// Damage a strict reader rejects, in the catalogue tables every run writes
+// to or in the table a run appends to, refuses the write before anything is
+// written, naming the file and the table.
+TEST_F(JetTransaction, ATargetAStrictReaderRejectsIsRefusedUntouched) {
+  const std::string path = MakeBase(20);
+  const std::string good = kztest::ReadFile(path);
+  const JetFormat& f = kJet4Format;
+  auto pageOf = [&](const std::string& bytes, uint32_t page) { return bytes.data() + size_t{page} * 4096; };
+  // The last data page of a table, and the table Orders' definition.
+  auto lastDataPage = [&](uint32_t tdef) {
+    uint32_t found = 0;
+    for (uint32_t p = 3; p < good.size() / 4096; ++p)
+      if (pageOf(good, p)[0] == 0x01 &&
+          Get32(reinterpret_cast<const uint8_t*>(pageOf(good, p)) + f.DataOffTdef) == tdef)
+        found = p;
+    return found;
+  };
+  uint32_t ordersTdef = 0;
+  RowId ordersFreeMap;
+  {
+    auto file = PageFile::OpenFile(path, false);
+    file->SetFormat(&f, 0);
+    Pager pager(*file);
+    for (uint32_t p = file->PageCount(); p-- > 4 && ordersTdef == 0;)
+      if ((*file->Read(p))[0] == 0x02) ordersTdef = p;
+    ordersFreeMap = ParseTableDef(pager, ordersTdef, 1252).FreeMap;
+  }
+  ASSERT_NE(ordersTdef, 0u);
+  // Flags the last row of a table's last data page deleted, its index entry kept.
+  auto dropLastRow = [&](std::string& bytes, uint32_t tdef) {
+    uint8_t* page = reinterpret_cast<uint8_t*>(bytes.data()) + size_t{lastDataPage(tdef)} * 4096;
+    uint8_t* offset = page + f.DataOffRowTable + 2u * (Get16(page + f.DataOffRowCount) - 1u);
+    Put16(offset, Get16(offset) | 0xC000u);
+  };
+  struct Damage {
+    const char* What;
+    std::function<void(std::string&)> Apply;
+    const char* Table;
+    bool AtOpen;  // refused by Open, else by OpenTable
+  };
+  const Damage cases[] = {
+      {"a catalogue row without its index entry", [&](std::string& b) { dropLastRow(b, 2); }, "'MSysObjects'",
+       true},
+      {"an access-control row without its index entry", [&](std::string& b) { dropLastRow(b, 3); },
+       "'MSysACEs'", true},
+      {"a free-space map listing a page past the end",
+       [&](std::string& b) {
+         uint8_t* holder = reinterpret_cast<uint8_t*>(b.data()) + size_t{ordersFreeMap.Page} * 4096;
+         const uint32_t start = Get16(holder + f.DataOffRowTable + 2u * ordersFreeMap.Row) & 0x1FFFu;
+         Put32(holder + start + 1, static_cast<uint32_t>(b.size() / 4096 + 64));
+         holder[start + 5] = 0x01;
+       },
+       "'Orders'", true},
+      {"a row count the rows do not have",
+       [&](std::string& b) {
+         uint8_t* tdef = reinterpret_cast<uint8_t*>(b.data()) + size_t{ordersTdef} * 4096;
+         Put32(tdef + f.TdefOffRowCount, 15512);
+       },
+       "'Orders'", false},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.What);
+    std::string bad = good;
+    d.Apply(bad);
+    kztest::WriteFile(path, bad);
+    try {
+      auto db = Database::Open(path);
+      EXPECT_FALSE(d.AtOpen) << "opened for writing";
+      db->BeginTransaction();
+      db->OpenTable("Orders");
+      ADD_FAILURE() << "opened the table for appending";
+    } catch (const CorruptError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(path), std::string::npos) << m;
+      EXPECT_NE(m.find(d.Table), std::string::npos) << m;
+    }
+    EXPECT_TRUE(kztest::ReadFile(path) == bad);
+  }
+}
+
 TEST_F(JetTransaction, OpenFailuresSayWhy) {
   const std::string path = MakeBase(1);
   auto holder = Database::Open(path);
