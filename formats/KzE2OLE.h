@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ExportDS_Run.h"
 #include "platform/dao/Dao.h"
@@ -136,7 +137,16 @@ class TKzExportToAccess : public TKzExportToADODOA {
   void AppendRecord() override;
   void SetFieldValue(int index, bde::TField* field, const std::string& text) override;
   void PostRecord() override;
+  // Also lists the run's import errors in the table <TableName>_ImportErrors
+  // (Error, Field, Row; created when missing).
   void CommitData() override;
+
+  // The values of the run that their fields could not hold (a date before
+  // year 100 or after 9999, a number beyond the field type's range): each
+  // left empty in its row and listed in ImportErrorsTableName() (a new table
+  // drops the list of its predecessor).
+  size_t ImportErrorCount() const { return importErrors_.size(); }
+  std::string ImportErrorsTableName() const;
 
   // ---- Published property ----
   TMSAccessVersion MSAccessVersion() const { return msAccessVersion_; }
@@ -150,6 +160,15 @@ class TKzExportToAccess : public TKzExportToADODOA {
  private:
   // The index of TableName among the database's tables, -1 when absent.
   int FindTable(const std::string& tableName);
+  // Assigns a value to a field of the row being added; a value the field
+  // cannot hold leaves it Null and is listed as an import error.
+  void AssignValue(const dao::OleRef<dao::Field>& daoField, const rtl::Variant& value);
+  void WriteImportErrors();
+
+  struct ImportError {
+    std::string Field;  // the field's name
+    int Row;            // the record's number in the run, from 1
+  };
 
   TMSAccessVersion msAccessVersion_ = avAuto;
   dao::OleRef<dao::DBEngine> daoEngine_;
@@ -159,6 +178,7 @@ class TKzExportToAccess : public TKzExportToADODOA {
   // commit; and whether it did.
   std::string createdFile_;
   bool committed_ = false;
+  std::vector<ImportError> importErrors_;
 };
 
 }  // namespace kz

@@ -1,9 +1,11 @@
 // KzE2OLE: TKzExportToAccess, the hooks of the Access writer over DAO.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/KzE2OLE.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr const char* kEngine36 = "DAO.DBEngine.36";
 constexpr const char* kEngine35 = "DAO.DBEngine.35";
+// The Error of a value the field could not hold, as Access's import words it.
+constexpr const char* kImportErrorText = "Type Conversion Failure";
 
 // Tries the steps in order and answers the first engine obtained; the
 // failure of the last step is raised.
@@ -62,6 +66,31 @@ std::string UniqueColumnName(const std::string& name, std::vector<std::string>& 
   for (int n = 2; taken(result); ++n) result = name + "_" + std::to_string(n);
   usedNames.push_back(result);
   return result;
+}
+
+// Whether the engine keeps index keys for fields of this DAO type.
+bool IsKeyType(int32_t type) {
+  switch (type) {
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+    case dao::dbCurrency:
+    case dao::dbSingle:
+    case dao::dbDouble:
+    case dao::dbDate:
+    case dao::dbText:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number of fields of the source table's primary key (0 when it has none).
+int PrimaryKeyFieldCount(const bde::TDataSet* dataSet) {
+  int count = 0;
+  for (int i = 0; dataSet != nullptr && i < dataSet->FieldCount(); ++i)
+    if (dataSet->Fields(i)->IsIndexField()) ++count;
+  return count;
 }
 
 }  // namespace
@@ -205,6 +234,7 @@ void TKzExportToAccess::OpenDatabaseFile(const std::string& fileName) {
   TKzExportToADODOA::OpenDatabaseFile(fileName);
   createdFile_.clear();
   committed_ = false;
+  importErrors_.clear();
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec)) {
     if (Password().empty()) {
@@ -238,12 +268,20 @@ bool TKzExportToAccess::CanAppendToTable(const std::string& tableName) {
 void TKzExportToAccess::DeleteTable(const std::string& tableName) {
   TKzExportToADODOA::DeleteTable(tableName);
   if (FindTable(tableName) >= 0) daoDatabase_->TableDefs()->Delete(tableName);
+  // The import errors of the table's earlier contents go with them.
+  const std::string errorsName = tableName + "_ImportErrors";
+  if (FindTable(errorsName) >= 0) daoDatabase_->TableDefs()->Delete(errorsName);
 }
 
 void TKzExportToAccess::CreateTable() {
   TKzExportToADODOA::CreateTable();
   const dao::OleRef<dao::TableDef> tableDef = daoDatabase_->CreateTableDef(TableName(), 0, "", "");
   std::vector<std::string> usedNames;
+  // The source's primary key, when every field of it is a column here of a
+  // type that can be a key: the fields' names in key (source) order.
+  std::vector<std::pair<int, std::string>> keyFields;
+  bool keyKept = true;
+  const bde::TDataSet* keySource = nullptr;
   for (int i = 0; i < Columns()->Count(); ++i) {
     TKzEColumn* column = Columns()->Items(i);
     if (!column->Visible()) continue;
@@ -272,9 +310,27 @@ void TKzExportToAccess::CreateTable() {
       if (!Options().Contains(soFieldMask))
         type = DaoFieldType(field != nullptr ? field->DataType() : CellTypeFieldType(cellType));
       fieldDef = tableDef->CreateField(name, type, column->Width());
+      // An autoincrement field counts on in Access: an AutoNumber keeping the
+      // source's numbers.
+      if (type == dao::dbLong && field != nullptr && field->DataType() == bde::ftAutoInc)
+        fieldDef->SetAttributes(dao::dbAutoIncrField);
     }
     fieldDef->SetRequired(Engine()->IsColumnRequired(column));
+    if (field != nullptr && field->IsIndexField()) {
+      keySource = field->DataSet();
+      keyKept = keyKept && IsKeyType(fieldDef->Type());
+      keyFields.emplace_back(field->Index(), name);
+    }
     tableDef->Fields()->Append(fieldDef);
+  }
+  if (keyKept && !keyFields.empty() &&
+      static_cast<int>(keyFields.size()) == PrimaryKeyFieldCount(keySource)) {
+    std::sort(keyFields.begin(), keyFields.end());
+    const dao::OleRef<dao::Index> primaryKey = tableDef->CreateIndex("PrimaryKey");
+    primaryKey->SetPrimary(true);
+    for (const auto& [position, name] : keyFields)
+      primaryKey->Fields()->Append(primaryKey->CreateField(name));
+    tableDef->Indexes()->Append(primaryKey);
   }
   daoDatabase_->TableDefs()->Append(tableDef);
 }
@@ -298,13 +354,24 @@ void TKzExportToAccess::SetFieldValue(int index, bde::TField* field, const std::
   } else if (value != nullptr && !HoldsText(daoField->Type())) {
     // The number, date or Boolean itself: no text to read back in the
     // run's formats (a two-digit year would lose its century).
-    daoField->SetValue(*value);
+    AssignValue(daoField, *value);
   } else if (IsBinaryBlob(field) ||
              (field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
     daoField->SetValue(rtl::Variant::FromBytes(text));
   } else {
-    daoField->SetValue(rtl::Variant(text));
+    AssignValue(daoField, rtl::Variant(text));
+  }
+}
+
+void TKzExportToAccess::AssignValue(const dao::OleRef<dao::Field>& daoField, const rtl::Variant& value) {
+  try {
+    daoField->SetValue(value);
+  } catch (const dao::EFieldOverflow& overflow) {
+    // As Access's import does: the row keeps the field empty, and the value
+    // is listed among the import errors.
+    daoField->SetValue(rtl::Variant::Null());
+    importErrors_.push_back({daoField->Name(), Statistic()->TotalCount()});
   }
 }
 
@@ -313,8 +380,33 @@ void TKzExportToAccess::PostRecord() {
   daoRecordset_->Update(dao::dbUpdateRegular, false);
 }
 
+std::string TKzExportToAccess::ImportErrorsTableName() const { return TableName() + "_ImportErrors"; }
+
+void TKzExportToAccess::WriteImportErrors() {
+  if (importErrors_.empty()) return;
+  const std::string name = ImportErrorsTableName();
+  if (FindTable(name) < 0) {
+    const dao::OleRef<dao::TableDef> tableDef = daoDatabase_->CreateTableDef(name, 0, "", "");
+    tableDef->Fields()->Append(tableDef->CreateField("Error", dao::dbText, 255));
+    tableDef->Fields()->Append(tableDef->CreateField("Field", dao::dbText, 255));
+    tableDef->Fields()->Append(tableDef->CreateField("Row", dao::dbLong, 0));
+    daoDatabase_->TableDefs()->Append(tableDef);
+  }
+  const dao::OleRef<dao::Recordset> errors =
+      daoDatabase_->OpenRecordset(name, dao::dbOpenTable, 0, dao::dbPessimistic);
+  for (const ImportError& error : importErrors_) {
+    errors->AddNew();
+    errors->Fields(0)->SetValue(rtl::Variant(std::string(kImportErrorText)));
+    errors->Fields(1)->SetValue(rtl::Variant(error.Field));
+    errors->Fields(2)->SetValue(rtl::Variant(static_cast<int64_t>(error.Row)));
+    errors->Update(dao::dbUpdateRegular, false);
+  }
+  errors->Close();
+}
+
 void TKzExportToAccess::CommitData() {
   TKzExportToADODOA::CommitData();
+  WriteImportErrors();
   daoDatabase_->CommitTrans();
   committed_ = true;
 }

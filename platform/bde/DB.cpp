@@ -41,7 +41,8 @@ TField::TField(TDataSet* dataSet, int index, const FieldDesc& desc)
       dataType_(desc.DataType),
       size_(desc.Size),
       required_(desc.Required),
-      readOnly_(desc.ReadOnly) {}
+      readOnly_(desc.ReadOnly),
+      indexField_(desc.PrimaryKey) {}
 
 TField::~TField() = default;
 

@@ -22,6 +22,7 @@ struct FieldDesc {
   int Precision = 0;  // BCD digits; 0 = not applicable
   bool Required = false;
   bool ReadOnly = false;
+  bool PrimaryKey = false;  // one of the fields of the table's primary key
 };
 
 // The value of one field of the current record.

@@ -6,6 +6,7 @@
 //   /dbp:PASSWORD the target database's password; the environment variable
 //                 KZ_MDB_PASSWORD, when set, takes its place (a command line
 //                 is visible to other users)
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,6 +26,13 @@ bool ParseDatabasePassword(const std::string& argument, std::string& password) {
   if (rtl::UpperCase(argument.substr(0, 5)) != "/DBP:") return false;
   password = argument.substr(5);
   return true;
+}
+
+// The line said after a run that left values empty.
+std::string ImportErrorsWarning(size_t errors, const std::string& tableName) {
+  return "Warning: " + std::to_string(errors) + (errors == 1 ? " value" : " values") +
+         " of the table did not fit its field and " + (errors == 1 ? "was" : "were") +
+         " left empty; the table " + tableName + " lists " + (errors == 1 ? "it" : "them") + ".\n";
 }
 
 }  // namespace
@@ -55,6 +63,11 @@ int main(int argc, char** argv) {
     // An existing database is opened by the engine of its version; new
     // databases are Access 2000 files.
     if (jet::Database::FileVersion(access.FileName()) == 3) access.SetMSAccessVersion(kz::avAccess97);
+  };
+  program.Finished = [](kz::TKzExportBaseComponent& exporter) {
+    const auto& access = static_cast<const kz::TKzExportToAccess&>(exporter);
+    if (const size_t errors = access.ImportErrorCount(); errors > 0)
+      std::fputs(ImportErrorsWarning(errors, access.ImportErrorsTableName()).c_str(), stderr);
   };
   return kz::RunConverter(argc, argv, program);
 }

@@ -85,6 +85,8 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
     } else if (exporter->Statistic()->Result() == erCanceled) {
       std::fputs((exporter->GetLanguageString(msgExportCanceled) + "\n").c_str(), stderr);
       exitCode = 1;
+    } else if (program.Finished) {
+      program.Finished(*exporter);
     }
   }
   table->Close();

@@ -39,6 +39,9 @@ struct ConverterProgram {
   // Per-program settings made after FileName; args are the arguments
   // without the program name. May be empty.
   std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;
+  // Called after a run that succeeded, to print the program's own warnings
+  // on standard error. May be empty.
+  std::function<void(TKzExportBaseComponent&)> Finished;
 };
 
 // "NAME VERSION" and a line break, as --version prints it.

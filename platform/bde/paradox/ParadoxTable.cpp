@@ -219,6 +219,9 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
                               " does not match its fields (" + std::to_string(offset) + ")");
 
   for (size_t i = 0; i < fieldCount; ++i) fields_.push_back(DescribeColumn(columns_[i], std::move(names[i])));
+  // A keyed table's key is its first fields, as many as the header says.
+  if (header_.FileType == 0)
+    for (size_t i = 0; i < fieldCount && i < header_.KeyFields; ++i) fields_[i].PrimaryKey = true;
 }
 
 FieldDesc ParadoxTable::DescribeColumn(const ParadoxColumn& c, std::string name) const {
