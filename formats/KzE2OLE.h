@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ExportDS_Run.h"
@@ -152,6 +153,12 @@ class TKzExportToAccess : public TKzExportToADODOA {
   TMSAccessVersion MSAccessVersion() const { return msAccessVersion_; }
   void SetMSAccessVersion(TMSAccessVersion value) { msAccessVersion_ = value; }
 
+  // A database the caller opened for several runs (the tables of a folder):
+  // each run writes its table into it, inside the caller's transaction, and
+  // neither commits nor closes it; FileName only names it in messages.
+  // Empty (the default): each run opens FileName itself.
+  void SetSharedDatabase(dao::OleRef<dao::Database> database) { sharedDatabase_ = std::move(database); }
+
   // The automation references of the run (for inspection).
   const dao::OleRef<dao::DBEngine>& DaoEngine() const { return daoEngine_; }
   const dao::OleRef<dao::Database>& DaoDatabase() const { return daoDatabase_; }
@@ -179,6 +186,7 @@ class TKzExportToAccess : public TKzExportToADODOA {
   std::string createdFile_;
   bool committed_ = false;
   std::vector<ImportError> importErrors_;
+  dao::OleRef<dao::Database> sharedDatabase_;
 };
 
 }  // namespace kz

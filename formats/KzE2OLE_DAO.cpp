@@ -216,7 +216,7 @@ void TKzExportToAccess::DisconnectEngine() {
     failure = std::current_exception();
   }
   try {
-    if (!daoDatabase_.Empty()) daoDatabase_->Close();
+    if (!daoDatabase_.Empty() && sharedDatabase_.Empty()) daoDatabase_->Close();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
@@ -235,6 +235,10 @@ void TKzExportToAccess::OpenDatabaseFile(const std::string& fileName) {
   createdFile_.clear();
   committed_ = false;
   importErrors_.clear();
+  if (!sharedDatabase_.Empty()) {
+    daoDatabase_ = sharedDatabase_;
+    return;
+  }
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec)) {
     if (Password().empty()) {
@@ -407,6 +411,7 @@ void TKzExportToAccess::WriteImportErrors() {
 void TKzExportToAccess::CommitData() {
   TKzExportToADODOA::CommitData();
   WriteImportErrors();
+  if (!sharedDatabase_.Empty()) return;  // the caller commits
   daoDatabase_->CommitTrans();
   committed_ = true;
 }

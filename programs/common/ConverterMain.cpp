@@ -39,10 +39,34 @@ uintptr_t ReportAddress() {
 // exporter is freed (also when the run raised), then the table is closed
 // (normal path only) and freed (always).
 int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& program) {
+  if (program.ConvertSource) return program.ConvertSource(args);
+  std::unique_ptr<bde::TTable> table = OpenSourceTable(args[0], args, program);
+  // No output may replace a file of the table: the target is refused before
+  // anything is made, and every file the writer makes is checked again.
+  winapi::ClearSourceFiles();
+  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
+  winapi::CheckNotSourceFile(args[1]);
+
+  int exitCode = 0;
+  {
+    std::unique_ptr<TKzExportBaseComponent> exporter = program.CreateExporter();
+    PrepareExporter(*exporter, *table, args[1], program);
+    if (program.Configure) program.Configure(*exporter, args);
+    exporter->Execute();
+    exitCode = ReportRun(*exporter, program);
+  }
+  table->Close();
+  return exitCode;
+}
+
+}  // namespace
+
+std::unique_ptr<bde::TTable> OpenSourceTable(const std::string& path, const std::vector<std::string>& args,
+                                             const ConverterProgram& program) {
   auto table = std::make_unique<bde::TTable>(nullptr);
   std::string directory;
   std::string fileName;
-  SplitSourcePath(args[0], directory, fileName);
+  SplitSourcePath(path, directory, fileName);
   table->SetDatabaseName(directory);
   table->SetTableName(fileName);
 
@@ -56,44 +80,37 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
       table->SetTableCodePage(codePage);
   }
   table->Open();
-  // No output may replace a file of the table: the target is refused before
-  // anything is made, and every file the writer makes is checked again.
-  winapi::ClearSourceFiles();
-  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
-  winapi::CheckNotSourceFile(args[1]);
-
-  int exitCode = 0;
-  {
-    std::unique_ptr<TKzExportBaseComponent> exporter = program.CreateExporter();
-    // The progress display only where somebody watches it: on a terminal,
-    // where Ctrl-C cancels the run and drops what it wrote.
-    exporter->SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
-    exporter->SetKeepCanceledOutput(false);
-    exporter->SetAddTitle(true);
-    exporter->SetOptions(program.Options);
-    exporter->SetColumnSource(csDataSet);
-    exporter->SetDataSet(table.get());
-    exporter->SetFileName(args[1]);
-    if (program.Configure) program.Configure(*exporter, args);
-    exporter->Execute();
-    // A failed run is not a success: say why and end with exit code 1.
-    if (exporter->Statistic()->Result() == erFailed) {
-      const std::string line =
-          exporter->GetLanguageString(msgExportError) + ": " + exporter->LastErrorMessage() + "\n";
-      std::fputs(line.c_str(), stderr);
-      exitCode = 1;
-    } else if (exporter->Statistic()->Result() == erCanceled) {
-      std::fputs((exporter->GetLanguageString(msgExportCanceled) + "\n").c_str(), stderr);
-      exitCode = 1;
-    } else if (program.Finished) {
-      program.Finished(*exporter);
-    }
-  }
-  table->Close();
-  return exitCode;
+  return table;
 }
 
-}  // namespace
+void PrepareExporter(TKzExportBaseComponent& exporter, bde::TTable& table, const std::string& target,
+                     const ConverterProgram& program) {
+  // The progress display only where somebody watches it: on a terminal,
+  // where Ctrl-C cancels the run and drops what it wrote.
+  exporter.SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
+  exporter.SetKeepCanceledOutput(false);
+  exporter.SetAddTitle(true);
+  exporter.SetOptions(program.Options);
+  exporter.SetColumnSource(csDataSet);
+  exporter.SetDataSet(&table);
+  exporter.SetFileName(target);
+}
+
+int ReportRun(TKzExportBaseComponent& exporter, const ConverterProgram& program) {
+  // A failed run is not a success: say why and end with exit code 1.
+  if (exporter.Statistic()->Result() == erFailed) {
+    const std::string line =
+        exporter.GetLanguageString(msgExportError) + ": " + exporter.LastErrorMessage() + "\n";
+    std::fputs(line.c_str(), stderr);
+    return 1;
+  }
+  if (exporter.Statistic()->Result() == erCanceled) {
+    std::fputs((exporter.GetLanguageString(msgExportCanceled) + "\n").c_str(), stderr);
+    return 1;
+  }
+  if (program.Finished) program.Finished(exporter);
+  return 0;
+}
 
 std::string ProgramVersionLine(const ConverterProgram& program) {
   return program.ProgramName + " " KZ_VERSION "\n";
