@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
   kz::ConverterProgram program;
   program.ProgramName = "BASECONV";
   program.Description = "convert Paradox/dBase tables into MS Access database";
-  program.UsageLine =
-      "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]\n"
-      "BASECONV.EXE <folder> <target.mdb> [/a] [/p:password]";
+  program.UsageLine = "BASECONV.EXE <source.db(f)> <target.mdb> <table_name> [/p:password]";
   program.RequiredArguments = 3;
   program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions};
   program.CreateExporter = [] { return std::make_unique<kz::TKzExportToAccess>(); };
