@@ -186,6 +186,34 @@ TEST(BaseconvRealdata, KeysAndCountersAsJackcessAndMdbtoolsSeeThem) {
   ExpectJackcessAccepts(dir / "keys.mdb", "CUSTOMER");
 }
 
+// The folder of the paradoxdriver tables in one run: one database with a
+// table of each file, each holding its expected values; Jackcess accepts it.
+TEST(BaseconvRealdata, AFolderOfTablesBecomesOneDatabase) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveReaders()) GTEST_SKIP() << "mdbtools or Java (for the Jackcess check) missing";
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  env.UseLocale("C.UTF-8");
+  TempDir dir;
+  const fs::path folder = TestDataDir() / "tables" / "paradoxdriver" / "db";
+  const RunResult r = Baseconv({folder.string(), "db.mdb"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  std::vector<std::string> want;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (Lower(entry.path().extension().string()) == ".db") want.push_back(entry.path().stem().string());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(kztest::access::UserTables(dir / "db.mdb"), want);
+  for (const std::string& name : want) {
+    SCOPED_TRACE(name);
+    const fs::path csv = TestDataDir() / "tables" / "expected" / "paradoxdriver" / "db" / (name + ".csv");
+    ASSERT_TRUE(fs::exists(csv)) << csv;
+    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(),
+                                       (dir / "db.mdb").string(), name, csv.string(), "65001"});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+  ExpectJackcessAccepts(dir / "db.mdb", "ORDERS");
+}
+
 // Under a UTF-8 locale mdb-reader reads the Cyrillic and Chinese field
 // names and texts as the tables hold them.
 TEST(BaseconvRealdata, ScriptTablesKeepTheirNamesAndTextForMdbReader) {
