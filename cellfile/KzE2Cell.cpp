@@ -123,23 +123,23 @@ void TKzExportToCellFile::FreeDataEngine() {
 
 void TKzExportToCellFile::ConvertCurrentText() {
   const TCharacterSet set = CharacterSet();
-  if (set != csASCII_MSDOS && set != csEBCDIC) return;  // ANSI text stays as it is, uncopied
-  currentCell_.Text = ConvertCharacterSet(currentCell_.Text, set);
+  if (set != csASCII_MSDOS && set != csEBCDIC) return;  // ANSI text stays as it is, unmade and uncopied
+  std::string& text = currentCell_.MutableText();
+  text = ConvertCharacterSet(text, set);
 }
 
 void TKzExportToCellFile::DoGetCellParams(bde::TField* field) {
   if (!OnGetCellParams) return;
-  OnGetCellParams(this, field, currentCell_.Text, currentCell_.Font.get(), currentCell_.Alignment,
-                  currentCell_.Background, currentCell_.CellType);
+  std::string& text = currentCell_.MutableText();
+  const std::string before = text;
+  OnGetCellParams(this, field, text, currentCell_.Font.get(), currentCell_.Alignment, currentCell_.Background,
+                  currentCell_.CellType);
+  if (text != before) currentCell_.SetTextFromEvent();
 }
 
-const rtl::Variant* TKzExportToCellFile::CellValue(const std::string& text) const {
-  if (&text != &currentCell_.Text || currentCell_.Value.IsNullOrEmpty()) return nullptr;
-  return &currentCell_.Value;
-}
-
-bool TKzExportToCellFile::CellTextOmitted(const std::string& text) const {
-  return currentCell_.TextOmitted && CellValue(text) != nullptr;
+void TKzExportToCellFile::WriteCell(TKzECell& cell, int row, int col) {
+  WriteData(cell.Field, cell.CellType, row, col, cell.Text(), cell.Alignment, cell.Font.get(),
+            cell.Background);
 }
 
 void TKzExportToCellFile::GetFieldStr(bde::TField* field, std::string& text) {

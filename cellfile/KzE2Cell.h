@@ -17,30 +17,13 @@
 #include <string>
 
 #include "cellfile/CharacterSets.h"
+#include "engine/ExportDS_Cell.h"
 #include "engine/ExportDS_Run.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Streams.h"
 #include "platform/winapi/ReplacingFile.h"
 
 namespace kz {
-
-// The cell being built: header, footer, band, caption and record cells pass
-// through it, and OnGetCellParams receives its members by reference.
-struct TKzECellBuffer {
-  bde::TField* Field = nullptr;
-  std::string Text;
-  std::unique_ptr<vcl::TFont> Font;  // exists while the record loop runs
-  vcl::TAlignment Alignment = vcl::taLeftJustify;
-  vcl::TColor Background = vcl::clWhite;
-  TCellType CellType = ctString;
-  // The typed value of a number, date or time cell beside its text, so that
-  // writers need not read it back from the text; empty for other cells and
-  // when OnGetCellParams changed the text.
-  rtl::Variant Value;
-  // True when the text of a typed cell was not made, because the writer
-  // takes the value (WritesTypedValues): an empty Text is then no blank.
-  bool TextOmitted = false;
-};
 
 // Name of output file FileNumber of a split run: FileName itself for 0 or
 // less, else the number padded to three digits in front of the extension
@@ -101,6 +84,11 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   virtual void WriteRowBegin();
   // Flush check, then Statistic.CurrentRow + 1.
   virtual void WriteRowEnd();
+  // One cell of a record, with its typed value and its text made on demand.
+  // Base: WriteData with the cell's field, type, text and look; a writer that
+  // takes typed values overrides it and asks for the text only where it
+  // needs it.
+  virtual void WriteCell(TKzECell& cell, int row, int col);
   // One cell; Field and Font may be none. Base: Statistic.CurrentColumn := col.
   virtual void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
                          vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background);
@@ -129,14 +117,9 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   winapi::TReplacingFile* PendingFile() const { return pendingFile_.get(); }
   int TitleRowCount() const { return titleRowCount_; }
   int RecordsToExport() const { return recordsToExport_; }
-  TKzECellBuffer& CurrentCell() { return currentCell_; }
-  // The typed value of the cell being written when Text is the cell buffer's
-  // own text (the writer got it from the record loop) and a value goes with
-  // it; otherwise none, and the writer reads the text.
-  const rtl::Variant* CellValue(const std::string& text) const;
-  // True when Text is the cell buffer's own and was left unmade beside its
-  // value (TKzECellBuffer::TextOmitted).
-  bool CellTextOmitted(const std::string& text) const;
+  // The cell being built: header, footer, band, caption and record cells
+  // pass through it, and OnGetCellParams receives its members by reference.
+  TKzECell& CurrentCell() { return currentCell_; }
   // Flushes of the output file to the disk during the last record loop.
   int FlushCount() const { return flushCount_; }
 
@@ -150,14 +133,11 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   void WriteRecord(TKzECustomDataEngine* engine, TKzEColumns* columns, TKzEDataLevels* levels,
                    int recordNumber, int& recordRow);
 
-  // CurrentCell.Text converted by CharacterSet.
+  // CurrentCell's text converted by CharacterSet (made first when it is not).
   void ConvertCurrentText();
-  // OnGetCellParams on CurrentCell, when assigned.
+  // OnGetCellParams on CurrentCell, when assigned; a text it changes is
+  // recorded as the event's.
   void DoGetCellParams(bde::TField* field);
-  // True for a writer that writes number, date and time cells from their
-  // typed value alone (CellValue): such cells then get no text unless
-  // OnGetCellParams may read it.
-  virtual bool WritesTypedValues() const { return false; }
 
  private:
   int ComputeTitleRowCount();
@@ -182,7 +162,7 @@ class TKzExportToCellFile : public TKzExportBaseComponent {
   int recordsToExport_ = 0;
   int titleRowCount_ = 0;
   bool tableOpen_ = false;
-  TKzECellBuffer currentCell_;
+  TKzECell currentCell_;
 };
 
 }  // namespace kz

@@ -134,15 +134,12 @@ void TKzExportToCellFile::WriteLine(const std::string& line, int row, bool style
   WriteRowBegin();
   currentCell_.Background = vcl::clWhite;
   currentCell_.Alignment = vcl::taLeftJustify;
-  currentCell_.Text = line;
-  currentCell_.Field = nullptr;
-  currentCell_.Value = rtl::Variant();
+  currentCell_.StartText(line, ctString);
   if (styleColor) GetRowColor(colorRow, currentCell_.Background);
-  currentCell_.CellType = ctString;
   DoGetCellParams(nullptr);
   ConvertCurrentText();
   // Header and footer lines go to the second column.
-  WriteData(nullptr, currentCell_.CellType, row, 1, currentCell_.Text, currentCell_.Alignment,
+  WriteData(nullptr, currentCell_.CellType, row, 1, currentCell_.Text(), currentCell_.Alignment,
             currentCell_.Font.get(), currentCell_.Background);
   WriteRowEnd();
 }

@@ -18,6 +18,13 @@ std::string ValueText(const rtl::Variant& value) {
   return value.IsNullOrEmpty() ? std::string() : value.AsString();
 }
 
+// The value of a computed cell that goes beside its text: a number or date
+// of a typed cell.
+rtl::Variant TypedComputedValue(TCellType cellType, rtl::Variant value) {
+  if (IsTypedCell(cellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime)) return value;
+  return {};
+}
+
 }  // namespace
 
 void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns* columns) {
@@ -46,21 +53,18 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
         TKzEColumnBand* band = bands->Items(b);
         // A visible column of band b starts the run, so the span is at least 1.
         const int span = std::max(columns->GetBandSpan(b, i), 1);
-        currentCell_.Field = nullptr;
-        currentCell_.Value = rtl::Variant();
+        currentCell_.StartText(band->Caption(), ctString);
         currentCell_.Background = band->Color();
         currentCell_.Font->Assign(*band->Font());
         currentCell_.Alignment = band->Alignment();
-        currentCell_.Text = band->Caption();
         GetRowColor(titleRow + 1, currentCell_.Background);
-        currentCell_.CellType = ctString;
         DoGetCellParams(nullptr);
         ConvertCurrentText();
         if (reversed)
-          WriteData(nullptr, currentCell_.CellType, p, titleRow, currentCell_.Text, currentCell_.Alignment,
+          WriteData(nullptr, currentCell_.CellType, p, titleRow, currentCell_.Text(), currentCell_.Alignment,
                     currentCell_.Font.get(), currentCell_.Background);
         else
-          WriteMergedTitle(currentCell_.CellType, titleRow, p, span, currentCell_.Text,
+          WriteMergedTitle(currentCell_.CellType, titleRow, p, span, currentCell_.Text(),
                            currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
         i += span;
         p += span;
@@ -82,17 +86,14 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
     TKzEColumn* column = columns->Items(i);
     if (!column->Visible()) continue;
     TKzEColumnTitle* title = column->Title();
-    currentCell_.Field = nullptr;
-    currentCell_.Value = rtl::Variant();
+    currentCell_.StartText(CaptionOf(column, useFieldName), ctString);
     currentCell_.Background = title->Color();
     currentCell_.Font->Assign(*title->Font());
     currentCell_.Alignment = title->Alignment();
-    currentCell_.Text = CaptionOf(column, useFieldName);
     GetRowColor(titleRow + 1, currentCell_.Background);
-    currentCell_.CellType = ctString;
     DoGetCellParams(nullptr);
     ConvertCurrentText();
-    WriteData(nullptr, currentCell_.CellType, rowOf(titleRow, p), colOf(titleRow, p), currentCell_.Text,
+    WriteData(nullptr, currentCell_.CellType, rowOf(titleRow, p), colOf(titleRow, p), currentCell_.Text(),
               currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
     ++p;
   }
@@ -116,46 +117,32 @@ void TKzExportToCellFile::WriteTitles(TKzECustomDataEngine* engine, TKzEColumns*
 }
 
 void TKzExportToCellFile::FillRecordCell(TKzECustomDataEngine* engine, TKzEColumn* column, int recordNumber) {
-  currentCell_.Field = nullptr;
-  currentCell_.Value = rtl::Variant();
-  currentCell_.TextOmitted = false;
+  bde::TField* field = nullptr;
   if (column->ColumnKind() == ckField && engine->IsDataRecord(recordNumber - 1))
-    currentCell_.Field = engine->FindField(column);
-
-  if (currentCell_.Field != nullptr) {
-    currentCell_.CellType = FieldCellType(currentCell_.Field, BlankIfZero());
-    const bool typed = IsTypedCell(currentCell_.CellType) && !currentCell_.Field->IsNull();
-    if (typed) currentCell_.Value = currentCell_.Field->Value();
-    if (typed && WritesTypedValues() && !OnGetCellParams) {
-      currentCell_.Text.clear();  // the value is the cell: no text to make
-      currentCell_.TextOmitted = true;
-      return;
-    }
-    GetFieldStr(currentCell_.Field, currentCell_.Text);
+    field = engine->FindField(column);
+  if (field != nullptr) {
+    // The text is made only when a writer or the event asks for it.
+    currentCell_.StartField(field, FieldCellType(field, BlankIfZero()), this);
     return;
   }
   switch (column->ColumnKind()) {
     case ckConstant:
-      currentCell_.Text = column->FieldName();
-      currentCell_.CellType = column->DataType();
+      currentCell_.StartText(column->FieldName(), column->DataType());
       break;
     case ckSysVar: {
       rtl::Variant value;
       SystemVariableValue(column->FieldName(), value);
-      currentCell_.Text = ValueText(value);
-      currentCell_.CellType = column->DataType();
-      if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
-        currentCell_.Value = value;
+      const TCellType cellType = column->DataType();
+      currentCell_.StartText(ValueText(value), cellType, TypedComputedValue(cellType, std::move(value)));
       break;
     }
     default: {
       rtl::Variant value;
       engine->GetFieldValue(column, value);
-      currentCell_.Text = ValueText(value);
-      currentCell_.CellType =
-          ValueCellType(engine->GetColumnDataType(column), rtl::Variant(currentCell_.Text), BlankIfZero());
-      if (IsTypedCell(currentCell_.CellType) && (value.IsNumeric() || value.Kind() == rtl::vtDateTime))
-        currentCell_.Value = value;
+      std::string text = ValueText(value);
+      const TCellType cellType =
+          ValueCellType(engine->GetColumnDataType(column), rtl::Variant(text), BlankIfZero());
+      currentCell_.StartText(std::move(text), cellType, TypedComputedValue(cellType, std::move(value)));
       break;
     }
   }
@@ -190,24 +177,19 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
     GetRowColor(colorRow, currentCell_.Background);
     if (OnGetCellParams) {
       Statistic()->SetCurrentColumn(i);
-      // A text the event changes is the user's: its value goes with it.
-      const std::string before = currentCell_.Value.IsNullOrEmpty() ? std::string() : currentCell_.Text;
+      // A text the event changes is the user's: the writer takes it in place of the value.
       DoGetCellParams(currentCell_.Field);
-      if (!currentCell_.Value.IsNullOrEmpty() && currentCell_.Text != before)
-        currentCell_.Value = rtl::Variant();
     }
     ConvertCurrentText();
 
     switch (layout) {
       case elReversedColumnar:
-        WriteData(currentCell_.Field, currentCell_.CellType, p, Statistic()->CurrentRow(), currentCell_.Text,
-                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
+        WriteCell(currentCell_, p, Statistic()->CurrentRow());
         break;
       case elTabularForm:
         WriteRowBegin();
         WriteTabularCaption(column, recordRow);
-        WriteData(currentCell_.Field, currentCell_.CellType, recordRow, titleRowCount_, currentCell_.Text,
-                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
+        WriteCell(currentCell_, recordRow, titleRowCount_);
         WriteRowEnd();
         ++recordRow;
         break;
@@ -215,8 +197,7 @@ void TKzExportToCellFile::WriteRecord(TKzECustomDataEngine* engine, TKzEColumns*
         // The engine may set per-cell attributes after the event.
         engine->GetCellParams(Statistic()->CurrentRow() - firstDataRow + 1, p, currentCell_.Alignment,
                               currentCell_.Font.get(), currentCell_.Background);
-        WriteData(currentCell_.Field, currentCell_.CellType, Statistic()->CurrentRow(), p, currentCell_.Text,
-                  currentCell_.Alignment, currentCell_.Font.get(), currentCell_.Background);
+        WriteCell(currentCell_, Statistic()->CurrentRow(), p);
         break;
     }
     ++p;

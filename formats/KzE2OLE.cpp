@@ -34,6 +34,9 @@ void TKzExportToADODOA::CreateTable() {}
 void TKzExportToADODOA::OpenTable() {}
 void TKzExportToADODOA::AppendRecord() {}
 void TKzExportToADODOA::SetFieldValue(int, bde::TField*, const std::string&) {}
+void TKzExportToADODOA::SetCellValue(int index, TKzECell& cell) {
+  SetFieldValue(index, cell.Field, cell.Text());
+}
 void TKzExportToADODOA::PostRecord() {}
 void TKzExportToADODOA::CommitData() {}
 
@@ -48,10 +51,10 @@ void TKzExportToADODOA::ExportData() {
   if (engine == nullptr) throw rtl::EInvalidOp("Access export started without a data engine");
 
   ConnectEngine();
-  cellFont_ = std::make_unique<vcl::TFont>();
+  cell_.Font = std::make_unique<vcl::TFont>();
   const auto release = [this] {
     currentColumn_ = nullptr;
-    cellFont_.reset();
+    cell_.Font.reset();
     DisconnectEngine();
   };
   // The error that stopped the run is the one reported; one raised while
@@ -108,10 +111,9 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* engine) {
       for (int i = 0; i < Columns()->Count(); ++i) {
         TKzEColumn* column = Columns()->Items(i);
         if (!column->Visible()) continue;
-        bde::TField* field = nullptr;
-        const std::string& text = CellText(engine, column, field);
+        TKzECell& cell = FillCell(engine, column);
         currentColumn_ = column;
-        SetFieldValue(statistic.CurrentColumn(), field, text);
+        SetCellValue(statistic.CurrentColumn(), cell);
         currentColumn_ = nullptr;
         statistic.SetCurrentColumn(statistic.CurrentColumn() + 1);
       }
@@ -125,11 +127,6 @@ void TKzExportToADODOA::WriteRecordLoop(TKzECustomDataEngine* engine) {
   }
 }
 
-const rtl::Variant* TKzExportToADODOA::CellValue(const std::string& text) const {
-  if (&text != &cellText_ || cellValue_.IsNullOrEmpty()) return nullptr;
-  return &cellValue_;
-}
-
 namespace {
 
 bool IsTypedValue(const rtl::Variant& value) {
@@ -138,42 +135,40 @@ bool IsTypedValue(const rtl::Variant& value) {
 
 }  // namespace
 
-const std::string& TKzExportToADODOA::CellText(TKzECustomDataEngine* engine, TKzEColumn* column,
-                                               bde::TField*& field) {
-  field = nullptr;
-  cellValue_ = rtl::Variant();
+TKzECell& TKzExportToADODOA::FillCell(TKzECustomDataEngine* engine, TKzEColumn* column) {
+  bde::TField* field = nullptr;
   if (column->ColumnKind() == ckField && engine->IsDataRecord(Statistic()->TotalCount() - 1))
     field = engine->FindField(column);
-  std::string text;
   if (field != nullptr) {
-    GetFieldStr(field, text);
-    if (!field->IsBlob() && !field->IsNull()) {
-      rtl::Variant value = field->Value();
-      if (IsTypedValue(value)) cellValue_ = std::move(value);
-    }
+    cell_.StartField(field, FieldTypeCellType(field->DataType()), this);
   } else if (column->ColumnKind() == ckConstant) {
-    text = column->FieldName();
+    cell_.StartText(column->FieldName(), column->DataType());
   } else {
     rtl::Variant value;
     if (column->ColumnKind() == ckSysVar)
       SystemVariableValue(column->FieldName(), value);
     else
       engine->GetFieldValue(column, value);
-    text = value.AsString();
-    if (IsTypedValue(value)) cellValue_ = std::move(value);
+    std::string text = value.AsString();
+    if (!IsTypedValue(value)) value = rtl::Variant();
+    cell_.StartText(std::move(text), column->DataType(), std::move(value));
   }
   if (OnGetCellParams) {
     vcl::TColor background = column->Color();
-    cellFont_->Assign(*column->Font());
+    cell_.Font->Assign(*column->Font());
     vcl::TAlignment alignment = column->Alignment();
     TCellType cellType = column->DataType();
+    std::string& text = cell_.MutableText();
     const std::string before = text;
-    OnGetCellParams(this, field, text, cellFont_.get(), alignment, background, cellType);
+    OnGetCellParams(this, field, text, cell_.Font.get(), alignment, background, cellType);
     // A text the event changes is the user's: the value no longer goes with it.
-    if (text != before) cellValue_ = rtl::Variant();
+    if (text != before) cell_.SetTextFromEvent();
   }
-  cellText_ = ConvertText(text);
-  return cellText_;
+  if (CharacterSet() != csANSI_WINDOWS) {
+    std::string& text = cell_.MutableText();
+    text = ConvertText(text);
+  }
+  return cell_;
 }
 
 }  // namespace kz

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ExportDS_Cell.h"
 #include "engine/ExportDS_Run.h"
 #include "platform/dao/Dao.h"
 #include "platform/rtl/Variant.h"
@@ -56,6 +57,11 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   // Index: position of the column among the visible columns; Field: the
   // column's field for this record, or none.
   virtual void SetFieldValue(int index, bde::TField* field, const std::string& text);
+  // The cell of a visible column for the current record, with its typed
+  // value and its text made on demand. Base: SetFieldValue with the cell's
+  // field and text; a writer that takes typed values overrides it and asks
+  // for the text only where it needs it.
+  virtual void SetCellValue(int index, TKzECell& cell);
   virtual void PostRecord();
   // After the last record of a run that was not cancelled: makes the run's
   // changes permanent (a run that stops before leaves the database as it was).
@@ -71,20 +77,16 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
 
  protected:
   // The font handed to OnGetCellParams; exists only while the body runs.
-  vcl::TFont* CellFont() const { return cellFont_.get(); }
+  vcl::TFont* CellFont() const { return cell_.Font.get(); }
   // The column whose value SetFieldValue is writing; none outside the loop.
   TKzEColumn* CurrentColumn() const { return currentColumn_; }
   // Text converted by CharacterSet (OEM or EBCDIC; ANSI unchanged).
   std::string ConvertText(const std::string& text) const;
-  // The typed value (a number, date or Boolean) of the cell SetFieldValue is
-  // writing when Text is the cell's own text and OnGetCellParams left it as
-  // it was; otherwise none, and the text is what the cell holds.
-  const rtl::Variant* CellValue(const std::string& text) const;
 
  private:
-  // The text of a visible column for the current record (kept in cellText_,
-  // its typed value in cellValue_), and its field.
-  const std::string& CellText(TKzECustomDataEngine* engine, TKzEColumn* column, bde::TField*& field);
+  // The cell of a visible column for the current record: its field, typed
+  // value and (made on demand) text, through OnGetCellParams.
+  TKzECell& FillCell(TKzECustomDataEngine* engine, TKzEColumn* column);
   // Steps the data engine through the records (position saved and given
   // back, controls disabled meanwhile, also when a record fails).
   void WriteRecords(TKzECustomDataEngine* engine);
@@ -93,10 +95,8 @@ class TKzExportToADODOA : public TKzExportBaseComponent {
   bool useCurrentInstance_ = false;
   std::string userName_;
   std::string password_;
-  std::unique_ptr<vcl::TFont> cellFont_;
   TKzEColumn* currentColumn_ = nullptr;
-  std::string cellText_;
-  rtl::Variant cellValue_;
+  TKzECell cell_;
 };
 
 // DAO field type (dbText, dbLong, ...) of a source field type.
@@ -137,6 +137,9 @@ class TKzExportToAccess : public TKzExportToADODOA {
   void OpenTable() override;
   void AppendRecord() override;
   void SetFieldValue(int index, bde::TField* field, const std::string& text) override;
+  // A number, date or Boolean goes in as its typed value, its text unmade;
+  // everything else as SetFieldValue writes it.
+  void SetCellValue(int index, TKzECell& cell) override;
   void PostRecord() override;
   // Also lists the run's import errors in the table <TableName>_ImportErrors
   // (Error, Field, Row; created when missing).
@@ -176,6 +179,8 @@ class TKzExportToAccess : public TKzExportToADODOA {
     std::string Field;  // the field's name
     int Row;            // the record's number in the run, from 1
   };
+  // A cell's text (and its typed value beside it, or none) into field Index.
+  void StoreText(int index, bde::TField* field, const std::string& text, const rtl::Variant* value);
 
   TMSAccessVersion msAccessVersion_ = avAuto;
   dao::OleRef<dao::DBEngine> daoEngine_;

@@ -351,13 +351,30 @@ void TKzExportToAccess::AppendRecord() {
 
 void TKzExportToAccess::SetFieldValue(int index, bde::TField* field, const std::string& text) {
   TKzExportToADODOA::SetFieldValue(index, field, text);
+  StoreText(index, field, text, nullptr);
+}
+
+void TKzExportToAccess::SetCellValue(int index, TKzECell& cell) {
+  const rtl::Variant* value = cell.TypedValue();
+  // Blank-if-zero decides by the text, so that text is made.
+  if (value != nullptr && !BlankIfZero()) {
+    const dao::OleRef<dao::Field> daoField = daoRecordset_->Fields(index);
+    if (!HoldsText(daoField->Type())) {
+      // The number, date or Boolean itself: no text to make, nor to read
+      // back in the run's formats (a two-digit year would lose its century).
+      AssignValue(daoField, *value);
+      return;
+    }
+  }
+  StoreText(index, cell.Field, cell.Text(), value);
+}
+
+void TKzExportToAccess::StoreText(int index, bde::TField* field, const std::string& text,
+                                  const rtl::Variant* value) {
   const dao::OleRef<dao::Field> daoField = daoRecordset_->Fields(index);
-  const rtl::Variant* value = CellValue(text);
   if (text.empty()) {
     daoField->SetValue(rtl::Variant::Null());
   } else if (value != nullptr && !HoldsText(daoField->Type())) {
-    // The number, date or Boolean itself: no text to read back in the
-    // run's formats (a two-digit year would lose its century).
     AssignValue(daoField, *value);
   } else if (IsBinaryBlob(field) ||
              (field == nullptr && CurrentColumn() != nullptr &&

@@ -106,12 +106,13 @@ class TXLSFormat : public vcl::TObject {
   int fontIndex_;
 };
 
-// How a cell looks: the number format by cell type (1, 2, 7, 14, 18, 22 or
-// 0), the horizontal alignment (1 left, 2 centre, 3 right) and the format
-// from FindFormat (-1 without soColorsFonts).
+// How a cell looks, in the writer's own terms that each book maps to its
+// format: the number format by cell type (1, 2, 7, 14, 18, 22 or 0), the
+// horizontal alignment and the format from FindFormat (-1 without
+// soColorsFonts).
 struct TXLSCellLook {
   uint8_t NumberFormat = 0;
-  uint8_t Alignment = 1;
+  vcl::TAlignment Alignment = vcl::taLeftJustify;
   int Format = -1;
 };
 
@@ -160,6 +161,9 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void WriteRowBegin() override;
   void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
                  vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
+  // Number, date, time and Boolean cells from their typed value (but for
+  // soFieldMask): their text is never made.
+  void WriteCell(TKzECell& cell, int row, int col) override;
 
   // ---- Added operations, in this order ----
   // One FONT record into the font records of an .xls workbook.
@@ -186,18 +190,17 @@ class TKzExportToXLS : public TKzExportToCellFile {
   int RowLimit() const { return xlsx_ ? MaxXlsxRows : MaxRows; }
 
  private:
-  // Number, date and time cells are written from their values (but for soFieldMask).
-  bool WritesTypedValues() const override;
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType cellType);
   // A graphic cell: its picture joins the list; an image that cannot be
   // loaded drops the cell.
   void CollectPicture(bde::TField* field, const std::string& text, int row, int col);
-  void WriteCell(TCellType cellType, int row, int col, const std::string& text, vcl::TAlignment alignment,
-                 vcl::TFont* font, vcl::TColor background);
+  // A cell into the book: its typed value, else its text read by its type.
+  void PutCell(TKzECell& cell, int row, int col, vcl::TAlignment alignment, vcl::TFont* font,
+               vcl::TColor background);
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
-  void WriteDateCell(TCellType cellType, int row, int col, const std::string& text, const TXLSCellLook& look);
+  void WriteDateCell(TKzECell& cell, TCellType cellType, int row, int col, const TXLSCellLook& look);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;

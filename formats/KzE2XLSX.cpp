@@ -107,9 +107,9 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
   if (it != formats_.end()) return it->second;
   lxw_format* format = lib_.workbook_add_format(book_);
   if (look.NumberFormat != 0) lib_.format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
-  lib_.format_set_align(format, look.Alignment == 2   ? LXW_ALIGN_CENTER
-                                : look.Alignment == 3 ? LXW_ALIGN_RIGHT
-                                                      : LXW_ALIGN_LEFT);
+  lib_.format_set_align(format, look.Alignment == vcl::taCenter         ? LXW_ALIGN_CENTER
+                                : look.Alignment == vcl::taRightJustify ? LXW_ALIGN_RIGHT
+                                                                        : LXW_ALIGN_LEFT);
   const auto& formats = writer_.Formats();
   if (look.Format >= 0 && static_cast<std::size_t>(look.Format) < formats.size()) {
     const TXLSFormat& f = *formats[static_cast<std::size_t>(look.Format)];

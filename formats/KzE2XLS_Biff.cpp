@@ -13,6 +13,18 @@ namespace kz {
 
 namespace {
 
+// The XF record's horizontal alignment (1 left, 2 centre, 3 right).
+uint8_t HorizontalAlignment(vcl::TAlignment alignment) {
+  switch (alignment) {
+    case vcl::taCenter:
+      return 2;
+    case vcl::taRightJustify:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
 // Number formats that carry the run's settings get indexes of their own, so
 // that every reader shows them as written (built-in indexes may be taken as
 // the reader's own formats).
@@ -117,7 +129,7 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
   for (const TXLSCellLook& look : looks_) {
     xls::TXfRecord xf;
     xf.NumberFormat = XfNumberFormat(look.NumberFormat);
-    xf.Horizontal = look.Alignment;
+    xf.Horizontal = HorizontalAlignment(look.Alignment);
     if (look.Format >= 0 && static_cast<std::size_t>(look.Format) < formats.size()) {
       const TXLSFormat& format = *formats[static_cast<std::size_t>(look.Format)];
       if (format.FontIndex() >= 0) xf.Font = static_cast<uint16_t>(xls::kFirstUserFont + format.FontIndex());

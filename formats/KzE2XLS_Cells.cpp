@@ -12,39 +12,34 @@ namespace kz {
 
 namespace {
 
+bool IsNumberOrDate(const rtl::Variant* value) {
+  return value != nullptr && (value->IsNumeric() || value->Kind() == rtl::vtDateTime);
+}
+
 // The number of a number cell: its typed value, else its text read as a
 // number (0 when it is none).
-double NumberOf(const rtl::Variant* value, const std::string& text) {
-  if (value != nullptr && (value->IsNumeric() || value->Kind() == rtl::vtDateTime)) return value->AsDouble();
+double NumberOf(TKzECell& cell) {
+  const rtl::Variant* value = cell.TypedValue();
+  if (IsNumberOrDate(value)) return value->AsDouble();
   double number = 0.0;
-  return rtl::TryStrToFloat(text, number) ? number : 0.0;
+  return rtl::TryStrToFloat(cell.Text(), number) ? number : 0.0;
 }
 
 // The date, date-time or time of a cell: its typed value, else its text read
 // by the cell type; false when the text is none.
-bool DateOf(const rtl::Variant* value, TCellType cellType, const std::string& text, rtl::TDateTime& result) {
-  if (value != nullptr && (value->IsNumeric() || value->Kind() == rtl::vtDateTime)) {
+bool DateOf(TKzECell& cell, TCellType cellType, rtl::TDateTime& result) {
+  const rtl::Variant* value = cell.TypedValue();
+  if (IsNumberOrDate(value)) {
     result = value->AsDateTime();
     return true;
   }
   switch (cellType) {
     case ctDate:
-      return rtl::TryStrToDate(text, result);
+      return rtl::TryStrToDate(cell.Text(), result);
     case ctTime:
-      return rtl::TryStrToTime(text, result);
+      return rtl::TryStrToTime(cell.Text(), result);
     default:
-      return rtl::TryStrToDateTime(text, result);
-  }
-}
-
-uint8_t AlignmentByte(vcl::TAlignment alignment) {
-  switch (alignment) {
-    case vcl::taCenter:
-      return 2;
-    case vcl::taRightJustify:
-      return 3;
-    default:
-      return 1;
+      return rtl::TryStrToDateTime(cell.Text(), result);
   }
 }
 
@@ -150,10 +145,21 @@ void TKzExportToXLS::WriteData(bde::TField* field, TCellType cellType, int row, 
     CollectPicture(field, text, row, col);
     return;
   }
-  WriteCell(cellType, row, col, text, alignment, font, background);
+  TKzECell cell;
+  cell.StartText(text, cellType);
+  cell.Field = field;
+  PutCell(cell, row, col, alignment, font, background);
 }
 
-bool TKzExportToXLS::WritesTypedValues() const { return !Options().Contains(soFieldMask); }
+void TKzExportToXLS::WriteCell(TKzECell& cell, int row, int col) {
+  if (col > MaxColumn) return;
+  Statistic()->SetCurrentColumn(col);
+  if (IsGraphicValue(cell.Field) || cell.CellType == ctGraphic) {
+    CollectPicture(cell.Field, cell.Text(), row, col);
+    return;
+  }
+  PutCell(cell, row, col, cell.Alignment, cell.Font.get(), cell.Background);
+}
 
 void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text, int row, int col) {
   auto picture = std::make_unique<TXLSPicture>();
@@ -171,20 +177,20 @@ void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text,
   pictures_.push_back(std::move(picture));
 }
 
-void TKzExportToXLS::WriteCell(TCellType cellType, int row, int col, const std::string& text,
-                               vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) {
-  TCellType kind = cellType;
+void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment alignment, vcl::TFont* font,
+                             vcl::TColor background) {
+  TCellType kind = cell.CellType;
   if (Options().Contains(soFieldMask)) {
     kind = ctString;
-  } else if (text.empty() && !CellTextOmitted(text)) {
+  } else if (cell.IsBlank()) {
     kind = ctBlank;
   }
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
   TXLSCellLook look;
-  look.NumberFormat = NumberFormatIndex(cellType);
+  look.NumberFormat = NumberFormatIndex(cell.CellType);
   if (Options().Contains(soColorsFonts)) look.Format = FindFormat(font, background);
-  look.Alignment = AlignmentByte(alignment);
+  look.Alignment = alignment;
   if (!book_) return;
 
   switch (kind) {
@@ -194,25 +200,25 @@ void TKzExportToXLS::WriteCell(TCellType cellType, int row, int col, const std::
     case ctInteger:
     case ctDouble:
     case ctCurrency:
-      book_->Number(row, col, look, NumberOf(CellValue(text), text));
+      book_->Number(row, col, look, NumberOf(cell));
       break;
     case ctDate:
     case ctDateTime:
     case ctTime:
-      WriteDateCell(kind, row, col, text, look);
+      WriteDateCell(cell, kind, row, col, look);
       break;
     default:
-      book_->Text(row, col, look, text);
+      book_->Text(row, col, look, cell.Text());
       break;
   }
 }
 
-void TKzExportToXLS::WriteDateCell(TCellType cellType, int row, int col, const std::string& text,
+void TKzExportToXLS::WriteDateCell(TKzECell& cell, TCellType cellType, int row, int col,
                                    const TXLSCellLook& look) {
   rtl::TDateTime value = 0.0;
-  if (!DateOf(CellValue(text), cellType, text, value)) {
+  if (!DateOf(cell, cellType, value)) {
     // A text no calendar reads keeps its text.
-    book_->Text(row, col, look, text);
+    book_->Text(row, col, look, cell.Text());
     return;
   }
   if (cellType == ctTime) {

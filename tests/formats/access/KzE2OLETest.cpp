@@ -486,6 +486,32 @@ TEST_F(AccessRun, CellsKeepTheirValuesUnlessTheEventChangesTheirText) {
   EXPECT_EQ(rows[0][0].TextUtf8(), "1/3/1959");
 }
 
+// Counts the texts made of the values of number, money, date, time and
+// Boolean fields.
+class TypedTextCountingWriter : public TKzExportToAccess {
+ public:
+  int TypedTexts = 0;
+  void GetFieldStr(bde::TField* field, std::string& text) override {
+    const TCellType cellType = field != nullptr ? FieldTypeCellType(field->DataType()) : ctString;
+    if ((IsTypedCell(cellType) || cellType == ctBoolean) && !field->IsNull()) ++TypedTexts;
+    TKzExportToAccess::GetFieldStr(field, text);
+  }
+};
+
+TEST_F(AccessRun, NoTextIsMadeForATypedValue) {
+  TypedTextCountingWriter w;
+  Configure(w);
+  Run(w);
+  EXPECT_EQ(w.TypedTexts, 0);
+  EXPECT_EQ(ReadRows(File(), "Types").size(), 4u);
+
+  // An event sees every cell's text.
+  w.OnGetCellParams = [](vcl::TObject*, bde::TField*, std::string&, vcl::TFont*, vcl::TAlignment&,
+                         vcl::TColor&, TCellType&) {};
+  Run(w);
+  EXPECT_GT(w.TypedTexts, 0);
+}
+
 TEST_F(AccessRun, CaptionsAsFieldNamesAndTheCellParamsOfTheTitles) {
   x_.Columns()->Add()->SetFieldName("Name");
   x_.Columns()->Items(0)->Title()->SetCaption("Kunde");

@@ -49,13 +49,13 @@ class XlsTest : public ::testing::Test {
             vcl::TColor bg = vcl::clWhite) {
     x_.WriteData(nullptr, type, row, col, text, align, font, bg);
   }
-  // A record cell: its text and typed value in the cell buffer, as the
-  // record loop hands them on.
-  void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0,
-                 int col = 0) {
-    x_.CurrentCell().Text = text;
-    x_.CurrentCell().Value = value;
-    x_.WriteData(nullptr, type, row, col, x_.CurrentCell().Text, vcl::taLeftJustify, nullptr, vcl::clWhite);
+  // A record cell with its text and typed value, as the record loop hands it on.
+  void ValueCell(TCellType type, const std::string& text, const rtl::Variant& value, int row = 0, int col = 0,
+                 bool textFromEvent = false) {
+    TKzECell& cell = x_.CurrentCell();
+    cell.StartText(text, type, value);
+    if (textFromEvent) cell.SetTextFromEvent();
+    x_.WriteCell(cell, row, col);
   }
 
   rtl::TFormatSettingsSaver saver_;
@@ -188,14 +188,14 @@ TEST_F(XlsTest, TypedValuesAreTakenAndChangedTextsAreRead) {
   ValueCell(ctDate, "x", rtl::Variant::FromDateTime(rtl::EncodeDate(1800, 7, 4)), 0, 3);
   // A text that is not the cell buffer's (an event's or a caption's) is read.
   Cell(ctDouble, "2.5", 0, 4);
-  ValueCell(ctInteger, "", rtl::Variant(7), 0, 5);
+  ValueCell(ctInteger, "", rtl::Variant(7), 0, 5, true);
   const Book book = End();
   EXPECT_EQ(book.At(0, 0)->Number, rtl::EncodeDate(1959, 1, 3));
   EXPECT_EQ(book.At(0, 1)->Number, 1234.5678);
   EXPECT_EQ(book.At(0, 2)->Number, 10.5) << "day 11 of TDateTime is day 10 of 1900";
   EXPECT_EQ(book.At(0, 3)->Text, "04.07.00") << "before 1900: the run's short date text";
   EXPECT_EQ(book.At(0, 4)->Number, 2.5);
-  EXPECT_EQ(book.At(0, 5), nullptr) << "an empty text is a blank cell, whatever the value";
+  EXPECT_EQ(book.At(0, 5), nullptr) << "an event's empty text is a blank cell, whatever the value";
 }
 
 TEST_F(XlsTest, LongAndUnicodeTextIsCompleteAndColumnsBeyond255AreDropped) {
