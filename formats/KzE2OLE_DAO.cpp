@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/KzE2OLE.h"
+#include "formats/KzE2OLE_Objects.h"
 #include "platform/bde/DB.h"
 #include "platform/dao/FieldValues.h"
 #include "platform/rtl/StrUtils.h"
@@ -379,7 +380,11 @@ void TKzExportToAccess::StoreText(int index, bde::TField* field, const std::stri
   } else if (IsBinaryBlob(field) ||
              (field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
-    daoField->SetValue(rtl::Variant::FromBytes(text));
+    // A picture in an OLE Object field is stored as Access stores an
+    // inserted one, so that Access shows it; other bytes as they are.
+    std::string picture;
+    if (daoField->Type() == dao::dbLongBinary) picture = AccessPictureObject(text);
+    daoField->SetValue(rtl::Variant::FromBytes(picture.empty() ? text : picture));
   } else {
     AssignValue(daoField, rtl::Variant(text));
   }
