@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "tests/support/Corpus.h"
@@ -184,6 +185,48 @@ TEST(BaseconvRealdata, KeysAndCountersAsJackcessAndMdbtoolsSeeThem) {
             "Error,Field,Row\n\"Type Conversion Failure\",\"Datum\",3\n"
             "\"Type Conversion Failure\",\"Datum/Zeit\",3\n");
   ExpectJackcessAccepts(dir / "keys.mdb", "CUSTOMER");
+}
+
+// Pictures are OLE objects as Access stores inserted ones: Jackcess reads the
+// bitmaps of biolife as PBrush objects holding exactly the images PAGECONV
+// extracts, and the GIFs of inventory as packages holding the GIF file.
+TEST(BaseconvRealdata, PicturesAreOleObjectsHoldingTheImages) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveJackcessCompiler()) GTEST_SKIP() << "javac, java or ../shared/tools/jackcess missing";
+  TempDir dir;
+  const fs::path tables = TestDataDir() / "tables";
+  for (const auto& [rel, name] :
+       {std::pair{"rparadox/biolife.db", "biolife"}, {"javadbf/inventory.dbf", "inventory"}}) {
+    const RunResult r = Baseconv({(tables / rel).string(), "pictures.mdb", name}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  }
+  const RunResult page = kztest::Run({BuiltProgram("programs/pageconv/pageconv").string(),
+                                      (tables / "rparadox/biolife.db").string(), (dir / "bio.htm").string()});
+  ASSERT_EQ(page.ExitCode, 0) << page.Out << page.Err;
+  int bitmaps = 0, packages = 0;
+  for (const std::string& line : JackcessTableFacts(dir / "pictures.mdb", dir.Path())) {
+    if (line.find(" ole ") == std::string::npos) continue;
+    SCOPED_TRACE(line);
+    // "TABLE ole FIELD row R ...": the row's number names its content file.
+    std::istringstream words(line);
+    std::string table, ole, field, rowWord, row;
+    words >> table >> ole >> field >> rowWord >> row;
+    if (line.rfind("biolife ole Graphic", 0) == 0) {
+      EXPECT_NE(line.find(" OTHER PBrush "), std::string::npos);
+      EXPECT_TRUE(ReadFile(dir / ("biolife.Graphic." + row)) == ReadFile(dir / ("bio_img" + row + ".bmp")));
+      ++bitmaps;
+    } else {
+      EXPECT_EQ(line.rfind("inventory ole Picture", 0), 0u);
+      EXPECT_NE(line.find(" SIMPLE_PACKAGE Package "), std::string::npos);
+      const std::string gif = ReadFile(dir / ("inventory.Picture." + row));
+      EXPECT_EQ(gif.substr(0, 4), "GIF8");
+      EXPECT_EQ(gif.back(), ';') << "the whole file, up to its trailer";
+      ++packages;
+    }
+  }
+  EXPECT_EQ(bitmaps, 28);
+  EXPECT_EQ(packages, 10);
+  if (HaveReaders()) ExpectJackcessAccepts(dir / "pictures.mdb", "");
 }
 
 // The folder of the paradoxdriver tables in one run: one database with a
