@@ -49,6 +49,10 @@ bool IsBinaryBlob(const bde::TField* field) {
   return field != nullptr && field->IsBlob() && field->DataType() != bde::ftMemo;
 }
 
+bool IsOleField(const bde::TField* field) {
+  return field != nullptr && (field->DataType() == bde::ftParadoxOle || field->DataType() == bde::ftDBaseOle);
+}
+
 // Whether a field of this DAO type takes a cell's text rather than its value.
 bool HoldsText(int32_t type) {
   return type == dao::dbText || type == dao::dbMemo || type == dao::dbBinary || type == dao::dbLongBinary;
@@ -381,9 +385,10 @@ void TKzExportToAccess::StoreText(int index, bde::TField* field, const std::stri
              (field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
     // A picture in an OLE Object field is stored as Access stores an
-    // inserted one, so that Access shows it; other bytes as they are.
+    // inserted one, so that Access shows it; other bytes as they are. The
+    // value of an OLE field is an object of its own already, kept whole.
     std::string picture;
-    if (daoField->Type() == dao::dbLongBinary) picture = AccessPictureObject(text);
+    if (daoField->Type() == dao::dbLongBinary && !IsOleField(field)) picture = AccessPictureObject(text);
     daoField->SetValue(rtl::Variant::FromBytes(picture.empty() ? text : picture));
   } else {
     AssignValue(daoField, rtl::Variant(text));
