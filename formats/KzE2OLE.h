@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ExportDS_Cell.h"
 #include "engine/ExportDS_Run.h"
@@ -139,11 +141,26 @@ class TKzExportToAccess : public TKzExportToADODOA {
   // everything else as SetFieldValue writes it.
   void SetCellValue(int index, TKzECell& cell) override;
   void PostRecord() override;
+  // Also lists the run's import errors in the table <TableName>_ImportErrors
+  // (Error, Field, Row; created when missing).
   void CommitData() override;
+
+  // The values of the run that their fields could not hold (a date before
+  // year 100 or after 9999, a number beyond the field type's range): each
+  // left empty in its row and listed in ImportErrorsTableName() (a new table
+  // drops the list of its predecessor).
+  size_t ImportErrorCount() const { return importErrors_.size(); }
+  std::string ImportErrorsTableName() const;
 
   // ---- Published property ----
   TMSAccessVersion MSAccessVersion() const { return msAccessVersion_; }
   void SetMSAccessVersion(TMSAccessVersion value) { msAccessVersion_ = value; }
+
+  // A database the caller opened for several runs (the tables of a folder):
+  // each run writes its table into it, inside the caller's transaction, and
+  // neither commits nor closes it; FileName only names it in messages.
+  // Empty (the default): each run opens FileName itself.
+  void SetSharedDatabase(dao::OleRef<dao::Database> database) { sharedDatabase_ = std::move(database); }
 
   // The automation references of the run (for inspection).
   const dao::OleRef<dao::DBEngine>& DaoEngine() const { return daoEngine_; }
@@ -153,6 +170,15 @@ class TKzExportToAccess : public TKzExportToADODOA {
  private:
   // The index of TableName among the database's tables, -1 when absent.
   int FindTable(const std::string& tableName);
+  // Assigns a value to a field of the row being added; a value the field
+  // cannot hold leaves it Null and is listed as an import error.
+  void AssignValue(const dao::OleRef<dao::Field>& daoField, const rtl::Variant& value);
+  void WriteImportErrors();
+
+  struct ImportError {
+    std::string Field;  // the field's name
+    int Row;            // the record's number in the run, from 1
+  };
   // A cell's text (and its typed value beside it, or none) into field Index.
   void StoreText(int index, bde::TField* field, const std::string& text, const rtl::Variant* value);
 
@@ -160,10 +186,8 @@ class TKzExportToAccess : public TKzExportToADODOA {
   dao::OleRef<dao::DBEngine> daoEngine_;
   dao::OleRef<dao::Database> daoDatabase_;
   dao::OleRef<dao::Recordset> daoRecordset_;
-  // A database file this run created, removed again when the run does not
-  // commit; and whether it did.
-  std::string createdFile_;
-  bool committed_ = false;
+  std::vector<ImportError> importErrors_;
+  dao::OleRef<dao::Database> sharedDatabase_;
 };
 
 }  // namespace kz

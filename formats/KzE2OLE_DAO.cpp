@@ -1,12 +1,15 @@
 // KzE2OLE: TKzExportToAccess, the hooks of the Access writer over DAO.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/KzE2OLE.h"
+#include "formats/KzE2OLE_Objects.h"
 #include "platform/bde/DB.h"
 #include "platform/dao/FieldValues.h"
 #include "platform/rtl/StrUtils.h"
@@ -19,6 +22,8 @@ namespace {
 
 constexpr const char* kEngine36 = "DAO.DBEngine.36";
 constexpr const char* kEngine35 = "DAO.DBEngine.35";
+// The Error of a value the field could not hold, as Access's import words it.
+constexpr const char* kImportErrorText = "Type Conversion Failure";
 
 // Tries the steps in order and answers the first engine obtained; the
 // failure of the last step is raised.
@@ -44,6 +49,10 @@ bool IsBinaryBlob(const bde::TField* field) {
   return field != nullptr && field->IsBlob() && field->DataType() != bde::ftMemo;
 }
 
+bool IsOleField(const bde::TField* field) {
+  return field != nullptr && (field->DataType() == bde::ftParadoxOle || field->DataType() == bde::ftDBaseOle);
+}
+
 // Whether a field of this DAO type takes a cell's text rather than its value.
 bool HoldsText(int32_t type) {
   return type == dao::dbText || type == dao::dbMemo || type == dao::dbBinary || type == dao::dbLongBinary;
@@ -62,6 +71,31 @@ std::string UniqueColumnName(const std::string& name, std::vector<std::string>& 
   for (int n = 2; taken(result); ++n) result = name + "_" + std::to_string(n);
   usedNames.push_back(result);
   return result;
+}
+
+// Whether the engine keeps index keys for fields of this DAO type.
+bool IsKeyType(int32_t type) {
+  switch (type) {
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+    case dao::dbCurrency:
+    case dao::dbSingle:
+    case dao::dbDouble:
+    case dao::dbDate:
+    case dao::dbText:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number of fields of the source table's primary key (0 when it has none).
+int PrimaryKeyFieldCount(const bde::TDataSet* dataSet) {
+  int count = 0;
+  for (int i = 0; dataSet != nullptr && i < dataSet->FieldCount(); ++i)
+    if (dataSet->Fields(i)->IsIndexField()) ++count;
+  return count;
 }
 
 }  // namespace
@@ -187,24 +221,23 @@ void TKzExportToAccess::DisconnectEngine() {
     failure = std::current_exception();
   }
   try {
-    if (!daoDatabase_.Empty()) daoDatabase_->Close();
+    if (!daoDatabase_.Empty() && sharedDatabase_.Empty()) daoDatabase_->Close();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
+  // A database this run created appears at its name only once the run
+  // commits: closing it uncommitted leaves nothing behind, and nothing to remove.
   daoEngine_.Clear();
-  // A database this run created holds nothing of a run that did not commit.
-  if (!createdFile_.empty() && !committed_) {
-    std::error_code ec;
-    std::filesystem::remove(createdFile_, ec);
-  }
-  createdFile_.clear();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TKzExportToAccess::OpenDatabaseFile(const std::string& fileName) {
   TKzExportToADODOA::OpenDatabaseFile(fileName);
-  createdFile_.clear();
-  committed_ = false;
+  importErrors_.clear();
+  if (!sharedDatabase_.Empty()) {
+    daoDatabase_ = sharedDatabase_;
+    return;
+  }
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec)) {
     if (Password().empty()) {
@@ -217,7 +250,6 @@ void TKzExportToAccess::OpenDatabaseFile(const std::string& fileName) {
     }
   } else {
     daoDatabase_ = daoEngine_->CreateDatabase(fileName, DaoLocale(winapi::AnsiCodePage()), 0);
-    createdFile_ = fileName;
   }
   daoDatabase_->BeginTrans();
 }
@@ -238,12 +270,20 @@ bool TKzExportToAccess::CanAppendToTable(const std::string& tableName) {
 void TKzExportToAccess::DeleteTable(const std::string& tableName) {
   TKzExportToADODOA::DeleteTable(tableName);
   if (FindTable(tableName) >= 0) daoDatabase_->TableDefs()->Delete(tableName);
+  // The import errors of the table's earlier contents go with them.
+  const std::string errorsName = tableName + "_ImportErrors";
+  if (FindTable(errorsName) >= 0) daoDatabase_->TableDefs()->Delete(errorsName);
 }
 
 void TKzExportToAccess::CreateTable() {
   TKzExportToADODOA::CreateTable();
   const dao::OleRef<dao::TableDef> tableDef = daoDatabase_->CreateTableDef(TableName(), 0, "", "");
   std::vector<std::string> usedNames;
+  // The source's primary key, when every field of it is a column here of a
+  // type that can be a key: the fields' names in key (source) order.
+  std::vector<std::pair<int, std::string>> keyFields;
+  bool keyKept = true;
+  const bde::TDataSet* keySource = nullptr;
   for (int i = 0; i < Columns()->Count(); ++i) {
     TKzEColumn* column = Columns()->Items(i);
     if (!column->Visible()) continue;
@@ -272,9 +312,27 @@ void TKzExportToAccess::CreateTable() {
       if (!Options().Contains(soFieldMask))
         type = DaoFieldType(field != nullptr ? field->DataType() : CellTypeFieldType(cellType));
       fieldDef = tableDef->CreateField(name, type, column->Width());
+      // An autoincrement field counts on in Access: an AutoNumber keeping the
+      // source's numbers.
+      if (type == dao::dbLong && field != nullptr && field->DataType() == bde::ftAutoInc)
+        fieldDef->SetAttributes(dao::dbAutoIncrField);
     }
     fieldDef->SetRequired(Engine()->IsColumnRequired(column));
+    if (field != nullptr && field->IsIndexField()) {
+      keySource = field->DataSet();
+      keyKept = keyKept && IsKeyType(fieldDef->Type());
+      keyFields.emplace_back(field->Index(), name);
+    }
     tableDef->Fields()->Append(fieldDef);
+  }
+  if (keyKept && !keyFields.empty() &&
+      static_cast<int>(keyFields.size()) == PrimaryKeyFieldCount(keySource)) {
+    std::sort(keyFields.begin(), keyFields.end());
+    const dao::OleRef<dao::Index> primaryKey = tableDef->CreateIndex("PrimaryKey");
+    primaryKey->SetPrimary(true);
+    for (const auto& [position, name] : keyFields)
+      primaryKey->Fields()->Append(primaryKey->CreateField(name));
+    tableDef->Indexes()->Append(primaryKey);
   }
   daoDatabase_->TableDefs()->Append(tableDef);
 }
@@ -302,7 +360,7 @@ void TKzExportToAccess::SetCellValue(int index, TKzECell& cell) {
     if (!HoldsText(daoField->Type())) {
       // The number, date or Boolean itself: no text to make, nor to read
       // back in the run's formats (a two-digit year would lose its century).
-      daoField->SetValue(*value);
+      AssignValue(daoField, *value);
       return;
     }
   }
@@ -315,13 +373,29 @@ void TKzExportToAccess::StoreText(int index, bde::TField* field, const std::stri
   if (text.empty()) {
     daoField->SetValue(rtl::Variant::Null());
   } else if (value != nullptr && !HoldsText(daoField->Type())) {
-    daoField->SetValue(*value);
+    AssignValue(daoField, *value);
   } else if (IsBinaryBlob(field) ||
              (field == nullptr && CurrentColumn() != nullptr &&
               (CurrentColumn()->DataType() == ctMEMO || CurrentColumn()->DataType() == ctGraphic))) {
-    daoField->SetValue(rtl::Variant::FromBytes(text));
+    // A picture in an OLE Object field is stored as Access stores an
+    // inserted one, so that Access shows it; other bytes as they are. The
+    // value of an OLE field is an object of its own already, kept whole.
+    std::string picture;
+    if (daoField->Type() == dao::dbLongBinary && !IsOleField(field)) picture = AccessPictureObject(text);
+    daoField->SetValue(rtl::Variant::FromBytes(picture.empty() ? text : picture));
   } else {
-    daoField->SetValue(rtl::Variant(text));
+    AssignValue(daoField, rtl::Variant(text));
+  }
+}
+
+void TKzExportToAccess::AssignValue(const dao::OleRef<dao::Field>& daoField, const rtl::Variant& value) {
+  try {
+    daoField->SetValue(value);
+  } catch (const dao::EFieldOverflow& overflow) {
+    // As Access's import does: the row keeps the field empty, and the value
+    // is listed among the import errors.
+    daoField->SetValue(rtl::Variant::Null());
+    importErrors_.push_back({daoField->Name(), Statistic()->TotalCount()});
   }
 }
 
@@ -330,10 +404,35 @@ void TKzExportToAccess::PostRecord() {
   daoRecordset_->Update(dao::dbUpdateRegular, false);
 }
 
+std::string TKzExportToAccess::ImportErrorsTableName() const { return TableName() + "_ImportErrors"; }
+
+void TKzExportToAccess::WriteImportErrors() {
+  if (importErrors_.empty()) return;
+  const std::string name = ImportErrorsTableName();
+  if (FindTable(name) < 0) {
+    const dao::OleRef<dao::TableDef> tableDef = daoDatabase_->CreateTableDef(name, 0, "", "");
+    tableDef->Fields()->Append(tableDef->CreateField("Error", dao::dbText, 255));
+    tableDef->Fields()->Append(tableDef->CreateField("Field", dao::dbText, 255));
+    tableDef->Fields()->Append(tableDef->CreateField("Row", dao::dbLong, 0));
+    daoDatabase_->TableDefs()->Append(tableDef);
+  }
+  const dao::OleRef<dao::Recordset> errors =
+      daoDatabase_->OpenRecordset(name, dao::dbOpenTable, 0, dao::dbPessimistic);
+  for (const ImportError& error : importErrors_) {
+    errors->AddNew();
+    errors->Fields(0)->SetValue(rtl::Variant(std::string(kImportErrorText)));
+    errors->Fields(1)->SetValue(rtl::Variant(error.Field));
+    errors->Fields(2)->SetValue(rtl::Variant(static_cast<int64_t>(error.Row)));
+    errors->Update(dao::dbUpdateRegular, false);
+  }
+  errors->Close();
+}
+
 void TKzExportToAccess::CommitData() {
   TKzExportToADODOA::CommitData();
+  WriteImportErrors();
+  if (!sharedDatabase_.Empty()) return;  // the caller commits
   daoDatabase_->CommitTrans();
-  committed_ = true;
 }
 
 }  // namespace kz

@@ -42,7 +42,8 @@ TField::TField(TDataSet* dataSet, int index, const FieldDesc& desc)
       size_(desc.Size),
       decimals_(desc.Decimals),
       required_(desc.Required),
-      readOnly_(desc.ReadOnly) {}
+      readOnly_(desc.ReadOnly),
+      indexField_(desc.PrimaryKey) {}
 
 TField::~TField() = default;
 

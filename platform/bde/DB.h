@@ -89,6 +89,9 @@ class TField : public vcl::TComponent {
   void SetRequired(bool value) { required_ = value; }
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
+  // Whether the field belongs to the table's primary index (the key of a
+  // keyed Paradox table).
+  bool IsIndexField() const { return indexField_; }
 
   // Value of the current record. A null field reads as '', 0, False.
   bool IsNull() const;
@@ -140,6 +143,7 @@ class TField : public vcl::TComponent {
   bool visible_ = true;
   bool required_;
   bool readOnly_;
+  bool indexField_;
 };
 
 class TStringField : public TField {

@@ -23,6 +23,7 @@ struct FieldDesc {
   int Decimals = -1;  // decimal places the table declares for a number; -1 = none declared
   bool Required = false;
   bool ReadOnly = false;
+  bool PrimaryKey = false;  // one of the fields of the table's primary key
 };
 
 // The value of one field of the current record.

@@ -248,14 +248,82 @@ void TableDefs::Append(const OleRef<TableDef>& tableDef) {
       column.Name = db.AnsiToUtf8(column.Name);
       columns.push_back(std::move(column));
     }
-    db.CreateTable(db.AnsiToUtf8(def.name_), columns);
+    std::vector<jet::IndexDef> indexes;
+    for (const OleRef<Index>& item : def.indexes_->items_) {
+      const Index& index = *item;
+      jet::IndexDef key;
+      key.Name = db.AnsiToUtf8(index.name_);
+      for (const OleRef<Field>& field : index.fields_->items_)
+        key.Columns.push_back(db.AnsiToUtf8(field->def_.Name));
+      key.Primary = index.primary_;
+      key.Unique = index.unique_;
+      key.Required = index.required_;
+      key.IgnoreNulls = index.ignoreNulls_;
+      indexes.push_back(std::move(key));
+    }
+    db.CreateTable(db.AnsiToUtf8(def.name_), columns, indexes);
   });
   def.appended_ = true;
 }
 
 // ---- TableDef, Fields, Field -----------------------------------------------
 
-TableDef::TableDef(std::string name) : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
+TableDef::TableDef(std::string name)
+    : name_(std::move(name)),
+      fields_(std::make_shared<dao::Fields>()),
+      indexes_(std::make_shared<dao::Indexes>()) {}
+
+OleRef<Index> TableDef::CreateIndex(const std::string& name) {
+  if (appended_) Raise("Operation is not supported for this type of object.", "DAO.TableDef");
+  return OleRef<Index>(std::make_shared<Index>(name));
+}
+
+// ---- Indexes, Index --------------------------------------------------------
+
+OleRef<Index> Indexes::Item(int32_t index) const {
+  if (index < 0 || index >= Count()) Raise(kItemNotFound, "DAO.Indexes");
+  return items_[static_cast<size_t>(index)];
+}
+
+void Indexes::Append(const OleRef<Index>& index) {
+  Index& i = *index;
+  if (i.appended_) Raise("Object is already in a collection; cannot append.", "DAO.Indexes");
+  if (i.fields_->Count() == 0) Raise("No field defined--cannot append TableDef or Index.", "DAO.Indexes");
+  for (const OleRef<Index>& item : items_) {
+    if (SameText(item->name_, i.name_))
+      Raise("Index already exists. (index '" + i.name_ + "')", "DAO.Indexes");
+    if (item->primary_ && i.primary_) Raise("Primary key already exists.", "DAO.Indexes");
+  }
+  i.appended_ = true;
+  items_.push_back(index);
+}
+
+Index::Index(std::string name) : name_(std::move(name)), fields_(std::make_shared<dao::Fields>()) {}
+
+OleRef<Field> Index::CreateField(const std::string& name) {
+  return OleRef<Field>(std::make_shared<Field>(name, dbLong, 0));
+}
+
+void Index::CheckChangeable() const {
+  if (appended_) Raise("Operation is not supported for this type of object.", "DAO.Index");
+}
+
+void Index::SetPrimary(bool value) {
+  CheckChangeable();
+  primary_ = value;
+}
+void Index::SetUnique(bool value) {
+  CheckChangeable();
+  unique_ = value;
+}
+void Index::SetRequired(bool value) {
+  CheckChangeable();
+  required_ = value;
+}
+void Index::SetIgnoreNulls(bool value) {
+  CheckChangeable();
+  ignoreNulls_ = value;
+}
 
 OleRef<Field> TableDef::CreateField(const std::string& name, int32_t type, int32_t size) {
   if (type < dbBoolean || type > dbMemo) Raise("Invalid field data type.", "DAO.TableDef");
@@ -293,6 +361,7 @@ Field::Field(const std::shared_ptr<RecordsetState>& recordset, int index)
   def_.Type = info.Type;
   def_.Size = info.Size;
   def_.Required = info.Required;
+  def_.AutoNumber = info.AutoNumber;
 }
 
 std::string Field::Name() const {
@@ -308,6 +377,14 @@ bool Field::Required() const { return def_.Required; }
 void Field::SetRequired(bool value) {
   if (OfRecordset() || appended_) Raise("Operation is not supported for this type of object.", "DAO.Field");
   def_.Required = value;
+}
+
+int32_t Field::Attributes() const { return def_.AutoNumber ? dbAutoIncrField : 0; }
+
+void Field::SetAttributes(int32_t value) {
+  if (OfRecordset() || appended_) Raise("Operation is not supported for this type of object.", "DAO.Field");
+  if ((value & ~dbAutoIncrField) != 0) Raise(kInvalidArgument, "DAO.Field");
+  def_.AutoNumber = (value & dbAutoIncrField) != 0;
 }
 
 void Field::SetValue(const rtl::Variant& value) {

@@ -9,6 +9,10 @@
 //   auto f = def->CreateField("Name", dao::dbText, 20);
 //   f->SetRequired(true);
 //   def->Fields()->Append(f);
+//   auto key = def->CreateIndex("PrimaryKey");
+//   key->SetPrimary(true);
+//   key->Fields()->Append(key->CreateField("Name"));
+//   def->Indexes()->Append(key);
 //   db->TableDefs()->Append(def);
 //   auto rs = db->OpenRecordset("Orders", dao::dbOpenTable, 0, dao::dbPessimistic);
 //   rs->AddNew(); rs->Fields(0)->SetValue("Smith"); rs->Update(dao::dbUpdateRegular, false);
@@ -45,6 +49,8 @@ enum : int32_t {
   dbLongBinary = 11,
   dbMemo = 12
 };
+// Field attributes: an AutoNumber (Long) field.
+enum : int32_t { dbAutoIncrField = 16 };
 enum : int32_t { dbOpenTable = 1 };
 enum : int32_t { dbPessimistic = 2 };
 enum : int32_t { dbUpdateRegular = 1 };
@@ -55,6 +61,8 @@ class TableDefs;
 class TableDef;
 class Fields;
 class Field;
+class Indexes;
+class Index;
 class Recordset;
 struct DatabaseState;
 struct RecordsetState;
@@ -141,6 +149,10 @@ class Field {
   int32_t Size() const;
   bool Required() const;
   void SetRequired(bool value);
+  // dbAutoIncrField or 0; set on a definition before it is appended (Long
+  // fields only: TableDefs.Append refuses it on others).
+  int32_t Attributes() const;
+  void SetAttributes(int32_t value);
   // The value of a recordset field in the row being added; assigning
   // converts it to the field's type (FieldValues.h).
   void SetValue(const rtl::Variant& value);
@@ -148,6 +160,7 @@ class Field {
  private:
   friend class Fields;
   friend class TableDefs;
+  friend class Index;
   bool OfRecordset() const { return index_ >= 0; }
 
   jet::ColumnDef def_;
@@ -169,6 +182,49 @@ class Fields {
   std::vector<OleRef<Field>> items_;
 };
 
+// An index definition (CreateIndex), created with its table: ascending keys
+// on the fields appended to Fields, in that order.
+class Index {
+ public:
+  explicit Index(std::string name);
+  const std::string& Name() const { return name_; }
+  // A key field: the name of a field of the table.
+  OleRef<Field> CreateField(const std::string& name);
+  OleRef<dao::Fields> Fields() const { return fields_; }
+  // A primary key is unique and its fields required, whatever Unique and
+  // Required say.
+  bool Primary() const { return primary_; }
+  void SetPrimary(bool value);
+  bool Unique() const { return unique_; }
+  void SetUnique(bool value);
+  bool Required() const { return required_; }
+  void SetRequired(bool value);
+  bool IgnoreNulls() const { return ignoreNulls_; }
+  void SetIgnoreNulls(bool value);
+
+ private:
+  friend class Indexes;
+  friend class TableDefs;
+  void CheckChangeable() const;
+  std::string name_;
+  OleRef<dao::Fields> fields_;
+  bool primary_ = false, unique_ = false, required_ = false, ignoreNulls_ = false;
+  bool appended_ = false;
+};
+
+class Indexes {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  OleRef<Index> Item(int32_t index) const;
+  // Adds an index definition of CreateIndex; names must be unique (ignoring
+  // case), it needs a field, and a table has one primary key at most.
+  void Append(const OleRef<Index>& index);
+
+ private:
+  friend class TableDefs;
+  std::vector<OleRef<Index>> items_;
+};
+
 class TableDef {
  public:
   explicit TableDef(std::string name);
@@ -177,11 +233,14 @@ class TableDef {
   // dbSingle are taken too), size the length of text and binary fields.
   OleRef<Field> CreateField(const std::string& name, int32_t type, int32_t size);
   OleRef<dao::Fields> Fields() const { return fields_; }
+  OleRef<Index> CreateIndex(const std::string& name);
+  OleRef<dao::Indexes> Indexes() const { return indexes_; }
 
  private:
   friend class TableDefs;
   std::string name_;
   OleRef<dao::Fields> fields_;
+  OleRef<dao::Indexes> indexes_;
   bool appended_ = false;
 };
 

@@ -184,7 +184,67 @@ std::string OleDateToText(rtl::TDateTime value) {
   return rtl::FormatDateTime(fs.ShortDateFormat + " " + fs.LongTimeFormat, rounded, fs);
 }
 
-jet::Value FieldValue(const rtl::Variant& value, jet::ColumnType type) {
+namespace {
+
+// Jet dates run from 100-01-01 to 9999-12-31.
+constexpr double kFirstDate = -657434.0;
+constexpr double kAfterLastDate = 2958466.0;
+
+// The value as a number, when it is one.
+bool NumberOf(const jet::Value& value, double& number) {
+  switch (value.GetKind()) {
+    case jet::Value::Kind::Integer:
+      number = static_cast<double>(value.AsInt());
+      return true;
+    case jet::Value::Kind::Double:
+    case jet::Value::Kind::Date:
+      number = value.AsDouble();
+      return true;
+    case jet::Value::Kind::Currency:
+      number = static_cast<double>(value.AsInt()) / 10000.0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CheckRange(const jet::Value& value, jet::ColumnType type) {
+  using T = jet::ColumnType;
+  double number = 0;
+  if (!NumberOf(value, number)) return;
+  if (type == T::DateTime) {
+    if (!(number >= kFirstDate && number < kAfterLastDate))
+      throw EFieldOverflow(
+          "The date lies outside the dates an Access field holds (100-01-01 to 9999-12-31).");
+    return;
+  }
+  // Whole-number fields take the value rounded as the engine rounds it.
+  const double whole = std::nearbyint(number);
+  double low = 0;
+  double high = 0;
+  switch (type) {
+    case T::Byte:
+      number = whole, low = 0, high = 255;
+      break;
+    case T::Integer:
+      number = whole, low = -32768, high = 32767;
+      break;
+    case T::Long:
+      number = whole, low = -2147483648.0, high = 2147483647.0;
+      break;
+    case T::Single:
+      low = -3.402823466e38, high = 3.402823466e38;
+      break;
+    case T::Currency:
+      low = -922337203685477.5808, high = 922337203685477.5807;
+      break;
+    default:
+      return;
+  }
+  if (!(number >= low && number <= high)) throw EFieldOverflow("Numeric field overflow.");
+}
+
+jet::Value ConvertedValue(const rtl::Variant& value, jet::ColumnType type) {
   using T = jet::ColumnType;
   switch (value.Kind()) {
     case rtl::vtEmpty:
@@ -208,6 +268,14 @@ jet::Value FieldValue(const rtl::Variant& value, jet::ColumnType type) {
       return jet::Value::Date(value.AsDateTime());
   }
   ConversionError();
+}
+
+}  // namespace
+
+jet::Value FieldValue(const rtl::Variant& value, jet::ColumnType type) {
+  jet::Value result = ConvertedValue(value, type);
+  CheckRange(result, type);
+  return result;
 }
 
 }  // namespace dao

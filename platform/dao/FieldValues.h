@@ -4,12 +4,22 @@
 // type of the field it is assigned to.
 #include <string>
 
+#include "platform/dao/OleErrors.h"
 #include "platform/jet/Value.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Variant.h"
 
 namespace dao {
+
+// The error of a value the field's type cannot hold: a date outside
+// 100-01-01..9999-12-31, a number beyond the range of a Byte, Integer, Long,
+// Single or Currency field. An import keeps the row and leaves the value empty.
+class EFieldOverflow : public EOleException {
+ public:
+  explicit EFieldOverflow(std::string message)
+      : EOleException(std::move(message), DISP_E_EXCEPTION, "DAO.Field") {}
+};
 
 // Settings of the user's default locale (not the process-wide settings a
 // program may have replaced).
@@ -31,7 +41,8 @@ std::string OleDateToText(rtl::TDateTime value);
 // "yyyy-mm-dd[ hh:nn:ss]"; Booleans as True/False, Yes/No, On/Off (any case)
 // or a number; Text and Memo fields keep the bytes (ANSI text); Binary and
 // OLE fields store the bytes as they are. Byte arrays go to Binary, OLE,
-// Text and Memo fields only. Range and size checks are the engine's.
+// Text and Memo fields only. Dates and numbers are checked against the
+// type's range (EFieldOverflow); text sizes are the engine's to check.
 // Throws EOleException "Data type conversion error." for a value the type
 // cannot take.
 jet::Value FieldValue(const rtl::Variant& value, jet::ColumnType type);

@@ -246,9 +246,45 @@ std::vector<ColumnInfo> Database::Impl::ColumnInfos(const CatalogEntry& e) {
     i.Size = c.Type == ColumnType::Text && Fmt->UnicodeText ? c.Length / 2 : c.Length;
     if (IsLongValueType(c.Type)) i.Size = 0;
     i.Required = c.Required;
+    i.AutoNumber = (c.Flags & 0x04) != 0 && c.Type == ColumnType::Long;
     out.push_back(std::move(i));
   }
   return out;
+}
+
+std::vector<IndexDef> Database::Indexes(std::string_view table) const {
+  impl_->CheckOpen();
+  const CatalogEntry& e = impl_->RequireTable(table);
+  if (e.Type != kObjTypeTable) throw UnsupportedError("table '" + std::string(table) + "' is a linked table");
+  const TableDef& d = impl_->State(e.TdefPage()).Def;
+  std::vector<IndexDef> out;
+  for (const LogicalIndexDesc& l : d.LogicalIndexes) {
+    if (l.RealIndex >= d.RealIndexes.size())
+      throw CorruptError("index '" + Utf16ToUtf8(l.Name) + "' has no keys");
+    const RealIndexDesc& r = d.RealIndexes[l.RealIndex];
+    IndexDef def;
+    def.Name = Utf16ToUtf8(l.Name);
+    for (const auto& [number, order] : r.Columns) {
+      (void)order;
+      for (const ColumnDesc& c : d.Columns)
+        if (c.Number == number) def.Columns.push_back(Utf16ToUtf8(c.Name));
+    }
+    def.Primary = l.Type == kIndexPrimaryKey;
+    def.Unique = (r.Flags & kIndexUnique) != 0;
+    def.Required = (r.Flags & kIndexRequired) != 0;
+    def.IgnoreNulls = (r.Flags & kIndexIgnoreNulls) != 0;
+    out.push_back(std::move(def));
+  }
+  return out;
+}
+
+uint32_t Database::NextAutoNumber(std::string_view table) const {
+  impl_->CheckOpen();
+  const CatalogEntry& e = impl_->RequireTable(table);
+  if (e.Type != kObjTypeTable) throw UnsupportedError("table '" + std::string(table) + "' is a linked table");
+  const uint32_t tdefPage = e.TdefPage();
+  impl_->State(tdefPage);
+  return Get32(&(*impl_->Pages->Read(tdefPage))[impl_->Fmt->TdefOffAutoNumber]) + 1;
 }
 
 }  // namespace jet

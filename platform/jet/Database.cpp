@@ -244,8 +244,9 @@ void Database::DeleteTable(std::string_view name) {
   impl_->Mutate([&] { impl_->DeleteTable(impl_->RequireTable(name)); });
 }
 
-void Database::CreateTable(std::string_view name, const std::vector<ColumnDef>& columns) {
-  impl_->Mutate([&] { impl_->CreateTable(Utf8ToUtf16(name), columns); });
+void Database::CreateTable(std::string_view name, const std::vector<ColumnDef>& columns,
+                           const std::vector<IndexDef>& indexes) {
+  impl_->Mutate([&] { impl_->CreateTable(Utf8ToUtf16(name), columns, indexes); });
 }
 
 std::unique_ptr<TableWriter> Database::OpenTable(std::string_view name) {

@@ -21,14 +21,31 @@
 
 namespace jet {
 
-// A field of a table to create (DAO CreateField(Name, Type, Size) + Required).
-// Size: Text in characters (1..255, 0 = 255), Binary in bytes (1..510,
-// 0 = 510); ignored for the other types.
+// A field of a table to create (DAO CreateField(Name, Type, Size) + Required
+// + Attributes). Size: Text in characters (1..255, 0 = 255), Binary in bytes
+// (1..510, 0 = 510); ignored for the other types. AutoNumber (dbAutoIncrField)
+// is for Long fields only: a row that leaves it Null gets the table's next
+// number, one that gives a value raises the next number above it.
 struct ColumnDef {
   std::string Name;  // UTF-8
   ColumnType Type = ColumnType::Text;
   int Size = 0;
   bool Required = false;
+  bool AutoNumber = false;
+};
+
+// An index of a table to create (DAO CreateIndex + Fields.Append + Primary,
+// Unique, Required, IgnoreNulls). Keys are ascending; at most ten fields, of
+// the types the engine keeps index entries for (Byte, Integer, Long,
+// Currency, Single, Double, Date/Time, Text). A primary key is unique and
+// required.
+struct IndexDef {
+  std::string Name;                  // UTF-8
+  std::vector<std::string> Columns;  // UTF-8 field names, in key order
+  bool Primary = false;
+  bool Unique = false;
+  bool Required = false;
+  bool IgnoreNulls = false;
 };
 
 // A field of an existing table.
@@ -37,6 +54,7 @@ struct ColumnInfo {
   ColumnType Type = ColumnType::Text;
   int Size = 0;  // Text: characters; Binary and fixed types: bytes; Memo/OLE: 0
   bool Required = false;
+  bool AutoNumber = false;
 };
 
 class Database;
@@ -133,10 +151,17 @@ class Database {
   bool HasTable(std::string_view name) const;  // ignoring case, as Access compares
   std::vector<ColumnInfo> Columns(std::string_view table) const;
   uint32_t RowCount(std::string_view table) const;
+  // The table's indexes (foreign-key indexes among them), in definition order.
+  std::vector<IndexDef> Indexes(std::string_view table) const;
+  // The number the table's AutoNumber field gives the next row that leaves
+  // it Null.
+  uint32_t NextAutoNumber(std::string_view table) const;
   // TableDefs.Delete.
   void DeleteTable(std::string_view name);
-  // CreateTableDef + CreateField + Fields.Append + TableDefs.Append.
-  void CreateTable(std::string_view name, const std::vector<ColumnDef>& columns);
+  // CreateTableDef + CreateField + Fields.Append (+ CreateIndex +
+  // Indexes.Append) + TableDefs.Append. The indexes start empty.
+  void CreateTable(std::string_view name, const std::vector<ColumnDef>& columns,
+                   const std::vector<IndexDef>& indexes = {});
   // OpenRecordset(name, dbOpenTable).
   std::unique_ptr<TableWriter> OpenTable(std::string_view name);
   std::unique_ptr<TableReader> ReadTable(std::string_view name);

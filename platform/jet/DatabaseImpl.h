@@ -195,7 +195,8 @@ struct Database::Impl {
   // read afresh, the census taken and the free pages offered for reuse.
   void PrepareWriting();
 
-  void CreateTable(const std::u16string& name, const std::vector<ColumnDef>& columns);
+  void CreateTable(const std::u16string& name, const std::vector<ColumnDef>& columns,
+                   const std::vector<IndexDef>& indexes);
   void DeleteTable(const CatalogEntry& e);
 };
 

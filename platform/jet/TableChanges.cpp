@@ -10,7 +10,66 @@ namespace jet {
 
 // Tables.
 
-void Database::Impl::CreateTable(const std::u16string& name, const std::vector<ColumnDef>& columns) {
+namespace {
+
+// The real and logical index of each index definition (map rows and root
+// pages still unset). Names are checked as Access checks them; fields must
+// exist, be of a type the engine keeps keys for, and appear once per index.
+void DefineIndexes(const std::vector<IndexDef>& indexes, const std::vector<ColumnDesc>& cols,
+                   std::vector<RealIndexDesc>& real, std::vector<LogicalIndexDesc>& logical) {
+  bool primary = false;
+  for (const IndexDef& def : indexes) {
+    const std::u16string name = Utf8ToUtf16(def.Name);
+    ValidateName(name, "index");
+    for (const LogicalIndexDesc& other : logical)
+      if (NamesEqual(other.Name, name))
+        throw UsageError("index '" + def.Name + "' is defined more than once");
+    if (def.Columns.empty()) throw UsageError("index '" + def.Name + "' has no fields");
+    if (def.Columns.size() > 10) throw UsageError("index '" + def.Name + "' has more than 10 fields");
+    if (def.Primary && primary) throw UsageError("a table can have only one primary key");
+    primary = primary || def.Primary;
+    RealIndexDesc r;
+    for (const std::string& column : def.Columns) {
+      const std::u16string columnName = Utf8ToUtf16(column);
+      auto c = std::find_if(cols.begin(), cols.end(),
+                            [&](const ColumnDesc& d) { return NamesEqual(d.Name, columnName); });
+      if (c == cols.end()) throw UsageError("index '" + def.Name + "' names no field '" + column + "'");
+      switch (c->Type) {
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+        case ColumnType::Currency:
+        case ColumnType::Single:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+        case ColumnType::Text:
+          break;
+        default:
+          throw UnsupportedError("index '" + def.Name + "': keys of type " + ColumnTypeName(c->Type) +
+                                 " (field '" + column + "') are not supported");
+      }
+      for (const auto& [number, order] : r.Columns)
+        if (number == c->Number)
+          throw UsageError("index '" + def.Name + "' names the field '" + column + "' twice");
+      r.Columns.emplace_back(c->Number, uint8_t(1));
+    }
+    if (def.Primary || def.Unique) r.Flags |= kIndexUnique;
+    if (def.Primary || def.Required) r.Flags |= kIndexRequired;
+    if (def.IgnoreNulls && !def.Primary) r.Flags |= kIndexIgnoreNulls;
+    LogicalIndexDesc l;
+    l.Number = uint32_t(logical.size());
+    l.RealIndex = uint32_t(real.size());
+    l.Type = def.Primary ? kIndexPrimaryKey : 0;
+    l.Name = name;
+    real.push_back(std::move(r));
+    logical.push_back(std::move(l));
+  }
+}
+
+}  // namespace
+
+void Database::Impl::CreateTable(const std::u16string& name, const std::vector<ColumnDef>& columns,
+                                 const std::vector<IndexDef>& indexes) {
   const JetFormat& f = *Fmt;
   ValidateName(name, "table");
   if (FindInTables(name)) throw UsageError("table '" + Utf16ToUtf8(name) + "' already exists");
@@ -31,9 +90,14 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
     n.Type = c.Type;
     n.Size = c.Size;
     n.Required = c.Required;
+    n.AutoNumber = c.AutoNumber;
     nc.push_back(std::move(n));
   }
   std::vector<ColumnDesc> cols = LayoutColumns(nc, f);
+  std::vector<RealIndexDesc> realIndexes;
+  std::vector<LogicalIndexDesc> logicalIndexes;
+  DefineIndexes(indexes, cols, realIndexes, logicalIndexes);
+  for (const LogicalIndexDesc& l : logicalIndexes) checkStorable(l.Name, "index");
   std::vector<std::u16string> required;
   for (const auto& c : cols)
     if (c.Required && c.Type != ColumnType::Boolean) required.push_back(c.Name);
@@ -63,8 +127,9 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
     }
   });
 
-  // Pages: usage-map holders (owned + free per table and per long-value column),
-  // then the definition.
+  // Pages: usage-map holders (owned + free per table and per long-value
+  // column, one per index), then the definition, then one empty root leaf
+  // per index.
   const uint32_t mapRow = f.UsageMapRowSize();
   const uint32_t rowsPerHolder =
       std::min<uint32_t>((f.PageSize - f.DataOffRowTable) / (mapRow + 2), f.MaxRowsPerPage);
@@ -77,6 +142,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
       maps.push_back({false});
       maps.push_back({false});
     }
+  for (size_t i = 0; i < realIndexes.size(); ++i) maps.push_back({false});
   std::vector<uint32_t> holderPages;
   std::vector<RowId> mapIds;
   std::vector<PagePtr> holders;
@@ -100,15 +166,31 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
       c.LvOwned = mapIds[m++];
       c.LvFree = mapIds[m++];
     }
-  Bytes tdef = BuildTableDef(f, cols, mapIds[0], mapIds[1], FileCodePage());
+  for (auto& index : realIndexes) index.Umap = mapIds[m++];
+  // The definition's size does not depend on the root pages, which follow it.
+  const size_t tdefSize =
+      BuildTableDef(f, cols, mapIds[0], mapIds[1], FileCodePage(), realIndexes, logicalIndexes).size();
   std::vector<uint32_t> tdefPages;
   std::vector<PagePtr> tdefBufs;
-  for (size_t i = 0; i < TableDefPageCount(f, tdef.size()); ++i) {
+  for (size_t i = 0; i < TableDefPageCount(f, tdefSize); ++i) {
     uint32_t n;
     tdefBufs.push_back(Pages->NewPage(n));
     tdefPages.push_back(n);
   }
   const uint32_t tdefPage = tdefPages[0];
+  std::vector<PagePtr> rootBufs;
+  for (auto& index : realIndexes) {
+    rootBufs.push_back(Pages->NewPage(index.RootPage));
+    *rootBufs.back() = IndexTreePlan(f, {}).Build(tdefPage, {})[0];
+    // The index's map lists its root page.
+    Bytes& holder =
+        *holders[std::find(holderPages.begin(), holderPages.end(), index.Umap.Page) - holderPages.begin()];
+    const RowBounds row = DataPageRow(f, holder, index.Umap.Row);
+    const uint32_t start = index.RootPage & ~7u;
+    Put32(&holder[row.Start + 1], start);
+    holder[row.Start + 5] = uint8_t(1u << (index.RootPage - start));
+  }
+  Bytes tdef = BuildTableDef(f, cols, mapIds[0], mapIds[1], FileCodePage(), realIndexes, logicalIndexes);
   std::vector<Bytes> tdefImages = SplitTableDef(f, tdef, tdefPages);
 
   // Catalogue rows, checked before anything is written.
@@ -144,6 +226,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
 
   // Write: new pages first (nothing points at them yet), then the catalogue.
   for (size_t i = 0; i < holders.size(); ++i) Pages->WriteNew(holderPages[i], *holders[i]);
+  for (size_t i = 0; i < realIndexes.size(); ++i) Pages->WriteNew(realIndexes[i].RootPage, *rootBufs[i]);
   for (size_t i = tdefPages.size(); i-- > 0;) {
     *tdefBufs[i] = tdefImages[i];
     Pages->WriteNew(tdefPages[i], *tdefBufs[i]);

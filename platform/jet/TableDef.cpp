@@ -157,6 +157,8 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
     d.RawType = uint8_t(n.Type);
     d.Number = uint16_t(i);
     d.Required = n.Required;
+    if (n.AutoNumber && n.Type != ColumnType::Long)
+      throw UsageError("field '" + Utf16ToUtf8(n.Name) + "' cannot be an AutoNumber: only Long fields count");
     bool fixed = true;
     switch (n.Type) {
       case ColumnType::Boolean:
@@ -210,7 +212,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
                          "' cannot be created");
     }
     if (fixed) {
-      d.Flags = 0x03;
+      d.Flags = n.AutoNumber ? 0x07 : 0x03;
       d.FixedOffset = fixedOffset;
       if (n.Type != ColumnType::Boolean) fixedOffset = uint16_t(fixedOffset + d.Length);
       d.VarIndex = varIndex;
@@ -223,8 +225,61 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
   return out;
 }
 
+namespace {
+
+void AppendName(const JetFormat& f, Bytes& b, const std::u16string& name, int codePage) {
+  if (f.UnicodeText) {
+    Bytes ucs2 = ToUcs2(name);
+    Append16(b, uint32_t(ucs2.size()));
+    AppendBytes(b, ucs2);
+  } else {
+    std::string ansi = Utf16ToAnsi(name, codePage);
+    Append8(b, uint32_t(ansi.size()));
+    b.insert(b.end(), ansi.begin(), ansi.end());
+  }
+}
+
+// A real index block: as Access writes it (Jet 4: a leading 1923 and four
+// zero bytes after the root page; the flags always carry 0x80).
+void AppendRealIndex(const JetFormat& f, Bytes& b, const RealIndexDesc& index) {
+  const size_t at = b.size();
+  b.resize(at + f.RealIndexSize, 0);
+  uint8_t* r = &b[at];
+  if (f.Version >= 4) Put32(r, 1923);
+  for (size_t k = 0; k < 10; ++k) {
+    uint8_t* slot = r + f.RealIndexColsOffset + 3 * k;
+    if (k < index.Columns.size()) {
+      Put16(slot, index.Columns[k].first);
+      slot[2] = index.Columns[k].second;
+    } else {
+      Put16(slot, 0xFFFF);
+    }
+  }
+  Put32(r + f.RealIndexUmapOffset, index.Umap.Packed());
+  Put32(r + f.RealIndexRootOffset, index.RootPage);
+  r[f.RealIndexFlagsOffset] = uint8_t(index.Flags | (f.Version >= 4 ? 0x80 : 0x00));
+}
+
+// A logical index block: number, real index, no related table (related index
+// -1), the two bytes Access writes as 04 04, and the type.
+void AppendLogicalIndex(const JetFormat& f, Bytes& b, const LogicalIndexDesc& index) {
+  const size_t at = b.size();
+  b.resize(at + f.LogicalIndexSize, 0);
+  uint8_t* l = &b[at];
+  if (f.Version >= 4) Put32(l, 1625);
+  Put32(l + f.LogicalOffIndexNumber, index.Number);
+  Put32(l + f.LogicalOffRealIndex, index.RealIndex);
+  Put32(l + f.LogicalOffRealIndex + 5, 0xFFFFFFFFu);
+  l[f.LogicalOffType - 2] = 0x04;
+  l[f.LogicalOffType - 1] = 0x04;
+  l[f.LogicalOffType] = index.Type;
+}
+
+}  // namespace
+
 Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap,
-                    int codePage) {
+                    int codePage, const std::vector<RealIndexDesc>& realIndexes,
+                    const std::vector<LogicalIndexDesc>& logicalIndexes) {
   const bool jet4 = f.Version >= 4;
   Bytes b(f.TdefHeaderSize, 0);
   b[0] = kPageTableDef;
@@ -241,10 +296,12 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
   Put16(&b[f.TdefOffMaxCols], uint32_t(cols.size()));
   Put16(&b[f.TdefOffVarCols], varCols);
   Put16(&b[f.TdefOffColCount], uint32_t(cols.size()));
-  Put32(&b[f.TdefOffLogicalIndexCount], 0);
-  Put32(&b[f.TdefOffRealIndexCount], 0);
+  Put32(&b[f.TdefOffLogicalIndexCount], uint32_t(logicalIndexes.size()));
+  Put32(&b[f.TdefOffRealIndexCount], uint32_t(realIndexes.size()));
   Put32(&b[f.TdefOffOwnedMap], owned.Packed());
   Put32(&b[f.TdefOffFreeMap], freeMap.Packed());
+  // Per real index: its row counters, all 0 for an empty table.
+  b.resize(b.size() + realIndexes.size() * f.TdefRealIndexCountSize, 0);
   for (const auto& c : cols) {
     size_t at = b.size();
     b.resize(at + f.ColDescSize, 0);
@@ -270,17 +327,10 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
     Put16(d + f.ColOffFixedOffset, c.Fixed() ? c.FixedOffset : 0);
     Put16(d + f.ColOffLength, c.Length);
   }
-  for (const auto& c : cols) {
-    if (jet4) {
-      Bytes name = ToUcs2(c.Name);
-      Append16(b, uint32_t(name.size()));
-      AppendBytes(b, name);
-    } else {
-      std::string name = Utf16ToAnsi(c.Name, codePage);
-      Append8(b, uint32_t(name.size()));
-      b.insert(b.end(), name.begin(), name.end());
-    }
-  }
+  for (const auto& c : cols) AppendName(f, b, c.Name, codePage);
+  for (const auto& index : realIndexes) AppendRealIndex(f, b, index);
+  for (const auto& index : logicalIndexes) AppendLogicalIndex(f, b, index);
+  for (const auto& index : logicalIndexes) AppendName(f, b, index.Name, codePage);
   for (const auto& c : cols) {
     if (!c.HasLvMaps) continue;
     Append16(b, c.Number);

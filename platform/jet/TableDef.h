@@ -70,17 +70,25 @@ struct NewColumn {
   ColumnType Type = ColumnType::Text;
   int Size = 0;
   bool Required = false;
+  bool AutoNumber = false;  // Long only
 };
 
 // Lays out a new table: numbers, offsets, flags. Validates types and
 // sizes (UsageError).
 std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const JetFormat& f = kJet4Format);
 
-// Builds the complete TDEF bytes of a new table (Jet 3 names in codePage) (before splitting into
-// pages). lvMaps holds, per long-value column (in column order), its owned and
-// free map rows.
+// Real index flags.
+constexpr uint8_t kIndexUnique = 0x01, kIndexIgnoreNulls = 0x02, kIndexRequired = 0x08;
+// Logical index types.
+constexpr uint8_t kIndexPrimaryKey = 1, kIndexForeignKey = 2;
+
+// Builds the complete TDEF bytes of a new table (Jet 3 names in codePage)
+// (before splitting into pages): its columns (long-value columns with their
+// owned and free map rows), then its real indexes (columns, map row, root
+// page, flags) and the logical indexes naming them.
 Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, RowId owned, RowId freeMap,
-                    int codePage = 1252);
+                    int codePage = 1252, const std::vector<RealIndexDesc>& realIndexes = {},
+                    const std::vector<LogicalIndexDesc>& logicalIndexes = {});
 
 // Splits TDEF bytes over pages: returns one page image per page number given
 // (pages.size() must equal TableDefPageCount()).

@@ -53,10 +53,34 @@ void PrintLine(std::FILE* stream, const std::string& text) {
 // exporter is freed (also when the run raised), then the table is closed
 // (normal path only) and freed (always).
 int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& program) {
+  if (program.ConvertSource) return program.ConvertSource(args);
+  std::unique_ptr<bde::TTable> table = OpenSourceTable(args[0], args, program);
+  // No output may replace a file of the table: the target is refused before
+  // anything is made, and every file the writer makes is checked again.
+  winapi::ClearSourceFiles();
+  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
+  winapi::CheckNotSourceFile(args[1]);
+
+  int exitCode = 0;
+  {
+    std::unique_ptr<TKzExportBaseComponent> exporter = program.CreateExporter();
+    PrepareExporter(*exporter, *table, args[1], program);
+    if (program.Configure) program.Configure(*exporter, args);
+    exporter->Execute();
+    exitCode = ReportRun(*exporter, program, *table, args[0], args[1]);
+  }
+  table->Close();
+  return exitCode;
+}
+
+}  // namespace
+
+std::unique_ptr<bde::TTable> OpenSourceTable(const std::string& path, const std::vector<std::string>& args,
+                                             const ConverterProgram& program) {
   auto table = std::make_unique<bde::TTable>(nullptr);
   std::string directory;
   std::string fileName;
-  SplitSourcePath(args[0], directory, fileName);
+  SplitSourcePath(path, directory, fileName);
   table->SetDatabaseName(directory);
   table->SetTableName(fileName);
   // A target that no file can be written to is refused before the table is
@@ -78,56 +102,51 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
   try {
     table->Open();
   } catch (const bde::ETableDamaged& error) {
-    throw bde::EDBEngineError(MessageAboutFile(error.Message(), args[0]) + " (" + kSalvageHint + ")");
+    throw bde::EDBEngineError(MessageAboutFile(error.Message(), path) + " (" + kSalvageHint + ")");
   } catch (rtl::Exception& error) {
-    error.SetMessage(MessageAboutFile(error.Message(), args[0]));
+    error.SetMessage(MessageAboutFile(error.Message(), path));
     throw;
   }
   if (const int guessed = table->GuessedCodePage(); guessed != 0)
-    std::fputs(TerminalText(GuessedCodePageNote(args[0], guessed)).c_str(), stderr);
-  // No output may replace a file of the table: the target is refused before
-  // anything is made, and every file the writer makes is checked again.
-  winapi::ClearSourceFiles();
-  for (const std::string& path : table->UsedFiles()) winapi::AddSourceFile(path);
-  winapi::CheckNotSourceFile(args[1]);
-
-  int exitCode = 0;
-  {
-    std::unique_ptr<TKzExportBaseComponent> exporter = program.CreateExporter();
-    // The progress display only where somebody watches it: on a terminal,
-    // where Ctrl-C cancels the run and drops what it wrote.
-    exporter->SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
-    exporter->SetKeepCanceledOutput(false);
-    exporter->SetAddTitle(true);
-    exporter->SetOptions(program.Options);
-    exporter->SetColumnSource(csDataSet);
-    exporter->SetDataSet(table.get());
-    exporter->SetFileName(args[1]);
-    if (program.Configure) program.Configure(*exporter, args);
-    exporter->Execute();
-    if (!table->Salvaged().Empty())
-      std::fputs(TerminalText("Salvaged " + args[0] + ": " + table->Salvaged().Summary() + ".\n").c_str(),
-                 stderr);
-    // A failed run is not a success: say why and end with exit code 1.
-    if (exporter->Statistic()->Result() == erFailed) {
-      // A message that names no file is about the target.
-      const std::string target = exporter->FileName().empty() ? args[1] : exporter->FileName();
-      std::string line = exporter->GetLanguageString(msgExportError) + ": " +
-                         MessageAboutFile(exporter->LastErrorMessage(), target);
-      if (exporter->LastErrorMessage().find(". File: ") != std::string::npos && !table->Salvage())
-        line += std::string(" (") + kSalvageHint + ")";
-      PrintLine(stderr, line);
-      exitCode = 1;
-    } else if (exporter->Statistic()->Result() == erCanceled) {
-      PrintLine(stderr, exporter->GetLanguageString(msgExportCanceled));
-      exitCode = 1;
-    }
-  }
-  table->Close();
-  return exitCode;
+    std::fputs(TerminalText(GuessedCodePageNote(path, guessed)).c_str(), stderr);
+  return table;
 }
 
-}  // namespace
+void PrepareExporter(TKzExportBaseComponent& exporter, bde::TTable& table, const std::string& target,
+                     const ConverterProgram& program) {
+  // The progress display only where somebody watches it: on a terminal,
+  // where Ctrl-C cancels the run and drops what it wrote.
+  exporter.SetAnimatedStatus(::isatty(STDERR_FILENO) == 1);
+  exporter.SetKeepCanceledOutput(false);
+  exporter.SetAddTitle(true);
+  exporter.SetOptions(program.Options);
+  exporter.SetColumnSource(csDataSet);
+  exporter.SetDataSet(&table);
+  exporter.SetFileName(target);
+}
+
+int ReportRun(TKzExportBaseComponent& exporter, const ConverterProgram& program, const bde::TTable& table,
+              const std::string& source, const std::string& target) {
+  if (!table.Salvaged().Empty())
+    PrintLine(stderr, "Salvaged " + source + ": " + table.Salvaged().Summary() + ".");
+  // A failed run is not a success: say why and end with exit code 1.
+  if (exporter.Statistic()->Result() == erFailed) {
+    // A message that names no file is about the target.
+    const std::string file = exporter.FileName().empty() ? target : exporter.FileName();
+    std::string line = exporter.GetLanguageString(msgExportError) + ": " +
+                       MessageAboutFile(exporter.LastErrorMessage(), file);
+    if (exporter.LastErrorMessage().find(". File: ") != std::string::npos && !table.Salvage())
+      line += std::string(" (") + kSalvageHint + ")";
+    PrintLine(stderr, line);
+    return 1;
+  }
+  if (exporter.Statistic()->Result() == erCanceled) {
+    PrintLine(stderr, exporter.GetLanguageString(msgExportCanceled));
+    return 1;
+  }
+  if (program.Finished) program.Finished(exporter);
+  return 0;
+}
 
 std::string ProgramVersionLine(const ConverterProgram& program) {
   return program.ProgramName + " " KZ_VERSION "\n";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/ExportDS_Run.h"
+#include "platform/bde/DBTables.h"
 
 namespace kz {
 
@@ -43,7 +44,31 @@ struct ConverterProgram {
   // reads the table's text as UTF-8 whatever the locale (unless KZ_ANSI_CP
   // names a page); empty or false: the text is in the locale's code page.
   std::function<bool(const std::vector<std::string>& args)> TargetHoldsUnicode;
+  // Called after a run that succeeded, to print the program's own warnings
+  // on standard error. May be empty.
+  std::function<void(TKzExportBaseComponent&)> Finished;
+  // Takes the place of the one-table conversion (args without the program
+  // name; returns the exit code), for sources that are not one table. May be
+  // empty.
+  std::function<int(const std::vector<std::string>& args)> ConvertSource;
 };
+
+// The source table of a run, open: the table file `path` with the switches
+// that follow the program's required arguments in args (/p:, /cp:,
+// /salvage). An error of the table names its file; a guessed code page is
+// announced on standard error.
+std::unique_ptr<bde::TTable> OpenSourceTable(const std::string& path, const std::vector<std::string>& args,
+                                             const ConverterProgram& program);
+// The settings of every converter run: the program's options, the table as
+// the data set, the target file, the progress display on a terminal.
+void PrepareExporter(TKzExportBaseComponent& exporter, bde::TTable& table, const std::string& target,
+                     const ConverterProgram& program);
+// After Execute: what /salvage gave up of the table; a failed or cancelled
+// run's line on standard error (naming Target when the message names no
+// file) and exit code 1; after a run that succeeded the program's Finished,
+// and 0.
+int ReportRun(TKzExportBaseComponent& exporter, const ConverterProgram& program, const bde::TTable& table,
+              const std::string& source, const std::string& target);
 
 // "NAME VERSION" and a line break, as --version prints it.
 std::string ProgramVersionLine(const ConverterProgram& program);

@@ -333,7 +333,7 @@ void ParadoxWriter::WriteHeader() {
   PutLE16(h + 0x0E, blocks_ == 0 ? 0 : options_.ReverseChain ? blocks_ : 1);
   PutLE16(h + 0x10, blocks_ == 0 ? 0 : options_.ReverseChain ? 1 : blocks_);
   PutLE16(h + 0x21, n);
-  PutLE16(h + 0x23, options_.Keyed ? 1 : 0);
+  PutLE16(h + 0x23, options_.Keyed ? options_.KeyFields : 0);
   PutLE32(h + 0x25, extended ? 0xFF00FF00u : 0);
   h[0x29] = options_.SortOrder;
   h[0x39] = options_.FileVersion;

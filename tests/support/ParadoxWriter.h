@@ -26,7 +26,8 @@ struct ParadoxField {
 struct ParadoxWriterOptions {
   uint8_t FileVersion = 12;  // 3 (3.0), 4 (3.5), 9 (4.x), 11 (5.x), 12 (7)
   int BlockSizeKiB = 2;
-  bool Keyed = false;        // file type 0 with the first field as key
+  bool Keyed = false;  // file type 0 with the first KeyFields fields as key
+  uint16_t KeyFields = 1;
   uint16_t CodePage = 1252;  // header code page (version 4 and later)
   uint8_t SortOrder = 0x62;
   std::string LanguageDriver = "ANSIINTL";

@@ -299,6 +299,9 @@ void ParadoxTable::ParseVariablePart(const std::string& head, size_t fieldCount,
   }
   for (size_t i = 0; i < fieldCount; ++i)
     fields_.push_back(DescribeColumn(columns_[i], text_.Convert(names[i])));
+  // A keyed table's key is its first fields, as many as the header says.
+  if (header_.FileType == 0)
+    for (size_t i = 0; i < fieldCount && i < header_.KeyFields; ++i) fields_[i].PrimaryKey = true;
 }
 
 std::string ParadoxTable::TextSample(const std::vector<std::string>& names) {

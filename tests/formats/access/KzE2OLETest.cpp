@@ -73,7 +73,9 @@ TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
     if (want[i].Type == ColumnType::Text) {
       EXPECT_EQ(columns[i].Size, want[i].Size) << want[i].Name;
     }
+    EXPECT_EQ(columns[i].AutoNumber, want[i].Name == std::string("Auto")) << want[i].Name;
   }
+  EXPECT_TRUE(jet::Database::Open(File().string(), "", true)->Indexes("Types").empty()) << "an unkeyed table";
 
   const auto rows = ReadRows(File(), "Types");
   ASSERT_EQ(rows.size(), 4u);
@@ -109,7 +111,105 @@ TEST_F(AccessRun, EveryFieldTypeBecomesItsDaoTypeAndValue) {
     EXPECT_EQ(s[i], Value::Binary(kztest::access::LongBlob())) << "blobs past 510 bytes";
 
   for (size_t i = 0; i < rows[2].size(); ++i)
-    EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "null field " << i << " arrives as Null";
+    EXPECT_TRUE(i == 5 || i == 10 || rows[2][i].IsNull()) << "null field " << i << " arrives as Null";
+  EXPECT_EQ(rows[2][5], Value::Int(3)) << "an empty AutoNumber takes the next number";
+}
+
+// A keyed Paradox table's key becomes the primary key, its autoincrement field
+// an AutoNumber counting on above the highest number, in both versions; with
+// a key field left out there is no key to keep.
+TEST_F(AccessRun, KeyedSourcesKeepTheirKeyAndTheirCounter) {
+  using V = kztest::TableValue;
+  {
+    kztest::ParadoxWriterOptions keyed;
+    keyed.Keyed = true;
+    keyed.KeyFields = 2;
+    kztest::ParadoxWriter w(dir_ / "keyed.db",
+                            {{"Region", 'A', 10}, {"Id", 'I'}, {"Auto", '+'}, {"Name", 'A', 20}}, keyed);
+    w.Add({V::Str("north"), V::Int64(2), V::Int64(5), V::Str("a")});
+    w.Add({V::Str("north"), V::Int64(7), V::Int64(9), V::Str("b")});
+    w.Add({V::Str("south"), V::Int64(1), V::Int64(3), V::Str("c")});
+    w.Close();
+  }
+  table_.Close();
+  table_.SetTableName("keyed.db");
+  table_.Open();
+  for (const TMSAccessVersion version : {avAccess2000, avAccess97}) {
+    SCOPED_TRACE(version);
+    fs::remove(File());
+    x_.SetMSAccessVersion(version);
+    x_.SetTableName("Keyed");
+    Run(x_);
+    auto db = jet::Database::Open(File().string(), "", true);
+    const auto indexes = db->Indexes("Keyed");
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].Name, "PrimaryKey");
+    EXPECT_EQ(indexes[0].Columns, (std::vector<std::string>{"Region", "Id"}));
+    EXPECT_TRUE(indexes[0].Primary && indexes[0].Unique && indexes[0].Required);
+    const auto columns = db->Columns("Keyed");
+    EXPECT_TRUE(columns[2].AutoNumber);
+    EXPECT_EQ(db->NextAutoNumber("Keyed"), 10u);
+    EXPECT_EQ(ReadRows(File(), "Keyed")[1][2], Value::Int(9)) << "the source's numbers";
+  }
+  x_.Columns()->Clear();
+  for (const char* name : {"Region", "Auto", "Name"}) x_.Columns()->Add()->SetFieldName(name);
+  Run(x_);
+  auto db = jet::Database::Open(File().string(), "", true);
+  EXPECT_TRUE(db->Indexes("Keyed").empty()) << "half a key is no key";
+  EXPECT_TRUE(db->Columns("Keyed")[1].AutoNumber);
+}
+
+// Values a field cannot hold (dates before year 100, money beyond Currency's
+// range) leave the field empty, the row kept, and are listed as Access's
+// import lists them; a rebuilt table starts a new list, a merge adds to it.
+TEST_F(AccessRun, ValuesTheFieldsCannotHoldAreLeftEmptyAndListed) {
+  using V = kztest::TableValue;
+  {
+    kztest::ParadoxWriter w(dir_ / "odd.db", {{"Name", 'A', 10}, {"Day", 'D'}, {"Price", '$'}});
+    w.Add({V::Str("fine"), V::DateOf(2002, 3, 5), V::Float(1.5)});
+    w.Add({V::Str("old"), V::DateOf(-1, 6, 1), V::Float(2)});
+    w.Add({V::Str("rich"), V::DateOf(2000, 1, 1), V::Float(1e300)});
+    w.Add({V::Str("both"), V::DateOf(50, 1, 1), V::Float(-1e20)});
+    w.Close();
+  }
+  table_.Close();
+  table_.SetTableName("odd.db");
+  table_.Open();
+  x_.SetTableName("Odd");
+  Run(x_);
+  EXPECT_EQ(x_.ImportErrorCount(), 4u);
+  EXPECT_EQ(x_.ImportErrorsTableName(), "Odd_ImportErrors");
+  const auto rows = ReadRows(File(), "Odd");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[1][1].IsNull());
+  EXPECT_EQ(rows[1][2], Value::CurrencyScaled(20000)) << "the rest of the row is kept";
+  EXPECT_FALSE(rows[2][1].IsNull());
+  EXPECT_TRUE(rows[2][2].IsNull());
+  EXPECT_TRUE(rows[3][1].IsNull() && rows[3][2].IsNull());
+  const auto listed = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : ReadRows(File(), "Odd_ImportErrors"))
+      out.push_back(r[0].TextUtf8() + "|" + r[1].TextUtf8() + "|" + r[2].ToDisplay());
+    return out;
+  };
+  const std::vector<std::string> want = {"Type Conversion Failure|Day|2", "Type Conversion Failure|Price|3",
+                                         "Type Conversion Failure|Day|4", "Type Conversion Failure|Price|4"};
+  EXPECT_EQ(listed(), want);
+  Run(x_);
+  EXPECT_EQ(listed(), want) << "the rebuilt table's list replaces the old one";
+  x_.SetOptions(TKzOptions{soMergeData});
+  Run(x_);
+  EXPECT_EQ(listed().size(), 8u);
+  EXPECT_EQ(ReadRows(File(), "Odd").size(), 8u);
+
+  // Without such values there is no list, and the old one goes with the table.
+  x_.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+  x_.OnBeforeRecord = [&](vcl::TObject*, bool& accept) {
+    accept = table_.FieldByName("Name")->AsString() == "fine";
+  };
+  Run(x_);
+  EXPECT_EQ(x_.ImportErrorCount(), 0u);
+  EXPECT_EQ(UserTables(File()), std::vector<std::string>{"Odd"});
 }
 
 TEST_F(AccessRun, BlankIfZeroAndEmptyTextsArriveAsNull) {

@@ -121,6 +121,66 @@ TEST(DaoDatabase, CreateFillAndReadBack) {
   EXPECT_EQ(rows[1][4], jet::Value::Bool(false)) << "a Boolean is never Null";
 }
 
+// Indexes and AutoNumbers are defined the DAO way and created with the table.
+TEST(DaoDatabase, IndexesAndAutoNumberFields) {
+  kztest::TempDir dir;
+  const fs::path file = dir / "keyed.mdb";
+  auto engine = dao::CreateOleObject("DAO.DBEngine.35");
+  auto db = engine->CreateDatabase(file.string(), dao::dbLangGeneral, 0);
+  auto def = db->CreateTableDef("Orders", 0, "", "");
+  auto id = def->CreateField("Id", dao::dbLong, 0);
+  id->SetAttributes(dao::dbAutoIncrField);
+  EXPECT_EQ(id->Attributes(), dao::dbAutoIncrField);
+  EXPECT_EQ(ErrorOf([&] { id->SetAttributes(2); }), "Invalid argument.");
+  def->Fields()->Append(id);
+  EXPECT_EQ(ErrorOf([&] { id->SetAttributes(0); }), "Operation is not supported for this type of object.");
+  def->Fields()->Append(def->CreateField("Name", dao::dbText, 20));
+  auto key = def->CreateIndex("PrimaryKey");
+  key->SetPrimary(true);
+  EXPECT_EQ(ErrorOf([&] { def->Indexes()->Append(key); }),
+            "No field defined--cannot append TableDef or Index.");
+  key->Fields()->Append(key->CreateField("Id"));
+  def->Indexes()->Append(key);
+  EXPECT_EQ(ErrorOf([&] { key->SetUnique(false); }), "Operation is not supported for this type of object.");
+  auto second = def->CreateIndex("Second");
+  second->SetPrimary(true);
+  second->Fields()->Append(second->CreateField("Name"));
+  EXPECT_EQ(ErrorOf([&] { def->Indexes()->Append(second); }), "Primary key already exists.");
+  auto same = def->CreateIndex("primarykey");
+  same->Fields()->Append(same->CreateField("Name"));
+  EXPECT_EQ(ErrorOf([&] { def->Indexes()->Append(same); }), "Index already exists. (index 'primarykey')");
+  auto byName = def->CreateIndex("ByName");
+  byName->Fields()->Append(byName->CreateField("Name"));
+  byName->SetUnique(true);
+  def->Indexes()->Append(byName);
+  EXPECT_EQ(def->Indexes()->Count(), 2);
+  db->TableDefs()->Append(def);
+
+  auto rs = db->OpenRecordset("Orders", dao::dbOpenTable, 0, dao::dbPessimistic);
+  EXPECT_EQ(rs->Fields(0)->Attributes(), dao::dbAutoIncrField);
+  for (const char* name : {"a", "b"}) {
+    rs->AddNew();
+    rs->Fields(1)->SetValue(name);
+    rs->Update(dao::dbUpdateRegular, false);
+  }
+  rs->AddNew();
+  rs->Fields(1)->SetValue("A");
+  EXPECT_NE(ErrorOf([&] { rs->Update(dao::dbUpdateRegular, false); }).find("'ByName'"), std::string::npos);
+  rs->Close();
+  db->Close();
+  auto check = jet::Database::Open(file.string(), "", true);
+  EXPECT_EQ(check->Indexes("Orders").size(), 2u);
+  EXPECT_EQ(check->NextAutoNumber("Orders"), 3u);
+
+  // AutoNumbers are Long fields.
+  auto db2 = engine->CreateDatabase((dir / "text.mdb").string(), dao::dbLangGeneral, 0);
+  auto bad = db2->CreateTableDef("T", 0, "", "");
+  auto code = bad->CreateField("Code", dao::dbText, 5);
+  code->SetAttributes(dao::dbAutoIncrField);
+  bad->Fields()->Append(code);
+  EXPECT_NE(ErrorOf([&] { db2->TableDefs()->Append(bad); }).find("AutoNumber"), std::string::npos);
+}
+
 TEST(DaoDatabase, OpenDeleteAndTheEnginesErrors) {
   kztest::TempDir dir;
   const fs::path file = dir / "db.mdb";

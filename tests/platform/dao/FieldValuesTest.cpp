@@ -101,4 +101,33 @@ TEST(FieldValues, NullsBytesAndRefusals) {
   EXPECT_THROW(dao::FieldValue(rtl::Variant::FromBytes("x"), ColumnType::Long), dao::EOleException);
 }
 
+// Values beyond what the field's type holds are overflows of their own kind
+// (the writer's import keeps their rows); the values at the edges are taken.
+TEST(FieldValues, ValuesBeyondTheTypesRangeOverflow) {
+  const double firstDay = rtl::EncodeDate(100, 1, 1);
+  const double lastMoment = rtl::EncodeDateTime(9999, 12, 31, 23, 59, 59, 0);
+  const std::pair<rtl::Variant, ColumnType> taken[] = {
+      {rtl::Variant(rtl::TDateTime(firstDay)), ColumnType::DateTime},
+      {rtl::Variant(rtl::TDateTime(lastMoment)), ColumnType::DateTime},
+      {rtl::Variant(922337203685477.0), ColumnType::Currency},
+      {rtl::Variant(255.4), ColumnType::Byte},
+      {rtl::Variant(int64_t{-32768}), ColumnType::Integer},
+      {rtl::Variant(2147483647.0), ColumnType::Long},
+  };
+  for (const auto& [value, type] : taken) EXPECT_NO_THROW(dao::FieldValue(value, type)) << int(type);
+  const std::pair<rtl::Variant, ColumnType> refused[] = {
+      {rtl::Variant(rtl::TDateTime(firstDay - 1)), ColumnType::DateTime},
+      {rtl::Variant(rtl::TDateTime(lastMoment + 1)), ColumnType::DateTime},
+      {rtl::Variant("0099-12-31"), ColumnType::DateTime},
+      {rtl::Variant(1e300), ColumnType::Currency},
+      {rtl::Variant(-1e16), ColumnType::Currency},
+      {rtl::Variant(255.6), ColumnType::Byte},
+      {rtl::Variant(int64_t{32768}), ColumnType::Integer},
+      {rtl::Variant("3000000000"), ColumnType::Long},
+      {rtl::Variant(1e39), ColumnType::Single},
+  };
+  for (const auto& [value, type] : refused)
+    EXPECT_THROW(dao::FieldValue(value, type), dao::EFieldOverflow) << int(type) << " " << value.AsString();
+}
+
 }  // namespace

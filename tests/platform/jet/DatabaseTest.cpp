@@ -204,6 +204,86 @@ TEST_F(JetDatabase, AutoNumberFields) {
   EXPECT_EQ(rows[3][0], Value::Int(11));
 }
 
+// Tables created with a primary key over two fields and an AutoNumber field,
+// in both versions: the key and the counter survive reopening, rows go into
+// the index in any order, a duplicate key is refused, and the AutoNumber
+// counts on from the highest number given.
+TEST_F(JetDatabase, KeysAndAutoNumbersOfNewTables) {
+  for (int version : {3, 4}) {
+    SCOPED_TRACE(version);
+    const std::string file = Path("keyed" + std::to_string(version) + ".mdb");
+    {
+      auto db = Database::Create(file, 1252, version);
+      ColumnDef id{"Id", ColumnType::Long, 0, false};
+      id.AutoNumber = true;
+      IndexDef key{"PrimaryKey", {"Name", "Id"}};
+      key.Primary = true;
+      IndexDef byAmount{"ByAmount", {"Amount"}};
+      db->CreateTable("Orders",
+                      {id, {"Name", ColumnType::Text, 20, false}, {"Amount", ColumnType::Currency, 0, false}},
+                      {key, byAmount});
+      auto w = db->OpenTable("Orders");
+      EXPECT_TRUE(w->Columns()[0].AutoNumber);
+      EXPECT_FALSE(w->Columns()[1].AutoNumber);
+      for (int i : {7, 3, 41, 5})
+        w->AppendRow({Value::Int(i), Value::Utf8(i % 2 ? "b" : "a"), Value::CurrencyScaled(i * 100)});
+      EXPECT_THROW(w->AppendRow({Value::Int(3), Value::Utf8("B"), Value::Null()}), UsageError);
+      w->AppendRow({Value::Null(), Value::Utf8("c"), Value::Null()});
+      EXPECT_EQ(db->NextAutoNumber("Orders"), 43u);
+    }
+    auto db = Database::Open(file);
+    const std::vector<IndexDef> indexes = db->Indexes("Orders");
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_EQ(indexes[0].Name, "PrimaryKey");
+    EXPECT_EQ(indexes[0].Columns, (std::vector<std::string>{"Name", "Id"}));
+    EXPECT_TRUE(indexes[0].Primary && indexes[0].Unique && indexes[0].Required);
+    EXPECT_EQ(indexes[1].Columns, std::vector<std::string>{"Amount"});
+    EXPECT_FALSE(indexes[1].Primary || indexes[1].Unique || indexes[1].Required);
+    EXPECT_EQ(db->NextAutoNumber("Orders"), 43u);
+    auto rows = Rows(*db, "Orders");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4][0], Value::Int(42));
+    EXPECT_THROW(db->OpenTable("Orders")->AppendRow({Value::Int(5), Value::Utf8("b")}), UsageError);
+    db->OpenTable("Orders")->AppendRow({Value::Int(5), Value::Utf8("a")});
+    db->DeleteTable("Orders");  // its index pages go with it
+    EXPECT_FALSE(db->HasTable("Orders"));
+  }
+}
+
+TEST_F(JetDatabase, IndexAndAutoNumberDefinitionsAreChecked) {
+  auto db = Database::Create(Path("bad.mdb"));
+  const std::vector<ColumnDef> cols = {{"Id", ColumnType::Long, 0, false},
+                                       {"Note", ColumnType::Memo, 0, false},
+                                       {"Name", ColumnType::Text, 10, false}};
+  auto primary = [](std::vector<std::string> fields) {
+    IndexDef d{"PrimaryKey", std::move(fields)};
+    d.Primary = true;
+    return d;
+  };
+  const std::vector<std::vector<IndexDef>> refused = {
+      {primary({"Missing"})},
+      {primary({"Note"})},  // no keys of memos
+      {primary({})},
+      {primary({"Id", "Id"})},
+      {primary({"Id"}), IndexDef{"primarykey", {"Name"}}},
+      {primary({"Id"}),
+       [&] {
+         IndexDef second = primary({"Name"});
+         second.Name = "Other";
+         return second;
+       }()},
+      {IndexDef{"Bad.Name", {"Id"}}},
+  };
+  for (const auto& indexes : refused) {
+    EXPECT_THROW(db->CreateTable("T", cols, indexes), Error) << indexes[0].Name;
+    EXPECT_FALSE(db->HasTable("T"));
+  }
+  ColumnDef autoText{"Code", ColumnType::Text, 10, false};
+  autoText.AutoNumber = true;
+  EXPECT_THROW(db->CreateTable("T", {autoText}), UsageError);
+  EXPECT_FALSE(db->HasTable("T"));
+}
+
 TEST_F(JetDatabase, RecordTooLarge) {
   auto db = Database::Create(Path("big.mdb"));
   std::vector<ColumnDef> cols;

@@ -495,6 +495,43 @@ INSTANTIATE_TEST_SUITE_P(Samples, JetDeepIndex,
 // Hundreds of tables created and every second one deleted: the catalogue
 // indexes grow to two levels and lose entries from their leaves. Jackcess
 // finds every index intact, and adds a table of its own into them.
+// New tables with a primary key over two fields, a second index and an
+// AutoNumber, filled in scattered key order (leaves split): mdbtools shows the
+// key and the counter, Jackcess finds every row by each key and, writing into
+// the Jet 4 file, numbers its rows on from the highest.
+TEST_F(JetInterop, NewKeyedTablesWithAutoNumbers) {
+  JET_REQUIRE_MDBTOOLS();
+  for (int version : {3, 4}) {
+    SCOPED_TRACE(version);
+    const fs::path file = Path("keyed" + std::to_string(version) + ".mdb");
+    {
+      auto db = Database::Create(file.string(), 1252, version);
+      ColumnDef id{"Id", ColumnType::Long, 0, false};
+      id.AutoNumber = true;
+      IndexDef key{"PrimaryKey", {"Name", "Id"}};
+      key.Primary = true;
+      db->CreateTable("Orders",
+                      {id, {"Name", ColumnType::Text, 20, false}, {"Amount", ColumnType::Currency, 0, false}},
+                      {key, IndexDef{"ByAmount", {"Amount"}}});
+      auto w = db->OpenTable("Orders");
+      for (int i = 0; i < 400; ++i) {
+        const int k = i * 7919 % 400 + 1;
+        w->AppendRow(
+            {Value::Int(k), Value::Utf8("name " + std::to_string(k % 13)), Value::CurrencyScaled(k * 100)});
+      }
+    }
+    const std::string schema = Tool({"mdb-schema", "--indexes", file.string(), "postgres"});
+    EXPECT_NE(schema.find("PRIMARY KEY (\"name\", \"id\")"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("\"id\"\t\t\tSERIAL"), std::string::npos) << schema;
+    if (!jettest::HaveMdbCheck()) continue;
+    EXPECT_EQ(jettest::MdbCheckProblems(file), "");
+    if (version == 3) continue;  // Jackcess writes Jet 4 files only
+    EXPECT_EQ(jettest::MdbCheckProblems(file, "Orders"), "");
+    EXPECT_EQ(Database::Open(file.string(), "", true)->NextAutoNumber("Orders"), 403u)
+        << "Jackcess added two";
+  }
+}
+
 TEST_F(JetInterop, ManyTablesKeepTheCatalogueIndexesIntact) {
   JET_REQUIRE_MDBCHECK();
   const fs::path file = Path("many.mdb");

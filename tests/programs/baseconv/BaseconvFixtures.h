@@ -40,6 +40,37 @@ inline bool HaveReaders() {
   return HaveMdbTools() && HaveProgram("java") && std::filesystem::exists(MdbCheck());
 }
 
+// The classes of Jackcess and what it needs, for a Java check of our own.
+inline std::string JackcessClassPath() {
+  return (MdbCheck().parent_path() / "jackcess-4.0.10.jar").string() +
+         ":/usr/share/java/commons-lang3.jar:/usr/share/java/commons-logging.jar";
+}
+inline bool HaveJackcessCompiler() {
+  return HaveProgram("javac") && HaveProgram("java") &&
+         std::filesystem::exists(MdbCheck().parent_path() / "jackcess-4.0.10.jar") &&
+         std::filesystem::exists("/usr/share/java/commons-lang3.jar");
+}
+// AccessTableCheck.java's lines for a database (compiled into `dir` on first
+// use); the contents of its OLE objects are written to `dir` too.
+inline std::vector<std::string> JackcessTableFacts(const std::filesystem::path& file,
+                                                   const std::filesystem::path& dir) {
+  if (!std::filesystem::exists(dir / "AccessTableCheck.class")) {
+    const RunResult made = kztest::Run(
+        {"javac", "-cp", JackcessClassPath(), "-d", dir.string(),
+         (std::filesystem::path(KZ_SOURCE_DIR) / "tests/programs/baseconv/AccessTableCheck.java").string()});
+    EXPECT_EQ(made.ExitCode, 0) << made.Out << made.Err;
+  }
+  const RunResult r =
+      kztest::Run({"java", "-Dfile.encoding=UTF-8", "-cp", JackcessClassPath() + ":" + dir.string(),
+                   "AccessTableCheck", file.string(), dir.string()});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(r.Out.substr(start, end - start));
+  return lines;
+}
+
 // The Jackcess check, and the same after Jackcess wrote to `table` of a copy
 // (when given).
 inline void ExpectJackcessAccepts(const std::filesystem::path& file, const std::string& table) {

@@ -86,7 +86,7 @@ TEST_F(BaseconvInterop, MdbExportReadsTheValues) {
   EXPECT_EQ(records[2].rfind("\"Caf\xC3\xA9 \xE2\x82\xAC 5\",-0.25,-5.0000,-32767,-2147483647,2,-0.5,", 0),
             0u)
       << records[2].substr(0, 200);
-  EXPECT_EQ(records[3], ",,,,,,,,,,0,,,,,,") << "nulls (a Boolean is never Null)";
+  EXPECT_EQ(records[3], ",,,,,3,,,,,0,,,,,,") << "nulls (a Boolean is never Null, an AutoNumber counts on)";
   EXPECT_EQ(records[4], "\"zeros\",0,0.0000,0,0,4,0,,,,0,,,,,,");
 }
 

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "tests/support/DBaseWriter.h"
+#include "tests/support/ParadoxWriter.h"
 
 namespace kztest::baseconv {
 namespace {
@@ -159,9 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BaseconvFailure, ARunFailingOnABadRecordLeavesTheDatabaseByteIdentical) {
   KZ_REQUIRE_TESTDATA();
-  const fs::path bad = TestDataDir() / "tables" / "rparadox" / "TypSammlung.DB";
-  if (!fs::exists(bad)) GTEST_SKIP() << "sample table absent";
   TempDir dir;
+  // A damaged keyed table: its third record repeats the key of the first.
+  const fs::path bad = dir / "dup.db";
+  {
+    ParadoxWriterOptions keyed;
+    keyed.Keyed = true;
+    ParadoxWriter w(bad, {{"Code", 'A', 8}, {"Datum", 'D'}}, keyed);
+    using V = TableValue;
+    for (const char* code : {"a1", "b2", "a1"}) w.Add({V::Str(code), V::DateOf(2001, 2, 3)});
+    w.Close();
+  }
   const fs::path file = dir / "alltypes.mdb";
   fs::copy_file(TestDataDir() / "mdb" / "access2000_alltypes.mdb", file);
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
@@ -171,9 +181,52 @@ TEST(BaseconvFailure, ARunFailingOnABadRecordLeavesTheDatabaseByteIdentical) {
   const std::string before = ReadFile(file);
   r = Baseconv({bad.string(), file.string(), "Sammlung"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE((r.Out + r.Err).find("Datum"), std::string::npos) << r.Out << r.Err;
+  EXPECT_NE((r.Out + r.Err).find("PrimaryKey"), std::string::npos) << r.Out << r.Err;
   EXPECT_TRUE(ReadFile(file) == before) << "the database is left byte-identical";
   if (HaveReaders()) ExpectJackcessAccepts(file, "Sammlung");
+}
+
+// A folder run killed half way: the database has none of its tables, and
+// every table it had reads as before.
+TEST(BaseconvKillFolder, AKilledFolderRunLeavesTheDatabaseAsItWas) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveReaders()) GTEST_SKIP() << "mdbtools or Java (for the Jackcess check) missing";
+  TempDir dir;
+  const fs::path folder = dir / "tables";
+  fs::create_directory(folder);
+  WriteLargeTable(folder, 20000);
+  fs::copy_file(folder / "large.dbf", folder / "second.dbf");
+  fs::copy_file(folder / "large.dbt", folder / "second.dbt");
+  const fs::path file = dir / "alltypes.mdb";
+  fs::copy_file(TestDataDir() / "mdb" / "access2000_alltypes.mdb", file);
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  const std::vector<std::string> args = {Program().string(), folder.string(), file.string()};
+  const fs::path timing = dir / "timing.mdb";
+  fs::copy_file(file, timing);
+  const auto start = Clock::now();
+  const RunResult whole = kztest::Run({args[0], args[1], timing.string()});
+  const auto took = Clock::now() - start;
+  ASSERT_EQ(whole.ExitCode, 0) << whole.Out << whole.Err;
+  const std::vector<std::string> tables = kztest::access::UserTables(timing);
+  for (const char* name : {"large", "second"})
+    EXPECT_NE(std::find(tables.begin(), tables.end(), name), tables.end()) << name;
+
+  const std::string before = Snapshot(file);
+  const fs::path saved = file.string() + ".before";
+  fs::copy_file(file, saved);
+  int killed = 0;
+  // Half way (in the second table) and, if that came too late, a tenth.
+  for (const int tenths : {5, 1}) {
+    if (killed > 0) break;
+    if (!RunAndKill(args, took * tenths / 10)) {
+      fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    ++killed;
+    EXPECT_EQ(Snapshot(file), before);
+    ExpectJackcessAccepts(file, "");
+  }
+  EXPECT_GE(killed, 1) << "no run was killed while running";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "tests/programs/baseconv/BaseconvFixtures.h"
 #include "tests/support/Corpus.h"
@@ -28,10 +30,11 @@ const std::map<std::string, std::string> kRefused{
     {"paradoxdriver/encrypt/encrypted35.db", "encrypted"},
     {"paradoxdriver/encrypt/encryptedmemo.db", "encrypted"},
     {"infused-dbf/polygon.dbf", "No field defined"},  // a table of no fields
-    // A date of the year 1 BC: an Access date starts at the year 100.
-    {"rparadox/TypSammlung.DB", "between 100-01-01 and 9999-12-31"},
-    {"rparadox/TypSammlung_encrypted.DB", "between 100-01-01 and 9999-12-31"},
 };
+
+// Tables with values an Access field cannot hold (a date of the year 1 BC):
+// they convert with those values left empty, so their CSV does not apply.
+const std::set<std::string> kValuesLeftEmpty{"rparadox/TypSammlung.DB", "rparadox/TypSammlung_encrypted.DB"};
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -86,6 +89,7 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
     }
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     ++converted;
+    if (kValuesLeftEmpty.count(rel) > 0) continue;
     fs::path csv = tables / "expected" / fs::relative(source, tables);
     csv.replace_extension(".csv");
     ASSERT_TRUE(fs::exists(csv)) << csv;
@@ -104,6 +108,158 @@ TEST(BaseconvRealdata, EveryCorpusTableBecomesAnAccessTableWithItsValues) {
   EXPECT_EQ(converted + static_cast<int>(kRefused.size()), static_cast<int>(sources.size()));
   EXPECT_GE(compared, 60);
 }
+
+// The key field count of a Paradox table's header.
+int ParadoxKeyFields(const fs::path& table) {
+  const std::string head = ReadFile(table).substr(0, 0x25);
+  return head.size() < 0x25 || head[4] != 0 ? 0 : static_cast<unsigned char>(head[0x23]) | (head[0x24] << 8);
+}
+
+// Keyed Paradox tables keep their key as the primary key, autoincrement
+// fields (Paradox, dBase 7, Visual FoxPro) become AutoNumbers counting on
+// from their highest number: as Jackcess and mdb-schema see them. TypSammlung
+// converts with its two values of the year 1 BC left empty and listed.
+TEST(BaseconvRealdata, KeysAndCountersAsJackcessAndMdbtoolsSeeThem) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools not installed (apt-get install mdbtools)";
+  if (!HaveJackcessCompiler()) GTEST_SKIP() << "javac, java or ../shared/tools/jackcess missing";
+  ScopedEnv env;
+  env.UseLocale("C.UTF-8");
+  TempDir dir;
+  const fs::path tables = TestDataDir() / "tables";
+  const std::vector<std::pair<std::string, std::string>> sources = {
+      {"paradoxdriver/db/AREACODE.DB", "AREACODE"}, {"paradoxdriver/db/CONTACTS.DB", "CONTACTS"},
+      {"paradoxdriver/db/CUSTOMER.DB", "CUSTOMER"}, {"paradoxdriver/db/ORDERS.DB", "ORDERS"},
+      {"paradoxdriver/db/SERVER.DB", "SERVER"},     {"paradoxdriver/fields/long.db", "long"},
+      {"rparadox/TypSammlung.DB", "TypSammlung"},   {"javadbf/inventory.dbf", "inventory"},
+      {"infused-dbf/dbase_31.dbf", "dbase_31"}};
+  for (const auto& [rel, name] : sources) {
+    const RunResult r = Baseconv({(tables / rel).string(), "keys.mdb", name}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << rel << ": " << r.Out << r.Err;
+    if (name == "TypSammlung")
+      EXPECT_EQ(r.Err,
+                "Warning: 2 values of the table did not fit its field and were left empty; the table "
+                "TypSammlung_ImportErrors lists them.\n");
+    else
+      EXPECT_EQ(r.Err, "") << rel;
+  }
+  std::vector<std::string> facts;
+  for (const std::string& line : JackcessTableFacts(dir / "keys.mdb", dir.Path()))
+    if (line.find(" ole ") == std::string::npos) facts.push_back(line);
+  const std::vector<std::string> want = {
+      "AREACODE key Area Code unique required",
+      "CONTACTS key none",
+      "CUSTOMER key CustNo unique required",
+      "CUSTOMER autonumber CustNo next 21 highest 20",
+      "ORDERS key Order No unique required",
+      "SERVER key REQTYPE,URI unique required",
+      "TypSammlung key Alpha,Numerisch unique required",
+      "TypSammlung autonumber Z\xC3\xA4hler next 6 highest 5",
+      "TypSammlung_ImportErrors key none",
+      "dbase_31 key none",
+      "dbase_31 autonumber PRODUCTID next 78 highest 77",
+      "inventory key none",
+      "inventory autonumber Item ID next 13 highest 12",
+      "long key Id unique required",
+      "long autonumber Id next 4 highest 3",
+  };
+  EXPECT_EQ(facts, want);
+  // As many key fields as each Paradox header says.
+  for (const auto& [rel, name] : sources) {
+    if (Lower(fs::path(rel).extension().string()) != ".db") continue;
+    const std::string prefix = name + " key ";
+    for (const std::string& line : facts) {
+      if (line.rfind(prefix, 0) != 0) continue;
+      const std::string key = line.substr(prefix.size());
+      const int fields = key == "none" ? 0 : 1 + static_cast<int>(std::count(key.begin(), key.end(), ','));
+      EXPECT_EQ(fields, ParadoxKeyFields(tables / rel)) << rel;
+    }
+  }
+  const std::string schema =
+      kztest::Run({"mdb-schema", "--indexes", (dir / "keys.mdb").string(), "postgres"}).Out;
+  for (const char* line :
+       {"ALTER TABLE \"server\" ADD CONSTRAINT \"server_pkey\" PRIMARY KEY (\"reqtype\", \"uri\");",
+        "ALTER TABLE \"orders\" ADD CONSTRAINT \"orders_pkey\" PRIMARY KEY (\"order no\");",
+        "\"custno\"\t\t\tSERIAL"})
+    EXPECT_NE(schema.find(line), std::string::npos) << line << "\n" << schema;
+  EXPECT_EQ(kztest::Run({"mdb-export", (dir / "keys.mdb").string(), "TypSammlung_ImportErrors"}).Out,
+            "Error,Field,Row\n\"Type Conversion Failure\",\"Datum\",3\n"
+            "\"Type Conversion Failure\",\"Datum/Zeit\",3\n");
+  ExpectJackcessAccepts(dir / "keys.mdb", "CUSTOMER");
+}
+
+// Pictures are OLE objects as Access stores inserted ones: Jackcess reads the
+// bitmaps of biolife as PBrush objects holding exactly the images PAGECONV
+// extracts, and the GIFs of inventory as packages holding the GIF file.
+TEST(BaseconvRealdata, PicturesAreOleObjectsHoldingTheImages) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveJackcessCompiler()) GTEST_SKIP() << "javac, java or ../shared/tools/jackcess missing";
+  TempDir dir;
+  const fs::path tables = TestDataDir() / "tables";
+  for (const auto& [rel, name] :
+       {std::pair{"rparadox/biolife.db", "biolife"}, {"javadbf/inventory.dbf", "inventory"}}) {
+    const RunResult r = Baseconv({(tables / rel).string(), "pictures.mdb", name}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  }
+  const RunResult page = kztest::Run({BuiltProgram("programs/pageconv/pageconv").string(),
+                                      (tables / "rparadox/biolife.db").string(), (dir / "bio.htm").string()});
+  ASSERT_EQ(page.ExitCode, 0) << page.Out << page.Err;
+  int bitmaps = 0, packages = 0;
+  for (const std::string& line : JackcessTableFacts(dir / "pictures.mdb", dir.Path())) {
+    if (line.find(" ole ") == std::string::npos) continue;
+    SCOPED_TRACE(line);
+    // "TABLE ole FIELD row R ...": the row's number names its content file.
+    std::istringstream words(line);
+    std::string table, ole, field, rowWord, row;
+    words >> table >> ole >> field >> rowWord >> row;
+    if (line.rfind("biolife ole Graphic", 0) == 0) {
+      EXPECT_NE(line.find(" OTHER PBrush "), std::string::npos);
+      EXPECT_TRUE(ReadFile(dir / ("biolife.Graphic." + row)) == ReadFile(dir / ("bio_img" + row + ".bmp")));
+      ++bitmaps;
+    } else {
+      EXPECT_EQ(line.rfind("inventory ole Picture", 0), 0u);
+      EXPECT_NE(line.find(" SIMPLE_PACKAGE Package "), std::string::npos);
+      const std::string gif = ReadFile(dir / ("inventory.Picture." + row));
+      EXPECT_EQ(gif.substr(0, 4), "GIF8");
+      EXPECT_EQ(gif.back(), ';') << "the whole file, up to its trailer";
+      ++packages;
+    }
+  }
+  EXPECT_EQ(bitmaps, 28);
+  EXPECT_EQ(packages, 10);
+  if (HaveReaders()) ExpectJackcessAccepts(dir / "pictures.mdb", "");
+}
+
+// The folder of the paradoxdriver tables in one run: one database with a
+// table of each file, each holding its expected values; Jackcess accepts it.
+TEST(BaseconvRealdata, AFolderOfTablesBecomesOneDatabase) {
+  KZ_REQUIRE_TESTDATA();
+  if (!HaveReaders()) GTEST_SKIP() << "mdbtools or Java (for the Jackcess check) missing";
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  ScopedEnv env;
+  env.UseLocale("C.UTF-8");
+  TempDir dir;
+  const fs::path folder = TestDataDir() / "tables" / "paradoxdriver" / "db";
+  const RunResult r = Baseconv({folder.string(), "db.mdb"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  std::vector<std::string> want;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (Lower(entry.path().extension().string()) == ".db") want.push_back(entry.path().stem().string());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(kztest::access::UserTables(dir / "db.mdb"), want);
+  for (const std::string& name : want) {
+    SCOPED_TRACE(name);
+    const fs::path csv = TestDataDir() / "tables" / "expected" / "paradoxdriver" / "db" / (name + ".csv");
+    ASSERT_TRUE(fs::exists(csv)) << csv;
+    const RunResult cmp = kztest::Run({"/usr/bin/python3", CompareScript().string(),
+                                       (dir / "db.mdb").string(), name, csv.string(), "65001"});
+    EXPECT_EQ(cmp.ExitCode, 0) << cmp.Out << cmp.Err;
+  }
+  ExpectJackcessAccepts(dir / "db.mdb", "ORDERS");
+}
+
+// Under a UTF-8 locale mdb-reader reads the Cyrillic and Chinese field
+// names and texts as the tables hold them.
 
 // Whatever the locale (a UTF-8 one, or the C locale of cron jobs), mdb-reader
 // reads the Cyrillic and Chinese field names and texts as the tables hold

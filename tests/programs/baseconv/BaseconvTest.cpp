@@ -136,6 +136,55 @@ TEST(Baseconv, RegionalSettingsWithDecimalCommaAndTwoDigitYears) {
   EXPECT_NEAR(rows[3][4].AsDouble(), 32873, 1e-9) << "1989-12-31";
 }
 
+// A folder as the source: each Paradox and dBase table of it becomes a table
+// named after its file, all in one run; /a appends each. A table that fails
+// fails the whole run, naming it, and the database keeps nothing of it.
+TEST(Baseconv, AFolderOfTablesBecomesOneDatabase) {
+  TempDir dir;
+  const fs::path folder = dir / "tables";
+  fs::create_directory(folder);
+  fs::copy_file(SampleTable(), folder / "customers.dbf");
+  fs::copy_file(fs::path(SampleTable()).replace_extension(".dbt"), folder / "customers.dbt");
+  kztest::access::WriteAllTypesTable(folder, "Types.DB");
+  WriteFile(folder / "notes.txt", "not a table");
+  fs::create_directory(folder / "sub.db");  // a folder, not a table
+  RunResult r = Baseconv({folder.string(), "out"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out + r.Err, "");
+  EXPECT_EQ(UserTables(dir / "out.MDB"), (std::vector<std::string>{"customers", "Types"}));
+  EXPECT_EQ(ReadRows(dir / "out.MDB", "Types").size(), 4u);
+  r = Baseconv({folder.string(), "out.MDB", "/a"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(ReadRows(dir / "out.MDB", "customers").size(), 8u);
+  EXPECT_EQ(ReadRows(dir / "out.MDB", "Types").size(), 8u);
+
+  // A damaged table: nothing of the run is kept, a new database is not made.
+  const std::string before = ReadFile(dir / "out.MDB");
+  WriteFile(folder / "zz_broken.db", std::string(300, '\x07'));
+  r = Baseconv({folder.string(), "out.MDB"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE((r.Out + r.Err).find("zz_broken.db"), std::string::npos) << r.Out << r.Err;
+  EXPECT_TRUE(ReadFile(dir / "out.MDB") == before) << "the database keeps its bytes";
+  r = Baseconv({folder.string(), "new.mdb"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_FALSE(fs::exists(dir / "new.mdb"));
+  fs::remove(folder / "zz_broken.db");
+
+  // Two files that would fill one table, and a folder without tables.
+  fs::copy_file(SampleTable(), folder / "TYPES.dbf");
+  r = Baseconv({folder.string(), "new.mdb"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("would both become the table"), std::string::npos) << r.Out;
+  r = Baseconv({(folder / "sub.db").string(), "new.mdb"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("holds no Paradox or dBase table"), std::string::npos) << r.Out;
+  EXPECT_FALSE(fs::exists(dir / "new.mdb"));
+  // The target may not be a file of the source folder.
+  r = Baseconv({folder.string(), (folder / "notes.txt").string()}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(ReadFile(folder / "notes.txt"), "not a table");
+}
+
 TEST(Baseconv, ATargetThatIsNotADatabaseFailsTheRunAndIsLeftAlone) {
   TempDir dir;
   WriteFile(dir / "out.mdb", "plain text");
@@ -153,7 +202,10 @@ TEST(Baseconv, EveryFieldTypeWithNullsAndLongBlobs) {
   const auto rows = ReadRows(dir / "types.mdb", "Types");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1][13], jet::Value::Binary(kztest::access::LongBlob()));
-  for (size_t i = 0; i < rows[2].size(); ++i) EXPECT_TRUE(i == 10 || rows[2][i].IsNull()) << "field " << i;
+  // A Boolean is never Null; an AutoNumber left empty takes the next number.
+  for (size_t i = 0; i < rows[2].size(); ++i)
+    EXPECT_TRUE(i == 5 || i == 10 || rows[2][i].IsNull()) << "field " << i;
+  EXPECT_EQ(rows[2][5], jet::Value::Int(3));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ types. The CSV carries no types, so an expected value is compared by its shape:
   true / false               1 / 0
   bin:N:HASH                 the field's bytes have N bytes and that SHA-256
                              prefix, with or without the 8-byte picture header
-                             that graphic fields carry
+                             that graphic fields carry; a picture stored as an
+                             Access OLE object is compared by its image
   hex:BYTES                  the field's bytes
   YYYY-MM-DD                 that day at midnight
   YYYY-MM-DD HH:MM:SS[.mmm]  that moment, to the second
@@ -45,6 +46,32 @@ def moment(g):
     return datetime.datetime.strptime(g, "%Y-%m-%d %H:%M:%S")
 
 
+def u32(data, at):
+    return int.from_bytes(data[at:at + 4], "little")
+
+
+def access_picture(data):
+    """The picture inside an OLE object as Access stores an inserted one (the
+    Access OLE header, an OLE 1.0 embedded object of class PBrush holding the
+    bitmap, or Package holding the file), else None."""
+    if data[:2] != b"\x15\x1c":
+        return None
+    ole = data[int.from_bytes(data[2:4], "little"):]
+    at, names = 8, []
+    for _ in range(3):  # class, topic and item names
+        names.append(ole[at + 4:at + 4 + u32(ole, at)].rstrip(b"\0"))
+        at += 4 + u32(ole, at)
+    native = ole[at + 4:at + 4 + u32(ole, at)]
+    if names[0] == b"PBrush":
+        return native
+    if names[0] != b"Package":
+        return None
+    at = native.index(b"\0", 2) + 1  # the label
+    at = native.index(b"\0", at) + 1 + 4  # the file's path, the format
+    at += 4 + u32(native, at)  # the path it unpacks to
+    return native[at + 4:at + 4 + u32(native, at)]
+
+
 def same(e, g, kind):
     want = rules.parse(e)
     if want.kind == "null":
@@ -54,7 +81,13 @@ def same(e, g, kind):
     if kind == "Boolean" and want.kind == "logical":
         return g == ("1" if want.logical else "0")
     if want.kind == "binary":
-        return rules.binary_matches(e, bytes.fromhex(g) if g else b"", picture_header=True)
+        data = bytes.fromhex(g) if g else b""
+        picture = access_picture(data)
+        if picture is not None:
+            # The table's value held the picture, maybe behind the picture header.
+            header = rules.PICTURE_HEADER + len(picture).to_bytes(4, "little")
+            return rules.binary_matches(e, picture) or rules.binary_matches(e, header + picture)
+        return rules.binary_matches(e, data, picture_header=True)
     if want.kind == "hex":
         return g.lower() == e[4:]
     if kind == "DateTime" and want.kind in ("date", "timestamp", "time"):
