@@ -56,9 +56,12 @@ bool IsXlsxFileName(const std::string& fileName);
 // the first two letters of that marker ("h:mm AMPM" -> "h:mm AM/PM").
 std::string AmPmFormat(const std::string& text);
 
-// Number format 7 from the currency string and position (0 "$00.00",
-// 1 "00.00$", 2 "$ 00.00", 3 "00.00 $"; any other value as 1).
-std::string CurrencyFormatText(const std::string& currencyString, int currencyFormat);
+// The number format of money: the currency string at the place
+// CurrencyFormat (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $") and NegCurrFormat (0 to
+// 15, as the regional settings number them) name, thousands separators and
+// Decimals decimals ("$"#,##0.00;-"$"#,##0.00). Other values count as 1.
+std::string MoneyFormatCode(const std::string& currencyString, int currencyFormat, int negCurrFormat,
+                            int decimals);
 
 // Excel palette index of a colour (system colours resolved first): the 16
 // standard colours give 8 to 23, every other colour 0.
@@ -107,13 +110,16 @@ class TXLSFormat : public vcl::TObject {
 };
 
 // How a cell looks, in the writer's own terms that each book maps to its
-// format: the number format by cell type (1, 2, 7, 14, 18, 22 or 0), the
-// horizontal alignment and the format from FindFormat (-1 without
-// soColorsFonts).
+// format: the number format (0 General, else an index of the writer's
+// FormatCode), the horizontal alignment, the format from FindFormat (-1
+// without soColorsFonts), whether it is a caption (bold, a line below) and
+// whether its text is wrapped into lines.
 struct TXLSCellLook {
-  uint8_t NumberFormat = 0;
+  uint16_t NumberFormat = 0;
   vcl::TAlignment Alignment = vcl::taLeftJustify;
   int Format = -1;
+  bool Caption = false;
+  bool Wrap = false;
 };
 
 class TKzExportToXLS;
@@ -126,6 +132,7 @@ class TKzXLSBook {
   virtual void Blank(int row, int col, const TXLSCellLook& look) = 0;
   virtual void Number(int row, int col, const TXLSCellLook& look, double value) = 0;
   virtual void Text(int row, int col, const TXLSCellLook& look, const std::string& text) = 0;
+  virtual void Boolean(int row, int col, const TXLSCellLook& look, bool value) = 0;
   // Ends the workbook: fonts, formats and pictures from Writer, the bytes
   // through Writer.WriteString.
   virtual void Finish(TKzExportToXLS& writer) = 0;
@@ -159,6 +166,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void WriteDimension(int rowCount, int colCount) override;
   void WriteColWidth(int index, int width) override;
   void WriteRowBegin() override;
+  // Notes where the caption row of the file is.
+  void WriteTableBegin() override;
   void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
                  vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
   // Number, date, time and Boolean cells from their typed value (but for
@@ -189,6 +198,23 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // The rows a file may hold.
   int RowLimit() const { return xlsx_ ? MaxXlsxRows : MaxRows; }
 
+  // Number formats of this file's own (the money, date and time formats of
+  // the run, the decimals of fields), from index FirstOwnFormat on.
+  static constexpr uint16_t FirstOwnFormat = 164;
+  const std::vector<std::string>& OwnFormats() const { return ownFormats_; }
+  // The index of a format code, added to the own formats when new.
+  uint16_t OwnFormat(const std::string& code);
+  // The code of a number format index: an own format or a built-in one.
+  std::string FormatCode(uint16_t index) const;
+
+  // The sheet as a person would set it up: the caption row (-1 for none),
+  // the rows frozen above the records, the columns of the caption row and
+  // the sheet's name (the table's file name without its extension).
+  int CaptionRow() const { return captionRow_; }
+  int FrozenRows() const { return frozenRows_; }
+  int CaptionColumns() const { return captionColumns_; }
+  std::string SheetName() const;
+
  private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
   static uint8_t NumberFormatIndex(TCellType cellType);
@@ -201,6 +227,10 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
   void WriteDateCell(TKzECell& cell, TCellType cellType, int row, int col, const TXLSCellLook& look);
+  // A Boolean cell from its typed value; a text given by the event stays text.
+  void WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look);
+  // The number format of a number, money, date or time cell.
+  uint16_t NumberFormatOf(TKzECell& cell);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;
@@ -208,7 +238,12 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string formatRecords_;
   std::string fontRecords_;
   std::unique_ptr<TKzXLSBook> book_;
+  std::vector<std::string> ownFormats_;
   bool xlsx_ = false;
+  bool tableBegun_ = false;
+  int captionRow_ = -1;
+  int frozenRows_ = 0;
+  int captionColumns_ = 0;
 };
 
 }  // namespace kz

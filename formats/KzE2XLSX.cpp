@@ -2,6 +2,7 @@
 // libxlsxwriter, in its constant-memory mode when the rows come in order.
 // The workbook is made in a temporary file and then written to the output.
 // The library is opened when the first workbook is begun.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,17 +43,25 @@ class TXlsxBook : public TKzXLSBook {
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
     // A blank cell without a format is no cell at all to the writer.
+    NoteRow(row);
     lib_.worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                Format(look));
   }
   void Number(int row, int col, const TXLSCellLook& look, double value) override {
+    NoteRow(row);
     lib_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
                                 Format(look));
   }
   void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override;
+  void Boolean(int row, int col, const TXLSCellLook& look, bool value) override {
+    NoteRow(row);
+    lib_.worksheet_write_boolean(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                 value ? 1 : 0, Format(look));
+  }
   void Finish(TKzExportToXLS& writer) override;
 
  private:
+  void NoteRow(int row) { lastRow_ = std::max(lastRow_, row); }
   lxw_format* Format(const TXLSCellLook& look);
 
   const TXlsxWriterLibrary& lib_;
@@ -60,8 +69,9 @@ class TXlsxBook : public TKzXLSBook {
   std::string name_;  // the temporary file
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
-  std::map<std::tuple<int, int, int>, lxw_format*> formats_;
+  std::map<std::tuple<int, int, int, int>, lxw_format*> formats_;
   int codePage_;
+  int lastRow_ = 0;
 };
 
 // The installed library, or an error naming the target and the library:
@@ -83,7 +93,11 @@ TXlsxBook::TXlsxBook(TKzExportToXLS& writer, bool inOrder)
   options.constant_memory = inOrder ? LXW_TRUE : LXW_FALSE;
   options.use_zip64 = LXW_TRUE;
   book_ = lib_.workbook_new_opt(name_.c_str(), &options);
-  if (book_ != nullptr) sheet_ = lib_.workbook_add_worksheet(book_, nullptr);
+  if (book_ != nullptr) {
+    sheet_ = lib_.workbook_add_worksheet(book_, winapi::ToUtf8(writer.SheetName(), codePage_).c_str());
+    // A name the library refuses leaves the sheet its default one.
+    if (sheet_ == nullptr) sheet_ = lib_.workbook_add_worksheet(book_, nullptr);
+  }
   if (sheet_ == nullptr) {
     std::error_code ignored;
     std::filesystem::remove(name_, ignored);
@@ -101,12 +115,19 @@ TXlsxBook::~TXlsxBook() {
 }
 
 lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
-  const auto key =
-      std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment), look.Format);
+  const auto key = std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment),
+                                   look.Format, (look.Caption ? 1 : 0) | (look.Wrap ? 2 : 0));
   const auto it = formats_.find(key);
   if (it != formats_.end()) return it->second;
   lxw_format* format = lib_.workbook_add_format(book_);
-  if (look.NumberFormat != 0) lib_.format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
+  if (look.NumberFormat != 0)
+    lib_.format_set_num_format(format,
+                               winapi::ToUtf8(writer_.FormatCode(look.NumberFormat), codePage_).c_str());
+  if (look.Wrap) lib_.format_set_text_wrap(format);
+  if (look.Caption) {
+    lib_.format_set_bold(format);
+    lib_.format_set_bottom(format, LXW_BORDER_THIN);
+  }
   lib_.format_set_align(format, look.Alignment == vcl::taCenter         ? LXW_ALIGN_CENTER
                                 : look.Alignment == vcl::taRightJustify ? LXW_ALIGN_RIGHT
                                                                         : LXW_ALIGN_LEFT);
@@ -135,6 +156,7 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
 }
 
 void TXlsxBook::Text(int row, int col, const TXLSCellLook& look, const std::string& text) {
+  NoteRow(row);
   const bool ascii = text.size() <= xls::kMaxCellText && rtl::AsciiPrefix(text) == text.size();
   const std::string utf8 = ascii ? text : xls::ToUtf8(xls::ToXlsText(text, codePage_));
   lib_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
@@ -152,6 +174,12 @@ void TXlsxBook::Finish(TKzExportToXLS& writer) {
         sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
         reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
   }
+  if (writer.FrozenRows() > 0)
+    lib_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(writer.FrozenRows()), 0);
+  if (writer.CaptionColumns() > 0)
+    lib_.worksheet_autofilter(sheet_, static_cast<lxw_row_t>(writer.CaptionRow()), 0,
+                              static_cast<lxw_row_t>(std::max(lastRow_, writer.CaptionRow())),
+                              static_cast<lxw_col_t>(writer.CaptionColumns() - 1));
   const lxw_error error = lib_.workbook_close(book_);
   book_ = nullptr;
   if (error != LXW_NO_ERROR) Fail(lib_.lxw_strerror(error));

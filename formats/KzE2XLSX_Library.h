@@ -21,9 +21,15 @@ namespace kz {
   X(worksheet_write_blank)         \
   X(worksheet_write_number)        \
   X(worksheet_write_string)        \
+  X(worksheet_write_boolean)       \
+  X(worksheet_freeze_panes)        \
+  X(worksheet_autofilter)          \
+  X(worksheet_set_row)             \
   X(worksheet_insert_image_buffer) \
   X(format_set_num_format)         \
   X(format_set_align)              \
+  X(format_set_text_wrap)          \
+  X(format_set_bottom)             \
   X(format_set_pattern)            \
   X(format_set_bg_color)           \
   X(format_set_font_name)          \

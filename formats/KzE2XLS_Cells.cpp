@@ -1,6 +1,7 @@
 // The workbook writer's cells: the value by cell type (from the typed value
 // or the text), the look of a cell, fonts and formats of coloured cells, and
 // pictures of graphic cells.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/KzE2XLS.h"
@@ -82,6 +83,20 @@ int PaletteIndex(vcl::TColor color) {
     default:
       return 0;
   }
+}
+
+uint16_t TKzExportToXLS::NumberFormatOf(TKzECell& cell) {
+  const uint8_t index = NumberFormatIndex(cell.CellType);
+  return index == 0 ? 0 : OwnFormat(NumberFormatCode(index));
+}
+
+void TKzExportToXLS::WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look) {
+  const rtl::Variant* value = cell.TypedValue();
+  if (value != nullptr && value->Kind() == rtl::vtBoolean) {
+    book_->Boolean(row, col, look, value->AsBoolean());
+    return;
+  }
+  book_->Text(row, col, look, cell.Text());
 }
 
 uint8_t TKzExportToXLS::NumberFormatIndex(TCellType cellType) {
@@ -188,8 +203,19 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
   TXLSCellLook look;
-  look.NumberFormat = NumberFormatIndex(cell.CellType);
-  if (Options().Contains(soColorsFonts)) look.Format = FindFormat(font, background);
+  look.Caption = row == captionRow_ && cell.Field == nullptr;
+  if (look.Caption) captionColumns_ = std::max(captionColumns_, col + 1);
+  if (kind != ctString && kind != ctBlank && kind != ctBoolean) look.NumberFormat = NumberFormatOf(cell);
+  if (Options().Contains(soColorsFonts)) {
+    if (look.Caption && font != nullptr && !font->Style().Contains(vcl::fsBold)) {
+      vcl::TFont bold;
+      bold.Assign(*font);
+      bold.SetStyle(bold.Style() + vcl::fsBold);
+      look.Format = FindFormat(&bold, background);
+    } else {
+      look.Format = FindFormat(font, background);
+    }
+  }
   look.Alignment = alignment;
   if (!book_) return;
 
@@ -206,6 +232,9 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
     case ctDateTime:
     case ctTime:
       WriteDateCell(cell, kind, row, col, look);
+      break;
+    case ctBoolean:
+      WriteBooleanCell(cell, row, col, look);
       break;
     default:
       book_->Text(row, col, look, cell.Text());

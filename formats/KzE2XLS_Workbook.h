@@ -27,6 +27,13 @@ struct TWorkbookParts {
   std::string Styles;        // FONT, FORMAT, XF and STYLE records
   std::string DrawingGroup;  // MSODRAWINGGROUP, or empty
   std::string SheetDrawing;  // MSODRAWING and OBJ records of the sheet, or empty
+  std::string SheetName = "Sheet1";
+  // Rows that stay in place above the scrolling ones (0: none).
+  uint16_t FrozenRows = 0;
+  // The autofilter: its caption row and columns, from FilterRow to the last
+  // row of the sheet (none when FilterColumns is 0).
+  uint16_t FilterRow = 0;
+  uint16_t FilterColumns = 0;
 };
 
 class TXlsWorkbook {
@@ -43,6 +50,10 @@ class TXlsWorkbook {
   void Number(uint16_t row, uint16_t col, uint16_t xf, double value) {
     NoteCell(row, col);
     EndCell(PutNumber(CellAt(), row, col, xf, value));
+  }
+  void Boolean(uint16_t row, uint16_t col, uint16_t xf, bool value) {
+    NoteCell(row, col);
+    EndCell(PutBoolean(CellAt(), row, col, xf, value));
   }
   // A text cell: the ANSI text (converted, cut at kMaxCellText characters)
   // joins the string table.

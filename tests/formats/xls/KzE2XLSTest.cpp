@@ -82,19 +82,32 @@ TEST_F(XlsTest, WorkbookCarriesTheBuiltInFormatsWithTheRunsSettings) {
   for (int index : BuiltInFormatIndexes()) EXPECT_EQ(book.Formats.count(index), 1u) << index;
   EXPECT_EQ(book.Formats.at(42), "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
   // The cells use formats of their own carrying the run's settings.
-  EXPECT_EQ(book.FormatOf(*book.At(0, 0)), "00.00 \"EUR\"");
+  EXPECT_EQ(book.FormatOf(*book.At(0, 0)), "#,##0.00 \"EUR\";(\"EUR\"#,##0.00)");
   EXPECT_EQ(book.FormatOf(*book.At(0, 1)), "dd.MM.yyyy");
   EXPECT_EQ(book.FormatOf(*book.At(0, 2)), "hh:mm AM/PM");
   EXPECT_EQ(book.FormatOf(*book.At(0, 3)), "dd.MM.yyyy hh:mm AM/PM");
   EXPECT_GE(book.At(0, 0)->Xf, 16) << "cell XFs follow the 15 style XFs and the default";
 }
 
-TEST(XlsFormats, CurrencyAmPmAndFileNames) {
-  EXPECT_EQ(CurrencyFormatText("$", 0), "$00.00");
-  EXPECT_EQ(CurrencyFormatText("$", 1), "00.00$");
-  EXPECT_EQ(CurrencyFormatText("kr", 2), "kr 00.00");
-  EXPECT_EQ(CurrencyFormatText("kr", 3), "00.00 kr");
-  EXPECT_EQ(CurrencyFormatText("$", 9), "00.00$");
+TEST(XlsFormats, MoneyHasItsSymbolAtItsPlaceThousandsAndDecimals) {
+  struct {
+    const char* Symbol;
+    int Positive, Negative, Decimals;
+    const char* Code;
+  } cases[] = {
+      {"$", 0, 1, 2, "\"$\"#,##0.00;-\"$\"#,##0.00"},             // en_US: $1,199.50 -$40.00
+      {"$", 0, 0, 2, "\"$\"#,##0.00;(\"$\"#,##0.00)"},            // accounting brackets
+      {"\x80", 3, 8, 2, "#,##0.00 \"\x80\";-#,##0.00 \"\x80\""},  // de_DE: 1.199,50 EUR
+      {"kr", 2, 12, 0, "\"kr\" #,##0;\"kr\" -#,##0"},             // no decimals
+      {"$", 9, 99, 2, "#,##0.00\"$\";-\"$\"#,##0.00"},            // out of range: as 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    EXPECT_EQ(MoneyFormatCode(c.Symbol, c.Positive, c.Negative, c.Decimals), c.Code);
+  }
+}
+
+TEST(XlsFormats, AmPmAndFileNames) {
   EXPECT_EQ(AmPmFormat("h:mm ampm"), "h:mm am/pm");
   EXPECT_EQ(AmPmFormat("HH:mm"), "HH:mm");
   EXPECT_TRUE(IsXlsxFileName("a/b.XlSx"));
@@ -273,7 +286,8 @@ TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
   EXPECT_EQ(x_.Formats()[5]->FontIndex(), -1);
 
   const Book book = End();
-  ASSERT_EQ(book.Fonts.size(), 5u + 4u) << "four default fonts, index 4 skipped, the writer's four";
+  ASSERT_EQ(book.Fonts.size(), 5u + 4u + 1u)
+      << "four default fonts, index 4 skipped, the writer's four, the bold one of the captions";
   const auto& times = book.Fonts[6];
   EXPECT_EQ(times.Name, "Times New Roman");
   EXPECT_EQ(times.Height, 240);
@@ -363,11 +377,12 @@ TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
   for (int f = 0; f < 3; ++f) {
     SCOPED_TRACE(names[f]);
     const Book book = ReadBook(dir_ / names[f]);
-    EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 40);
+    EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 36) << "the built-in formats; text cells add none";
     EXPECT_EQ(book.Count(book.Globals, xls::kRecBoundSheet), 1);
     EXPECT_EQ(book.Sheet.front().Id, xls::kRecBof);
     EXPECT_EQ(book.Sheet.back().Id, xls::kRecEof);
-    EXPECT_EQ(book.Fonts.size(), 5u + 2u) << "the default Arial and the cells' font";
+    EXPECT_EQ(book.Fonts.size(), 5u + 3u + 1u)
+        << "the default Arial, the cells' font and its bold caption form, the bold default";
     EXPECT_EQ(book.At(0, 0)->Text, "N");
     const int records = f < 2 ? 2 : 1;
     for (int r = 0; r < records; ++r) EXPECT_EQ(book.At(2 + r, 0)->Text, std::to_string(2 * f + r + 1));

@@ -77,7 +77,7 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "cell 2 5 date 1 2002-03-05",
       "cell 2 6 date 1 1899-12-31T14:07:30",
       "cell 2 7 date 1 2002-03-05T14:07:30",
-      "cell 2 8 text 1 True",
+      "cell 2 8 bool 1 True",
       "cell 2 9 text 1 First line\\r\\nsecond line",
       "cell 3 0 text 1 Caf\xC3\xA9 \xE2\x82\xAC 5",
       "cell 3 1 number 3 -0.25",
@@ -86,7 +86,7 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "cell 3 4 number 3 300.0",
       "cell 3 5 date 1 2100-01-01",
       "cell 3 6 date 1 1899-12-31",
-      "cell 3 8 text 1 False",
+      "cell 3 8 bool 1 False",
   };
   EXPECT_EQ(Lines(r.Out), expected);
 }
@@ -115,7 +115,7 @@ TEST_F(SheetconvInterop, SheetJSReadsTheValues) {
   for (const char* want :
        {"cell 0 0 s Name", "cell 2 0 s M\xC3\xBCller & S\xC3\xB6hne", "cell 2 1 n 1234.5", "cell 2 3 n 200",
         "cell 2 4 n 70000", "cell 2 5 n 37320", "cell 2 7 n 37320.588541666664",
-        "cell 3 0 s Caf\xC3\xA9 \xE2\x82\xAC 5", "cell 3 5 n 73051", "cell 3 8 s False"}) {
+        "cell 3 0 s Caf\xC3\xA9 \xE2\x82\xAC 5", "cell 3 5 n 73051", "cell 3 8 b false"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << r.Out;
   }
 }
@@ -166,10 +166,10 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
   EXPECT_NE(
       csv.find(
-          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,TRUE"),
       std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,False"),
+  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,FALSE"),
             std::string::npos)
       << csv;
   r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "customers.xls");
@@ -245,7 +245,7 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
   const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
   EXPECT_NE(
       csv.find(
-          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,TRUE"),
       std::string::npos)
       << csv;
 }
