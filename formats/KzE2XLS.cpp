@@ -235,6 +235,10 @@ void TKzExportToXLS::WriteFileBegin() {
   formatRecords_.clear();
   fontRecords_.clear();
   ownFormats_.clear();
+  contentChars_.clear();
+  captionChars_.clear();
+  tallRow_ = -1;
+  tallRowLines_ = 0;
   tableBegun_ = false;
   captionRow_ = -1;
   frozenRows_ = 0;
@@ -308,6 +312,7 @@ void TKzExportToXLS::WriteRowBegin() {
 void TKzExportToXLS::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
   if (book_) {
+    PutFittedWidths();
     for (const auto& font : fonts_) WriteFont(*font);
     std::unique_ptr<TKzXLSBook> book = std::move(book_);
     book->Finish(*this);

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cellfile/KzE2Cell.h"
@@ -133,6 +134,8 @@ class TKzXLSBook {
   virtual void Number(int row, int col, const TXLSCellLook& look, double value) = 0;
   virtual void Text(int row, int col, const TXLSCellLook& look, const std::string& text) = 0;
   virtual void Boolean(int row, int col, const TXLSCellLook& look, bool value) = 0;
+  // The height of a row in twips, given before any cell of a later row.
+  virtual void RowHeight(int row, int twips) = 0;
   // Ends the workbook: fonts, formats and pictures from Writer, the bytes
   // through Writer.WriteString.
   virtual void Finish(TKzExportToXLS& writer) = 0;
@@ -186,6 +189,14 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // Index of the format with this font and background, added when new.
   int FindFormat(const vcl::TFont* font, vcl::TColor background);
 
+  // ---- Sizes fitted to the content (KzE2XLS_Fit.cpp) ----
+  // Rows of a file whose cells set the column widths.
+  static constexpr int MeasuredRows = 100;
+  // Longest text shown on one line before it wraps, in characters.
+  static constexpr int MaxFittedChars = 60;
+  // Lines a wrapped cell shows before its text scrolls.
+  static constexpr int MaxCellLines = 15;
+
   // Per-file state, for inspection.
   const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return fonts_; }
   const std::vector<std::unique_ptr<TXLSFormat>>& Formats() const { return formats_; }
@@ -229,6 +240,18 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void WriteDateCell(TKzECell& cell, TCellType cellType, int row, int col, const TXLSCellLook& look);
   // A Boolean cell from its typed value; a text given by the event stays text.
   void WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look);
+  // A text cell: line breaks as LF, long or broken text wrapped, its row as
+  // tall as its lines.
+  void WriteTextCell(TKzECell& cell, int row, int col, TXLSCellLook look);
+  // Takes the width of a cell of `chars` characters into its column's width
+  // while the row is one of the measured ones.
+  void MeasureCell(int row, int col, std::size_t chars, bool caption);
+  // The lines of a text wrapped in its column.
+  int TextLines(int col, std::string_view text) const;
+  // Makes a row tall enough for `lines` lines.
+  void GrowRow(int row, int lines);
+  // The fitted widths of the measured columns into the book.
+  void PutFittedWidths();
   // The number format of a number, money, date or time cell.
   uint16_t NumberFormatOf(TKzECell& cell);
 
@@ -239,6 +262,10 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string fontRecords_;
   std::unique_ptr<TKzXLSBook> book_;
   std::vector<std::string> ownFormats_;
+  std::vector<uint16_t> contentChars_;  // by column: widest measured value, capped
+  std::vector<uint16_t> captionChars_;  // by column: the caption, never cut
+  int tallRow_ = -1;                    // the row whose height was last set
+  int tallRowLines_ = 0;
   bool xlsx_ = false;
   bool tableBegun_ = false;
   int captionRow_ = -1;

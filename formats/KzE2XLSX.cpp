@@ -58,6 +58,9 @@ class TXlsxBook : public TKzXLSBook {
     lib_.worksheet_write_boolean(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                  value ? 1 : 0, Format(look));
   }
+  void RowHeight(int row, int twips) override {
+    lib_.worksheet_set_row(sheet_, static_cast<lxw_row_t>(row), twips / 20.0, nullptr);
+  }
   void Finish(TKzExportToXLS& writer) override;
 
  private:

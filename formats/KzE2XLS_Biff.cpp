@@ -41,7 +41,11 @@ class TBiffBook : public TKzXLSBook {
   void ColumnWidth(int col, int width256) override {
     if (widths_.size() <= static_cast<std::size_t>(col)) widths_.resize(static_cast<std::size_t>(col) + 1);
     widths_[static_cast<std::size_t>(col)] = static_cast<uint16_t>(width256);
-    workbook_.ColumnWidth(static_cast<uint16_t>(col), static_cast<uint16_t>(width256));
+  }
+  void RowHeight(int row, int twips) override {
+    if (row != lastTallRow_) heights_.emplace_back(static_cast<uint16_t>(row), 0);
+    lastTallRow_ = row;
+    heights_.back().second = static_cast<uint16_t>(twips);
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
     workbook_.Blank(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look));
@@ -87,7 +91,9 @@ class TBiffBook : public TKzXLSBook {
   std::vector<TXLSCellLook> looks_;  // of the cell XFs from index 16 on
   std::unordered_map<uint64_t, uint16_t> xfs_;
   std::vector<std::pair<uint64_t, uint16_t>> lastXfs_;  // key and XF by column (XF 0: none yet)
-  std::vector<uint16_t> widths_;
+  std::vector<uint16_t> widths_;                        // by column, 0 for none given
+  std::vector<std::pair<uint16_t, uint16_t>> heights_;  // rows of a height of their own
+  int lastTallRow_ = -1;
 };
 
 uint16_t TBiffBook::Xf(const TXLSCellLook& look) {
@@ -106,6 +112,9 @@ uint16_t TBiffBook::Xf(const TXLSCellLook& look) {
 }
 
 void TBiffBook::Finish(TKzExportToXLS& writer) {
+  for (std::size_t col = 0; col < widths_.size(); ++col)
+    if (widths_[col] != 0) workbook_.ColumnWidth(static_cast<uint16_t>(col), widths_[col]);
+  for (const auto& [row, twips] : heights_) workbook_.RowHeight(row, twips);
   xls::TWorkbookParts parts;
   std::string& styles = parts.Styles;
   // Fonts 0 to 3: the default font; the writer's fonts follow from index 5,

@@ -226,18 +226,22 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
     case ctInteger:
     case ctDouble:
     case ctCurrency:
+      // Thousands separators may add a third.
+      if (row < MeasuredRows) MeasureCell(row, col, cell.Text().size() * 4 / 3, false);
       book_->Number(row, col, look, NumberOf(cell));
       break;
     case ctDate:
     case ctDateTime:
     case ctTime:
+      if (row < MeasuredRows) MeasureCell(row, col, cell.Text().size(), false);
       WriteDateCell(cell, kind, row, col, look);
       break;
     case ctBoolean:
+      MeasureCell(row, col, 5, false);
       WriteBooleanCell(cell, row, col, look);
       break;
     default:
-      book_->Text(row, col, look, cell.Text());
+      WriteTextCell(cell, row, col, look);
       break;
   }
 }

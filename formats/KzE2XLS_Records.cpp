@@ -550,6 +550,18 @@ void AppendColInfo(std::string& out, uint16_t column, uint16_t width) {
   PutWord(out, 0x0000);
 }
 
+void AppendRow(std::string& out, uint16_t row, uint16_t height) {
+  PutHeader(out, kRecRow, 16);
+  PutWord(out, row);
+  PutWord(out, 0);  // first and last column: taken from the cells
+  PutWord(out, 0);
+  PutWord(out, height);
+  PutWord(out, 0);       // reserved
+  PutWord(out, 0);       // no index
+  PutWord(out, 0x0140);  // height set by hand; bit 8 always set
+  PutWord(out, 0x000F);  // the default cell XF
+}
+
 void AppendWindow2(std::string& out, bool selected, uint16_t frozenRows) {
   PutHeader(out, kRecWindow2, 18);
   // Grid lines, headers, zero values, automatic grid colour, outline symbols;

@@ -42,6 +42,7 @@ inline constexpr uint16_t kRecDrawing = 0x00EC;
 inline constexpr uint16_t kRecObj = 0x005D;
 inline constexpr uint16_t kRecBof = 0x0809;
 inline constexpr uint16_t kRecBoolErr = 0x0205;
+inline constexpr uint16_t kRecRow = 0x0208;
 inline constexpr uint16_t kRecPane = 0x0041;
 inline constexpr uint16_t kRecSupBook = 0x01AE;
 inline constexpr uint16_t kRecExternSheet = 0x0017;
@@ -164,6 +165,8 @@ void AppendBoundSheet(std::string& out, uint32_t bofPosition, const TXlsText& na
 void AppendDimensions(std::string& out, uint32_t rowEnd, uint16_t colEnd);
 // COLINFO of one column: width in 1/256 of a character, default cell XF.
 void AppendColInfo(std::string& out, uint16_t column, uint16_t width);
+// ROW of a row `height` twips high, a height of its own.
+void AppendRow(std::string& out, uint16_t row, uint16_t height);
 // WINDOW2 of a worksheet, the selected one when `selected`; with
 // `frozenRows` above 0 the rows above that one stay in place (PANE follows).
 void AppendWindow2(std::string& out, bool selected = true, uint16_t frozenRows = 0);

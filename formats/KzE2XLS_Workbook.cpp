@@ -53,6 +53,7 @@ void TXlsWorkbook::Write(const TWorkbookParts& parts) {
   sheetHead += colInfo_;
   if (parts.FilterColumns > 0) AppendAutoFilterInfo(sheetHead, parts.FilterColumns);
   AppendDimensions(sheetHead, rowEnd_, colEnd_);
+  sheetHead += rowInfo_;
   std::string eof;
   AppendEof(eof);
 

@@ -43,6 +43,8 @@ class TXlsWorkbook {
   TXlsWorkbook(int codePage, int fd, std::string fileName);
 
   void ColumnWidth(uint16_t column, uint16_t width);
+  // A row of a height of its own, in twips (once per row).
+  void RowHeight(uint16_t row, uint16_t height) { AppendRow(rowInfo_, row, height); }
   void Blank(uint16_t row, uint16_t col, uint16_t xf) {
     NoteCell(row, col);
     EndCell(PutBlank(CellAt(), row, col, xf));
@@ -81,6 +83,7 @@ class TXlsWorkbook {
   int codePage_;
   TXlsContainer container_;
   std::string colInfo_;
+  std::string rowInfo_;
   // Cell records not yet in the spool.
   std::unique_ptr<char[]> cells_{new char[kCellChunk + kMaxCellRecord]};
   std::size_t cellsSize_ = 0;

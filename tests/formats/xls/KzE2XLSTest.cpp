@@ -248,14 +248,46 @@ TEST_F(XlsTest, ColumnWidthsAndDimensions) {
   x_.WriteColWidth(1, 0);
   x_.WriteColWidth(2, 30);
   x_.WriteColWidth(256, 8);
-  Cell(ctString, "x", 4, 2);
+  Cell(ctString, "x", 4, 3);
   const Book book = End();
-  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}}))
-      << "width 10 written as 12; 0 gives none";
+  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}, {3, 4 * 256}}))
+      << "width 10 written as 12; 0 gives none; a column with cells fits them";
   const auto dims = std::find_if(book.Sheet.begin(), book.Sheet.end(),
                                  [](const Record& r) { return r.Id == xls::kRecDimensions; });
   ASSERT_NE(dims, book.Sheet.end());
-  EXPECT_EQ(ToHex(dims->Body), "00 00 00 00 05 00 00 00 00 00 03 00 00 00") << "the cells written";
+  EXPECT_EQ(ToHex(dims->Body), "00 00 00 00 05 00 00 00 00 00 04 00 00 00") << "the cells written";
+}
+
+TEST_F(XlsTest, WidthsFitTheCaptionsAndFirstRowsAndWrappedTextMakesTallRows) {
+  x_.SetAddTitle(true);
+  Begin();
+  x_.WriteTableBegin();  // the caption row is the first one
+  Cell(ctString, "A long caption", 0, 0);
+  Cell(ctString, "Memo", 0, 1);
+  Cell(ctString, "N", 0, 2);
+  Cell(ctString, "short", 1, 0);
+  Cell(ctMEMO, "one\r\ntwo\rthree\nfour", 1, 1);
+  Cell(ctMEMO, std::string(200, 'w'), 2, 1);
+  Cell(ctMEMO, std::string(40, 'x') + "\r\n" + std::string(2000, 'y'), 3, 1);
+  Cell(ctDouble, "1234567.5", 1, 2);
+  Cell(ctString, std::string(30, 'z'), x_.MeasuredRows, 0);  // below the measured rows
+  const Book book = End();
+
+  // Captions are never cut (a tenth more for bold), content counts up to 60
+  // characters; two characters of margin.
+  EXPECT_EQ(book.Widths.at(0), (14 + 2 + 2) * 256);
+  EXPECT_EQ(book.Widths.at(1), (60 + 2) * 256);
+  EXPECT_EQ(book.Widths.at(2), (12 + 2) * 256) << "a number's text and a third for separators";
+
+  EXPECT_EQ(book.At(1, 1)->Text, "one\ntwo\nthree\nfour") << "line breaks as LF";
+  const auto wraps = [&](int row, int col) { return book.Xfs.at(book.At(row, col)->Xf).Wrap; };
+  EXPECT_TRUE(wraps(1, 1));
+  EXPECT_TRUE(wraps(2, 1)) << "long text wraps";
+  EXPECT_FALSE(wraps(1, 0));
+  EXPECT_EQ(book.At(x_.MeasuredRows, 0)->Text.size(), 30u);
+
+  // Rows as tall as their lines (Arial 10: 255 twips a line), at most 15.
+  EXPECT_EQ(book.RowHeights, (std::map<int, int>{{1, 4 * 255}, {2, 4 * 255}, {3, 15 * 255}}));
 }
 
 TEST_F(XlsTest, PaletteOfTheStandardColours) {
