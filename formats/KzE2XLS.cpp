@@ -237,8 +237,9 @@ void TKzExportToXLS::WriteFileBegin() {
   ownFormats_.clear();
   contentChars_.clear();
   captionChars_.clear();
+  pictureWidths_.clear();
   tallRow_ = -1;
-  tallRowLines_ = 0;
+  tallRowTwips_ = 0;
   tableBegun_ = false;
   captionRow_ = -1;
   frozenRows_ = 0;

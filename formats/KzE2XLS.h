@@ -89,10 +89,19 @@ class TXLSPicture : public TXLSObject {
   const vcl::TPicture* Picture() const { return &picture_; }
   int DataSize() const { return dataSize_; }
   void SetDataSize(int value) { dataSize_ = value; }
+  // The size the picture is shown at in its cell, in pixels.
+  int ShownWidth() const { return shownWidth_; }
+  int ShownHeight() const { return shownHeight_; }
+  void SetShownSize(int width, int height) {
+    shownWidth_ = width;
+    shownHeight_ = height;
+  }
 
  private:
   vcl::TPicture picture_;
   int dataSize_ = 0;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
   int row_ = 0;
   int col_ = 0;
 };
@@ -196,6 +205,12 @@ class TKzExportToXLS : public TKzExportToCellFile {
   static constexpr int MaxFittedChars = 60;
   // Lines a wrapped cell shows before its text scrolls.
   static constexpr int MaxCellLines = 15;
+  // Largest size a picture is shown at in its cell, in pixels (the height
+  // is the tallest row, 409 points); a larger one is scaled down.
+  static constexpr int MaxPictureHeight = 545;
+  static constexpr int MaxPictureWidth = 480;
+  // Pixels of a row of `twips`.
+  static constexpr int RowPixels(int twips) { return twips / 15; }
 
   // Per-file state, for inspection.
   const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return fonts_; }
@@ -248,8 +263,11 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void MeasureCell(int row, int col, std::size_t chars, bool caption);
   // The lines of a text wrapped in its column.
   int TextLines(int col, std::string_view text) const;
-  // Makes a row tall enough for `lines` lines.
-  void GrowRow(int row, int lines);
+  // Makes a row at least `twips` high.
+  void GrowRow(int row, int twips);
+  // Shows a picture in its cell: scaled down to the largest size, its row
+  // and column grown to hold it.
+  void FitPicture(TXLSPicture& picture);
   // The fitted widths of the measured columns into the book.
   void PutFittedWidths();
   // The number format of a number, money, date or time cell.
@@ -262,10 +280,11 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string fontRecords_;
   std::unique_ptr<TKzXLSBook> book_;
   std::vector<std::string> ownFormats_;
-  std::vector<uint16_t> contentChars_;  // by column: widest measured value, capped
-  std::vector<uint16_t> captionChars_;  // by column: the caption, never cut
-  int tallRow_ = -1;                    // the row whose height was last set
-  int tallRowLines_ = 0;
+  std::vector<uint16_t> contentChars_;   // by column: widest measured value, capped
+  std::vector<uint16_t> captionChars_;   // by column: the caption, never cut
+  std::vector<uint16_t> pictureWidths_;  // by column: widest picture in pixels
+  int tallRow_ = -1;                     // the row whose height was last set
+  int tallRowTwips_ = 0;
   bool xlsx_ = false;
   bool tableBegun_ = false;
   int captionRow_ = -1;

@@ -173,9 +173,15 @@ void TXlsxBook::Finish(TKzExportToXLS& writer) {
     const vcl::TBitmap* bitmap = p->Picture()->Graphic();
     if (bitmap == nullptr || bitmap->Empty()) continue;
     images.push_back(bitmap->SaveToBytes());
-    lib_.worksheet_insert_image_buffer(
+    // Scaled to the size it is shown at, two pixels inside its cell.
+    lxw_image_options options{};
+    options.x_offset = 2;
+    options.y_offset = 2;
+    options.x_scale = p->ShownWidth() > 0 ? static_cast<double>(p->ShownWidth()) / bitmap->Width() : 1.0;
+    options.y_scale = p->ShownHeight() > 0 ? static_cast<double>(p->ShownHeight()) / bitmap->Height() : 1.0;
+    lib_.worksheet_insert_image_buffer_opt(
         sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
-        reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
+        reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size(), &options);
   }
   if (writer.FrozenRows() > 0)
     lib_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(writer.FrozenRows()), 0);

@@ -1,6 +1,7 @@
 // The .xls book: cells into a BIFF8 workbook, each distinct look of a cell
 // one XF record, written with the fonts, number formats and pictures of the
 // file when it ends.
+#include <algorithm>
 #include <unordered_map>
 
 #include "formats/KzE2XLS.h"
@@ -45,7 +46,7 @@ class TBiffBook : public TKzXLSBook {
   void RowHeight(int row, int twips) override {
     if (row != lastTallRow_) heights_.emplace_back(static_cast<uint16_t>(row), 0);
     lastTallRow_ = row;
-    heights_.back().second = static_cast<uint16_t>(twips);
+    heights_.back().second = std::max(heights_.back().second, static_cast<uint16_t>(twips));
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
     workbook_.Blank(static_cast<uint16_t>(row), static_cast<uint16_t>(col), ColumnXf(col, look));
@@ -114,6 +115,19 @@ uint16_t TBiffBook::Xf(const TXLSCellLook& look) {
 void TBiffBook::Finish(TKzExportToXLS& writer) {
   for (std::size_t col = 0; col < widths_.size(); ++col)
     if (widths_[col] != 0) workbook_.ColumnWidth(static_cast<uint16_t>(col), widths_[col]);
+  // Rows out of order (reversed columns) may come more than once: each
+  // keeps its greatest height.
+  std::stable_sort(heights_.begin(), heights_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (const auto& h : heights_) {
+    if (kept > 0 && heights_[kept - 1].first == h.first) {
+      heights_[kept - 1].second = std::max(heights_[kept - 1].second, h.second);
+    } else {
+      heights_[kept++] = h;
+    }
+  }
+  heights_.resize(kept);
   for (const auto& [row, twips] : heights_) workbook_.RowHeight(row, twips);
   xls::TWorkbookParts parts;
   std::string& styles = parts.Styles;
@@ -154,7 +168,11 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
     for (const auto& p : writer.Pictures()) {
       const vcl::TBitmap* bitmap = p->Picture()->Graphic();
       if (bitmap == nullptr || bitmap->Empty()) continue;
-      pictures.push_back({bitmap->Dib(), bitmap->Width(), bitmap->Height(), p->Row(), p->Col()});
+      const auto height = std::lower_bound(heights_.begin(), heights_.end(), p->Row(),
+                                           [](const auto& h, int row) { return h.first < row; });
+      const int rowTwips = height != heights_.end() && height->first == p->Row() ? height->second : 0;
+      pictures.push_back({bitmap->Dib(), bitmap->Width(), bitmap->Height(), p->Row(), p->Col(),
+                          p->ShownWidth(), p->ShownHeight(), TKzExportToXLS::RowPixels(rowTwips)});
     }
     xls::AppendDrawings(pictures, widths_, parts.DrawingGroup, parts.SheetDrawing);
   }

@@ -70,7 +70,8 @@ void TKzExportToXLS::WriteTextCell(TKzECell& cell, int row, int col, TXLSCellLoo
   const std::string lines = breaks ? LfLineBreaks(text) : text;
   MeasureCell(row, col, LongestLine(lines), false);
   look.Wrap = true;
-  GrowRow(row, TextLines(col, lines));
+  const int count = TextLines(col, lines);
+  if (count > 1) GrowRow(row, count * kLineTwips);
   book_->Text(row, col, look, lines);
 }
 
@@ -98,22 +99,40 @@ int TKzExportToXLS::TextLines(int col, std::string_view text) const {
   return static_cast<int>(std::min<std::size_t>(lines, MaxCellLines));
 }
 
-void TKzExportToXLS::GrowRow(int row, int lines) {
-  if (lines <= 1) return;
+void TKzExportToXLS::GrowRow(int row, int twips) {
   if (row != tallRow_) {
     tallRow_ = row;
-    tallRowLines_ = 0;
+    tallRowTwips_ = 0;
   }
-  if (lines <= tallRowLines_) return;
-  tallRowLines_ = lines;
-  book_->RowHeight(row, lines * kLineTwips);
+  if (twips <= tallRowTwips_) return;
+  tallRowTwips_ = twips;
+  if (book_) book_->RowHeight(row, twips);
+}
+
+void TKzExportToXLS::FitPicture(TXLSPicture& picture) {
+  const vcl::TBitmap* bitmap = picture.Picture()->Graphic();
+  if (bitmap == nullptr || bitmap->Empty()) return;
+  const int width = std::max(bitmap->Width(), 1);
+  const int height = std::max(bitmap->Height(), 1);
+  const double scale = std::min(
+      {1.0, static_cast<double>(MaxPictureHeight) / height, static_cast<double>(MaxPictureWidth) / width});
+  const int shownWidth = std::max(1, static_cast<int>(width * scale + 0.5));
+  const int shownHeight = std::max(1, static_cast<int>(height * scale + 0.5));
+  picture.SetShownSize(shownWidth, shownHeight);
+  // A margin of two pixels on each side keeps the picture inside the grid.
+  GrowRow(picture.Row(), (shownHeight + 4) * 15);
+  Grow(pictureWidths_, picture.Col(), static_cast<std::size_t>(shownWidth + 4));
 }
 
 void TKzExportToXLS::PutFittedWidths() {
-  const std::size_t columns = std::max(contentChars_.size(), captionChars_.size());
+  const std::size_t columns = std::max({contentChars_.size(), captionChars_.size(), pictureWidths_.size()});
   for (std::size_t col = 0; col < columns; ++col) {
-    const int chars = std::max(CharsAt(contentChars_, static_cast<int>(col)),
-                               CharsAt(captionChars_, static_cast<int>(col)));
+    const int c = static_cast<int>(col);
+    // A column of pictures: the characters of 7 pixels (5 more for the
+    // margins of a column) that hold the widest.
+    const int pictureChars = CharsAt(pictureWidths_, c) > 0 ? (CharsAt(pictureWidths_, c) - 5 + 6) / 7 : 0;
+    const int chars = std::max({static_cast<int>(CharsAt(contentChars_, c)),
+                                static_cast<int>(CharsAt(captionChars_, c)), pictureChars});
     // Two characters of margin; never narrower than four.
     if (chars > 0)
       book_->ColumnWidth(static_cast<int>(col), std::min((std::max(chars, 2) + 2) * 256, 0xFFFF));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -349,20 +350,46 @@ TEST_F(XlsTest, WithoutColoursAndFontsNoFormatsAreKept) {
   EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Fill, 0);
 }
 
-TEST_F(XlsTest, PicturesAreDrawnInTheirCellsAndBadImagesAreDropped) {
+// The client anchors of the sheet's pictures: first column and row, last
+// column and row.
+std::vector<std::array<int, 4>> Anchors(const Book& book) {
+  std::string drawing;
+  for (const Record& r : book.Sheet)
+    if (r.Id == xls::kRecDrawing) drawing += r.Body;
+  std::vector<std::array<int, 4>> out;
+  const std::string header("\x00\x00\x10\xF0\x12\x00\x00\x00", 8);
+  for (auto at = drawing.find(header); at != std::string::npos; at = drawing.find(header, at + 1)) {
+    const std::string_view body = std::string_view(drawing).substr(at + 8, 18);
+    out.push_back({kztest::xls::Word(body, 2), kztest::xls::Word(body, 6), kztest::xls::Word(body, 10),
+                   kztest::xls::Word(body, 14)});
+  }
+  return out;
+}
+
+TEST_F(XlsTest, PicturesSitInTheirCellsAndBadImagesAreDropped) {
   Begin();
   const std::string bmp = kztest::MakeBmp(100, 100, 24);  // its group needs CONTINUE records
   Cell(ctGraphic, bmp, 1, 0);
-  Cell(ctGraphic, "GIF89a not a bitmap", 2, 0);
-  Cell(ctGraphic, "", 3, 0);  // no image: nothing drawn
-  ASSERT_EQ(x_.Pictures().size(), 2u);
+  Cell(ctGraphic, kztest::MakeBmp(300, 1090, 24), 2, 0);  // twice the tallest row: shown at half
+  Cell(ctGraphic, bmp, 3, 0);
+  Cell(ctGraphic, "GIF89a not a bitmap", 4, 0);
+  Cell(ctGraphic, "", 5, 0);  // no image: nothing drawn
+  ASSERT_EQ(x_.Pictures().size(), 4u);
   EXPECT_EQ(x_.Pictures()[0]->DataSize(), static_cast<int>(bmp.size()));
+  EXPECT_EQ(x_.Pictures()[1]->ShownWidth(), 150);
+  EXPECT_EQ(x_.Pictures()[1]->ShownHeight(), 545);
   const Book book = End();
-  EXPECT_TRUE(book.Cells.empty()) << "no cell records for pictures";
   EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
   EXPECT_GE(book.Count(book.Globals, xls::kRecContinue), 3);
-  EXPECT_EQ(book.Count(book.Sheet, xls::kRecDrawing), 1);
-  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 1);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecDrawing), 3);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 3);
+  // Each picture inside its own cell: no picture reaches another row or
+  // column, whose heights and width grow to hold them (2 pixels of margin,
+  // 15 twips a pixel).
+  EXPECT_EQ(Anchors(book), (std::vector<std::array<int, 4>>{{0, 1, 0, 1}, {0, 2, 0, 2}, {0, 3, 0, 3}}));
+  EXPECT_EQ(book.RowHeights, (std::map<int, int>{{1, 104 * 15}, {2, 549 * 15}, {3, 104 * 15}}));
+  EXPECT_GE(book.Widths.at(0) * 7 / 256 + 5, 154) << "the column holds the widest picture";
+  EXPECT_NE(book.At(1, 0), nullptr) << "a blank cell under the picture keeps its column in the used range";
 }
 
 TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
