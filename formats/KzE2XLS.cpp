@@ -178,6 +178,15 @@ std::string NumberFormatCode(int index) {
   }
 }
 
+std::string TimeFormatCode(bool seconds) {
+  const rtl::TFormatSettings& fs = rtl::FormatSettings();
+  return ExcelDateCode(seconds ? fs.LongTimeFormat : fs.ShortTimeFormat);
+}
+
+std::string DateTimeFormatCode(bool seconds) {
+  return ExcelDateCode(rtl::FormatSettings().ShortDateFormat) + " " + TimeFormatCode(seconds);
+}
+
 bool ExcelSerial(double value, double& serial) {
   // TDateTime 2 is 1900-01-01, day 1 of the 1900 system; from 1900-03-01
   // (61 in both) the numbers agree.
@@ -235,6 +244,7 @@ void TKzExportToXLS::WriteFileBegin() {
   formatRecords_.clear();
   fontRecords_.clear();
   ownFormats_.clear();
+  columnFormats_.clear();
   contentChars_.clear();
   captionChars_.clear();
   pictureWidths_.clear();

@@ -45,6 +45,11 @@ std::string NumberFormatCode(int index);
 // The indexes of the number formats every workbook carries, in order.
 const std::vector<int>& BuiltInFormatIndexes();
 
+// The run's time format, its long form (with seconds) when `seconds`; the
+// run's date and that time.
+std::string TimeFormatCode(bool seconds);
+std::string DateTimeFormatCode(bool seconds);
+
 // Day number of a date in the spreadsheet's 1900 date system, or none for a
 // date before 1900-01-01 that it cannot show. Days up to 1900-02-28 are one
 // lower than TDateTime's, as the system counts a 29 February 1900.
@@ -270,8 +275,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void FitPicture(TXLSPicture& picture);
   // The fitted widths of the measured columns into the book.
   void PutFittedWidths();
-  // The number format of a number, money, date or time cell.
-  uint16_t NumberFormatOf(TKzECell& cell);
+  // The number format of a number, money, date or time cell in column Col.
+  uint16_t NumberFormatOf(TKzECell& cell, int col);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;
@@ -280,8 +285,20 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string fontRecords_;
   std::unique_ptr<TKzXLSBook> book_;
   std::vector<std::string> ownFormats_;
-  std::vector<uint16_t> contentChars_;   // by column: widest measured value, capped
-  std::vector<uint16_t> captionChars_;   // by column: the caption, never cut
+  std::vector<uint16_t> contentChars_;  // by column: widest measured value, capped
+  std::vector<uint16_t> captionChars_;  // by column: the caption, never cut
+  // The number formats of a column's values, without and with seconds, for
+  // the field and cell type they were made for.
+  struct TColumnFormats {
+    const bde::TField* Field = nullptr;
+    TCellType CellType = ctBlank;
+    uint16_t Plain = 0;
+    uint16_t Seconds = 0;  // made when first needed
+    bool Timed = false;    // a time or date-time: seconds when it has them
+  };
+  // The formats of a column's cell, made when the field or type is new there.
+  TColumnFormats& ColumnFormats(int col, const TKzECell& cell);
+  std::vector<TColumnFormats> columnFormats_;
   std::vector<uint16_t> pictureWidths_;  // by column: widest picture in pixels
   int tallRow_ = -1;                     // the row whose height was last set
   int tallRowTwips_ = 0;

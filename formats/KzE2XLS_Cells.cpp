@@ -85,9 +85,65 @@ int PaletteIndex(vcl::TColor color) {
   }
 }
 
-uint16_t TKzExportToXLS::NumberFormatOf(TKzECell& cell) {
-  const uint8_t index = NumberFormatIndex(cell.CellType);
-  return index == 0 ? 0 : OwnFormat(NumberFormatCode(index));
+TKzExportToXLS::TColumnFormats& TKzExportToXLS::ColumnFormats(int col, const TKzECell& cell) {
+  if (columnFormats_.size() <= static_cast<std::size_t>(col))
+    columnFormats_.resize(static_cast<std::size_t>(col) + 1);
+  TColumnFormats& formats = columnFormats_[static_cast<std::size_t>(col)];
+  if (formats.CellType == cell.CellType && formats.Field == cell.Field) return formats;
+  formats.Field = cell.Field;
+  formats.CellType = cell.CellType;
+  formats.Plain = formats.Seconds = 0;
+  formats.Timed = false;
+  const bde::TFieldType type = cell.Field != nullptr ? cell.Field->DataType() : bde::ftUnknown;
+  switch (cell.CellType) {
+    case ctInteger:
+      formats.Plain = OwnFormat("0");
+      break;
+    case ctCurrency:
+      formats.Plain = OwnFormat(NumberFormatCode(7));
+      break;
+    case ctDouble:
+      // Whole-number fields show no decimals, BCD fields all they declare
+      // (up to the 15 digits a double holds); other numbers as many as they
+      // have.
+      if (type == bde::ftSmallint || type == bde::ftInteger || type == bde::ftWord ||
+          type == bde::ftAutoInc) {
+        formats.Plain = OwnFormat("0");
+      } else if (const auto* bcd = dynamic_cast<const bde::TBCDField*>(cell.Field)) {
+        const int decimals = std::clamp(bcd->Size(), 0, 15);
+        formats.Plain =
+            OwnFormat(decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0'));
+      }
+      break;
+    case ctDate:
+      formats.Plain = OwnFormat(NumberFormatCode(14));
+      break;
+    case ctTime:
+      formats.Plain = OwnFormat(TimeFormatCode(false));
+      formats.Timed = true;
+      break;
+    case ctDateTime:
+      formats.Plain = OwnFormat(DateTimeFormatCode(false));
+      formats.Timed = true;
+      break;
+    default:
+      break;
+  }
+  return formats;
+}
+
+uint16_t TKzExportToXLS::NumberFormatOf(TKzECell& cell, int col) {
+  TColumnFormats& formats = ColumnFormats(col, cell);
+  if (!formats.Timed) return formats.Plain;
+  // Times show their seconds when they have them.
+  const rtl::Variant* value = cell.TypedValue();
+  if (value == nullptr || !IsNumberOrDate(value)) return formats.Plain;
+  const double day = value->AsDouble();
+  const auto milliseconds = static_cast<int64_t>(std::llround((day - std::floor(day)) * 86400000.0));
+  if ((milliseconds / 1000) % 60 == 0) return formats.Plain;
+  if (formats.Seconds == 0)
+    formats.Seconds = OwnFormat(formats.CellType == ctTime ? TimeFormatCode(true) : DateTimeFormatCode(true));
+  return formats.Seconds;
 }
 
 void TKzExportToXLS::WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look) {
@@ -209,7 +265,7 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
   TXLSCellLook look;
   look.Caption = row == captionRow_ && cell.Field == nullptr;
   if (look.Caption) captionColumns_ = std::max(captionColumns_, col + 1);
-  if (kind != ctString && kind != ctBlank && kind != ctBoolean) look.NumberFormat = NumberFormatOf(cell);
+  if (kind != ctString && kind != ctBlank && kind != ctBoolean) look.NumberFormat = NumberFormatOf(cell, col);
   if (Options().Contains(soColorsFonts)) {
     if (look.Caption && font != nullptr && !font->Style().Contains(vcl::fsBold)) {
       vcl::TFont bold;

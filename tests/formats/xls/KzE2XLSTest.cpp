@@ -108,6 +108,51 @@ TEST(XlsFormats, MoneyHasItsSymbolAtItsPlaceThousandsAndDecimals) {
   }
 }
 
+// The number format of each kind of value, under US and German settings.
+TEST_F(XlsTest, NumberFormatsByValueInTheRunsSettings) {
+  struct Settings {
+    const char* Name;
+    rtl::TFormatSettings Values;
+    const char* Money;
+    const char* Time;
+    const char* TimeWithSeconds;
+    const char* DateTime;
+  };
+  rtl::TFormatSettings german = rtl::TFormatSettings::USWindows();
+  german.CurrencyString = "\x80";
+  german.CurrencyFormat = 3;
+  german.NegCurrFormat = 8;
+  german.ShortDateFormat = "dd.MM.yyyy";
+  german.ShortTimeFormat = "hh:nn";
+  german.LongTimeFormat = "hh:nn:ss";
+  const Settings settings[] = {
+      {"en_US", rtl::TFormatSettings::USWindows(), "\"$\"#,##0.00;(\"$\"#,##0.00)", "h:mm AM/PM",
+       "h:mm:ss AM/PM", "M/d/yyyy h:mm:ss AM/PM"},
+      {"de_DE", german, "#,##0.00 \"\xE2\x82\xAC\";-#,##0.00 \"\xE2\x82\xAC\"", "hh:mm", "hh:mm:ss",
+       "dd.MM.yyyy hh:mm:ss"},
+  };
+  for (const Settings& s : settings) {
+    SCOPED_TRACE(s.Name);
+    rtl::FormatSettings() = s.Values;
+    Begin();
+    ValueCell(ctCurrency, "", rtl::Variant(1199.5), 0, 0);
+    ValueCell(ctInteger, "", rtl::Variant(1001), 0, 1);
+    ValueCell(ctDouble, "", rtl::Variant(13.123457), 0, 2);
+    ValueCell(ctTime, "", rtl::Variant(rtl::EncodeTime(8, 29, 0, 0)), 0, 3);
+    ValueCell(ctTime, "", rtl::Variant(rtl::EncodeTime(8, 29, 59, 0)), 1, 3);
+    ValueCell(ctDateTime, "", rtl::Variant(rtl::EncodeDate(2002, 3, 5) + rtl::EncodeTime(8, 29, 59, 0)), 0,
+              4);
+    const Book book = End();
+    EXPECT_EQ(book.FormatOf(*book.At(0, 0)), s.Money);
+    EXPECT_EQ(book.FormatOf(*book.At(0, 1)), "0") << "whole numbers have no decimals";
+    EXPECT_EQ(book.Xfs.at(book.At(0, 2)->Xf).Format, 0)
+        << "a number of no declared decimals shows all it has";
+    EXPECT_EQ(book.FormatOf(*book.At(0, 3)), s.Time);
+    EXPECT_EQ(book.FormatOf(*book.At(1, 3)), s.TimeWithSeconds) << "seconds where the time has them";
+    EXPECT_EQ(book.FormatOf(*book.At(0, 4)), s.DateTime);
+  }
+}
+
 TEST(XlsFormats, AmPmAndFileNames) {
   EXPECT_EQ(AmPmFormat("h:mm ampm"), "h:mm am/pm");
   EXPECT_EQ(AmPmFormat("HH:mm"), "HH:mm");

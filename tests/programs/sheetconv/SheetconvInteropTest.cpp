@@ -91,6 +91,28 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
   EXPECT_EQ(Lines(r.Out), expected);
 }
 
+TEST_F(SheetconvInterop, XlrdSeesASheetSetUpAsAPersonWould) {
+  if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
+  const auto look = [&](const char* row) {
+    const RunResult r =
+        kztest::Run({kPython, ReadersScript("xlrd_look.py").string(), File("types.xls"), row});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    return Lines(r.Out);
+  };
+  // Named after the table, frozen below the blank row after the captions,
+  // filtered over the captions' columns down to the last record; the row of
+  // the picture (60 pixels and a margin) and the two-line memo grown.
+  const std::vector<std::string> sheet{"sheet 0 types 5", "frozen 2", "filter 0 4 0 10", "height 2 960"};
+  // The caption row: bold with a line below.
+  std::vector<std::string> captions = sheet;
+  for (int c = 0; c <= 10; ++c) captions.push_back("look " + std::to_string(c) + " 1 1 0 General");
+  EXPECT_EQ(look("0"), captions);
+  // The first record: the memo wrapped; Boolean cells are no text.
+  const auto record = look("2");
+  EXPECT_NE(std::find(record.begin(), record.end(), "look 9 0 0 1 General"), record.end())
+      << ::testing::PrintToString(record);
+}
+
 TEST_F(SheetconvInterop, XlrdReadsTheReadmeSample) {
   if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   const RunResult r = kztest::Run({kPython, ReadersScript("xlrd_cells.py").string(), File("customers.xls")});
@@ -229,12 +251,17 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
        "import sys,openpyxl; s=openpyxl.load_workbook(sys.argv[1]).active; "
        "print(s.max_row, s['A3'].value, s['B3'].value, s['B3'].number_format, s['F3'].value.date(), "
        "s['F3'].number_format, s['H3'].value, s['F3'].alignment.horizontal, s['B3'].alignment.horizontal, "
-       "round(s.column_dimensions['A'].width))",
+       "round(s.column_dimensions['A'].width)); "
+       // Set up as a person would: named, frozen, filtered, bold captions
+       // with a line below, Boolean cells, the memo wrapped in a taller row.
+       "print(s.title, s.freeze_panes, s.auto_filter.ref, s['A1'].font.b, s['K1'].border.bottom.style, "
+       "s['I3'].data_type, s['I3'].value, s['J3'].alignment.wrap_text, s.row_dimensions[3].height)",
        File("types.xlsx")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(
       r.Out,
-      "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
+      "5 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 17\n"
+      "types A3 A1:K5 True thin b True True 48.0\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (dir_ / "profile").string();
   const RunResult lo =
