@@ -272,6 +272,8 @@ void TKzExportToXLS::WriteTableBegin() {
   frozenRows_ = captionRow_ + (Options().Contains(soBlankRowAfterCaptions) ? 2 : 1);
 }
 
+int TKzExportToXLS::LastRow() const { return std::max(Statistic()->CurrentRow() - 1, 0); }
+
 uint16_t TKzExportToXLS::OwnFormat(const std::string& code) {
   for (std::size_t i = 0; i < ownFormats_.size(); ++i)
     if (ownFormats_[i] == code) return static_cast<uint16_t>(FirstOwnFormat + i);

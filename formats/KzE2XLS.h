@@ -244,6 +244,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   int CaptionRow() const { return captionRow_; }
   int FrozenRows() const { return frozenRows_; }
   int CaptionColumns() const { return captionColumns_; }
+  // The last row written so far (the table's last record once it ends).
+  int LastRow() const;
   std::string SheetName() const;
 
  private:
@@ -271,8 +273,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // Makes a row at least `twips` high.
   void GrowRow(int row, int twips);
   // Shows a picture in its cell: scaled down to the largest size, its row
-  // and column grown to hold it.
-  void FitPicture(TXLSPicture& picture);
+  // and column grown to hold it. False for a picture without an image.
+  bool FitPicture(TXLSPicture& picture);
   // The fitted widths of the measured columns into the book.
   void PutFittedWidths();
   // The number format of a number, money, date or time cell in column Col.

@@ -43,18 +43,15 @@ class TXlsxBook : public TKzXLSBook {
   }
   void Blank(int row, int col, const TXLSCellLook& look) override {
     // A blank cell without a format is no cell at all to the writer.
-    NoteRow(row);
     lib_.worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                Format(look));
   }
   void Number(int row, int col, const TXLSCellLook& look, double value) override {
-    NoteRow(row);
     lib_.worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
                                 Format(look));
   }
   void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override;
   void Boolean(int row, int col, const TXLSCellLook& look, bool value) override {
-    NoteRow(row);
     lib_.worksheet_write_boolean(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                  value ? 1 : 0, Format(look));
   }
@@ -64,7 +61,6 @@ class TXlsxBook : public TKzXLSBook {
   void Finish(TKzExportToXLS& writer) override;
 
  private:
-  void NoteRow(int row) { lastRow_ = std::max(lastRow_, row); }
   lxw_format* Format(const TXLSCellLook& look);
 
   const TXlsxWriterLibrary& lib_;
@@ -74,7 +70,6 @@ class TXlsxBook : public TKzXLSBook {
   lxw_worksheet* sheet_ = nullptr;
   std::map<std::tuple<int, int, int, int>, lxw_format*> formats_;
   int codePage_;
-  int lastRow_ = 0;
 };
 
 // The installed library, or an error naming the target and the library:
@@ -159,7 +154,6 @@ lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
 }
 
 void TXlsxBook::Text(int row, int col, const TXLSCellLook& look, const std::string& text) {
-  NoteRow(row);
   const bool ascii = text.size() <= xls::kMaxCellText && rtl::AsciiPrefix(text) == text.size();
   const std::string utf8 = ascii ? text : xls::ToUtf8(xls::ToXlsText(text, codePage_));
   lib_.worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.c_str(),
@@ -187,7 +181,7 @@ void TXlsxBook::Finish(TKzExportToXLS& writer) {
     lib_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(writer.FrozenRows()), 0);
   if (writer.CaptionColumns() > 0)
     lib_.worksheet_autofilter(sheet_, static_cast<lxw_row_t>(writer.CaptionRow()), 0,
-                              static_cast<lxw_row_t>(std::max(lastRow_, writer.CaptionRow())),
+                              static_cast<lxw_row_t>(std::max(writer.LastRow(), writer.CaptionRow())),
                               static_cast<lxw_col_t>(writer.CaptionColumns() - 1));
   const lxw_error error = lib_.workbook_close(book_);
   book_ = nullptr;

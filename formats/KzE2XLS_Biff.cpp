@@ -180,6 +180,7 @@ void TBiffBook::Finish(TKzExportToXLS& writer) {
   parts.FrozenRows = static_cast<uint16_t>(writer.FrozenRows());
   if (writer.CaptionColumns() > 0) {
     parts.FilterRow = static_cast<uint16_t>(writer.CaptionRow());
+    parts.FilterLastRow = static_cast<uint16_t>(std::min(writer.LastRow(), 0xFFFF));
     parts.FilterColumns = static_cast<uint16_t>(writer.CaptionColumns());
   }
   workbook_.Write(parts);

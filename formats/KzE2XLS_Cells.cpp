@@ -245,10 +245,9 @@ void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text,
   }
   picture->SetDataSize(static_cast<int>(text.size()));
   picture->SetCell(row, col);
-  FitPicture(*picture);
   // A blank cell under the picture makes its column part of the sheet's
   // used range, which readers print and show.
-  if (book_) book_->Blank(row, col, TXLSCellLook{});
+  if (FitPicture(*picture) && book_) book_->Blank(row, col, TXLSCellLook{});
   pictures_.push_back(std::move(picture));
 }
 

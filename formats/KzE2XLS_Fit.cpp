@@ -109,9 +109,9 @@ void TKzExportToXLS::GrowRow(int row, int twips) {
   if (book_) book_->RowHeight(row, twips);
 }
 
-void TKzExportToXLS::FitPicture(TXLSPicture& picture) {
+bool TKzExportToXLS::FitPicture(TXLSPicture& picture) {
   const vcl::TBitmap* bitmap = picture.Picture()->Graphic();
-  if (bitmap == nullptr || bitmap->Empty()) return;
+  if (bitmap == nullptr || bitmap->Empty()) return false;
   const int width = std::max(bitmap->Width(), 1);
   const int height = std::max(bitmap->Height(), 1);
   const double scale = std::min(
@@ -122,6 +122,7 @@ void TKzExportToXLS::FitPicture(TXLSPicture& picture) {
   // A margin of two pixels on each side keeps the picture inside the grid.
   GrowRow(picture.Row(), (shownHeight + 4) * 15);
   Grow(pictureWidths_, picture.Col(), static_cast<std::size_t>(shownWidth + 4));
+  return true;
 }
 
 void TKzExportToXLS::PutFittedWidths() {

@@ -30,9 +30,10 @@ struct TWorkbookParts {
   std::string SheetName = "Sheet1";
   // Rows that stay in place above the scrolling ones (0: none).
   uint16_t FrozenRows = 0;
-  // The autofilter: its caption row and columns, from FilterRow to the last
-  // row of the sheet (none when FilterColumns is 0).
+  // The autofilter: its caption row, its last row and its columns (none
+  // when FilterColumns is 0).
   uint16_t FilterRow = 0;
+  uint16_t FilterLastRow = 0;
   uint16_t FilterColumns = 0;
 };
 

@@ -42,22 +42,23 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
   if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   const RunResult r = kztest::Run({kPython, ReadersScript("xlrd_cells.py").string(), File("types.xls")});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  // Alignment 3 (right) for numbers, 1 (left) for text and dates; the width
-  // of a 10-character column is written as 12 (3072); dates and times are
-  // date cells through formats 14, 18 and 22; the Paradox graphic gives no cell.
+  // Alignment 3 (right) for numbers, 1 (left) for text and dates; widths fit
+  // the bold captions and the values; dates and times are date cells; the
+  // memo's line break is LF; the Paradox graphic leaves a blank cell under
+  // its picture.
   const std::vector<std::string> expected{
       "sheet 4 11",
-      "width 0 5120",
-      "width 1 3072",
-      "width 2 3072",
-      "width 3 3072",
-      "width 4 3072",
-      "width 5 3072",
-      "width 6 3072",
-      "width 7 4608",
-      "width 8 1280",
-      "width 9 3072",
-      "width 10 3072",
+      "width 0 4096",
+      "width 1 2560",
+      "width 2 2048",
+      "width 3 1536",
+      "width 4 2048",
+      "width 5 2560",
+      "width 6 3328",
+      "width 7 5376",
+      "width 8 1792",
+      "width 9 3328",
+      "width 10 2816",
       "cell 0 0 text 1 Name",
       "cell 0 1 text 3 Amount",
       "cell 0 2 text 3 Price",
@@ -78,7 +79,8 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "cell 2 6 date 1 1899-12-31T14:07:30",
       "cell 2 7 date 1 2002-03-05T14:07:30",
       "cell 2 8 bool 1 True",
-      "cell 2 9 text 1 First line\\r\\nsecond line",
+      "cell 2 9 text 1 First line\\nsecond line",
+      "cell 2 10 blank 1 ",
       "cell 3 0 text 1 Caf\xC3\xA9 \xE2\x82\xAC 5",
       "cell 3 1 number 3 -0.25",
       "cell 3 2 number 3 -5.0",
@@ -100,9 +102,10 @@ TEST_F(SheetconvInterop, XlrdSeesASheetSetUpAsAPersonWould) {
     return Lines(r.Out);
   };
   // Named after the table, frozen below the blank row after the captions,
-  // filtered over the captions' columns down to the last record; the row of
-  // the picture (60 pixels and a margin) and the two-line memo grown.
-  const std::vector<std::string> sheet{"sheet 0 types 5", "frozen 2", "filter 0 4 0 10", "height 2 960"};
+  // filtered over the captions' columns down to the last record (an empty one,
+  // so xlrd counts 4 rows); the row of the picture (60 pixels and a margin)
+  // and the two-line memo grown.
+  const std::vector<std::string> sheet{"sheet 0 types 4", "frozen 2", "filter 0 4 0 10", "height 2 960"};
   // The caption row: bold with a line below.
   std::vector<std::string> captions = sheet;
   for (int c = 0; c <= 10; ++c) captions.push_back("look " + std::to_string(c) + " 1 1 0 General");
