@@ -102,10 +102,9 @@ TEST_F(SheetconvInterop, XlrdSeesASheetSetUpAsAPersonWould) {
     return Lines(r.Out);
   };
   // Named after the table, frozen below the blank row after the captions,
-  // filtered over the captions' columns down to the last record (an empty one,
-  // so xlrd counts 4 rows); the row of the picture (60 pixels and a margin)
-  // and the two-line memo grown.
-  const std::vector<std::string> sheet{"sheet 0 types 4", "frozen 2", "filter 0 4 0 10", "height 2 960"};
+  // filtered over the captions' columns down to the records; the row of the
+  // picture (60 pixels and a margin) and the two-line memo grown.
+  const std::vector<std::string> sheet{"sheet 0 types 4", "frozen 2", "filter 0 3 0 10", "height 2 960"};
   // The caption row: bold with a line below.
   std::vector<std::string> captions = sheet;
   for (int c = 0; c <= 10; ++c) captions.push_back("look " + std::to_string(c) + " 1 1 0 General");
