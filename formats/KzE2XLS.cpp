@@ -245,6 +245,7 @@ void TKzExportToXLS::WriteFileBegin() {
   fontRecords_.clear();
   ownFormats_.clear();
   columnFormats_.clear();
+  codePage_ = winapi::AnsiCodePage();
   contentChars_.clear();
   captionChars_.clear();
   pictureWidths_.clear();

@@ -302,6 +302,7 @@ class TKzExportToXLS : public TKzExportToCellFile {
   TColumnFormats& ColumnFormats(int col, const TKzECell& cell);
   std::vector<TColumnFormats> columnFormats_;
   std::vector<uint16_t> pictureWidths_;  // by column: widest picture in pixels
+  int codePage_ = 0;                     // the run's ANSI code page
   int tallRow_ = -1;                     // the row whose height was last set
   int tallRowTwips_ = 0;
   bool xlsx_ = false;

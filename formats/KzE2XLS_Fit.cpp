@@ -14,8 +14,8 @@ namespace {
 constexpr int kLineTwips = 255;
 
 // Characters of a text as shown: in UTF-8 the bytes that start one.
-std::size_t ShownChars(std::string_view text) {
-  if (winapi::AnsiCodePage() != 65001) return text.size();
+std::size_t ShownChars(std::string_view text, int codePage) {
+  if (codePage != 65001) return text.size();
   return static_cast<std::size_t>(std::count_if(
       text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
@@ -36,11 +36,11 @@ std::string LfLineBreaks(std::string_view text) {
 }
 
 // The characters of the longest line of a text.
-std::size_t LongestLine(std::string_view text) {
+std::size_t LongestLine(std::string_view text, int codePage) {
   std::size_t longest = 0;
   while (true) {
     const auto end = text.find('\n');
-    longest = std::max(longest, ShownChars(text.substr(0, end)));
+    longest = std::max(longest, ShownChars(text.substr(0, end), codePage));
     if (end == std::string_view::npos) return longest;
     text.remove_prefix(end + 1);
   }
@@ -60,15 +60,15 @@ uint16_t CharsAt(const std::vector<uint16_t>& chars, int col) {
 
 void TKzExportToXLS::WriteTextCell(TKzECell& cell, int row, int col, TXLSCellLook look) {
   const std::string& text = cell.Text();
-  const bool breaks = text.find_first_of("\r\n") != std::string::npos;
+  const bool breaks = text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
   if (!breaks && (text.size() <= static_cast<std::size_t>(MaxFittedChars) || look.Caption)) {
-    MeasureCell(row, col, ShownChars(text), look.Caption);
+    if (row < MeasuredRows) MeasureCell(row, col, ShownChars(text, codePage_), look.Caption);
     book_->Text(row, col, look, text);
     return;
   }
   // Long or broken text: wrapped in its column, the row grown to its lines.
   const std::string lines = breaks ? LfLineBreaks(text) : text;
-  MeasureCell(row, col, LongestLine(lines), false);
+  if (row < MeasuredRows) MeasureCell(row, col, LongestLine(lines, codePage_), false);
   look.Wrap = true;
   const int count = TextLines(col, lines);
   if (count > 1) GrowRow(row, count * kLineTwips);
@@ -91,7 +91,7 @@ int TKzExportToXLS::TextLines(int col, std::string_view text) const {
   std::size_t lines = 0;
   while (true) {
     const auto end = text.find('\n');
-    const std::size_t chars = ShownChars(text.substr(0, end));
+    const std::size_t chars = ShownChars(text.substr(0, end), codePage_);
     lines += std::max<std::size_t>(1, (chars + width - 1) / width);
     if (end == std::string_view::npos || lines >= static_cast<std::size_t>(MaxCellLines)) break;
     text.remove_prefix(end + 1);
