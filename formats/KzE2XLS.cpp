@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/KzE2XLS_Records.h"
+#include "platform/bde/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/winapi/CodePages.h"
 
@@ -59,17 +60,31 @@ std::string AmPmFormat(const std::string& text) {
   return result;
 }
 
-std::string CurrencyFormatText(const std::string& currencyString, int currencyFormat) {
-  switch (currencyFormat) {
-    case 0:
-      return currencyString + "00.00";
-    case 2:
-      return currencyString + " 00.00";
-    case 3:
-      return "00.00 " + currencyString;
-    default:
-      return "00.00" + currencyString;
-  }
+std::string MoneyFormatCode(const std::string& currencyString, int currencyFormat, int negCurrFormat,
+                            int decimals) {
+  // "$" stands for the symbol and "1" for the amount, as the run's settings
+  // name the places.
+  static const char* const kPositive[] = {"$1", "1$", "$ 1", "1 $"};
+  static const char* const kNegative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
+                                          "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+  const std::string symbol = currencyString.empty() ? std::string() : "\"" + currencyString + "\"";
+  std::string amount = "#,##0";
+  if (decimals > 0) amount += "." + std::string(static_cast<std::size_t>(std::min(decimals, 15)), '0');
+  auto fill = [&](const char* pattern) {
+    std::string out;
+    for (const char* c = pattern; *c != '\0'; ++c) {
+      if (*c == '$')
+        out += symbol;
+      else if (*c == '1')
+        out += amount;
+      else
+        out += *c;
+    }
+    return out;
+  };
+  const int positive = currencyFormat >= 0 && currencyFormat < 4 ? currencyFormat : 1;
+  const int negative = negCurrFormat >= 0 && negCurrFormat < 16 ? negCurrFormat : 1;
+  return fill(kPositive[positive]) + ";" + fill(kNegative[negative]);
 }
 
 const std::vector<int>& BuiltInFormatIndexes() {
@@ -99,11 +114,8 @@ std::string NumberFormatCode(int index) {
       return "($#,##0_);($#,##0)";
     case 6:
       return "($#,##0_);[Red]($#,##0)";
-    case 7: {
-      // The currency string is text inside the format code.
-      const std::string symbol = fs.CurrencyString.empty() ? std::string() : "\"" + fs.CurrencyString + "\"";
-      return CurrencyFormatText(symbol, fs.CurrencyFormat);
-    }
+    case 7:
+      return MoneyFormatCode(fs.CurrencyString, fs.CurrencyFormat, fs.NegCurrFormat, fs.CurrencyDecimals);
     case 8:
       return "$#,##0.00_);[Red]($#,##0.00)";
     case 9:
@@ -166,6 +178,15 @@ std::string NumberFormatCode(int index) {
   }
 }
 
+std::string TimeFormatCode(bool seconds) {
+  const rtl::TFormatSettings& fs = rtl::FormatSettings();
+  return ExcelDateCode(seconds ? fs.LongTimeFormat : fs.ShortTimeFormat);
+}
+
+std::string DateTimeFormatCode(bool seconds) {
+  return ExcelDateCode(rtl::FormatSettings().ShortDateFormat) + " " + TimeFormatCode(seconds);
+}
+
 bool ExcelSerial(double value, double& serial) {
   // TDateTime 2 is 1900-01-01, day 1 of the 1900 system; from 1900-03-01
   // (61 in both) the numbers agree.
@@ -222,11 +243,63 @@ void TKzExportToXLS::WriteFileBegin() {
   TKzExportToCellFile::WriteFileBegin();
   formatRecords_.clear();
   fontRecords_.clear();
+  ownFormats_.clear();
+  columnFormats_.clear();
+  codePage_ = winapi::AnsiCodePage();
+  contentChars_.clear();
+  captionChars_.clear();
+  pictureWidths_.clear();
+  tallRow_ = -1;
+  tallRowTwips_ = 0;
+  tableBegun_ = false;
+  captionRow_ = -1;
+  frozenRows_ = 0;
+  captionColumns_ = 0;
   if (OutputStream() != nullptr) {
     // Reversed columns write the rows out of order: that sheet is kept whole.
     book_ = xlsx_ ? NewXlsxBook(*this, Layout() != elReversedColumnar) : NewBiffBook(*this);
   }
   for (int index : BuiltInFormatIndexes()) WriteFormat(index, NumberFormatCode(index), true);
+}
+
+void TKzExportToXLS::WriteTableBegin() {
+  TKzExportToCellFile::WriteTableBegin();
+  // The first table of a file is the records' own; detail levels follow.
+  if (tableBegun_) return;
+  tableBegun_ = true;
+  if (!AddTitle() || !CanExportTitles() || Layout() != elColumnar) return;
+  const bool bandRow = Options().Contains(soExportBands) && Bands()->Count() > 0;
+  captionRow_ = Statistic()->CurrentRow() + (bandRow ? 1 : 0);
+  frozenRows_ = captionRow_ + (Options().Contains(soBlankRowAfterCaptions) ? 2 : 1);
+}
+
+int TKzExportToXLS::LastRow() const { return std::max(Statistic()->CurrentRow() - 1, 0); }
+
+uint16_t TKzExportToXLS::OwnFormat(const std::string& code) {
+  for (std::size_t i = 0; i < ownFormats_.size(); ++i)
+    if (ownFormats_[i] == code) return static_cast<uint16_t>(FirstOwnFormat + i);
+  ownFormats_.push_back(code);
+  return static_cast<uint16_t>(FirstOwnFormat + ownFormats_.size() - 1);
+}
+
+std::string TKzExportToXLS::FormatCode(uint16_t index) const {
+  if (index >= FirstOwnFormat && static_cast<std::size_t>(index - FirstOwnFormat) < ownFormats_.size())
+    return ownFormats_[index - FirstOwnFormat];
+  return NumberFormatCode(index);
+}
+
+std::string TKzExportToXLS::SheetName() const {
+  std::string name;
+  if (auto* table = dynamic_cast<const bde::TTable*>(DataSet())) name = table->TableName();
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  // Characters a sheet name cannot hold become "_"; at most 31 characters.
+  for (char& c : name)
+    if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos) c = '_';
+  if (name.size() > 31) name.resize(31);
+  return name.empty() ? "Sheet1" : name;
 }
 
 void TKzExportToXLS::WriteFormat(int index, const std::string& formatText, bool /*IsFormat*/) {
@@ -253,6 +326,7 @@ void TKzExportToXLS::WriteRowBegin() {
 void TKzExportToXLS::WriteFileEnd() {
   TKzExportToCellFile::WriteFileEnd();
   if (book_) {
+    PutFittedWidths();
     for (const auto& font : fonts_) WriteFont(*font);
     std::unique_ptr<TKzXLSBook> book = std::move(book_);
     book->Finish(*this);

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cellfile/KzE2Cell.h"
@@ -44,6 +45,11 @@ std::string NumberFormatCode(int index);
 // The indexes of the number formats every workbook carries, in order.
 const std::vector<int>& BuiltInFormatIndexes();
 
+// The run's time format, its long form (with seconds) when `seconds`; the
+// run's date and that time.
+std::string TimeFormatCode(bool seconds);
+std::string DateTimeFormatCode(bool seconds);
+
 // Day number of a date in the spreadsheet's 1900 date system, or none for a
 // date before 1900-01-01 that it cannot show. Days up to 1900-02-28 are one
 // lower than TDateTime's, as the system counts a 29 February 1900.
@@ -56,9 +62,12 @@ bool IsXlsxFileName(const std::string& fileName);
 // the first two letters of that marker ("h:mm AMPM" -> "h:mm AM/PM").
 std::string AmPmFormat(const std::string& text);
 
-// Number format 7 from the currency string and position (0 "$00.00",
-// 1 "00.00$", 2 "$ 00.00", 3 "00.00 $"; any other value as 1).
-std::string CurrencyFormatText(const std::string& currencyString, int currencyFormat);
+// The number format of money: the currency string at the place
+// CurrencyFormat (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $") and NegCurrFormat (0 to
+// 15, as the regional settings number them) name, thousands separators and
+// Decimals decimals ("$"#,##0.00;-"$"#,##0.00). Other values count as 1.
+std::string MoneyFormatCode(const std::string& currencyString, int currencyFormat, int negCurrFormat,
+                            int decimals);
 
 // Excel palette index of a colour (system colours resolved first): the 16
 // standard colours give 8 to 23, every other colour 0.
@@ -85,10 +94,19 @@ class TXLSPicture : public TXLSObject {
   const vcl::TPicture* Picture() const { return &picture_; }
   int DataSize() const { return dataSize_; }
   void SetDataSize(int value) { dataSize_ = value; }
+  // The size the picture is shown at in its cell, in pixels.
+  int ShownWidth() const { return shownWidth_; }
+  int ShownHeight() const { return shownHeight_; }
+  void SetShownSize(int width, int height) {
+    shownWidth_ = width;
+    shownHeight_ = height;
+  }
 
  private:
   vcl::TPicture picture_;
   int dataSize_ = 0;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
   int row_ = 0;
   int col_ = 0;
 };
@@ -107,13 +125,16 @@ class TXLSFormat : public vcl::TObject {
 };
 
 // How a cell looks, in the writer's own terms that each book maps to its
-// format: the number format by cell type (1, 2, 7, 14, 18, 22 or 0), the
-// horizontal alignment and the format from FindFormat (-1 without
-// soColorsFonts).
+// format: the number format (0 General, else an index of the writer's
+// FormatCode), the horizontal alignment, the format from FindFormat (-1
+// without soColorsFonts), whether it is a caption (bold, a line below) and
+// whether its text is wrapped into lines.
 struct TXLSCellLook {
-  uint8_t NumberFormat = 0;
+  uint16_t NumberFormat = 0;
   vcl::TAlignment Alignment = vcl::taLeftJustify;
   int Format = -1;
+  bool Caption = false;
+  bool Wrap = false;
 };
 
 class TKzExportToXLS;
@@ -126,6 +147,9 @@ class TKzXLSBook {
   virtual void Blank(int row, int col, const TXLSCellLook& look) = 0;
   virtual void Number(int row, int col, const TXLSCellLook& look, double value) = 0;
   virtual void Text(int row, int col, const TXLSCellLook& look, const std::string& text) = 0;
+  virtual void Boolean(int row, int col, const TXLSCellLook& look, bool value) = 0;
+  // The height of a row in twips, given before any cell of a later row.
+  virtual void RowHeight(int row, int twips) = 0;
   // Ends the workbook: fonts, formats and pictures from Writer, the bytes
   // through Writer.WriteString.
   virtual void Finish(TKzExportToXLS& writer) = 0;
@@ -159,6 +183,8 @@ class TKzExportToXLS : public TKzExportToCellFile {
   void WriteDimension(int rowCount, int colCount) override;
   void WriteColWidth(int index, int width) override;
   void WriteRowBegin() override;
+  // Notes where the caption row of the file is.
+  void WriteTableBegin() override;
   void WriteData(bde::TField* field, TCellType cellType, int row, int col, const std::string& text,
                  vcl::TAlignment alignment, vcl::TFont* font, vcl::TColor background) override;
   // Number, date, time and Boolean cells from their typed value (but for
@@ -177,6 +203,20 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // Index of the format with this font and background, added when new.
   int FindFormat(const vcl::TFont* font, vcl::TColor background);
 
+  // ---- Sizes fitted to the content (KzE2XLS_Fit.cpp) ----
+  // Rows of a file whose cells set the column widths.
+  static constexpr int MeasuredRows = 100;
+  // Longest text shown on one line before it wraps, in characters.
+  static constexpr int MaxFittedChars = 60;
+  // Lines a wrapped cell shows before its text scrolls.
+  static constexpr int MaxCellLines = 15;
+  // Largest size a picture is shown at in its cell, in pixels (the height
+  // is the tallest row, 409 points); a larger one is scaled down.
+  static constexpr int MaxPictureHeight = 545;
+  static constexpr int MaxPictureWidth = 480;
+  // Pixels of a row of `twips`.
+  static constexpr int RowPixels(int twips) { return twips / 15; }
+
   // Per-file state, for inspection.
   const std::vector<std::unique_ptr<vcl::TFont>>& Fonts() const { return fonts_; }
   const std::vector<std::unique_ptr<TXLSFormat>>& Formats() const { return formats_; }
@@ -188,6 +228,25 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string& FontRecords() { return fontRecords_; }
   // The rows a file may hold.
   int RowLimit() const { return xlsx_ ? MaxXlsxRows : MaxRows; }
+
+  // Number formats of this file's own (the money, date and time formats of
+  // the run, the decimals of fields), from index FirstOwnFormat on.
+  static constexpr uint16_t FirstOwnFormat = 164;
+  const std::vector<std::string>& OwnFormats() const { return ownFormats_; }
+  // The index of a format code, added to the own formats when new.
+  uint16_t OwnFormat(const std::string& code);
+  // The code of a number format index: an own format or a built-in one.
+  std::string FormatCode(uint16_t index) const;
+
+  // The sheet as a person would set it up: the caption row (-1 for none),
+  // the rows frozen above the records, the columns of the caption row and
+  // the sheet's name (the table's file name without its extension).
+  int CaptionRow() const { return captionRow_; }
+  int FrozenRows() const { return frozenRows_; }
+  int CaptionColumns() const { return captionColumns_; }
+  // The last row written so far (the table's last record once it ends).
+  int LastRow() const;
+  std::string SheetName() const;
 
  private:
   // The number format index of a cell type (1, 2, 7, 14, 18, 22 or 0).
@@ -201,6 +260,25 @@ class TKzExportToXLS : public TKzExportToCellFile {
   // A date, date-time or time cell: its serial number, or its text when the
   // spreadsheet cannot show it.
   void WriteDateCell(TKzECell& cell, TCellType cellType, int row, int col, const TXLSCellLook& look);
+  // A Boolean cell from its typed value; a text given by the event stays text.
+  void WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look);
+  // A text cell: line breaks as LF, long or broken text wrapped, its row as
+  // tall as its lines.
+  void WriteTextCell(TKzECell& cell, int row, int col, TXLSCellLook look);
+  // Takes the width of a cell of `chars` characters into its column's width
+  // while the row is one of the measured ones.
+  void MeasureCell(int row, int col, std::size_t chars, bool caption);
+  // The lines of a text wrapped in its column.
+  int TextLines(int col, std::string_view text) const;
+  // Makes a row at least `twips` high.
+  void GrowRow(int row, int twips);
+  // Shows a picture in its cell: scaled down to the largest size, its row
+  // and column grown to hold it. False for a picture without an image.
+  bool FitPicture(TXLSPicture& picture);
+  // The fitted widths of the measured columns into the book.
+  void PutFittedWidths();
+  // The number format of a number, money, date or time cell in column Col.
+  uint16_t NumberFormatOf(TKzECell& cell, int col);
 
   std::vector<std::unique_ptr<vcl::TFont>> fonts_;
   std::vector<std::unique_ptr<TXLSFormat>> formats_;
@@ -208,7 +286,30 @@ class TKzExportToXLS : public TKzExportToCellFile {
   std::string formatRecords_;
   std::string fontRecords_;
   std::unique_ptr<TKzXLSBook> book_;
+  std::vector<std::string> ownFormats_;
+  std::vector<uint16_t> contentChars_;  // by column: widest measured value, capped
+  std::vector<uint16_t> captionChars_;  // by column: the caption, never cut
+  // The number formats of a column's values, without and with seconds, for
+  // the field and cell type they were made for.
+  struct TColumnFormats {
+    const bde::TField* Field = nullptr;
+    TCellType CellType = ctBlank;
+    uint16_t Plain = 0;
+    uint16_t Seconds = 0;  // made when first needed
+    bool Timed = false;    // a time or date-time: seconds when it has them
+  };
+  // The formats of a column's cell, made when the field or type is new there.
+  TColumnFormats& ColumnFormats(int col, const TKzECell& cell);
+  std::vector<TColumnFormats> columnFormats_;
+  std::vector<uint16_t> pictureWidths_;  // by column: widest picture in pixels
+  int codePage_ = 0;                     // the run's ANSI code page
+  int tallRow_ = -1;                     // the row whose height was last set
+  int tallRowTwips_ = 0;
   bool xlsx_ = false;
+  bool tableBegun_ = false;
+  int captionRow_ = -1;
+  int frozenRows_ = 0;
+  int captionColumns_ = 0;
 };
 
 }  // namespace kz

@@ -2,6 +2,7 @@
 // libxlsxwriter, in its constant-memory mode when the rows come in order.
 // The workbook is made in a temporary file and then written to the output.
 // The library is opened when the first workbook is begun.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,13 @@ class TXlsxBook : public TKzXLSBook {
                                 Format(look));
   }
   void Text(int row, int col, const TXLSCellLook& look, const std::string& text) override;
+  void Boolean(int row, int col, const TXLSCellLook& look, bool value) override {
+    lib_.worksheet_write_boolean(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                 value ? 1 : 0, Format(look));
+  }
+  void RowHeight(int row, int twips) override {
+    lib_.worksheet_set_row(sheet_, static_cast<lxw_row_t>(row), twips / 20.0, nullptr);
+  }
   void Finish(TKzExportToXLS& writer) override;
 
  private:
@@ -60,7 +68,7 @@ class TXlsxBook : public TKzXLSBook {
   std::string name_;  // the temporary file
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
-  std::map<std::tuple<int, int, int>, lxw_format*> formats_;
+  std::map<std::tuple<int, int, int, int>, lxw_format*> formats_;
   int codePage_;
 };
 
@@ -83,7 +91,11 @@ TXlsxBook::TXlsxBook(TKzExportToXLS& writer, bool inOrder)
   options.constant_memory = inOrder ? LXW_TRUE : LXW_FALSE;
   options.use_zip64 = LXW_TRUE;
   book_ = lib_.workbook_new_opt(name_.c_str(), &options);
-  if (book_ != nullptr) sheet_ = lib_.workbook_add_worksheet(book_, nullptr);
+  if (book_ != nullptr) {
+    sheet_ = lib_.workbook_add_worksheet(book_, winapi::ToUtf8(writer.SheetName(), codePage_).c_str());
+    // A name the library refuses leaves the sheet its default one.
+    if (sheet_ == nullptr) sheet_ = lib_.workbook_add_worksheet(book_, nullptr);
+  }
   if (sheet_ == nullptr) {
     std::error_code ignored;
     std::filesystem::remove(name_, ignored);
@@ -101,12 +113,19 @@ TXlsxBook::~TXlsxBook() {
 }
 
 lxw_format* TXlsxBook::Format(const TXLSCellLook& look) {
-  const auto key =
-      std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment), look.Format);
+  const auto key = std::make_tuple(static_cast<int>(look.NumberFormat), static_cast<int>(look.Alignment),
+                                   look.Format, (look.Caption ? 1 : 0) | (look.Wrap ? 2 : 0));
   const auto it = formats_.find(key);
   if (it != formats_.end()) return it->second;
   lxw_format* format = lib_.workbook_add_format(book_);
-  if (look.NumberFormat != 0) lib_.format_set_num_format(format, NumberFormatCode(look.NumberFormat).c_str());
+  if (look.NumberFormat != 0)
+    lib_.format_set_num_format(format,
+                               winapi::ToUtf8(writer_.FormatCode(look.NumberFormat), codePage_).c_str());
+  if (look.Wrap) lib_.format_set_text_wrap(format);
+  if (look.Caption) {
+    lib_.format_set_bold(format);
+    lib_.format_set_bottom(format, LXW_BORDER_THIN);
+  }
   lib_.format_set_align(format, look.Alignment == vcl::taCenter         ? LXW_ALIGN_CENTER
                                 : look.Alignment == vcl::taRightJustify ? LXW_ALIGN_RIGHT
                                                                         : LXW_ALIGN_LEFT);
@@ -148,10 +167,22 @@ void TXlsxBook::Finish(TKzExportToXLS& writer) {
     const vcl::TBitmap* bitmap = p->Picture()->Graphic();
     if (bitmap == nullptr || bitmap->Empty()) continue;
     images.push_back(bitmap->SaveToBytes());
-    lib_.worksheet_insert_image_buffer(
+    // Scaled to the size it is shown at, two pixels inside its cell.
+    lxw_image_options options{};
+    options.x_offset = 2;
+    options.y_offset = 2;
+    options.x_scale = p->ShownWidth() > 0 ? static_cast<double>(p->ShownWidth()) / bitmap->Width() : 1.0;
+    options.y_scale = p->ShownHeight() > 0 ? static_cast<double>(p->ShownHeight()) / bitmap->Height() : 1.0;
+    lib_.worksheet_insert_image_buffer_opt(
         sheet_, static_cast<lxw_row_t>(p->Row()), static_cast<lxw_col_t>(p->Col()),
-        reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size());
+        reinterpret_cast<const unsigned char*>(images.back().data()), images.back().size(), &options);
   }
+  if (writer.FrozenRows() > 0)
+    lib_.worksheet_freeze_panes(sheet_, static_cast<lxw_row_t>(writer.FrozenRows()), 0);
+  if (writer.CaptionColumns() > 0)
+    lib_.worksheet_autofilter(sheet_, static_cast<lxw_row_t>(writer.CaptionRow()), 0,
+                              static_cast<lxw_row_t>(std::max(writer.LastRow(), writer.CaptionRow())),
+                              static_cast<lxw_col_t>(writer.CaptionColumns() - 1));
   const lxw_error error = lib_.workbook_close(book_);
   book_ = nullptr;
   if (error != LXW_NO_ERROR) Fail(lib_.lxw_strerror(error));

@@ -12,27 +12,34 @@
 namespace kz {
 
 // The functions of libxlsxwriter the .xlsx writer calls.
-#define KZ_XLSXWRITER_FUNCTIONS(X) \
-  X(workbook_new_opt)              \
-  X(workbook_add_worksheet)        \
-  X(workbook_add_format)           \
-  X(workbook_close)                \
-  X(worksheet_set_column)          \
-  X(worksheet_write_blank)         \
-  X(worksheet_write_number)        \
-  X(worksheet_write_string)        \
-  X(worksheet_insert_image_buffer) \
-  X(format_set_num_format)         \
-  X(format_set_align)              \
-  X(format_set_pattern)            \
-  X(format_set_bg_color)           \
-  X(format_set_font_name)          \
-  X(format_set_font_size)          \
-  X(format_set_bold)               \
-  X(format_set_italic)             \
-  X(format_set_underline)          \
-  X(format_set_font_strikeout)     \
-  X(format_set_font_color)         \
+#define KZ_XLSXWRITER_FUNCTIONS(X)     \
+  X(workbook_new_opt)                  \
+  X(workbook_add_worksheet)            \
+  X(workbook_add_format)               \
+  X(workbook_close)                    \
+  X(worksheet_set_column)              \
+  X(worksheet_write_blank)             \
+  X(worksheet_write_number)            \
+  X(worksheet_write_string)            \
+  X(worksheet_write_boolean)           \
+  X(worksheet_freeze_panes)            \
+  X(worksheet_autofilter)              \
+  X(worksheet_set_row)                 \
+  X(worksheet_insert_image_buffer)     \
+  X(worksheet_insert_image_buffer_opt) \
+  X(format_set_num_format)             \
+  X(format_set_align)                  \
+  X(format_set_text_wrap)              \
+  X(format_set_bottom)                 \
+  X(format_set_pattern)                \
+  X(format_set_bg_color)               \
+  X(format_set_font_name)              \
+  X(format_set_font_size)              \
+  X(format_set_bold)                   \
+  X(format_set_italic)                 \
+  X(format_set_underline)              \
+  X(format_set_font_strikeout)         \
+  X(format_set_font_color)             \
   X(lxw_strerror)
 
 // The library's functions under their own names, and whether it could be used.

@@ -1,6 +1,7 @@
 // The workbook writer's cells: the value by cell type (from the typed value
 // or the text), the look of a cell, fonts and formats of coloured cells, and
 // pictures of graphic cells.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/KzE2XLS.h"
@@ -82,6 +83,76 @@ int PaletteIndex(vcl::TColor color) {
     default:
       return 0;
   }
+}
+
+TKzExportToXLS::TColumnFormats& TKzExportToXLS::ColumnFormats(int col, const TKzECell& cell) {
+  if (columnFormats_.size() <= static_cast<std::size_t>(col))
+    columnFormats_.resize(static_cast<std::size_t>(col) + 1);
+  TColumnFormats& formats = columnFormats_[static_cast<std::size_t>(col)];
+  if (formats.CellType == cell.CellType && formats.Field == cell.Field) return formats;
+  formats.Field = cell.Field;
+  formats.CellType = cell.CellType;
+  formats.Plain = formats.Seconds = 0;
+  formats.Timed = false;
+  const bde::TFieldType type = cell.Field != nullptr ? cell.Field->DataType() : bde::ftUnknown;
+  switch (cell.CellType) {
+    case ctInteger:
+      formats.Plain = OwnFormat("0");
+      break;
+    case ctCurrency:
+      formats.Plain = OwnFormat(NumberFormatCode(7));
+      break;
+    case ctDouble:
+      // Whole-number fields show no decimals, BCD fields all they declare
+      // (up to the 15 digits a double holds); other numbers as many as they
+      // have.
+      if (type == bde::ftSmallint || type == bde::ftInteger || type == bde::ftWord ||
+          type == bde::ftAutoInc) {
+        formats.Plain = OwnFormat("0");
+      } else if (const auto* bcd = dynamic_cast<const bde::TBCDField*>(cell.Field)) {
+        const int decimals = std::clamp(bcd->Size(), 0, 15);
+        formats.Plain =
+            OwnFormat(decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0'));
+      }
+      break;
+    case ctDate:
+      formats.Plain = OwnFormat(NumberFormatCode(14));
+      break;
+    case ctTime:
+      formats.Plain = OwnFormat(TimeFormatCode(false));
+      formats.Timed = true;
+      break;
+    case ctDateTime:
+      formats.Plain = OwnFormat(DateTimeFormatCode(false));
+      formats.Timed = true;
+      break;
+    default:
+      break;
+  }
+  return formats;
+}
+
+uint16_t TKzExportToXLS::NumberFormatOf(TKzECell& cell, int col) {
+  TColumnFormats& formats = ColumnFormats(col, cell);
+  if (!formats.Timed) return formats.Plain;
+  // Times show their seconds when they have them.
+  const rtl::Variant* value = cell.TypedValue();
+  if (value == nullptr || !IsNumberOrDate(value)) return formats.Plain;
+  const double day = value->AsDouble();
+  const auto milliseconds = static_cast<int64_t>(std::llround((day - std::floor(day)) * 86400000.0));
+  if ((milliseconds / 1000) % 60 == 0) return formats.Plain;
+  if (formats.Seconds == 0)
+    formats.Seconds = OwnFormat(formats.CellType == ctTime ? TimeFormatCode(true) : DateTimeFormatCode(true));
+  return formats.Seconds;
+}
+
+void TKzExportToXLS::WriteBooleanCell(TKzECell& cell, int row, int col, const TXLSCellLook& look) {
+  const rtl::Variant* value = cell.TypedValue();
+  if (value != nullptr && value->Kind() == rtl::vtBoolean) {
+    book_->Boolean(row, col, look, value->AsBoolean());
+    return;
+  }
+  book_->Text(row, col, look, cell.Text());
 }
 
 uint8_t TKzExportToXLS::NumberFormatIndex(TCellType cellType) {
@@ -174,6 +245,9 @@ void TKzExportToXLS::CollectPicture(bde::TField* field, const std::string& text,
   }
   picture->SetDataSize(static_cast<int>(text.size()));
   picture->SetCell(row, col);
+  // A blank cell under the picture makes its column part of the sheet's
+  // used range, which readers print and show.
+  if (FitPicture(*picture) && book_) book_->Blank(row, col, TXLSCellLook{});
   pictures_.push_back(std::move(picture));
 }
 
@@ -188,8 +262,19 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
   if (kind == ctBlank && !Options().Contains(soExportBlankValues)) return;
 
   TXLSCellLook look;
-  look.NumberFormat = NumberFormatIndex(cell.CellType);
-  if (Options().Contains(soColorsFonts)) look.Format = FindFormat(font, background);
+  look.Caption = row == captionRow_ && cell.Field == nullptr;
+  if (look.Caption) captionColumns_ = std::max(captionColumns_, col + 1);
+  if (kind != ctString && kind != ctBlank && kind != ctBoolean) look.NumberFormat = NumberFormatOf(cell, col);
+  if (Options().Contains(soColorsFonts)) {
+    if (look.Caption && font != nullptr && !font->Style().Contains(vcl::fsBold)) {
+      vcl::TFont bold;
+      bold.Assign(*font);
+      bold.SetStyle(bold.Style() + vcl::fsBold);
+      look.Format = FindFormat(&bold, background);
+    } else {
+      look.Format = FindFormat(font, background);
+    }
+  }
   look.Alignment = alignment;
   if (!book_) return;
 
@@ -200,15 +285,22 @@ void TKzExportToXLS::PutCell(TKzECell& cell, int row, int col, vcl::TAlignment a
     case ctInteger:
     case ctDouble:
     case ctCurrency:
+      // Thousands separators may add a third.
+      if (row < MeasuredRows) MeasureCell(row, col, cell.Text().size() * 4 / 3, false);
       book_->Number(row, col, look, NumberOf(cell));
       break;
     case ctDate:
     case ctDateTime:
     case ctTime:
+      if (row < MeasuredRows) MeasureCell(row, col, cell.Text().size(), false);
       WriteDateCell(cell, kind, row, col, look);
       break;
+    case ctBoolean:
+      MeasureCell(row, col, 5, false);
+      WriteBooleanCell(cell, row, col, look);
+      break;
     default:
-      book_->Text(row, col, look, cell.Text());
+      WriteTextCell(cell, row, col, look);
       break;
   }
 }

@@ -85,13 +85,12 @@ std::string BlipStoreEntry(std::string_view dib) {
 }
 
 // Where a picture of `pixels` starting at the top-left of cell `first` ends:
-// the cell and the offset in it, in 1/`unit` of the cell.
-void SpanEnd(int first, int pixels, const std::vector<int>& cellPixels, int defaultPixels, int unit,
-             uint16_t& last, uint16_t& offset, int maxCell) {
+// the cell and the offset in it, in 1/`unit` of the cell. `size` gives the
+// pixels of a cell.
+template <typename CellPixels>
+void SpanEnd(int first, int pixels, CellPixels size, int unit, uint16_t& last, uint16_t& offset,
+             int maxCell) {
   int cell = first;
-  auto size = [&](int c) {
-    return c < static_cast<int>(cellPixels.size()) && cellPixels[c] > 0 ? cellPixels[c] : defaultPixels;
-  };
   while (pixels >= size(cell) && cell < maxCell) {
     pixels -= size(cell);
     ++cell;
@@ -116,8 +115,16 @@ std::string PictureShape(const TPictureCell& p, uint32_t shapeId, uint32_t blipI
   children += Record(3, 2, kOpt, opt);
 
   uint16_t col2 = 0, dx2 = 0, row2 = 0, dy2 = 0;
-  SpanEnd(p.Col, std::max(p.Width, 1), columnPixels, kDefaultColumnPixels, 1024, col2, dx2, 255);
-  SpanEnd(p.Row, std::max(p.Height, 1), {}, kRowPixels, 256, row2, dy2, 65535);
+  const auto columnSize = [&](int c) {
+    return c < static_cast<int>(columnPixels.size()) && columnPixels[static_cast<std::size_t>(c)] > 0
+               ? columnPixels[static_cast<std::size_t>(c)]
+               : kDefaultColumnPixels;
+  };
+  const auto rowSize = [&](int r) { return r == p.Row && p.RowPixels > 0 ? p.RowPixels : kRowPixels; };
+  const int width = p.ShownWidth > 0 ? p.ShownWidth : p.Width;
+  const int height = p.ShownHeight > 0 ? p.ShownHeight : p.Height;
+  SpanEnd(p.Col, std::max(width, 1), columnSize, 1024, col2, dx2, 255);
+  SpanEnd(p.Row, std::max(height, 1), rowSize, 256, row2, dy2, 65535);
   std::string anchor;
   PutWord(anchor, 0x0002);  // moves with its cells, keeps its size
   PutWord(anchor, static_cast<uint16_t>(p.Col));

@@ -467,9 +467,9 @@ void AppendFont(std::string& out, uint16_t height, uint16_t style, uint16_t colo
   const TXlsText text = ShortXlsText(name, codePage);
   std::string body;
   PutWord(body, height);
-  // Only italic and strikeout live in the option word; bold is the weight,
-  // underline a byte of its own.
-  PutWord(body, static_cast<uint16_t>(style & 0x000A));
+  // Italic and strikeout live in the option word, bold too (and again as the
+  // weight, which Excel reads), underline in a byte of its own.
+  PutWord(body, static_cast<uint16_t>(style & 0x000B));
   PutWord(body, color);
   PutWord(body, (style & 0x0001) ? 700 : 400);
   PutWord(body, 0x0000);  // no super- or subscript
@@ -496,16 +496,19 @@ void AppendXF(std::string& out, const TXfRecord& xf) {
   // Cell protection word: locked; a style XF sets the style bit and its
   // parent field 0xFFF.
   PutWord(out, xf.Cell ? 0x0001 : 0xFFF5);
-  PutByte(out, static_cast<uint8_t>(xf.Horizontal | 0x20));  // no wrap, bottom aligned
-  PutByte(out, 0x00);                                        // rotation
-  PutByte(out, 0x00);                                        // indent, shrink, text direction
+  // Bottom aligned; bit 3 wraps the text.
+  PutByte(out, static_cast<uint8_t>(xf.Horizontal | 0x20 | (xf.Wrap ? 0x08 : 0x00)));
+  PutByte(out, 0x00);  // rotation
+  PutByte(out, 0x00);  // indent, shrink, text direction
   // Used-attribute flags: a cell XF sets number format, font, alignment and
   // fill itself (the bits say "differs from the parent style"); a style XF
   // clears them.
   PutByte(out, xf.Cell ? 0x7C : 0x00);
-  PutDword(out, 0x00000000);  // no borders
-  // Fill pattern (bits 26-31) in the second border dword.
-  PutDword(out, xf.FillColor != 0 ? 0x04000000 : 0x00000000);
+  // Border styles: the bottom one (bits 12-15) thin, or none.
+  PutDword(out, xf.BottomBorder ? 0x00001000 : 0x00000000);
+  // Bottom border colour (bits 7-13, black) and fill pattern (bits 26-31) in
+  // the second border dword.
+  PutDword(out, (xf.FillColor != 0 ? 0x04000000u : 0u) | (xf.BottomBorder ? 8u << 7 : 0u));
   // Pattern colours: foreground in bits 0-6, background (64, system window
   // background) in bits 7-13.
   const uint16_t fore = xf.FillColor != 0 ? xf.FillColor : 64;
@@ -519,8 +522,7 @@ void AppendNormalStyle(std::string& out) {
   PutByte(out, 0xFF);    // no outline level
 }
 
-void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name) {
-  const TXlsText text = TXlsText::FromUnits(std::u16string(name.begin(), name.end()));
+void AppendBoundSheet(std::string& out, uint32_t bofPosition, const TXlsText& text) {
   std::string body;
   PutDword(body, bofPosition);
   PutByte(body, 0x00);  // visible
@@ -548,11 +550,26 @@ void AppendColInfo(std::string& out, uint16_t column, uint16_t width) {
   PutWord(out, 0x0000);
 }
 
-void AppendWindow2(std::string& out) {
+void AppendRow(std::string& out, uint16_t row, uint16_t height) {
+  PutHeader(out, kRecRow, 16);
+  PutWord(out, row);
+  PutWord(out, 0);  // first and last column: taken from the cells
+  PutWord(out, 0);
+  PutWord(out, height);
+  PutWord(out, 0);       // reserved
+  PutWord(out, 0);       // no index
+  PutWord(out, 0x0140);  // height set by hand; bit 8 always set
+  PutWord(out, 0x000F);  // the default cell XF
+}
+
+void AppendWindow2(std::string& out, bool selected, uint16_t frozenRows) {
   PutHeader(out, kRecWindow2, 18);
-  // Grid lines, headers, zero values, automatic grid colour, outline symbols,
-  // sheet selected and shown.
-  PutWord(out, 0x06B6);
+  // Grid lines, headers, zero values, automatic grid colour, outline symbols;
+  // a selected sheet is also shown; frozen panes without a split bar.
+  uint16_t flags = 0x00B6;
+  if (selected) flags |= 0x0600;
+  if (frozenRows > 0) flags |= 0x0108;
+  PutWord(out, flags);
   PutWord(out, 0);   // first visible row
   PutWord(out, 0);   // first visible column
   PutWord(out, 64);  // grid colour index
@@ -560,6 +577,55 @@ void AppendWindow2(std::string& out) {
   PutWord(out, 0);  // page-break preview zoom: default
   PutWord(out, 0);  // normal zoom: default
   PutDword(out, 0);
+}
+
+void AppendPane(std::string& out, uint16_t frozenRows) {
+  PutHeader(out, kRecPane, 10);
+  PutWord(out, 0);           // no columns frozen
+  PutWord(out, frozenRows);  // rows above the split
+  PutWord(out, frozenRows);  // first row shown in the lower pane
+  PutWord(out, 0);           // first column shown in the right pane
+  PutByte(out, 2);           // active pane: lower left
+  PutByte(out, 0);
+}
+
+void AppendSheetReferences(std::string& out, uint16_t sheetCount) {
+  PutHeader(out, kRecSupBook, 4);
+  PutWord(out, sheetCount);
+  PutWord(out, 0x0401);  // the workbook itself
+  std::string body;
+  PutWord(body, sheetCount);
+  for (uint16_t i = 0; i < sheetCount; ++i) {
+    PutWord(body, 0);  // SUPBOOK 0
+    PutWord(body, i);  // first and last sheet
+    PutWord(body, i);
+  }
+  AppendContinuedRecord(out, kRecExternSheet, body);
+}
+
+void AppendFilterDatabaseName(std::string& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow,
+                              uint16_t firstCol, uint16_t lastCol) {
+  PutHeader(out, kRecName, 27);
+  PutWord(out, 0x0021);                            // hidden, built-in
+  PutByte(out, 0);                                 // no keyboard shortcut
+  PutByte(out, 1);                                 // name length: one character
+  PutWord(out, 11);                                // formula size
+  PutWord(out, 0);                                 // reserved
+  PutWord(out, static_cast<uint16_t>(sheet + 1));  // local to the sheet (1-based)
+  PutDword(out, 0);                                // no menu, description, help or status text
+  PutByte(out, 0);                                 // compressed characters
+  PutByte(out, 0x0D);                              // built-in name _FilterDatabase
+  PutByte(out, 0x3B);                              // tArea3d
+  PutWord(out, sheet);                             // EXTERNSHEET entry of the sheet
+  PutWord(out, firstRow);
+  PutWord(out, lastRow);
+  PutWord(out, firstCol);
+  PutWord(out, lastCol);
+}
+
+void AppendAutoFilterInfo(std::string& out, uint16_t columns) {
+  PutHeader(out, kRecAutoFilterInfo, 2);
+  PutWord(out, columns);
 }
 
 void AppendEof(std::string& out) { PutHeader(out, kRecEof, 0); }
@@ -629,6 +695,18 @@ void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, dou
 void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex) {
   char record[kMaxCellRecord];
   out.append(record, PutLabelSst(record, row, col, xf, sstIndex));
+}
+
+std::size_t PutBoolean(char* out, uint16_t row, uint16_t col, uint16_t xf, bool value) {
+  char* body = StoreCellStart(out, kRecBoolErr, 8, row, col, xf);
+  body[0] = value ? 1 : 0;
+  body[1] = 0;  // a Boolean, not an error code
+  return 12;
+}
+
+void AppendBoolean(std::string& out, uint16_t row, uint16_t col, uint16_t xf, bool value) {
+  char record[kMaxCellRecord];
+  out.append(record, PutBoolean(record, row, col, xf, value));
 }
 
 }  // namespace kz::xls

@@ -41,6 +41,13 @@ inline constexpr uint16_t kRecDrawingGroup = 0x00EB;
 inline constexpr uint16_t kRecDrawing = 0x00EC;
 inline constexpr uint16_t kRecObj = 0x005D;
 inline constexpr uint16_t kRecBof = 0x0809;
+inline constexpr uint16_t kRecBoolErr = 0x0205;
+inline constexpr uint16_t kRecRow = 0x0208;
+inline constexpr uint16_t kRecPane = 0x0041;
+inline constexpr uint16_t kRecSupBook = 0x01AE;
+inline constexpr uint16_t kRecExternSheet = 0x0017;
+inline constexpr uint16_t kRecName = 0x0018;
+inline constexpr uint16_t kRecAutoFilterInfo = 0x009D;
 // A record that readers skip (its body is unused): fills the stream up to
 // the start of a sector.
 inline constexpr uint16_t kRecFiller = 0x0098;
@@ -137,26 +144,43 @@ void AppendFormat(std::string& out, uint16_t index, std::string_view code, int c
 // One XF. A style XF (cell false) leaves every attribute to the cell; a cell
 // XF has parent style 0 and names the attributes it sets. `horizontal` is 0
 // general, 1 left, 2 centre, 3 right; `fillColor` 0 means no fill, otherwise
-// a solid fill of that palette index.
+// a solid fill of that palette index. `wrap` breaks the text into lines
+// inside the cell; `bottomBorder` draws a thin black line under it.
 struct TXfRecord {
   uint16_t Font = 0;
   uint16_t NumberFormat = 0;
   uint8_t Horizontal = 0;
   uint16_t FillColor = 0;
   bool Cell = true;
+  bool Wrap = false;
+  bool BottomBorder = false;
 };
 void AppendXF(std::string& out, const TXfRecord& xf);
 // STYLE of the built-in Normal style over style XF 0.
 void AppendNormalStyle(std::string& out);
 // BOUNDSHEET: stream position of the sheet's BOF, a visible worksheet, name.
-void AppendBoundSheet(std::string& out, uint32_t bofPosition, std::string_view name);
+void AppendBoundSheet(std::string& out, uint32_t bofPosition, const TXlsText& name);
 
 // DIMENSIONS: the used range, last row and column exclusive.
 void AppendDimensions(std::string& out, uint32_t rowEnd, uint16_t colEnd);
 // COLINFO of one column: width in 1/256 of a character, default cell XF.
 void AppendColInfo(std::string& out, uint16_t column, uint16_t width);
-// WINDOW2 of the (only and active) worksheet.
-void AppendWindow2(std::string& out);
+// ROW of a row `height` twips high, a height of its own.
+void AppendRow(std::string& out, uint16_t row, uint16_t height);
+// WINDOW2 of a worksheet, the selected one when `selected`; with
+// `frozenRows` above 0 the rows above that one stay in place (PANE follows).
+void AppendWindow2(std::string& out, bool selected = true, uint16_t frozenRows = 0);
+// PANE of rows frozen above row `frozenRows` (no columns frozen).
+void AppendPane(std::string& out, uint16_t frozenRows);
+// The references of a workbook to its own sheets: SUPBOOK of the workbook
+// itself and EXTERNSHEET with one entry per sheet (entry i is sheet i).
+void AppendSheetReferences(std::string& out, uint16_t sheetCount);
+// The hidden built-in name _FilterDatabase of sheet `sheet` (0-based) over
+// rows firstRow..lastRow and columns firstCol..lastCol.
+void AppendFilterDatabaseName(std::string& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow,
+                              uint16_t firstCol, uint16_t lastCol);
+// AUTOFILTERINFO: drop-down arrows over `columns` columns.
+void AppendAutoFilterInfo(std::string& out, uint16_t columns);
 void AppendEof(std::string& out);
 // A filler record of `size` bytes in all (none for 0, else at least
 // kFillerMinimum, the header alone).
@@ -168,12 +192,15 @@ void AppendBlank(std::string& out, uint16_t row, uint16_t col, uint16_t xf);
 // NUMBER, or the shorter RK when the value has an exact RK form.
 void AppendNumber(std::string& out, uint16_t row, uint16_t col, uint16_t xf, double value);
 void AppendLabelSst(std::string& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex);
+// BOOLERR of a Boolean value.
+void AppendBoolean(std::string& out, uint16_t row, uint16_t col, uint16_t xf, bool value);
 // The same cell records written at `out`, which has room for kMaxCellRecord
 // bytes; each returns the size of its record.
 inline constexpr std::size_t kMaxCellRecord = 18;
 std::size_t PutBlank(char* out, uint16_t row, uint16_t col, uint16_t xf);
 std::size_t PutNumber(char* out, uint16_t row, uint16_t col, uint16_t xf, double value);
 std::size_t PutLabelSst(char* out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sstIndex);
+std::size_t PutBoolean(char* out, uint16_t row, uint16_t col, uint16_t xf, bool value);
 
 // The RK form of a value, when one holds it exactly.
 std::optional<uint32_t> RkValue(double value);

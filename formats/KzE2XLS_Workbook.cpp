@@ -1,14 +1,9 @@
 #include "formats/KzE2XLS_Workbook.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kz::xls {
-
-namespace {
-
-const char* const kSheetName = "Sheet1";
-
-}  // namespace
 
 TXlsWorkbook::TXlsWorkbook(int codePage, int fd, std::string fileName)
     : codePage_(codePage), container_(fd, std::move(fileName)), cellSpool_(&container_), sst_(&container_) {}
@@ -44,14 +39,21 @@ void TXlsWorkbook::Write(const TWorkbookParts& parts) {
     AppendWindow1(out);
     AppendDateMode(out);
     out += parts.Styles;
-    AppendBoundSheet(out, sheetStart, kSheetName);
+    AppendBoundSheet(out, sheetStart, ToXlsText(parts.SheetName, codePage_));
+    if (parts.FilterColumns > 0) {
+      AppendSheetReferences(out, 1);
+      AppendFilterDatabaseName(out, 0, parts.FilterRow, static_cast<uint16_t>(std::max(rowEnd_, 1u) - 1), 0,
+                               static_cast<uint16_t>(parts.FilterColumns - 1));
+    }
     out += parts.DrawingGroup;
     return out;
   };
   std::string sheetHead;
   AppendBof(sheetHead, kBofWorksheet);
   sheetHead += colInfo_;
+  if (parts.FilterColumns > 0) AppendAutoFilterInfo(sheetHead, parts.FilterColumns);
   AppendDimensions(sheetHead, rowEnd_, colEnd_);
+  sheetHead += rowInfo_;
   std::string eof;
   AppendEof(eof);
 
@@ -78,7 +80,8 @@ void TXlsWorkbook::Write(const TWorkbookParts& parts) {
   middle += sheetHead;
   std::string last = cellSpool_.Tail();
   last += parts.SheetDrawing;
-  AppendWindow2(last);
+  AppendWindow2(last, true, parts.FrozenRows);
+  if (parts.FrozenRows > 0) AppendPane(last, parts.FrozenRows);
   AppendEof(last);
 
   container_.Finish({{first, nullptr},

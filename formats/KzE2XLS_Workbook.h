@@ -27,6 +27,14 @@ struct TWorkbookParts {
   std::string Styles;        // FONT, FORMAT, XF and STYLE records
   std::string DrawingGroup;  // MSODRAWINGGROUP, or empty
   std::string SheetDrawing;  // MSODRAWING and OBJ records of the sheet, or empty
+  std::string SheetName = "Sheet1";
+  // Rows that stay in place above the scrolling ones (0: none).
+  uint16_t FrozenRows = 0;
+  // The autofilter: its caption row, its last row and its columns (none
+  // when FilterColumns is 0).
+  uint16_t FilterRow = 0;
+  uint16_t FilterLastRow = 0;
+  uint16_t FilterColumns = 0;
 };
 
 class TXlsWorkbook {
@@ -36,6 +44,8 @@ class TXlsWorkbook {
   TXlsWorkbook(int codePage, int fd, std::string fileName);
 
   void ColumnWidth(uint16_t column, uint16_t width);
+  // A row of a height of its own, in twips (once per row).
+  void RowHeight(uint16_t row, uint16_t height) { AppendRow(rowInfo_, row, height); }
   void Blank(uint16_t row, uint16_t col, uint16_t xf) {
     NoteCell(row, col);
     EndCell(PutBlank(CellAt(), row, col, xf));
@@ -43,6 +53,10 @@ class TXlsWorkbook {
   void Number(uint16_t row, uint16_t col, uint16_t xf, double value) {
     NoteCell(row, col);
     EndCell(PutNumber(CellAt(), row, col, xf, value));
+  }
+  void Boolean(uint16_t row, uint16_t col, uint16_t xf, bool value) {
+    NoteCell(row, col);
+    EndCell(PutBoolean(CellAt(), row, col, xf, value));
   }
   // A text cell: the ANSI text (converted, cut at kMaxCellText characters)
   // joins the string table.
@@ -70,6 +84,7 @@ class TXlsWorkbook {
   int codePage_;
   TXlsContainer container_;
   std::string colInfo_;
+  std::string rowInfo_;
   // Cell records not yet in the spool.
   std::unique_ptr<char[]> cells_{new char[kCellChunk + kMaxCellRecord]};
   std::size_t cellsSize_ = 0;

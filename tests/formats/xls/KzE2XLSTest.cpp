@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -82,19 +83,77 @@ TEST_F(XlsTest, WorkbookCarriesTheBuiltInFormatsWithTheRunsSettings) {
   for (int index : BuiltInFormatIndexes()) EXPECT_EQ(book.Formats.count(index), 1u) << index;
   EXPECT_EQ(book.Formats.at(42), "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
   // The cells use formats of their own carrying the run's settings.
-  EXPECT_EQ(book.FormatOf(*book.At(0, 0)), "00.00 \"EUR\"");
+  EXPECT_EQ(book.FormatOf(*book.At(0, 0)), "#,##0.00 \"EUR\";(\"EUR\"#,##0.00)");
   EXPECT_EQ(book.FormatOf(*book.At(0, 1)), "dd.MM.yyyy");
   EXPECT_EQ(book.FormatOf(*book.At(0, 2)), "hh:mm AM/PM");
   EXPECT_EQ(book.FormatOf(*book.At(0, 3)), "dd.MM.yyyy hh:mm AM/PM");
   EXPECT_GE(book.At(0, 0)->Xf, 16) << "cell XFs follow the 15 style XFs and the default";
 }
 
-TEST(XlsFormats, CurrencyAmPmAndFileNames) {
-  EXPECT_EQ(CurrencyFormatText("$", 0), "$00.00");
-  EXPECT_EQ(CurrencyFormatText("$", 1), "00.00$");
-  EXPECT_EQ(CurrencyFormatText("kr", 2), "kr 00.00");
-  EXPECT_EQ(CurrencyFormatText("kr", 3), "00.00 kr");
-  EXPECT_EQ(CurrencyFormatText("$", 9), "00.00$");
+TEST(XlsFormats, MoneyHasItsSymbolAtItsPlaceThousandsAndDecimals) {
+  struct {
+    const char* Symbol;
+    int Positive, Negative, Decimals;
+    const char* Code;
+  } cases[] = {
+      {"$", 0, 1, 2, "\"$\"#,##0.00;-\"$\"#,##0.00"},             // en_US: $1,199.50 -$40.00
+      {"$", 0, 0, 2, "\"$\"#,##0.00;(\"$\"#,##0.00)"},            // accounting brackets
+      {"\x80", 3, 8, 2, "#,##0.00 \"\x80\";-#,##0.00 \"\x80\""},  // de_DE: 1.199,50 EUR
+      {"kr", 2, 12, 0, "\"kr\" #,##0;\"kr\" -#,##0"},             // no decimals
+      {"$", 9, 99, 2, "#,##0.00\"$\";-\"$\"#,##0.00"},            // out of range: as 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    EXPECT_EQ(MoneyFormatCode(c.Symbol, c.Positive, c.Negative, c.Decimals), c.Code);
+  }
+}
+
+// The number format of each kind of value, under US and German settings.
+TEST_F(XlsTest, NumberFormatsByValueInTheRunsSettings) {
+  struct Settings {
+    const char* Name;
+    rtl::TFormatSettings Values;
+    const char* Money;
+    const char* Time;
+    const char* TimeWithSeconds;
+    const char* DateTime;
+  };
+  rtl::TFormatSettings german = rtl::TFormatSettings::USWindows();
+  german.CurrencyString = "\x80";
+  german.CurrencyFormat = 3;
+  german.NegCurrFormat = 8;
+  german.ShortDateFormat = "dd.MM.yyyy";
+  german.ShortTimeFormat = "hh:nn";
+  german.LongTimeFormat = "hh:nn:ss";
+  const Settings settings[] = {
+      {"en_US", rtl::TFormatSettings::USWindows(), "\"$\"#,##0.00;(\"$\"#,##0.00)", "h:mm AM/PM",
+       "h:mm:ss AM/PM", "M/d/yyyy h:mm:ss AM/PM"},
+      {"de_DE", german, "#,##0.00 \"\xE2\x82\xAC\";-#,##0.00 \"\xE2\x82\xAC\"", "hh:mm", "hh:mm:ss",
+       "dd.MM.yyyy hh:mm:ss"},
+  };
+  for (const Settings& s : settings) {
+    SCOPED_TRACE(s.Name);
+    rtl::FormatSettings() = s.Values;
+    Begin();
+    ValueCell(ctCurrency, "", rtl::Variant(1199.5), 0, 0);
+    ValueCell(ctInteger, "", rtl::Variant(1001), 0, 1);
+    ValueCell(ctDouble, "", rtl::Variant(13.123457), 0, 2);
+    ValueCell(ctTime, "", rtl::Variant(rtl::EncodeTime(8, 29, 0, 0)), 0, 3);
+    ValueCell(ctTime, "", rtl::Variant(rtl::EncodeTime(8, 29, 59, 0)), 1, 3);
+    ValueCell(ctDateTime, "", rtl::Variant(rtl::EncodeDate(2002, 3, 5) + rtl::EncodeTime(8, 29, 59, 0)), 0,
+              4);
+    const Book book = End();
+    EXPECT_EQ(book.FormatOf(*book.At(0, 0)), s.Money);
+    EXPECT_EQ(book.FormatOf(*book.At(0, 1)), "0") << "whole numbers have no decimals";
+    EXPECT_EQ(book.Xfs.at(book.At(0, 2)->Xf).Format, 0)
+        << "a number of no declared decimals shows all it has";
+    EXPECT_EQ(book.FormatOf(*book.At(0, 3)), s.Time);
+    EXPECT_EQ(book.FormatOf(*book.At(1, 3)), s.TimeWithSeconds) << "seconds where the time has them";
+    EXPECT_EQ(book.FormatOf(*book.At(0, 4)), s.DateTime);
+  }
+}
+
+TEST(XlsFormats, AmPmAndFileNames) {
   EXPECT_EQ(AmPmFormat("h:mm ampm"), "h:mm am/pm");
   EXPECT_EQ(AmPmFormat("HH:mm"), "HH:mm");
   EXPECT_TRUE(IsXlsxFileName("a/b.XlSx"));
@@ -235,14 +294,46 @@ TEST_F(XlsTest, ColumnWidthsAndDimensions) {
   x_.WriteColWidth(1, 0);
   x_.WriteColWidth(2, 30);
   x_.WriteColWidth(256, 8);
-  Cell(ctString, "x", 4, 2);
+  Cell(ctString, "x", 4, 3);
   const Book book = End();
-  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}}))
-      << "width 10 written as 12; 0 gives none";
+  EXPECT_EQ(book.Widths, (std::map<int, int>{{0, 3072}, {2, 7680}, {3, 4 * 256}}))
+      << "width 10 written as 12; 0 gives none; a column with cells fits them";
   const auto dims = std::find_if(book.Sheet.begin(), book.Sheet.end(),
                                  [](const Record& r) { return r.Id == xls::kRecDimensions; });
   ASSERT_NE(dims, book.Sheet.end());
-  EXPECT_EQ(ToHex(dims->Body), "00 00 00 00 05 00 00 00 00 00 03 00 00 00") << "the cells written";
+  EXPECT_EQ(ToHex(dims->Body), "00 00 00 00 05 00 00 00 00 00 04 00 00 00") << "the cells written";
+}
+
+TEST_F(XlsTest, WidthsFitTheCaptionsAndFirstRowsAndWrappedTextMakesTallRows) {
+  x_.SetAddTitle(true);
+  Begin();
+  x_.WriteTableBegin();  // the caption row is the first one
+  Cell(ctString, "A long caption", 0, 0);
+  Cell(ctString, "Memo", 0, 1);
+  Cell(ctString, "N", 0, 2);
+  Cell(ctString, "short", 1, 0);
+  Cell(ctMEMO, "one\r\ntwo\rthree\nfour", 1, 1);
+  Cell(ctMEMO, std::string(200, 'w'), 2, 1);
+  Cell(ctMEMO, std::string(40, 'x') + "\r\n" + std::string(2000, 'y'), 3, 1);
+  Cell(ctDouble, "1234567.5", 1, 2);
+  Cell(ctString, std::string(30, 'z'), x_.MeasuredRows, 0);  // below the measured rows
+  const Book book = End();
+
+  // Captions are never cut (a tenth more for bold), content counts up to 60
+  // characters; two characters of margin.
+  EXPECT_EQ(book.Widths.at(0), (14 + 2 + 2) * 256);
+  EXPECT_EQ(book.Widths.at(1), (60 + 2) * 256);
+  EXPECT_EQ(book.Widths.at(2), (12 + 2) * 256) << "a number's text and a third for separators";
+
+  EXPECT_EQ(book.At(1, 1)->Text, "one\ntwo\nthree\nfour") << "line breaks as LF";
+  const auto wraps = [&](int row, int col) { return book.Xfs.at(book.At(row, col)->Xf).Wrap; };
+  EXPECT_TRUE(wraps(1, 1));
+  EXPECT_TRUE(wraps(2, 1)) << "long text wraps";
+  EXPECT_FALSE(wraps(1, 0));
+  EXPECT_EQ(book.At(x_.MeasuredRows, 0)->Text.size(), 30u);
+
+  // Rows as tall as their lines (Arial 10: 255 twips a line), at most 15.
+  EXPECT_EQ(book.RowHeights, (std::map<int, int>{{1, 4 * 255}, {2, 4 * 255}, {3, 15 * 255}}));
 }
 
 TEST_F(XlsTest, PaletteOfTheStandardColours) {
@@ -273,7 +364,8 @@ TEST_F(XlsTest, FiveFontsInUseKeepTheDefaultAndThreeMore) {
   EXPECT_EQ(x_.Formats()[5]->FontIndex(), -1);
 
   const Book book = End();
-  ASSERT_EQ(book.Fonts.size(), 5u + 4u) << "four default fonts, index 4 skipped, the writer's four";
+  ASSERT_EQ(book.Fonts.size(), 5u + 4u + 1u)
+      << "four default fonts, index 4 skipped, the writer's four, the bold one of the captions";
   const auto& times = book.Fonts[6];
   EXPECT_EQ(times.Name, "Times New Roman");
   EXPECT_EQ(times.Height, 240);
@@ -303,20 +395,46 @@ TEST_F(XlsTest, WithoutColoursAndFontsNoFormatsAreKept) {
   EXPECT_EQ(book.Xfs.at(book.At(0, 0)->Xf).Fill, 0);
 }
 
-TEST_F(XlsTest, PicturesAreDrawnInTheirCellsAndBadImagesAreDropped) {
+// The client anchors of the sheet's pictures: first column and row, last
+// column and row.
+std::vector<std::array<int, 4>> Anchors(const Book& book) {
+  std::string drawing;
+  for (const Record& r : book.Sheet)
+    if (r.Id == xls::kRecDrawing) drawing += r.Body;
+  std::vector<std::array<int, 4>> out;
+  const std::string header("\x00\x00\x10\xF0\x12\x00\x00\x00", 8);
+  for (auto at = drawing.find(header); at != std::string::npos; at = drawing.find(header, at + 1)) {
+    const std::string_view body = std::string_view(drawing).substr(at + 8, 18);
+    out.push_back({kztest::xls::Word(body, 2), kztest::xls::Word(body, 6), kztest::xls::Word(body, 10),
+                   kztest::xls::Word(body, 14)});
+  }
+  return out;
+}
+
+TEST_F(XlsTest, PicturesSitInTheirCellsAndBadImagesAreDropped) {
   Begin();
   const std::string bmp = kztest::MakeBmp(100, 100, 24);  // its group needs CONTINUE records
   Cell(ctGraphic, bmp, 1, 0);
-  Cell(ctGraphic, "GIF89a not a bitmap", 2, 0);
-  Cell(ctGraphic, "", 3, 0);  // no image: nothing drawn
-  ASSERT_EQ(x_.Pictures().size(), 2u);
+  Cell(ctGraphic, kztest::MakeBmp(300, 1090, 24), 2, 0);  // twice the tallest row: shown at half
+  Cell(ctGraphic, bmp, 3, 0);
+  Cell(ctGraphic, "GIF89a not a bitmap", 4, 0);
+  Cell(ctGraphic, "", 5, 0);  // no image: nothing drawn
+  ASSERT_EQ(x_.Pictures().size(), 4u);
   EXPECT_EQ(x_.Pictures()[0]->DataSize(), static_cast<int>(bmp.size()));
+  EXPECT_EQ(x_.Pictures()[1]->ShownWidth(), 150);
+  EXPECT_EQ(x_.Pictures()[1]->ShownHeight(), 545);
   const Book book = End();
-  EXPECT_TRUE(book.Cells.empty()) << "no cell records for pictures";
   EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
   EXPECT_GE(book.Count(book.Globals, xls::kRecContinue), 3);
-  EXPECT_EQ(book.Count(book.Sheet, xls::kRecDrawing), 1);
-  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 1);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecDrawing), 3);
+  EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 3);
+  // Each picture inside its own cell: no picture reaches another row or
+  // column, whose heights and width grow to hold them (2 pixels of margin,
+  // 15 twips a pixel).
+  EXPECT_EQ(Anchors(book), (std::vector<std::array<int, 4>>{{0, 1, 0, 1}, {0, 2, 0, 2}, {0, 3, 0, 3}}));
+  EXPECT_EQ(book.RowHeights, (std::map<int, int>{{1, 104 * 15}, {2, 549 * 15}, {3, 104 * 15}}));
+  EXPECT_GE(book.Widths.at(0) * 7 / 256 + 5, 154) << "the column holds the widest picture";
+  EXPECT_NE(book.At(1, 0), nullptr) << "a blank cell under the picture keeps its column in the used range";
 }
 
 TEST_F(XlsTest, NothingIsWrittenWithoutAFile) {
@@ -363,11 +481,12 @@ TEST_F(XlsRunTest, EveryFileOfASplitRunIsCompleteOnItsOwn) {
   for (int f = 0; f < 3; ++f) {
     SCOPED_TRACE(names[f]);
     const Book book = ReadBook(dir_ / names[f]);
-    EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 40);
+    EXPECT_EQ(book.Count(book.Globals, xls::kRecFormat), 36) << "the built-in formats; text cells add none";
     EXPECT_EQ(book.Count(book.Globals, xls::kRecBoundSheet), 1);
     EXPECT_EQ(book.Sheet.front().Id, xls::kRecBof);
     EXPECT_EQ(book.Sheet.back().Id, xls::kRecEof);
-    EXPECT_EQ(book.Fonts.size(), 5u + 2u) << "the default Arial and the cells' font";
+    EXPECT_EQ(book.Fonts.size(), 5u + 3u + 1u)
+        << "the default Arial, the cells' font and its bold caption form, the bold default";
     EXPECT_EQ(book.At(0, 0)->Text, "N");
     const int records = f < 2 ? 2 : 1;
     for (int r = 0; r < records; ++r) EXPECT_EQ(book.At(2 + r, 0)->Text, std::to_string(2 * f + r + 1));

@@ -64,6 +64,8 @@ struct Xf {
   uint16_t Format = 0;
   int Horizontal = 0;
   int Fill = 0;  // palette index of a solid fill, 0 for none
+  bool Wrap = false;
+  bool BottomBorder = false;
 };
 
 struct Font {
@@ -81,7 +83,8 @@ struct Book {
   std::map<int, std::string> Formats;
   std::vector<Font> Fonts;  // by font index (index 4 left empty)
   std::vector<Xf> Xfs;
-  std::map<int, int> Widths;  // column -> width in 1/256 character
+  std::map<int, int> Widths;      // column -> width in 1/256 character
+  std::map<int, int> RowHeights;  // row -> height in twips, of the ROW records
   std::map<std::pair<int, int>, Cell> Cells;
 
   const Cell* At(int row, int col) const {
@@ -163,6 +166,8 @@ inline Book ReadBookStream(const std::string& stream) {
       x.Font = Word(r.Body, 0);
       x.Format = Word(r.Body, 2);
       x.Horizontal = r.Body[6] & 7;
+      x.Wrap = (r.Body[6] & 0x08) != 0;
+      x.BottomBorder = ((Dword(r.Body, 10) >> 12) & 0x0F) != 0;
       const uint32_t fill = Dword(r.Body, 14) >> 26;
       x.Fill = fill == 1 ? (Word(r.Body, 18) & 0x7F) : 0;
       book.Xfs.push_back(x);
@@ -181,6 +186,10 @@ inline Book ReadBookStream(const std::string& stream) {
     }
   }
   for (const Record& r : book.Sheet) {
+    if (r.Id == 0x0208) {
+      book.RowHeights[Word(r.Body, 0)] = Word(r.Body, 6);
+      continue;
+    }
     if (r.Id == 0x007D) {
       for (int c = Word(r.Body, 0); c <= Word(r.Body, 2); ++c) book.Widths[c] = Word(r.Body, 4);
       continue;

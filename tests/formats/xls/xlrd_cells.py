@@ -7,7 +7,7 @@ usage: xlrd_cells.py FILE.xls
   width <col> <width in 1/256 character>
   cell <row> <col> <type> <align> <value>
 
-type is text, number, date or blank; align is xlrd's horizontal alignment
+type is text, number, date, bool or blank; align is xlrd's horizontal alignment
 (1 left, 2 centre, 3 right); a date value is printed as ISO date or date-time,
 a number with repr(); text with \\, CR and LF escaped. Exit code 2 when xlrd cannot open the file.
 """
@@ -32,7 +32,7 @@ def main(path):
     for col, info in sorted(sheet.colinfo_map.items()):
         print(f"width {col} {info.width}")
     kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number",
-             xlrd.XL_CELL_DATE: "date", xlrd.XL_CELL_BLANK: "blank"}
+             xlrd.XL_CELL_DATE: "date", xlrd.XL_CELL_BLANK: "blank", xlrd.XL_CELL_BOOLEAN: "bool"}
     for r in range(sheet.nrows):
         for c in range(sheet.ncols):
             cell = sheet.cell(r, c)
@@ -46,6 +46,8 @@ def main(path):
                 value = dt.date().isoformat() if value == int(value) else dt.isoformat()
             elif cell.ctype == xlrd.XL_CELL_NUMBER:
                 value = repr(value)
+            elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                value = repr(bool(value))
             else:
                 value = escape(value)
             print(f"cell {r} {c} {kind} {align} {value}")

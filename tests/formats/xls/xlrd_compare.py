@@ -12,15 +12,17 @@ per record from row 2 on, one column per field. The CSV carries no types, so
 the kind of cell xlrd reads decides how an expected value is compared:
 
   no cell, blank, ""      the expected value is empty (null)
+  Boolean                 true or false
   text                    the text up to 32,767 characters, the most a cell
-                          holds (true/false in any case); not compared
+                          holds, its line breaks as LF (true/false in any
+                          case); not compared
                           when the text has no code page 1252 form; a date
                           before 1900 as its text in the run's short date
                           format (M/d/yyyy)
   number                  as tests/support/expected.py compares numbers
   date                    the date (YYYY-MM-DD), the date and time to the second,
                           or the time of day (HH:MM:SS)
-  bin:... / hex:...       binary values are not compared (pictures give no cell),
+  bin:... / hex:...       binary values are not compared (a picture's cell is blank),
                           nor dates before the year 1
 
 A column whose field name repeats an earlier one once written in CODEC is
@@ -59,6 +61,9 @@ def check(book, cell, expected):
         return None if want.kind == "null" else "no value"
     if want.kind == "null":
         return f"expected no value, got {value!r}"
+    if kind == xlrd.XL_CELL_BOOLEAN:
+        got = "true" if value else "false"
+        return None if want.kind == "logical" and got == expected.lower() else f"got Boolean {got}"
     if kind == xlrd.XL_CELL_TEXT:
         if want.kind == "logical":
             return None if value.lower() == expected else f"got {value!r}"
@@ -67,7 +72,9 @@ def check(book, cell, expected):
         if want.kind in ("date", "timestamp") and want.year < 1900:
             day = f"{want.month}/{want.day}/{want.year:04d}"
             return None if value.split(" ")[0] == day else f"got {value!r} for a date before 1900"
-        return None if value == expected[:CELL_CHARACTERS] else f"got {value[:60]!r}"
+        # Cells break lines with LF alone.
+        lines = expected.replace("\r\n", "\n").replace("\r", "\n")
+        return None if value == lines[:CELL_CHARACTERS] else f"got {value[:60]!r}"
     if kind == xlrd.XL_CELL_NUMBER:
         if want.kind != "number":
             return f"got number {value!r}"

@@ -42,22 +42,23 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
   if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
   const RunResult r = kztest::Run({kPython, ReadersScript("xlrd_cells.py").string(), File("types.xls")});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  // Alignment 3 (right) for numbers, 1 (left) for text and dates; the width
-  // of a 10-character column is written as 12 (3072); dates and times are
-  // date cells through formats 14, 18 and 22; the Paradox graphic gives no cell.
+  // Alignment 3 (right) for numbers, 1 (left) for text and dates; widths fit
+  // the bold captions and the values; dates and times are date cells; the
+  // memo's line break is LF; the Paradox graphic leaves a blank cell under
+  // its picture.
   const std::vector<std::string> expected{
       "sheet 4 11",
-      "width 0 5120",
-      "width 1 3072",
-      "width 2 3072",
-      "width 3 3072",
-      "width 4 3072",
-      "width 5 3072",
-      "width 6 3072",
-      "width 7 4608",
-      "width 8 1280",
-      "width 9 3072",
-      "width 10 3072",
+      "width 0 4096",
+      "width 1 2560",
+      "width 2 2048",
+      "width 3 1536",
+      "width 4 2048",
+      "width 5 2560",
+      "width 6 3328",
+      "width 7 5376",
+      "width 8 1792",
+      "width 9 3328",
+      "width 10 2816",
       "cell 0 0 text 1 Name",
       "cell 0 1 text 3 Amount",
       "cell 0 2 text 3 Price",
@@ -77,8 +78,9 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "cell 2 5 date 1 2002-03-05",
       "cell 2 6 date 1 1899-12-31T14:07:30",
       "cell 2 7 date 1 2002-03-05T14:07:30",
-      "cell 2 8 text 1 True",
-      "cell 2 9 text 1 First line\\r\\nsecond line",
+      "cell 2 8 bool 1 True",
+      "cell 2 9 text 1 First line\\nsecond line",
+      "cell 2 10 blank 1 ",
       "cell 3 0 text 1 Caf\xC3\xA9 \xE2\x82\xAC 5",
       "cell 3 1 number 3 -0.25",
       "cell 3 2 number 3 -5.0",
@@ -86,9 +88,31 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "cell 3 4 number 3 300.0",
       "cell 3 5 date 1 2100-01-01",
       "cell 3 6 date 1 1899-12-31",
-      "cell 3 8 text 1 False",
+      "cell 3 8 bool 1 False",
   };
   EXPECT_EQ(Lines(r.Out), expected);
+}
+
+TEST_F(SheetconvInterop, XlrdSeesASheetSetUpAsAPersonWould) {
+  if (!HaveXlrd()) GTEST_SKIP() << "xlrd missing (apt-get install python3-xlrd)";
+  const auto look = [&](const char* row) {
+    const RunResult r =
+        kztest::Run({kPython, ReadersScript("xlrd_look.py").string(), File("types.xls"), row});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    return Lines(r.Out);
+  };
+  // Named after the table, frozen below the blank row after the captions,
+  // filtered over the captions' columns down to the records; the row of the
+  // picture (60 pixels and a margin) and the two-line memo grown.
+  const std::vector<std::string> sheet{"sheet 0 types 4", "frozen 2", "filter 0 3 0 10", "height 2 960"};
+  // The caption row: bold with a line below.
+  std::vector<std::string> captions = sheet;
+  for (int c = 0; c <= 10; ++c) captions.push_back("look " + std::to_string(c) + " 1 1 0 General");
+  EXPECT_EQ(look("0"), captions);
+  // The first record: the memo wrapped; Boolean cells are no text.
+  const auto record = look("2");
+  EXPECT_NE(std::find(record.begin(), record.end(), "look 9 0 0 1 General"), record.end())
+      << ::testing::PrintToString(record);
 }
 
 TEST_F(SheetconvInterop, XlrdReadsTheReadmeSample) {
@@ -115,7 +139,7 @@ TEST_F(SheetconvInterop, SheetJSReadsTheValues) {
   for (const char* want :
        {"cell 0 0 s Name", "cell 2 0 s M\xC3\xBCller & S\xC3\xB6hne", "cell 2 1 n 1234.5", "cell 2 3 n 200",
         "cell 2 4 n 70000", "cell 2 5 n 37320", "cell 2 7 n 37320.588541666664",
-        "cell 3 0 s Caf\xC3\xA9 \xE2\x82\xAC 5", "cell 3 5 n 73051", "cell 3 8 s False"}) {
+        "cell 3 0 s Caf\xC3\xA9 \xE2\x82\xAC 5", "cell 3 5 n 73051", "cell 3 8 b false"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << r.Out;
   }
 }
@@ -159,24 +183,25 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
     return kztest::Run({"timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
                         "--convert-to", filter, "--outdir", (dir_ / "lo").string(), File(file)});
   };
-  // Cell content "as shown": the number formats are applied.
+  // Cell content "as shown": the number formats are applied. (LibreOffice
+  // shows the Boolean cells of .xls files as 1 and 0, whatever their format.)
   RunResult r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "types.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
   EXPECT_EQ(Lines(csv).at(0), "Name,Amount,Price,Qty,Id,Day,Clock,Stamp,Paid,Note,Photo");
   EXPECT_NE(
       csv.find(
-          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
+          "M\xC3\xBCller & S\xC3\xB6hne,1234.5,$19.99,200,70000,3/5/2002,2:07:30 PM,3/5/2002 2:07:30 PM,"),
       std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,-$05.00,-5,300,1/1/2100,12:00 AM,,False"),
+  EXPECT_NE(csv.find("Caf\xC3\xA9 \xE2\x82\xAC 5,-0.25,($5.00),-5,300,1/1/2100,12:00 AM,,"),
             std::string::npos)
       << csv;
   r = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "customers.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_NE(ReadFile(dir_ / "lo" / "customers.csv").find(",3/14/1998,"), std::string::npos);
 
-  // Widths survive a conversion to .xlsx: column A of the sample is 20 characters.
+  // Widths survive a conversion to .xlsx: they fit the sample's captions and values.
   r = convert("xlsx", "customers.xls");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   if (kztest::Run({kPython, "-c", "import openpyxl"}).ExitCode != 0) GTEST_SKIP() << "openpyxl missing";
@@ -184,10 +209,10 @@ TEST_F(SheetconvInterop, LibreOfficeShowsDatesMoneyAndWidths) {
       kztest::Run({kPython, "-c",
                    "import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
                    "w={c: s.column_dimensions[c].width for c in 'ABE'}; "
-                   "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (12, 24, 12))) else w)",
+                   "print('ok' if all(abs(w[c] - v) <= 1.5 for c, v in zip('ABE', (5, 17, 13))) else w)",
                    (dir_ / "lo" / "customers.xlsx").string()});
   ASSERT_EQ(w.ExitCode, 0) << w.Err;
-  EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 12, 24 and 12 characters";
+  EXPECT_EQ(w.Out, "ok\n") << "widths of A, B and E about 5, 17 and 13 characters";
 }
 
 TEST_F(SheetconvInterop, LibreOfficeShowsThePicture) {
@@ -229,12 +254,17 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
        "import sys,openpyxl; s=openpyxl.load_workbook(sys.argv[1]).active; "
        "print(s.max_row, s['A3'].value, s['B3'].value, s['B3'].number_format, s['F3'].value.date(), "
        "s['F3'].number_format, s['H3'].value, s['F3'].alignment.horizontal, s['B3'].alignment.horizontal, "
-       "round(s.column_dimensions['A'].width))",
+       "round(s.column_dimensions['A'].width)); "
+       // Set up as a person would: named, frozen, filtered, bold captions
+       // with a line below, Boolean cells, the memo wrapped in a taller row.
+       "print(s.title, s.freeze_panes, s.auto_filter.ref, s['A1'].font.b, s['K1'].border.bottom.style, "
+       "s['I3'].data_type, s['I3'].value, s['J3'].alignment.wrap_text, s.row_dimensions[3].height)",
        File("types.xlsx")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(
       r.Out,
-      "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 0.00 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 21\n");
+      "4 M\xC3\xBCller & S\xC3\xB6hne 1234.5 General 2002-03-05 M/d/yyyy 2002-03-05 14:07:30 left right 17\n"
+      "types A3 A1:K5 True thin b True True 48.0\n");
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice missing (apt-get install libreoffice-calc-nogui)";
   const std::string profile = "file://" + (dir_ / "profile").string();
   const RunResult lo =
@@ -243,10 +273,9 @@ TEST_F(SheetconvInterop, XlsxReadsInOpenpyxlAndLibreOffice) {
                    "--outdir", (dir_ / "lo").string(), File("types.xlsx")});
   ASSERT_EQ(lo.ExitCode, 0) << lo.Out << lo.Err;
   const std::string csv = ReadFile(dir_ / "lo" / "types.csv");
-  EXPECT_NE(
-      csv.find(
-          "M\xC3\xBCller & S\xC3\xB6hne,1234.50,$19.99,200,70000,3/5/2002,2:07 PM,3/5/2002 2:07 PM,True"),
-      std::string::npos)
+  EXPECT_NE(csv.find("M\xC3\xBCller & S\xC3\xB6hne,1234.5,$19.99,200,70000,3/5/2002,2:07:30 PM,3/5/2002 "
+                     "2:07:30 PM,TRUE"),
+            std::string::npos)
       << csv;
 }
 

@@ -71,10 +71,11 @@ TEST(Sheetconv, EveryFieldKindOfAParadoxTable) {
   EXPECT_EQ(book.At(3, 5)->Number, 73051) << "date 2100-01-01";
   EXPECT_EQ(book.FormatOf(*book.At(3, 5)), "M/d/yyyy");
   EXPECT_NEAR(book.At(2, 6)->Number, (14 * 3600 + 7 * 60 + 30) / 86400.0, 1e-9);
-  EXPECT_EQ(book.FormatOf(*book.At(2, 6)), "h:mm AM/PM");
-  EXPECT_EQ(book.FormatOf(*book.At(2, 7)), "M/d/yyyy h:mm AM/PM");
-  EXPECT_EQ(book.At(2, 9)->Text, "First line\r\nsecond line");
-  EXPECT_EQ(book.At(2, 10), nullptr) << "a picture gives no cell";
+  EXPECT_EQ(book.FormatOf(*book.At(2, 6)), "h:mm:ss AM/PM") << "a time with seconds shows them";
+  EXPECT_EQ(book.FormatOf(*book.At(3, 6)), "h:mm AM/PM");
+  EXPECT_EQ(book.FormatOf(*book.At(2, 7)), "M/d/yyyy h:mm:ss AM/PM");
+  EXPECT_EQ(book.At(2, 9)->Text, "First line\nsecond line");
+  EXPECT_EQ(book.At(2, 10)->Id, xls::kRecBlank) << "a picture's cell is blank";
   for (int col = 0; col < 11; ++col) EXPECT_EQ(book.At(4, col), nullptr) << "null row, column " << col;
   EXPECT_EQ(book.Count(book.Globals, xls::kRecDrawingGroup), 1);
   EXPECT_EQ(book.Count(book.Sheet, xls::kRecObj), 1) << "the one picture with an image";
