@@ -218,6 +218,15 @@ std::string DefaultHTMLPage(int codePage, const std::string& title) {
          "</html>";
 }
 
+std::string CaptionStyle(bool fill) {
+  // The fill is a blue grey that neither the white nor the tinted data rows
+  // of the export styles have; the sticky position keeps the captions on
+  // top of the rows scrolling under them.
+  std::string style = "style=\"position:sticky;top:0;font-weight:bold";
+  if (fill) style += ";background-color:#D6DEE8";
+  return style + "\"";
+}
+
 std::string::size_type FindBodyEnd(const std::string& line) { return rtl::UpperCase(line).find("</BODY>"); }
 
 std::string TKzExportToHTML::FontMarkup(const std::string& text, const vcl::TFont* font) const {

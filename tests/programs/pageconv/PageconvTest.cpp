@@ -55,12 +55,11 @@ TEST(Pageconv, EveryFieldKindAndAPicture) {
   EXPECT_EQ(Unmark(rows[1][5]), "3/5/2002");
   EXPECT_EQ(Unmark(rows[1][8]), "True");
   for (const std::string& cell : rows[3]) EXPECT_EQ(cell, "") << "nulls give empty cells";
-  // The style colours alternate from the caption row on.
-  const std::string rowStart = "<tr>\r\n  <td bgcolor=\"#";
-  const auto caption = page.find(rowStart);
-  ASSERT_NE(caption, std::string::npos);
-  const std::string odd = page.substr(caption + rowStart.size(), 6);
-  EXPECT_EQ(Count(page, "bgcolor=\"#" + odd + "\""), 11 * 2) << "caption row and record 2";
+  // The captions in the head on a fill of their own; the records alternate
+  // the style's colours (white, then $00FFFBF0).
+  EXPECT_EQ(Count(page, "<thead>\r\n<tr>\r\n  <th style="), 1) << page;
+  EXPECT_EQ(Count(page, "background-color:#D6DEE8"), 11);
+  EXPECT_EQ(Count(page, "bgcolor=\"#F0FBFF\""), 11) << "record 2";
 
   // The picture: a file next to the page, named relative to it.
   EXPECT_EQ(rows[1][10], "<img src=\"types_img1.bmp\" width=\"5\" height=\"3\">");

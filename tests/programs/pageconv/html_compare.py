@@ -43,7 +43,7 @@ import expected as rules  # noqa: E402
 
 IMG = re.compile(r'<img src="([^"]*)" width="(\d+)" height="(\d+)">')
 ROW = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
-CELL = re.compile(r"<td[^>]*>(.*?)</td>", re.S)
+CELL = re.compile(r"<t([dh])(?:\s[^>]*)?>(.*?)</t\1>", re.S)
 CHARSET = re.compile(rb"charset=([A-Za-z0-9_-]+)")
 
 
@@ -124,7 +124,7 @@ def main(page_path, csv_path):
         print(f"cannot read page: {e}")
         return 2
     folder = os.path.dirname(os.path.abspath(page_path))
-    rows = [CELL.findall(r) for r in ROW.findall(page)]
+    rows = [[markup for _, markup in CELL.findall(r)] for r in ROW.findall(page)]
     expected = rules.read_rows(csv_path)
     if not expected:
         print("empty CSV")
