@@ -69,7 +69,10 @@ void TKzExportToHTML::GetFieldStr(bde::TField* field, std::string& text) {
 // ---- Files ----
 
 void TKzExportToHTML::BeginFile(const std::string& fileName, int fileNumber) {
-  if (fileNumber <= 0) imageNumber_ = 1;
+  if (fileNumber <= 0) {
+    imageNumber_ = 1;
+    droppedControls_ = 0;
+  }
   TKzExportToCellFile::BeginFile(fileName, fileNumber);
 }
 
@@ -270,7 +273,7 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
     return;
   }
   if (headerFooterWithHTML_) {
-    AppendHTMLEscaped(line, text, codePage_);  // no font markup; an empty text stays empty
+    droppedControls_ += AppendHTMLEscaped(line, text, codePage_);  // no font markup; empty stays empty
   } else {
     AppendContent(line, text, font);
   }
@@ -281,9 +284,10 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
   WriteString(line);
 }
 
-void TKzExportToHTML::AppendContent(std::string& line, const std::string& text,
-                                    const vcl::TFont* font) const {
-  const std::string escaped = text.empty() ? std::string("&nbsp") : HTMLEscape(text, codePage_);
+void TKzExportToHTML::AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) {
+  std::string escaped;
+  droppedControls_ += AppendHTMLEscaped(escaped, text, codePage_);
+  if (escaped.empty()) escaped = "&nbsp";
   line += FontMarkup(escaped, font);
 }
 

@@ -15,6 +15,7 @@
 // KzE2HTML_Markup.cpp (escaping, colours, fonts, alignment, default page),
 // KzE2HTML_Images.cpp (image file names and picture cells).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,11 +37,13 @@ namespace kz {
 // mark, copyright, degree, plus-minus and pilcrow (bytes 153 169 176 177 182
 // in 1252, two- and three-byte sequences in UTF-8) become entities; a line
 // break (CR LF, a lone CR or a lone LF) becomes "<br>". Everything else is
-// copied; no byte inside a multi-byte character is ever replaced. The code
-// page is the caller's: the writer finds it once per file, not per cell.
+// copied; no byte inside a multi-byte character is ever replaced. Control
+// bytes (IsUnwrittenControl) are left out. The code page is the caller's:
+// the writer finds it once per file, not per cell.
 std::string HTMLEscape(const std::string& text, int codePage);
-// HTMLEscape(Text, CodePage) appended to Out.
-void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage);
+// HTMLEscape(Text, CodePage) appended to Out; returns the number of control
+// bytes left out.
+std::size_t AppendHTMLEscaped(std::string& out, const std::string& text, int codePage);
 
 // The charset label a browser knows for a Windows code page: "utf-8" for
 // 65001, "gbk" for 936, "big5" for 950, "windows-1252" for 1252, ...
@@ -139,6 +142,9 @@ class TKzExportToHTML : public TKzExportToCellFile {
   // "KzE..." in the temporary folder, with ".bmp".
   static std::string ImageFileName(const std::string& pageName, int number, const vcl::TPicture& picture);
 
+  // Control bytes of the table left out of the pages of the last run.
+  int64_t DroppedControlCharacters() const { return droppedControls_; }
+
   // Per-file state, for inspection.
   const std::vector<int>& ColumnWidths() const { return columnWidths_; }
   int ImageNumber() const { return imageNumber_; }
@@ -148,8 +154,8 @@ class TKzExportToHTML : public TKzExportToCellFile {
   // field and writes it; the picture is saved as an image file.
   void WritePictureCell(bde::TField* field, std::string& line);
   // Cell text outside the header-and-footer-as-HTML mode: escaped ("&nbsp"
-  // when empty), in the font markup.
-  void AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) const;
+  // when empty, also when nothing but control bytes), in the font markup.
+  void AppendContent(std::string& line, const std::string& text, const vcl::TFont* font);
   // The caption rows a table about to begin will have: the band row and the
   // caption row of the columnar layout when titles are written.
   int CaptionRowCount() const;
@@ -164,6 +170,7 @@ class TKzExportToHTML : public TKzExportToCellFile {
   };
   std::vector<TTableState> tables_;
   int codePage_ = 1252;  // the ANSI code page, found once per file
+  int64_t droppedControls_ = 0;
 
   bool headerFooterWithHTML_ = false;
   std::unique_ptr<vcl::TStrings> htmlPattern_;

@@ -78,15 +78,23 @@ std::size_t Utf8Length(unsigned char c) {
 
 }  // namespace
 
-void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) {
+std::size_t AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) {
   out.reserve(out.size() + text.size() + text.size() / 8);
   const bool utf8 = codePage == rtl::CpUtf8;
   // Other multi-byte pages: markup characters are never part of a double-byte
   // character there, and the symbols are left as they are.
   const HighEntities* high = rtl::IsMultiByteCodePage(codePage) ? nullptr : &HighEntitiesOf(codePage);
   std::size_t run = 0;  // start of the bytes still to copy unchanged
+  std::size_t dropped = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (IsUnwrittenControl(c)) {
+      // Never the byte of a multi-byte character: those are 0x40 and above.
+      out.append(text, run, i - run);
+      run = i + 1;
+      ++dropped;
+      continue;
+    }
     const bool lineBreak = c == '\r' || c == '\n';
     const char* entity = nullptr;
     std::size_t length = 1;
@@ -114,6 +122,7 @@ void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) 
     run = i + 1;
   }
   out.append(text, run, std::string::npos);
+  return dropped;
 }
 
 std::string HTMLEscape(const std::string& text, int codePage) {

@@ -42,6 +42,11 @@ void TKzExportToRTF::WriteString(const std::string& text) {
 
 // ---- Document ----
 
+void TKzExportToRTF::BeginFile(const std::string& fileName, int fileNumber) {
+  if (fileNumber <= 0) droppedControls_ = 0;
+  TKzExportToCellFile::BeginFile(fileName, fileNumber);
+}
+
 void TKzExportToRTF::WriteFileBegin() {
   body_.Clear();
   fontNames_.clear();
@@ -351,7 +356,7 @@ void TKzExportToRTF::WriteTextCell(const std::string& text, vcl::TAlignment alig
     cells += codes;
     cells += ' ';
   }
-  AppendEscapedRTF(cells, text, codePage_);
+  droppedControls_ += AppendEscapedRTF(cells, text, codePage_);
   cells += "}\\cell";
 }
 

@@ -50,10 +50,11 @@ namespace kz {
 // in UTF-8 (65001) they become "\uN\'3f" (a "?" for readers without
 // Unicode) with N the UTF-16 unit as a signed 16-bit number (a character
 // beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
-// Every other byte is copied.
+// A tab becomes "\tab "; the other control bytes (IsUnwrittenControl) are
+// left out. Every other byte is copied.
 std::string EscapeRTF(std::string_view text, int codePage);
-// EscapeRTF appending to Out.
-void AppendEscapedRTF(std::string& out, std::string_view text, int codePage);
+// EscapeRTF appending to Out; returns the number of control bytes left out.
+std::size_t AppendEscapedRTF(std::string& out, std::string_view text, int codePage);
 
 // RTF written by the user (header and footer lines): its ASCII is copied as
 // it stands, only the characters outside ASCII are encoded as by EscapeRTF.
@@ -197,6 +198,8 @@ class TKzExportToRTF : public TKzExportToCellFile {
   bool CanMergeData() override;
   // While buffering, the bytes go to the body; otherwise to the file.
   void WriteString(const std::string& text) override;
+  // The first file of a run starts the count of control bytes left out.
+  void BeginFile(const std::string& fileName, int fileNumber) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
   void WriteDimension(int rowCount, int colCount) override;
@@ -216,6 +219,9 @@ class TKzExportToRTF : public TKzExportToCellFile {
   std::function<rtl::TDateTime()> Clock;
   // The locale name that chooses the paper; PaperLocaleName() when empty.
   std::string PaperLocale;
+
+  // Control bytes of the table left out of the documents of the last run.
+  int64_t DroppedControlCharacters() const { return droppedControls_; }
 
   // Per-file state, for inspection.
   // Natural column widths in twips, by output column.
@@ -262,6 +268,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   bool buffering_ = false;
   bool tablesWritten_ = false;  // the tables are known at the start: no body buffer
   int codePage_ = 1252;
+  int64_t droppedControls_ = 0;
   TKzERTFPage page_;
   int tableRows_ = 0;  // rows written since the table began
   std::vector<std::string> fontNames_;

@@ -89,13 +89,14 @@ std::string EscapeRTF(std::string_view text, int codePage) {
   return result;
 }
 
-void AppendEscapedRTF(std::string& result, std::string_view text, int codePage) {
+std::size_t AppendEscapedRTF(std::string& result, std::string_view text, int codePage) {
+  std::size_t dropped = 0;
   // Runs of bytes that need no escape are copied at once.
   for (std::size_t i = 0; i < text.size();) {
     std::size_t plain = i;
     while (plain < text.size()) {
       const auto b = static_cast<unsigned char>(text[plain]);
-      if (b >= 0x80 || b == '\\' || b == '{' || b == '}' || b == '\r' || b == '\n') break;
+      if (b >= 0x80 || b < 0x20 || b == '\\' || b == '{' || b == '}') break;
       ++plain;
     }
     if (plain > i) {
@@ -108,17 +109,20 @@ void AppendEscapedRTF(std::string& result, std::string_view text, int codePage) 
       i += AppendNonAscii(result, text, i, codePage);
       continue;
     }
-    if (c == '\\' || c == '{' || c == '}') {
+    if (IsUnwrittenControl(c)) {
+      ++dropped;
+    } else if (c == '\\' || c == '{' || c == '}') {
       result += '\\';
       result += static_cast<char>(c);
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       result += "\\line ";
     } else {
-      result += static_cast<char>(c);
+      result += "\\tab ";
     }
     ++i;
   }
+  return dropped;
 }
 
 std::string EncodeRTFMarkup(std::string_view text, int codePage) {

@@ -76,6 +76,9 @@ int ConvertTable(const std::vector<std::string>& args, const ConverterProgram& p
     exporter->SetFileName(args[1]);
     if (program.Configure) program.Configure(*exporter, args);
     exporter->Execute();
+    if (program.DroppedControlCharacters)
+      if (const int64_t dropped = program.DroppedControlCharacters(*exporter); dropped > 0)
+        std::fputs(DroppedControlsWarning(dropped).c_str(), stderr);
     // A failed run is not a success: say why and end with exit code 1.
     if (exporter->Statistic()->Result() == erFailed) {
       const std::string line =
@@ -112,6 +115,13 @@ bool ParseCodePageSwitch(const std::string& argument, int& codePage) {
                              "' in /cp: (give a Windows code page number such as 1251 or a character set "
                              "name such as utf-8 or big5)");
   return true;
+}
+
+std::string DroppedControlsWarning(int64_t count) {
+  return "Warning: " + std::to_string(count) + (count == 1 ? " control character" : " control characters") +
+         " of the table (NUL and other bytes below 32 but tab and line breaks) had no place in the output "
+         "and "
+         "were left out.\n";
 }
 
 std::string ReplacedCharactersWarning(int64_t replaced, int codePage) {

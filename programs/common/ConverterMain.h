@@ -39,7 +39,14 @@ struct ConverterProgram {
   // Per-program settings made after FileName; args are the arguments
   // without the program name. May be empty.
   std::function<void(TKzExportBaseComponent&, const std::vector<std::string>& args)> Configure;
+  // The control bytes of the table that the run's writer left out of its
+  // output (text formats cannot carry them), asked after the run for the
+  // warning line. May be empty.
+  std::function<int64_t(const TKzExportBaseComponent&)> DroppedControlCharacters;
 };
+
+// The warning line of a run whose writer left out Count control bytes.
+std::string DroppedControlsWarning(int64_t count);
 
 // "NAME VERSION" and a line break, as --version prints it.
 std::string ProgramVersionLine(const ConverterProgram& program);

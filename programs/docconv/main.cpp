@@ -14,5 +14,8 @@ int main(int argc, char** argv) {
   // Column and row lines: the table's cells are drawn with borders.
   program.Options = kz::TKzOptions{kz::soBlankRowAfterCaptions, kz::soColLines, kz::soRowLines};
   program.CreateExporter = [] { return std::make_unique<kz::TKzExportToRTF>(); };
+  program.DroppedControlCharacters = [](const kz::TKzExportBaseComponent& exporter) {
+    return static_cast<const kz::TKzExportToRTF&>(exporter).DroppedControlCharacters();
+  };
   return kz::RunConverter(argc, argv, program);
 }

@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
     exporter.ExportStyle()->SetStyle(kz::esMSMoney);
     static_cast<kz::TKzExportToHTML&>(exporter).SetHeaderFooterWithHTML(true);
   };
+  program.DroppedControlCharacters = [](const kz::TKzExportBaseComponent& exporter) {
+    return static_cast<const kz::TKzExportToHTML&>(exporter).DroppedControlCharacters();
+  };
   return kz::RunConverter(argc, argv, program);
 }

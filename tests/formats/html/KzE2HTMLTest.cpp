@@ -43,7 +43,9 @@ TEST(HtmlMarkup, EscapeTable) {
       {1252, "a\rb\nc\n\rd", "a<br>b<br>c<br><br>d"},
       {1252, "\x99\xA9\xB0\xB1\xB6", "&trade;&copy;&deg;&plusmn;&para;"},
       {1252, "M\xFCller \x80 \xA6", "M\xFCller \x80 \xA6"},
-      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      // Control bytes are left out, tab stays; DEL is no C0 byte.
+      {1252, std::string("nul\0end\x01\x1B\x1F\t\x7F", 12), "nulend\t\x7F"},
+      {65001, std::string("\xD0\x9F\0\xD1\x8F", 5), "\xD0\x9F\xD1\x8F"},
       {1252, "", ""},
       // Symbols are characters of the page, not byte values: Thai 0xB6 and
       // 0xB0 are letters; 1251 has the symbols where 1252 has them.
@@ -57,6 +59,10 @@ TEST(HtmlMarkup, EscapeTable) {
       {936, "\xB6\xB0&\xA9\xB1", "\xB6\xB0&amp;\xA9\xB1"},
   };
   for (const auto& c : cases) EXPECT_EQ(HTMLEscape(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+
+  std::string out = "x";
+  EXPECT_EQ(AppendHTMLEscaped(out, std::string("\0a\x02<\x1F", 5), 1252), 3u) << "the count left out";
+  EXPECT_EQ(out, "xa&lt;");
 }
 
 TEST(HtmlMarkup, CharsetNamesBrowsersKnow) {

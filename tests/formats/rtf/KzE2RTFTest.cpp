@@ -46,8 +46,9 @@ TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
       {1252, "\xFF\xA0", "\\'ff\\'a0"},
       {1252, "Line1\r\nLine2", "Line1\\line Line2"},
       {1252, "a\rb\nc\n\rd", "a\\line b\\line c\\line \\line d"},
-      {1252, "tab\there", "tab\there"},
-      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {1252, "tab\there", "tab\\tab here"},
+      // Control bytes are left out; DEL is no C0 byte and stays.
+      {1252, std::string("nul\0end\x01\x1B\x1F\x7F", 11), "nulend\x7F"},
       {1252, "", ""},
       // A double-byte code page: every byte of a character as \'hh.
       {936, "\xD6\xD0{", "\\'d6\\'d0\\{"},
@@ -63,6 +64,10 @@ TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
       {65001, "\xC0\xAF", "\\u-3\\'3f\\u-3\\'3f"},  // an overlong form
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+
+  std::string out = "x";
+  EXPECT_EQ(AppendEscapedRTF(out, std::string("\0a\x02\tb\x1F\r\n", 8), 1252), 3u) << "the count left out";
+  EXPECT_EQ(out, "xa\\tab b\\line ");
 }
 
 TEST(RtfCodes, MarkupKeepsItsAsciiAndEncodesTheRest) {

@@ -9,6 +9,7 @@
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/pageconv/PageconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
 
 namespace kztest::pageconv {
 namespace {
@@ -89,6 +90,26 @@ TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
   EXPECT_NE(r.Err.find("Field Photo: Picture cannot be loaded"), std::string::npos) << r.Err;
   EXPECT_EQ(Count(r.Err, "\n"), 1) << "one line: " << r.Err;
   EXPECT_FALSE(fs::exists(dir / "types.htm")) << "no unfinished page";
+}
+
+TEST(Pageconv, ControlBytesOfAMemoAreLeftOutAndCounted) {
+  TempDir dir;
+  {
+    DBaseWriterOptions options;
+    options.Version = 0x8B;  // dBase IV: a memo holds any byte
+    DBaseWriter dbase(dir / "notes.dbf", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, options);
+    dbase.Add({TableValue::Str("first"), TableValue::Str(std::string("a\0\0b\x01\tc\r\nd\x1F", 11))});
+    dbase.Add({TableValue::Str("second"), TableValue::Str("plain")});
+  }
+  const RunResult r = Pageconv({"notes.dbf", "notes.htm"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err,
+            "Warning: 4 control characters of the table (NUL and other bytes below 32 but tab and line "
+            "breaks) had no place in the output and were left out.\n");
+  const std::string out = ReadFile(dir / "notes.htm");
+  for (const char ch : out)
+    ASSERT_FALSE(ch >= 0 && ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') << static_cast<int>(ch);
+  EXPECT_NE(out.find("plain"), std::string::npos);
 }
 
 }  // namespace
