@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/bde/DB.h"
+#include "platform/vcl/ImageBytes.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -274,7 +275,7 @@ void TKzExportToRTF::EmitRow(const TRow& row) {
   for (const TRow::TPicture& picture : row.Pictures) {
     WriteString(row.Cells.substr(done, picture.Offset - done));
     const int width = picture.Cell < rowWidths_.size() ? rowWidths_[picture.Cell] : MinimumColumnWidth;
-    WriteString(PictureHead(picture.Width, picture.Height, std::max(width - 60, 15)));
+    WriteString(PictureHead(picture.Width, picture.Height, std::max(width - 60, 15), picture.Kind));
     done = picture.Offset;
   }
   WriteString(done == 0 ? row.Cells : row.Cells.substr(done));
@@ -311,21 +312,41 @@ void TKzExportToRTF::WriteMergedTitle(TCellType cellType, int row, int col, int 
 }
 
 bool TKzExportToRTF::WritePictureCell(bde::TField* field, const std::string& text) {
+  const std::string value = field == nullptr ? text : field->IsNull() ? std::string() : field->AsString();
+  const vcl::TImageInfo image = vcl::RecognizeImage(value);
+  std::string_view kind = "\\dibitmap0";
+  int pixelsWide = 0, pixelsHigh = 0;
   vcl::TPicture picture;
-  if (field != nullptr) {
-    picture.LoadFromGraphicBlob(field->IsNull() ? std::string() : field->AsString());
+  if (image.Kind == vcl::ikPng || image.Kind == vcl::ikJpeg) {
+    // Readers take PNG and JPEG images as they are.
+    kind = image.Kind == vcl::ikPng ? "\\pngblip" : "\\jpegblip";
+    // An image that does not say its size is shown an inch square.
+    pixelsWide = image.Width > 0 ? image.Width : 96;
+    pixelsHigh = image.Height > 0 ? image.Height : 96;
+  } else if (image.Kind == vcl::ikGif) {
+    // RTF has no picture form for GIF: the cell says what it holds.
+    WriteTextCell("(GIF picture)", vcl::taLeftJustify, nullptr, vcl::clWhite);
+    return true;
   } else {
-    picture.LoadFromBytes(text);
+    if (field != nullptr)
+      picture.LoadFromGraphicBlob(value);
+    else
+      picture.LoadFromBytes(value);
+    if (picture.Empty()) return false;
+    pixelsWide = picture.Bitmap().Width();
+    pixelsHigh = picture.Bitmap().Height();
   }
-  if (picture.Empty()) return false;
-  const vcl::TBitmap& bitmap = picture.Bitmap();
   // A picture is made smaller to fit its cell, down to an inch.
-  const int width = bitmap.Width() * 15 + 60;
+  const int width = pixelsWide * 15 + 60;
   BeginCell(1, TKzERTFExtent{std::min(width, 1440), width});
   row_.Cells += "\\pard\\intbl";
-  row_.Pictures.push_back({row_.Cells.size(), row_.Spans.size() - 1, bitmap.Width(), bitmap.Height()});
-  row_.Cells += PictureData(bitmap);
-  row_.Cells += "\\cell";
+  row_.Pictures.push_back({row_.Cells.size(), row_.Spans.size() - 1, pixelsWide, pixelsHigh, kind});
+  if (kind == "\\dibitmap0") {
+    AppendHex(row_.Cells, picture.Bitmap().Dib());
+  } else {
+    AppendHex(row_.Cells, image.Bytes(value));
+  }
+  row_.Cells += " }\\cell";
   return true;
 }
 

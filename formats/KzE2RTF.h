@@ -95,11 +95,14 @@ std::string TableLines(const std::string& start, const std::vector<std::string>&
 // an inch, made smaller in proportion when it would be wider than MaxWidth
 // twips. It is PictureHead followed by PictureData.
 std::string PictureGroup(const vcl::TBitmap& bitmap, int maxWidth);
-// "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
-// Width x Height pixels.
-std::string PictureHead(int width, int height, int maxWidth);
+// "{\pict<Kind>\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
+// Width x Height pixels; Kind is "\dibitmap0" (a device-independent
+// bitmap), "\pngblip" or "\jpegblip" (the file image itself).
+std::string PictureHead(int width, int height, int maxWidth, std::string_view kind = "\\dibitmap0");
 // The hex digits of Bitmap's device-independent form and " }".
 std::string PictureData(const vcl::TBitmap& bitmap);
+// Bytes as upper-case hex digits, appended to Out as one block.
+void AppendHex(std::string& out, std::string_view bytes);
 
 // ---- Paper, margins and column widths (KzE2RTF_Page.cpp) ----
 
@@ -234,8 +237,10 @@ class TKzExportToRTF : public TKzExportToCellFile {
   const TKzERTFBody& Body() const { return body_; }
 
  private:
-  // A graphic field's picture, or a bitmap read from Text; false when there
-  // is no image (an empty graphic field).
+  // A graphic field's picture, or one read from Text: a PNG or JPEG image
+  // as it is, a bitmap in its device-independent form, a GIF image (which
+  // RTF cannot carry) as the words "(GIF picture)". False when there is no
+  // image (an empty graphic field).
   bool WritePictureCell(bde::TField* field, const std::string& text);
   void WriteTextCell(const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
                      vcl::TColor background, int span = 1);
@@ -245,6 +250,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
     struct TPicture {
       std::size_t Offset = 0, Cell = 0;
       int Width = 0, Height = 0;
+      std::string_view Kind;  // the picture control word of PictureHead
     };
     std::vector<int> Spans;            // the columns each cell stands over
     std::vector<TKzERTFExtent> Needs;  // what each cell's content asks for

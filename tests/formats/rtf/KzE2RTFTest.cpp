@@ -20,6 +20,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/platform/vcl/ImageFiles.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"
 #include "tests/support/ScopedEnv.h"
@@ -790,6 +791,37 @@ TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
   // 1500 twips wide at 96 pixels an inch; the cell has 2610 less 60 of indents.
   EXPECT_EQ(Rows(Run()), "\\pard\\intbl" + PictureGroup(bitmap, 2550) + "\\cell\\row\r\n");
   EXPECT_NE(PictureGroup(bitmap, 2550).find("\\picwgoal1500\\pichgoal300 "), std::string::npos);
+}
+
+TEST_F(RtfRun, PngAndJpegPicturesGoInAsTheyAreAndGifIsNamed) {
+  const std::string png = kztest::MakePng(50, 20), jpeg = kztest::MakeJpeg(300, 200);
+  auto hex = [](const std::string& bytes) {
+    std::string out;
+    AppendHex(out, bytes);
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes, Cell;
+  } cases[] = {
+      {"png", png, "{\\pict\\pngblip\\picw50\\pich20\\picwgoal750\\pichgoal300 " + hex(png) + " }\\cell"},
+      // Wider than its cell (2610 twips less 60): brought down in proportion.
+      {"jpeg", jpeg,
+       "{\\pict\\jpegblip\\picw300\\pich200\\picwgoal2550\\pichgoal1700 " + hex(jpeg) + " }\\cell"},
+      {"gif", kztest::MakeGif(4, 4), "{(GIF picture)}\\cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    x_.Columns()->Clear();
+    Use({"a"}, {{rtl::Variant(1)}});
+    x_.SetOptions(TKzOptions{});
+    TKzEColumn* column = AddColumn("pic", 10);
+    column->SetColumnKind(ckConstant);
+    column->SetFieldName(c.Bytes);
+    column->SetDataType(ctGraphic);
+    EXPECT_EQ(Rows(Run()), "\\pard\\intbl" + c.Cell + "\\row\r\n");
+  }
+  EXPECT_EQ(hex(std::string("\x00\x9F\xFF", 3)), "009FFF");
 }
 
 TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {
