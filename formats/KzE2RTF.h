@@ -24,11 +24,13 @@
 // margins, pictures), KzE2RTF_Page.cpp (paper, margins, column widths),
 // KzE2RTF_Body.cpp (the body buffer).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cellfile/KzE2Cell.h"
@@ -133,14 +135,28 @@ TKzERTFPage DocumentPage(const TKzEPageSetup& pageSetup, const std::string& loca
 struct TKzERTFExtent {
   int Word = 0;  // its longest word, the narrowest the cell can be unbroken
   int Line = 0;  // its longest line, the widest it needs
+  // Measured for a 1-point font (TextExtent(text, 1)): the extent grows with
+  // the font size. A picture's extent is in twips whatever the font.
+  bool PerPoint = false;
+  // The extent in a font of PointSize points; a word counts with at most
+  // WordLimit twentieths of a point per point (longer words may break).
+  int WordAt(int pointSize, int wordLimit) const {
+    return PerPoint ? std::min(Word - 120, wordLimit) * pointSize + 120 : Word;
+  }
+  int LineAt(int pointSize) const { return PerPoint ? (Line - 120) * pointSize + 120 : Line; }
 };
 TKzERTFExtent TextExtent(std::string_view text, int pointSize);
 
+// How long a cell's text runs, cheaply: its characters at an average width,
+// in twentieths of a point per point, and the number of its line breaks.
+std::pair<int64_t, int> TextLength(std::string_view text);
+
 // Column widths that fit Available twips. Natural (the display widths) as it
 // is when its sum fits. Otherwise each column gets at least its longest word
-// (Words) and the room left is shared in proportion to what each column's
-// longest line (Lines) needs beyond that, so that columns of short values
-// keep their width and long text takes what is left. When even the words do
+// (Words); columns whose longest line (Lines) needs no more than an even
+// share of the room left take their lines, and the other columns (long
+// text, memos) share what is left in proportion to what their lines need
+// beyond their words. When even the words do
 // not fit, the longest words are broken first; a column is never made
 // narrower than Minimum (one narrower by nature keeps its width), so that the
 // sum may still exceed Available when there are many columns. Room left over
@@ -189,6 +205,12 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // The rows of a table measured before its columns are fitted: the
   // captions and the first records.
   static constexpr std::size_t SampleRows = 24;
+  // The font of the body, and the smallest it is made for a wide table.
+  static constexpr int DefaultFontSize = 12;
+  static constexpr int MinimumFontSize = 8;
+  // Words up to about 15 characters (numbers, dates, times, most words) are
+  // never broken: the width of 15 capitals, in twentieths of a point.
+  static constexpr int UnbrokenWordUnits = 15 * 15;
 
   explicit TKzExportToRTF(vcl::TComponent* owner = nullptr);
   ~TKzExportToRTF() override;
@@ -232,6 +254,8 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // The widths the table's cells take on the page.
   const std::vector<int>& FittedWidths() const { return fittedWidths_; }
   const TKzERTFPage& Page() const { return page_; }
+  // The font size of the body in points.
+  int FontSize() const { return fontSize_; }
   const std::vector<std::string>& FontNames() const { return fontNames_; }
   const std::vector<std::string>& ColorValues() const { return colorValues_; }
   const TKzERTFBody& Body() const { return body_; }
@@ -254,8 +278,12 @@ class TKzExportToRTF : public TKzExportToCellFile {
     };
     std::vector<int> Spans;            // the columns each cell stands over
     std::vector<TKzERTFExtent> Needs;  // what each cell's content asks for
+    // Per cell, the length of its text in twentieths of a point per point
+    // and its line breaks: how tall the row grows.
+    std::vector<std::pair<int64_t, int>> Lengths;
     std::string Cells;
     std::vector<TPicture> Pictures;
+    bool Header = false;  // a caption row, repeated on every page
   };
   // Adds a cell over Span columns to the pending row; Need is the width its
   // content asks for.
@@ -265,6 +293,14 @@ class TKzExportToRTF : public TKzExportToCellFile {
   void FlushRow();
   // Fits the columns to the rows kept back and writes them.
   void EndSample();
+  // Chooses the paper's orientation and the font size of the main table
+  // from its columns' needs, and fits the column widths.
+  void LayOutTable(const std::vector<TKzERTFExtent>& needs);
+  // The document's head: generator and information groups, page header,
+  // paper and margins, the body's font size.
+  std::string DocumentHead() const;
+  // False for a row taller than the page: it may break across pages.
+  bool RowFitsPage(const TRow& row) const;
   // A row's definition, its cells and "\row".
   void EmitRow(const TRow& row);
   // The borders the options ask for of a cell ("" for none).
@@ -272,7 +308,9 @@ class TKzExportToRTF : public TKzExportToCellFile {
 
   TKzERTFBody body_;
   bool buffering_ = false;
-  bool tablesWritten_ = false;  // the tables are known at the start: no body buffer
+  int fontSize_ = DefaultFontSize;
+  rtl::TDateTime created_ = 0;
+  int headerRowsLeft_ = 0;  // caption rows of the main table still to come
   int codePage_ = 1252;
   int64_t droppedControls_ = 0;
   TKzERTFPage page_;
@@ -293,6 +331,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   std::string definition_;
   std::vector<int> definedWidths_;
   bool definedFirstRow_ = false;
+  std::string definedFlags_;
 };
 
 }  // namespace kz
