@@ -233,18 +233,24 @@ void TKzExportToRTF::EndSample() {
   sampling_ = false;
   // What each column's widest value or caption asks for; a cell over
   // several columns tells none of them.
-  std::vector<TKzERTFExtent> needs(naturalWidths_.size());
+  TKzERTFExtent empty;
+  empty.PerPoint = true;
+  std::vector<TKzERTFExtent> needs(naturalWidths_.size(), empty);
   for (const TRow& row : sample_) {
     std::size_t position = 0;
     for (std::size_t k = 0; k < row.Spans.size(); position += static_cast<std::size_t>(row.Spans[k++])) {
       if (row.Spans[k] != 1 || position >= needs.size() || k >= row.Needs.size()) continue;
-      // Text and pictures in one column: the picture's twips at the default size.
-      const TKzERTFExtent& cell = row.Needs[k];
+      // Text and pictures in one column (a caption over pictures): the
+      // picture's twips count as text of the same width at the default size.
+      TKzERTFExtent cell = row.Needs[k];
+      if (!cell.PerPoint) {
+        cell.Word = std::max(cell.Word - 120, 0) / DefaultFontSize + 120;
+        cell.Line = std::max(cell.Line - 120, 0) / DefaultFontSize + 120;
+      }
       TKzERTFExtent& column = needs[position];
-      if (column.Word == 0) column.PerPoint = cell.PerPoint;
-      const bool same = column.PerPoint == cell.PerPoint;
-      column.Word = std::max(column.Word, same ? cell.Word : cell.WordAt(DefaultFontSize, 1 << 16));
-      column.Line = std::max(column.Line, same ? cell.Line : cell.LineAt(DefaultFontSize));
+      column.Word = std::max(column.Word, cell.Word);
+      column.Line = std::max(column.Line, cell.Line);
+      column.Picture = column.Picture || cell.Picture;
     }
   }
   LayOutTable(needs);
@@ -262,7 +268,7 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   std::vector<bool> long_(n, false);
   std::size_t longCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    long_[i] = needs[i].PerPoint && needs[i].LineAt(DefaultFontSize) > available(page_) / 3;
+    long_[i] = !needs[i].Picture && needs[i].LineAt(DefaultFontSize) > available(page_) / 3;
     longCount += long_[i];
   }
   if (longCount == n) {
@@ -441,7 +447,9 @@ bool TKzExportToRTF::WritePictureCell(bde::TField* field, const std::string& tex
   }
   // A picture is made smaller to fit its cell, down to an inch.
   const int width = pixelsWide * 15 + 60;
-  BeginCell(1, TKzERTFExtent{std::min(width, 1440), width});
+  TKzERTFExtent need{std::min(width, 1440), width};
+  need.Picture = true;
+  BeginCell(1, need);
   row_.Cells += "\\pard\\intbl";
   row_.Pictures.push_back({row_.Cells.size(), row_.Spans.size() - 1, pixelsWide, pixelsHigh, kind});
   if (kind == "\\dibitmap0") {

@@ -138,6 +138,7 @@ struct TKzERTFExtent {
   // Measured for a 1-point font (TextExtent(text, 1)): the extent grows with
   // the font size. A picture's extent is in twips whatever the font.
   bool PerPoint = false;
+  bool Picture = false;  // the extent of a picture, not of text
   // The extent in a font of PointSize points; a word counts with at most
   // WordLimit twentieths of a point per point (longer words may break).
   int WordAt(int pointSize, int wordLimit) const {
