@@ -262,13 +262,13 @@ void TKzExportToRTF::EndSample() {
 void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   const std::size_t n = needs.size();
   auto available = [](const TKzERTFPage& page) { return std::max(page.PrintableWidth() - 36, 0); };
-  // Columns of long text (memos): lines wider than a third of the page.
+  // Columns of long text (memos): lines wider than half the page.
   // Pictures are no text: they are made smaller to fit instead.
   // Together they keep at least half of the width, the others share the rest.
   std::vector<bool> long_(n, false);
   std::size_t longCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    long_[i] = !needs[i].Picture && needs[i].LineAt(DefaultFontSize) > available(page_) / 3;
+    long_[i] = !needs[i].Picture && needs[i].LineAt(DefaultFontSize) > available(page_) / 2;
     longCount += long_[i];
   }
   if (longCount == n) {
@@ -303,7 +303,10 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   measure(size);
   fontSize_ = size;
   if (longCount == 0) {
-    fittedWidths_ = FitColumnWidths(naturalWidths_, words, lines, available(page_), MinimumColumnWidth);
+    // A column narrower by nature than its longest word is widened to it.
+    std::vector<int> natural(naturalWidths_);
+    for (std::size_t i = 0; i < n; ++i) natural[i] = std::max(natural[i], words[i]);
+    fittedWidths_ = FitColumnWidths(natural, words, lines, available(page_), MinimumColumnWidth);
     return;
   }
   // The short columns fitted first, in what they need up to their share;
@@ -316,14 +319,19 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
       continue;
     }
     // A short column needs no more than its longest line.
-    const int natural = naturalWidths_[i];
-    shortNatural.push_back(
-        std::max(std::min(natural, std::max(lines[i], words[i])), std::min(natural, MinimumColumnWidth)));
+    // A short column needs no more than its longest line, and no less than
+    // its longest unbroken word.
+    shortNatural.push_back(std::max(std::min(naturalWidths_[i], lines[i]), words[i]));
     shortWords.push_back(words[i]);
     shortLines.push_back(lines[i]);
   }
+  // When even the smallest type does not fit the short columns' words into
+  // their half, they take what their words need: numbers and dates are not
+  // broken for a wider memo (which keeps at least a third of the width).
+  const int64_t room = std::min<int64_t>(std::max<int64_t>(shortRoom(page_), measure(size)),
+                                         available(page_) - available(page_) / 3);
   const std::vector<int> shortWidths =
-      FitColumnWidths(shortNatural, shortWords, shortLines, shortRoom(page_), MinimumColumnWidth);
+      FitColumnWidths(shortNatural, shortWords, shortLines, static_cast<int>(room), MinimumColumnWidth);
   int64_t used = 0;
   for (const int width : shortWidths) used += width;
   const int64_t left = std::max<int64_t>(available(page_) - used, 0);

@@ -588,9 +588,9 @@ TEST_F(RtfRun, ShortValuesKeepTheirWidthAndLongTextTakesTheRest) {
   x_.SetOptions(TKzOptions{});
   AddColumn("id", 40);
   AddColumn("note", 40);
-  // 9936 twips between the margins: the id column at the narrowest width
-  // (its values take less), the notes the rest.
-  EXPECT_EQ(Definitions(Run()), std::vector<std::string>(41, Definition({36 + 576, 36 + 9936})));
+  // 9936 twips between the margins: the id column as wide as its caption and
+  // the measured values need (two digits and the indents), the notes the rest.
+  EXPECT_EQ(Definitions(Run()), std::vector<std::string>(41, Definition({36 + 432, 36 + 9936})));
 }
 
 TEST_F(RtfRun, CaptionRowsRepeatAndRowsStayOnAPageUnlessTallerThanOne) {
