@@ -285,10 +285,30 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
 }
 
 void TKzExportToHTML::AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) {
-  std::string escaped;
-  droppedControls_ += AppendHTMLEscaped(escaped, text, codePage_);
-  if (escaped.empty()) escaped = "&nbsp";
-  line += FontMarkup(escaped, font);
+  const bool markup = font != nullptr && Options().Contains(soColorsFonts);
+  if (markup) {
+    // Cells mostly repeat a few fonts: the tags of the last one are kept.
+    const vcl::TFontStyles style = font->Style();
+    const int styleBits = (style.Contains(vcl::fsBold) ? 1 : 0) | (style.Contains(vcl::fsItalic) ? 2 : 0) |
+                          (style.Contains(vcl::fsUnderline) ? 4 : 0);
+    if (!fontTagsValid_ || font->Name() != fontName_ || font->Size() != fontSize_ ||
+        font->Color() != fontColor_ || styleBits != fontStyle_) {
+      fontName_ = font->Name();
+      fontSize_ = font->Size();
+      fontColor_ = font->Color();
+      fontStyle_ = styleBits;
+      const std::string tagged = FontTag("\x01", font);
+      const auto at = tagged.find('\x01');
+      fontOpen_ = tagged.substr(0, at);
+      fontClose_ = tagged.substr(at + 1);
+      fontTagsValid_ = true;
+    }
+    line += fontOpen_;
+  }
+  const std::size_t start = line.size();
+  droppedControls_ += AppendHTMLEscaped(line, text, codePage_);
+  if (line.size() == start) line += "&nbsp";
+  if (markup) line += fontClose_;
 }
 
 void TKzExportToHTML::WriteMergedTitle(TCellType cellType, int row, int col, int span,

@@ -170,6 +170,14 @@ class TKzExportToHTML : public TKzExportToCellFile {
   };
   std::vector<TTableState> tables_;
   int codePage_ = 1252;  // the ANSI code page, found once per file
+  // The font markup of the last cell's font, split around its text.
+  bool fontTagsValid_ = false;
+  std::string fontName_;
+  int fontSize_ = 0;
+  vcl::TColor fontColor_ = 0;
+  int fontStyle_ = 0;
+  std::string fontOpen_;
+  std::string fontClose_;
   int64_t droppedControls_ = 0;
 
   bool headerFooterWithHTML_ = false;

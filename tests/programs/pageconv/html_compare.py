@@ -71,8 +71,14 @@ def codec_of(page_bytes):
     return label
 
 
+# The control bytes a page or document leaves out (C0 but tab, CR and LF).
+CONTROLS = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f]")
+
+
 def check(markup, expected, folder, codec):
     """None when the cell matches, else a description of the difference."""
+    if not expected.startswith(("bin:", "hex:")):
+        expected = CONTROLS.sub("", expected)
     img = IMG.fullmatch(markup)
     if img:
         if not expected.startswith("bin:"):
