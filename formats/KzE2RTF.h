@@ -9,15 +9,18 @@
 // Every table row carries its own row definition, whose cell widths are the
 // columns' natural widths brought down to the printable width of the page
 // (never below a minimum per column), so that every reader sees one row per
-// record and the table fits the paper.
+// record and the table fits the paper. A table whose words do not fit the
+// upright page turns it on its side, then takes smaller type down to 8
+// points before a word is broken; columns of long text (memos) take what the
+// others leave. Caption rows repeat on every page and a row stays on one page
+// unless it is taller than a page.
 //
-// The font and colour tables must stand before the body. Without colours and
-// fonts they are empty and the whole document goes straight to the file.
-// Otherwise they are complete only after the last cell, so the first line of
-// the document goes straight to the file, the rest is collected in a body
-// buffer (memory first, an unnamed temporary file once it grows large), and
-// at the end of the file the two tables are written and the body is copied
-// behind them.
+// The font and colour tables, the paper and the font size must stand before
+// the body but are known only after the table has been measured or the last
+// cell written. So the first line of the document goes straight to the file,
+// the rest is collected in a body buffer (memory first, an unnamed temporary
+// file once it grows large), and at the end of the file the tables and the
+// document's head are written and the body is copied behind them.
 //
 // Files: KzE2RTF.cpp (the class: document, tables, rows, cells),
 // KzE2RTF_Codes.cpp (escaping, creation time, font styles, table entries,
