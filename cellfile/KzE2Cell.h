@@ -34,6 +34,11 @@ std::string NumberedFileName(const std::string& fileName, int fileNumber);
 // The text shown for a binary value in a cell.
 inline constexpr const char* BlobPlaceholder = "(BLOB)";
 
+// A control byte that no text output carries as itself: every C0 byte but
+// tab, CR and LF (NUL and the others come from memos written by programs).
+// The HTML, RTF and XML writers leave them out and count them.
+constexpr bool IsUnwrittenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\r' && c != '\n'; }
+
 // True for a graphic blob field that holds a value: its cell is a picture.
 bool IsGraphicValue(bde::TField* field);
 

@@ -69,7 +69,10 @@ void TKzExportToHTML::GetFieldStr(bde::TField* field, std::string& text) {
 // ---- Files ----
 
 void TKzExportToHTML::BeginFile(const std::string& fileName, int fileNumber) {
-  if (fileNumber <= 0) imageNumber_ = 1;
+  if (fileNumber <= 0) {
+    imageNumber_ = 1;
+    droppedControls_ = 0;
+  }
   TKzExportToCellFile::BeginFile(fileName, fileNumber);
 }
 
@@ -83,9 +86,10 @@ void TKzExportToHTML::WriteFileBegin() {
   // A page generated for a file that never reached its end is dropped too.
   if (patternGenerated_) htmlPattern_->Clear();
   patternGenerated_ = htmlPattern_->Count() == 0;
-  if (patternGenerated_)
-    htmlPattern_->Add(DefaultHTMLPage(winapi::AnsiCodePage(), GetLanguageString(msgHtmlTitle)));
+  codePage_ = winapi::AnsiCodePage();
+  if (patternGenerated_) htmlPattern_->Add(DefaultHTMLPage(codePage_, GetLanguageString(msgHtmlTitle)));
   spanAttribute_.clear();
+  tables_.clear();
   patternLine_ = 0;
 
   // Prologue: the lines before "</BODY>".
@@ -144,10 +148,26 @@ void TKzExportToHTML::WriteTableBegin() {
     WriteString(row);
   }
   WriteString("<table " + attributes + ">" + CRLF);
+  const int captionRows = CaptionRowCount();
+  tables_.push_back(TTableState{captionRows, false});
+  if (captionRows > 0) WriteString(std::string("<thead>") + CRLF);
+}
+
+int TKzExportToHTML::CaptionRowCount() const {
+  if (!AddTitle() || Layout() != elColumnar) return 0;
+  const bool bandRow =
+      Statistic()->CurrentDataLevel() == nullptr && Options().Contains(soExportBands) && Bands()->Count() > 0;
+  return bandRow ? 2 : 1;
 }
 
 void TKzExportToHTML::WriteTableEnd() {
   TKzExportToCellFile::WriteTableEnd();
+  if (!tables_.empty()) {
+    const TTableState table = tables_.back();
+    tables_.pop_back();
+    if (table.CaptionRowsLeft > 0) WriteString(std::string("</thead>") + CRLF);
+    if (table.BodyOpen) WriteString(std::string("</tbody>") + CRLF);
+  }
   WriteString(std::string("</table>") + CRLF + CRLF);
   if (Statistic()->CurrentDataLevel() != nullptr) WriteString(std::string("</td></tr>") + CRLF);
 }
@@ -162,6 +182,10 @@ void TKzExportToHTML::WriteRowBegin() {
 
 void TKzExportToHTML::WriteRowEnd() {
   if (TableOpen()) WriteString(std::string("</tr>") + CRLF);
+  if (TableOpen() && InCaptionRows() && --tables_.back().CaptionRowsLeft == 0) {
+    WriteString(std::string("</thead>") + CRLF + "<tbody>" + CRLF);
+    tables_.back().BodyOpen = true;
+  }
   TKzExportToCellFile::WriteRowEnd();
 }
 
@@ -172,10 +196,19 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
                                 vcl::TColor background) {
   TKzExportToCellFile::WriteData(field, cellType, row, col, text, alignment, font, background);
   const bool inTable = TableOpen();
+  const bool caption = inTable && InCaptionRows();
+  // A caption's colour from the export style's alternating rows gives way
+  // to the captions' own fill; a colour of the caller's own stays.
+  const bool styleColor = ExportStyle()->Style() != esNormal;
+  const bool colored = background != -1 && Options().Contains(soColorsFonts) && !(caption && styleColor);
 
   std::string& attributes = attributes_;
   attributes.clear();
-  if (background != -1 && Options().Contains(soColorsFonts)) {
+  if (caption) {
+    attributes += CaptionStyle(!colored);
+    attributes += ' ';
+  }
+  if (colored) {
     if (background != background_) {  // rows mostly repeat a few colours
       background_ = background;
       backgroundAttribute_ = ColorAttribute(background, true);
@@ -204,7 +237,9 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
     TKzEColumn* column = col >= 0 && col < Columns()->Count() ? Columns()->Items(col) : nullptr;
     OnGetExtHTMLCellParamsEvent(this, column, attributes);
   }
-  const std::string align = AlignmentAttribute(alignment);
+  // A <th> centres its text unless told otherwise.
+  const std::string align = caption && alignment == vcl::taLeftJustify ? std::string("align=\"left\"")
+                                                                       : AlignmentAttribute(alignment);
 
   std::string& line = line_;
   line.clear();
@@ -224,7 +259,9 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
     return;
   }
 
-  line += "  <td";
+  const char* const element = caption ? "th" : "td";
+  line += "  <";
+  line += element;
   if (!attributes.empty() || !align.empty()) {
     line += ' ';
     line += attributes;
@@ -236,19 +273,42 @@ void TKzExportToHTML::WriteData(bde::TField* field, TCellType cellType, int row,
     return;
   }
   if (headerFooterWithHTML_) {
-    AppendHTMLEscaped(line, text);  // no font markup; an empty text stays empty
+    droppedControls_ += AppendHTMLEscaped(line, text, codePage_);  // no font markup; empty stays empty
   } else {
     AppendContent(line, text, font);
   }
-  line += "</td>";
+  line += "</";
+  line += element;
+  line += '>';
   line += CRLF;
   WriteString(line);
 }
 
-void TKzExportToHTML::AppendContent(std::string& line, const std::string& text,
-                                    const vcl::TFont* font) const {
-  const std::string escaped = text.empty() ? std::string("&nbsp") : HTMLEscape(text);
-  line += FontMarkup(escaped, font);
+void TKzExportToHTML::AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) {
+  const bool markup = font != nullptr && Options().Contains(soColorsFonts);
+  if (markup) {
+    // Cells mostly repeat a few fonts: the tags of the last one are kept.
+    const vcl::TFontStyles style = font->Style();
+    const int styleBits = (style.Contains(vcl::fsBold) ? 1 : 0) | (style.Contains(vcl::fsItalic) ? 2 : 0) |
+                          (style.Contains(vcl::fsUnderline) ? 4 : 0);
+    if (!fontTagsValid_ || font->Name() != fontName_ || font->Size() != fontSize_ ||
+        font->Color() != fontColor_ || styleBits != fontStyle_) {
+      fontName_ = font->Name();
+      fontSize_ = font->Size();
+      fontColor_ = font->Color();
+      fontStyle_ = styleBits;
+      const std::string tagged = FontTag("\x01", font);
+      const auto at = tagged.find('\x01');
+      fontOpen_ = tagged.substr(0, at);
+      fontClose_ = tagged.substr(at + 1);
+      fontTagsValid_ = true;
+    }
+    line += fontOpen_;
+  }
+  const std::size_t start = line.size();
+  droppedControls_ += AppendHTMLEscaped(line, text, codePage_);
+  if (line.size() == start) line += "&nbsp";
+  if (markup) line += fontClose_;
 }
 
 void TKzExportToHTML::WriteMergedTitle(TCellType cellType, int row, int col, int span,

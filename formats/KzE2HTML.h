@@ -5,6 +5,9 @@
 // per output file: the prologue of a page pattern (everything before
 // "</BODY>"), one table holding the title rows and the records (a nested
 // table per detail level), the footer lines and the pattern's epilogue.
+// The caption rows of a table stand in its <thead> as <th> cells, so that
+// they stay in view when the page scrolls and repeat on every printed page;
+// the records follow in its <tbody>.
 // Pictures of graphic fields are saved as image files next to the page and
 // shown with <img> elements whose src is the file's name relative to the page.
 //
@@ -12,6 +15,7 @@
 // KzE2HTML_Markup.cpp (escaping, colours, fonts, alignment, default page),
 // KzE2HTML_Images.cpp (image file names and picture cells).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +37,13 @@ namespace kz {
 // mark, copyright, degree, plus-minus and pilcrow (bytes 153 169 176 177 182
 // in 1252, two- and three-byte sequences in UTF-8) become entities; a line
 // break (CR LF, a lone CR or a lone LF) becomes "<br>". Everything else is
-// copied; no byte inside a multi-byte character is ever replaced.
-std::string HTMLEscape(const std::string& text, int codePage = winapi::AnsiCodePage());
-// HTMLEscape(Text, CodePage) appended to Out.
-void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage = winapi::AnsiCodePage());
+// copied; no byte inside a multi-byte character is ever replaced. Control
+// bytes (IsUnwrittenControl) are left out. The code page is the caller's:
+// the writer finds it once per file, not per cell.
+std::string HTMLEscape(const std::string& text, int codePage);
+// HTMLEscape(Text, CodePage) appended to Out; returns the number of control
+// bytes left out.
+std::size_t AppendHTMLEscaped(std::string& out, const std::string& text, int codePage);
 
 // The charset label a browser knows for a Windows code page: "utf-8" for
 // 65001, "gbk" for 936, "big5" for 950, "windows-1252" for 1252, ...
@@ -61,6 +68,11 @@ std::string FontTag(const std::string& text, const vcl::TFont* font);
 // The page generated when no pattern is given, one line with CR LF inside:
 // charset of the ANSI code page, generator VersionText, the given title.
 std::string DefaultHTMLPage(int codePage, const std::string& title);
+
+// The style attribute of a caption cell (<th>): kept in view while the page
+// scrolls, bold, and, when Fill is set, on a fill of its own that no data
+// row has.
+std::string CaptionStyle(bool fill);
 
 // Position of "</BODY>" in Line regardless of letter case, or npos.
 std::string::size_type FindBodyEnd(const std::string& line);
@@ -130,6 +142,9 @@ class TKzExportToHTML : public TKzExportToCellFile {
   // "KzE..." in the temporary folder, with ".bmp".
   static std::string ImageFileName(const std::string& pageName, int number, const vcl::TPicture& picture);
 
+  // Control bytes of the table left out of the pages of the last run.
+  int64_t DroppedControlCharacters() const { return droppedControls_; }
+
   // Per-file state, for inspection.
   const std::vector<int>& ColumnWidths() const { return columnWidths_; }
   int ImageNumber() const { return imageNumber_; }
@@ -139,8 +154,31 @@ class TKzExportToHTML : public TKzExportToCellFile {
   // field and writes it; the picture is saved as an image file.
   void WritePictureCell(bde::TField* field, std::string& line);
   // Cell text outside the header-and-footer-as-HTML mode: escaped ("&nbsp"
-  // when empty), in the font markup.
-  void AppendContent(std::string& line, const std::string& text, const vcl::TFont* font) const;
+  // when empty, also when nothing but control bytes), in the font markup.
+  void AppendContent(std::string& line, const std::string& text, const vcl::TFont* font);
+  // The caption rows a table about to begin will have: the band row and the
+  // caption row of the columnar layout when titles are written.
+  int CaptionRowCount() const;
+  // True while the rows being written are the current table's caption rows.
+  bool InCaptionRows() const { return !tables_.empty() && tables_.back().CaptionRowsLeft > 0; }
+
+  // Per open table (the main table, then a nested detail table): the caption
+  // rows still to come and whether its <tbody> is open.
+  struct TTableState {
+    int CaptionRowsLeft = 0;
+    bool BodyOpen = false;
+  };
+  std::vector<TTableState> tables_;
+  int codePage_ = 1252;  // the ANSI code page, found once per file
+  // The font markup of the last cell's font, split around its text.
+  bool fontTagsValid_ = false;
+  std::string fontName_;
+  int fontSize_ = 0;
+  vcl::TColor fontColor_ = 0;
+  int fontStyle_ = 0;
+  std::string fontOpen_;
+  std::string fontClose_;
+  int64_t droppedControls_ = 0;
 
   bool headerFooterWithHTML_ = false;
   std::unique_ptr<vcl::TStrings> htmlPattern_;

@@ -78,15 +78,62 @@ std::size_t Utf8Length(unsigned char c) {
 
 }  // namespace
 
-void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) {
+namespace {
+
+// Per code page: the entities of its high bytes and which bytes need a look
+// at all (markup, line breaks, control bytes, symbols, UTF-8 lead bytes).
+struct TEscapeTable {
+  const HighEntities* High = nullptr;
+  std::array<bool, 256> Attention{};
+};
+
+const TEscapeTable& EscapeTableOf(int codePage) {
+  static std::mutex mutex;
+  static std::map<int, TEscapeTable> tables;
+  // The page of the last call, without the lock: it changes once per run.
+  thread_local int lastPage = -1;
+  thread_local const TEscapeTable* last = nullptr;
+  if (codePage == lastPage) return *last;
+  const bool utf8 = codePage == rtl::CpUtf8;
+  const HighEntities* high = rtl::IsMultiByteCodePage(codePage) ? nullptr : &HighEntitiesOf(codePage);
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto [it, added] = tables.try_emplace(codePage);
+  if (added) {
+    TEscapeTable& table = it->second;
+    table.High = high;
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      bool look = b < 0x20 || MarkupEntity(b) != nullptr;
+      if (b >= 0x80) look = high != nullptr ? (*high)[b - 0x80] != nullptr : utf8 && Utf8Length(b) > 1;
+      table.Attention[b] = look;
+    }
+  }
+  lastPage = codePage;
+  last = &it->second;
+  return *last;
+}
+
+}  // namespace
+
+std::size_t AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) {
   out.reserve(out.size() + text.size() + text.size() / 8);
+  const TEscapeTable& table = EscapeTableOf(codePage);
   const bool utf8 = codePage == rtl::CpUtf8;
   // Other multi-byte pages: markup characters are never part of a double-byte
   // character there, and the symbols are left as they are.
-  const HighEntities* high = rtl::IsMultiByteCodePage(codePage) ? nullptr : &HighEntitiesOf(codePage);
+  const HighEntities* high = table.High;
   std::size_t run = 0;  // start of the bytes still to copy unchanged
+  std::size_t dropped = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (!table.Attention[c]) continue;
+    if (IsUnwrittenControl(c)) {
+      // Never the byte of a multi-byte character: those are 0x40 and above.
+      out.append(text, run, i - run);
+      run = i + 1;
+      ++dropped;
+      continue;
+    }
     const bool lineBreak = c == '\r' || c == '\n';
     const char* entity = nullptr;
     std::size_t length = 1;
@@ -114,6 +161,7 @@ void AppendHTMLEscaped(std::string& out, const std::string& text, int codePage) 
     run = i + 1;
   }
   out.append(text, run, std::string::npos);
+  return dropped;
 }
 
 std::string HTMLEscape(const std::string& text, int codePage) {
@@ -216,6 +264,15 @@ std::string DefaultHTMLPage(int codePage, const std::string& title) {
          "<body bgcolor=\"#FFFFFF\">\r\n"
          "</body>\r\n"
          "</html>";
+}
+
+std::string CaptionStyle(bool fill) {
+  // The fill is a blue grey that neither the white nor the tinted data rows
+  // of the export styles have; the sticky position keeps the captions on
+  // top of the rows scrolling under them.
+  std::string style = "style=\"position:sticky;top:0;font-weight:bold";
+  if (fill) style += ";background-color:#D6DEE8";
+  return style + "\"";
 }
 
 std::string::size_type FindBodyEnd(const std::string& line) { return rtl::UpperCase(line).find("</BODY>"); }

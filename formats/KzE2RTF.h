@@ -9,26 +9,31 @@
 // Every table row carries its own row definition, whose cell widths are the
 // columns' natural widths brought down to the printable width of the page
 // (never below a minimum per column), so that every reader sees one row per
-// record and the table fits the paper.
+// record and the table fits the paper. A table whose words do not fit the
+// upright page turns it on its side, then takes smaller type down to 8
+// points before a word is broken; columns of long text (memos) take what the
+// others leave. Caption rows repeat on every page and a row stays on one page
+// unless it is taller than a page.
 //
-// The font and colour tables must stand before the body. Without colours and
-// fonts they are empty and the whole document goes straight to the file.
-// Otherwise they are complete only after the last cell, so the first line of
-// the document goes straight to the file, the rest is collected in a body
-// buffer (memory first, an unnamed temporary file once it grows large), and
-// at the end of the file the two tables are written and the body is copied
-// behind them.
+// The font and colour tables, the paper and the font size must stand before
+// the body but are known only after the table has been measured or the last
+// cell written. So the first line of the document goes straight to the file,
+// the rest is collected in a body buffer (memory first, an unnamed temporary
+// file once it grows large), and at the end of the file the tables and the
+// document's head are written and the body is copied behind them.
 //
 // Files: KzE2RTF.cpp (the class: document, tables, rows, cells),
 // KzE2RTF_Codes.cpp (escaping, creation time, font styles, table entries,
 // margins, pictures), KzE2RTF_Page.cpp (paper, margins, column widths),
 // KzE2RTF_Body.cpp (the body buffer).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cellfile/KzE2Cell.h"
@@ -50,10 +55,11 @@ namespace kz {
 // in UTF-8 (65001) they become "\uN\'3f" (a "?" for readers without
 // Unicode) with N the UTF-16 unit as a signed 16-bit number (a character
 // beyond the BMP as its surrogate pair, a byte that is no UTF-8 as U+FFFD).
-// Every other byte is copied.
+// A tab becomes "\tab "; the other control bytes (IsUnwrittenControl) are
+// left out. Every other byte is copied.
 std::string EscapeRTF(std::string_view text, int codePage);
-// EscapeRTF appending to Out.
-void AppendEscapedRTF(std::string& out, std::string_view text, int codePage);
+// EscapeRTF appending to Out; returns the number of control bytes left out.
+std::size_t AppendEscapedRTF(std::string& out, std::string_view text, int codePage);
 
 // RTF written by the user (header and footer lines): its ASCII is copied as
 // it stands, only the characters outside ASCII are encoded as by EscapeRTF.
@@ -94,11 +100,14 @@ std::string TableLines(const std::string& start, const std::vector<std::string>&
 // an inch, made smaller in proportion when it would be wider than MaxWidth
 // twips. It is PictureHead followed by PictureData.
 std::string PictureGroup(const vcl::TBitmap& bitmap, int maxWidth);
-// "{\pict\dibitmap0\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
-// Width x Height pixels.
-std::string PictureHead(int width, int height, int maxWidth);
+// "{\pict<Kind>\picwW\pichH\picwgoalGW\pichgoalGH " of a picture of
+// Width x Height pixels; Kind is "\dibitmap0" (a device-independent
+// bitmap), "\pngblip" or "\jpegblip" (the file image itself).
+std::string PictureHead(int width, int height, int maxWidth, std::string_view kind = "\\dibitmap0");
 // The hex digits of Bitmap's device-independent form and " }".
 std::string PictureData(const vcl::TBitmap& bitmap);
+// Bytes as upper-case hex digits, appended to Out as one block.
+void AppendHex(std::string& out, std::string_view bytes);
 
 // ---- Paper, margins and column widths (KzE2RTF_Page.cpp) ----
 
@@ -129,14 +138,29 @@ TKzERTFPage DocumentPage(const TKzEPageSetup& pageSetup, const std::string& loca
 struct TKzERTFExtent {
   int Word = 0;  // its longest word, the narrowest the cell can be unbroken
   int Line = 0;  // its longest line, the widest it needs
+  // Measured for a 1-point font (TextExtent(text, 1)): the extent grows with
+  // the font size. A picture's extent is in twips whatever the font.
+  bool PerPoint = false;
+  bool Picture = false;  // the extent of a picture, not of text
+  // The extent in a font of PointSize points; a word counts with at most
+  // WordLimit twentieths of a point per point (longer words may break).
+  int WordAt(int pointSize, int wordLimit) const {
+    return PerPoint ? std::min(Word - 120, wordLimit) * pointSize + 120 : Word;
+  }
+  int LineAt(int pointSize) const { return PerPoint ? (Line - 120) * pointSize + 120 : Line; }
 };
 TKzERTFExtent TextExtent(std::string_view text, int pointSize);
 
+// How long a cell's text runs, cheaply: its characters at an average width,
+// in twentieths of a point per point, and the number of its line breaks.
+std::pair<int64_t, int> TextLength(std::string_view text);
+
 // Column widths that fit Available twips. Natural (the display widths) as it
 // is when its sum fits. Otherwise each column gets at least its longest word
-// (Words) and the room left is shared in proportion to what each column's
-// longest line (Lines) needs beyond that, so that columns of short values
-// keep their width and long text takes what is left. When even the words do
+// (Words); columns whose longest line (Lines) needs no more than an even
+// share of the room left take their lines, and the other columns (long
+// text, memos) share what is left in proportion to what their lines need
+// beyond their words. When even the words do
 // not fit, the longest words are broken first; a column is never made
 // narrower than Minimum (one narrower by nature keeps its width), so that the
 // sum may still exceed Available when there are many columns. Room left over
@@ -185,6 +209,12 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // The rows of a table measured before its columns are fitted: the
   // captions and the first records.
   static constexpr std::size_t SampleRows = 24;
+  // The font of the body, and the smallest it is made for a wide table.
+  static constexpr int DefaultFontSize = 12;
+  static constexpr int MinimumFontSize = 8;
+  // Words up to about 15 characters (numbers, dates, times, most words) are
+  // never broken: the width of 15 capitals, in twentieths of a point.
+  static constexpr int UnbrokenWordUnits = 15 * 15;
 
   explicit TKzExportToRTF(vcl::TComponent* owner = nullptr);
   ~TKzExportToRTF() override;
@@ -197,6 +227,8 @@ class TKzExportToRTF : public TKzExportToCellFile {
   bool CanMergeData() override;
   // While buffering, the bytes go to the body; otherwise to the file.
   void WriteString(const std::string& text) override;
+  // The first file of a run starts the count of control bytes left out.
+  void BeginFile(const std::string& fileName, int fileNumber) override;
   void WriteFileBegin() override;
   void WriteFileEnd() override;
   void WriteDimension(int rowCount, int colCount) override;
@@ -217,19 +249,26 @@ class TKzExportToRTF : public TKzExportToCellFile {
   // The locale name that chooses the paper; PaperLocaleName() when empty.
   std::string PaperLocale;
 
+  // Control bytes of the table left out of the documents of the last run.
+  int64_t DroppedControlCharacters() const { return droppedControls_; }
+
   // Per-file state, for inspection.
   // Natural column widths in twips, by output column.
   const std::vector<int>& ColumnWidths() const { return columnWidths_; }
   // The widths the table's cells take on the page.
   const std::vector<int>& FittedWidths() const { return fittedWidths_; }
   const TKzERTFPage& Page() const { return page_; }
+  // The font size of the body in points.
+  int FontSize() const { return fontSize_; }
   const std::vector<std::string>& FontNames() const { return fontNames_; }
   const std::vector<std::string>& ColorValues() const { return colorValues_; }
   const TKzERTFBody& Body() const { return body_; }
 
  private:
-  // A graphic field's picture, or a bitmap read from Text; false when there
-  // is no image (an empty graphic field).
+  // A graphic field's picture, or one read from Text: a PNG or JPEG image
+  // as it is, a bitmap in its device-independent form, a GIF image (which
+  // RTF cannot carry) as the words "(GIF picture)". False when there is no
+  // image (an empty graphic field).
   bool WritePictureCell(bde::TField* field, const std::string& text);
   void WriteTextCell(const std::string& text, vcl::TAlignment alignment, vcl::TFont* font,
                      vcl::TColor background, int span = 1);
@@ -239,11 +278,16 @@ class TKzExportToRTF : public TKzExportToCellFile {
     struct TPicture {
       std::size_t Offset = 0, Cell = 0;
       int Width = 0, Height = 0;
+      std::string_view Kind;  // the picture control word of PictureHead
     };
     std::vector<int> Spans;            // the columns each cell stands over
     std::vector<TKzERTFExtent> Needs;  // what each cell's content asks for
+    // Per cell, the length of its text in twentieths of a point per point
+    // and its line breaks: how tall the row grows.
+    std::vector<std::pair<int64_t, int>> Lengths;
     std::string Cells;
     std::vector<TPicture> Pictures;
+    bool Header = false;  // a caption row, repeated on every page
   };
   // Adds a cell over Span columns to the pending row; Need is the width its
   // content asks for.
@@ -253,6 +297,14 @@ class TKzExportToRTF : public TKzExportToCellFile {
   void FlushRow();
   // Fits the columns to the rows kept back and writes them.
   void EndSample();
+  // Chooses the paper's orientation and the font size of the main table
+  // from its columns' needs, and fits the column widths.
+  void LayOutTable(const std::vector<TKzERTFExtent>& needs);
+  // The document's head: generator and information groups, page header,
+  // paper and margins, the body's font size.
+  std::string DocumentHead() const;
+  // False for a row taller than the page: it may break across pages.
+  bool RowFitsPage(const TRow& row) const;
   // A row's definition, its cells and "\row".
   void EmitRow(const TRow& row);
   // The borders the options ask for of a cell ("" for none).
@@ -260,8 +312,11 @@ class TKzExportToRTF : public TKzExportToCellFile {
 
   TKzERTFBody body_;
   bool buffering_ = false;
-  bool tablesWritten_ = false;  // the tables are known at the start: no body buffer
+  int fontSize_ = DefaultFontSize;
+  rtl::TDateTime created_ = 0;
+  int headerRowsLeft_ = 0;  // caption rows of the main table still to come
   int codePage_ = 1252;
+  int64_t droppedControls_ = 0;
   TKzERTFPage page_;
   int tableRows_ = 0;  // rows written since the table began
   std::vector<std::string> fontNames_;
@@ -280,6 +335,7 @@ class TKzExportToRTF : public TKzExportToCellFile {
   std::string definition_;
   std::vector<int> definedWidths_;
   bool definedFirstRow_ = false;
+  std::string definedFlags_;
 };
 
 }  // namespace kz

@@ -1,8 +1,10 @@
 // The RTF writer's pieces: escaped text, creation time, font styles, table
 // entries and their line rule, margins, alignment codes and pictures.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "formats/KzE2RTF.h"
@@ -89,13 +91,14 @@ std::string EscapeRTF(std::string_view text, int codePage) {
   return result;
 }
 
-void AppendEscapedRTF(std::string& result, std::string_view text, int codePage) {
+std::size_t AppendEscapedRTF(std::string& result, std::string_view text, int codePage) {
+  std::size_t dropped = 0;
   // Runs of bytes that need no escape are copied at once.
   for (std::size_t i = 0; i < text.size();) {
     std::size_t plain = i;
     while (plain < text.size()) {
       const auto b = static_cast<unsigned char>(text[plain]);
-      if (b >= 0x80 || b == '\\' || b == '{' || b == '}' || b == '\r' || b == '\n') break;
+      if (b >= 0x80 || b < 0x20 || b == '\\' || b == '{' || b == '}') break;
       ++plain;
     }
     if (plain > i) {
@@ -108,17 +111,20 @@ void AppendEscapedRTF(std::string& result, std::string_view text, int codePage) 
       i += AppendNonAscii(result, text, i, codePage);
       continue;
     }
-    if (c == '\\' || c == '{' || c == '}') {
+    if (IsUnwrittenControl(c)) {
+      ++dropped;
+    } else if (c == '\\' || c == '{' || c == '}') {
       result += '\\';
       result += static_cast<char>(c);
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       result += "\\line ";
     } else {
-      result += static_cast<char>(c);
+      result += "\\tab ";
     }
     ++i;
   }
+  return dropped;
 }
 
 std::string EncodeRTFMarkup(std::string_view text, int codePage) {
@@ -226,7 +232,7 @@ std::string TableLines(const std::string& start, const std::vector<std::string>&
   return result;
 }
 
-std::string PictureHead(int width, int height, int maxWidth) {
+std::string PictureHead(int width, int height, int maxWidth, std::string_view kind) {
   // 15 twips a pixel is 96 pixels an inch.
   int64_t goalWidth = static_cast<int64_t>(width) * 15;
   int64_t goalHeight = static_cast<int64_t>(height) * 15;
@@ -234,20 +240,38 @@ std::string PictureHead(int width, int height, int maxWidth) {
     goalHeight = std::max<int64_t>(1, goalHeight * maxWidth / goalWidth);
     goalWidth = maxWidth;
   }
-  return "{\\pict\\dibitmap0\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) +
-         "\\picwgoal" + std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight) + " ";
+  std::string head = "{\\pict";
+  head += kind;
+  head += "\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) + "\\picwgoal" +
+          std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight) + " ";
+  return head;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  // The two digits of every byte value, looked up and copied in pairs into
+  // room made once for the whole block.
+  static const auto pairs = [] {
+    std::array<char, 512> table{};
+    const char* const digits = "0123456789ABCDEF";
+    for (std::size_t b = 0; b < 256; ++b) {
+      table[2 * b] = digits[b >> 4];
+      table[2 * b + 1] = digits[b & 0x0F];
+    }
+    return table;
+  }();
+  const std::size_t start = out.size();
+  out.resize(start + 2 * bytes.size());
+  char* to = out.data() + start;
+  for (const char ch : bytes) {
+    std::memcpy(to, &pairs[2 * static_cast<unsigned char>(ch)], 2);
+    to += 2;
+  }
 }
 
 std::string PictureData(const vcl::TBitmap& bitmap) {
-  static const char* const digits = "0123456789ABCDEF";
-  const std::string& dib = bitmap.Dib();
   std::string data;
-  data.reserve(2 * dib.size() + 2);
-  for (const char ch : dib) {
-    const auto c = static_cast<unsigned char>(ch);
-    data += digits[c >> 4];
-    data += digits[c & 0x0F];
-  }
+  data.reserve(2 * bitmap.Dib().size() + 2);
+  AppendHex(data, bitmap.Dib());
   data += " }";
   return data;
 }

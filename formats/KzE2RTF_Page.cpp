@@ -104,6 +104,20 @@ TKzERTFExtent TextExtent(std::string_view text, int pointSize) {
   return extent;
 }
 
+std::pair<int64_t, int> TextLength(std::string_view text) {
+  int64_t characters = 0;
+  int breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++breaks;
+    else if ((c & 0xC0) != 0x80)
+      ++characters;
+  }
+  // A lower-case letter's width, the most common character.
+  return {characters * 12, breaks};
+}
+
 namespace {
 
 // Each column at the level, kept between its Lower and Upper bound; the
@@ -150,12 +164,29 @@ std::vector<int> FitColumnWidths(const std::vector<int>& natural, const std::vec
   }
   if (wordSum >= available) return FillToLevel(floor, word, available);
   if (lineSum <= available) return FillToLevel(line, upper, available);
-  // Every word fits: the rest goes to the columns in proportion to the room
-  // their lines need beyond their words.
-  std::vector<int> widths(n);
-  const int64_t room = available - wordSum, wanted = lineSum - wordSum;
-  for (std::size_t i = 0; i < n; ++i)
+  // Every word fits. Columns whose lines need no more than an even share of
+  // the room beyond the words take their lines, the least needy first; the
+  // others (long text, memos) share what is left in proportion to their needs.
+  std::vector<int> widths(word);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return line[a] - word[a] < line[b] - word[b]; });
+  int64_t room = available - wordSum;
+  std::size_t k = 0;
+  for (; k < n; ++k) {
+    const std::size_t i = order[k];
+    const int64_t extra = line[i] - word[i];
+    if (extra * static_cast<int64_t>(n - k) > room) break;
+    widths[i] = line[i];
+    room -= extra;
+  }
+  int64_t wanted = 0;
+  for (std::size_t m = k; m < n; ++m) wanted += line[order[m]] - word[order[m]];
+  for (std::size_t m = k; m < n && wanted > 0; ++m) {
+    const std::size_t i = order[m];
     widths[i] = word[i] + static_cast<int>(static_cast<int64_t>(line[i] - word[i]) * room / wanted);
+  }
   return widths;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ExportDS_ValueLook.h"
 #include "formats/KzE2XLS.h"
 #include "platform/bde/DB.h"
 #include "platform/rtl/DateTime.h"
@@ -94,7 +95,6 @@ TKzExportToXLS::TColumnFormats& TKzExportToXLS::ColumnFormats(int col, const TKz
   formats.CellType = cell.CellType;
   formats.Plain = formats.Seconds = 0;
   formats.Timed = false;
-  const bde::TFieldType type = cell.Field != nullptr ? cell.Field->DataType() : bde::ftUnknown;
   switch (cell.CellType) {
     case ctInteger:
       formats.Plain = OwnFormat("0");
@@ -102,19 +102,20 @@ TKzExportToXLS::TColumnFormats& TKzExportToXLS::ColumnFormats(int col, const TKz
     case ctCurrency:
       formats.Plain = OwnFormat(NumberFormatCode(7));
       break;
-    case ctDouble:
-      // Whole-number fields show no decimals, BCD fields all they declare
-      // (up to the 15 digits a double holds); other numbers as many as they
-      // have.
-      if (type == bde::ftSmallint || type == bde::ftInteger || type == bde::ftWord ||
-          type == bde::ftAutoInc) {
+    case ctDouble: {
+      // The field's value look: whole numbers show no decimals, numbers the
+      // decimals their field declares (up to the 15 digits a double holds),
+      // money as money; other numbers as many as they have.
+      const TValueLook valueLook = ValueLookOf(cell.Field);
+      if (valueLook.Kind == vlInteger) {
         formats.Plain = OwnFormat("0");
-      } else if (const auto* bcd = dynamic_cast<const bde::TBCDField*>(cell.Field)) {
-        const int decimals = std::clamp(bcd->Size(), 0, 15);
-        formats.Plain =
-            OwnFormat(decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0'));
+      } else if (valueLook.Kind == vlDecimal && valueLook.Decimals > 0) {
+        formats.Plain = OwnFormat("0." + std::string(static_cast<std::size_t>(valueLook.Decimals), '0'));
+      } else if (valueLook.Kind == vlMoney) {
+        formats.Plain = OwnFormat(NumberFormatCode(7));
       }
       break;
+    }
     case ctDate:
       formats.Plain = OwnFormat(NumberFormatCode(14));
       break;
@@ -138,9 +139,7 @@ uint16_t TKzExportToXLS::NumberFormatOf(TKzECell& cell, int col) {
   // Times show their seconds when they have them.
   const rtl::Variant* value = cell.TypedValue();
   if (value == nullptr || !IsNumberOrDate(value)) return formats.Plain;
-  const double day = value->AsDouble();
-  const auto milliseconds = static_cast<int64_t>(std::llround((day - std::floor(day)) * 86400000.0));
-  if ((milliseconds / 1000) % 60 == 0) return formats.Plain;
+  if (!TimeHasSeconds(value->AsDateTime())) return formats.Plain;
   if (formats.Seconds == 0)
     formats.Seconds = OwnFormat(formats.CellType == ctTime ? TimeFormatCode(true) : DateTimeFormatCode(true));
   return formats.Seconds;

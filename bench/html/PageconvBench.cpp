@@ -13,11 +13,19 @@
 //              on a shared machine single runs vary a lot
 //   --compare  also time Gnumeric's "ssconvert -T Gnumeric_html:html40
 //              table.dbf out.html" on the largest dBase table
+//
+// It also prints the instructions PAGECONV executes per record (counted by
+// valgrind's cachegrind over the two smallest sizes, so that the start-up
+// cost drops out): a figure that, unlike times on a shared machine, moves
+// only when the code does. Skipped when valgrind is missing.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +48,37 @@ Measure Fastest(int n, const std::vector<std::string>& argv) {
     best.PeakKiB = peak;
   }
   return best;
+}
+
+// The instructions a run of argv executes in user space, counted by
+// cachegrind; none when valgrind is missing or the run fails.
+std::optional<int64_t> Instructions(const std::vector<std::string>& argv) {
+  std::vector<std::string> counted = {"valgrind", "--tool=cachegrind", "--cache-sim=no",
+                                      "--cachegrind-out-file=/dev/null"};
+  counted.insert(counted.end(), argv.begin(), argv.end());
+  const kztest::RunResult r = kztest::Run(counted);
+  std::smatch m;
+  if (r.ExitCode != 0 || !std::regex_search(r.Err, m, std::regex(R"(I\s+refs:\s+([0-9,]+))"))) return {};
+  std::string digits = m[1].str();
+  std::erase(digits, ',');
+  return std::stoll(digits);
+}
+
+// Instructions per record between the tables of Small and Large records of
+// one kind (extension ".dbf" or ".db"), or a note why there is no figure.
+void ReportInstructions(const fs::path& pageconv, const fs::path& tables, const fs::path& dir,
+                        const std::string& kind, const std::string& extension, int small, int large) {
+  auto count = [&](int n) {
+    const fs::path table = tables / ("bench" + std::to_string(n) + extension);
+    return Instructions({pageconv.string(), table.string(), (dir / "counted.htm").string()});
+  };
+  const std::optional<int64_t> a = count(small), b = count(large);
+  if (!a || !b) {
+    std::printf("%-12s instructions not counted (valgrind missing or the run failed)\n", kind.c_str());
+    return;
+  }
+  std::printf("%-12s %8.0f instructions per record (%d to %d records)\n", kind.c_str(),
+              static_cast<double>(*b - *a) / (large - small), small, large);
 }
 
 }  // namespace
@@ -95,6 +134,10 @@ int main(int argc, char** argv) {
     Report("Paradox", n, b, outDb);
     dbfLargest = a;
     largestDbf = dbf;
+  }
+  if (sizes.size() >= 2 && sizes[0] < sizes[1]) {
+    ReportInstructions(pageconv, tables, dir, "dBase", ".dbf", sizes[0], sizes[1]);
+    ReportInstructions(pageconv, tables, dir, "Paradox", ".db", sizes[0], sizes[1]);
   }
   if (compare && !largestDbf.empty()) {
     const fs::path out = dir / "ssconvert.html";

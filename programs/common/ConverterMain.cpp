@@ -127,6 +127,9 @@ void PrepareExporter(TKzExportBaseComponent& exporter, bde::TTable& table, const
 
 int ReportRun(TKzExportBaseComponent& exporter, const ConverterProgram& program, const bde::TTable& table,
               const std::string& source, const std::string& target) {
+  if (program.DroppedControlCharacters)
+    if (const int64_t dropped = program.DroppedControlCharacters(exporter); dropped > 0)
+      std::fputs(TerminalText(DroppedControlsWarning(dropped)).c_str(), stderr);
   if (!table.Salvaged().Empty())
     PrintLine(stderr, "Salvaged " + source + ": " + table.Salvaged().Summary() + ".");
   // A failed run is not a success: say why and end with exit code 1.
@@ -167,6 +170,13 @@ bool ParseCodePageSwitch(const std::string& argument, int& codePage) {
                              "' in /cp: (give a Windows code page number such as 1251 or a character set "
                              "name such as utf-8 or big5)");
   return true;
+}
+
+std::string DroppedControlsWarning(int64_t count) {
+  return "Warning: " + std::to_string(count) + (count == 1 ? " control character" : " control characters") +
+         " of the table (NUL and other bytes below 32 but tab and line breaks) had no place in the output "
+         "and "
+         "were left out.\n";
 }
 
 std::string ReplacedCharactersWarning(int64_t replaced, int codePage) {

@@ -51,7 +51,14 @@ struct ConverterProgram {
   // name; returns the exit code), for sources that are not one table. May be
   // empty.
   std::function<int(const std::vector<std::string>& args)> ConvertSource;
+  // The control bytes of the table that the run's writer left out of its
+  // output (text formats cannot carry them), asked after the run for the
+  // warning line. May be empty.
+  std::function<int64_t(const TKzExportBaseComponent&)> DroppedControlCharacters;
 };
+
+// The warning line of a run whose writer left out Count control bytes.
+std::string DroppedControlsWarning(int64_t count);
 
 // The source table of a run, open: the table file `path` with the switches
 // that follow the program's required arguments in args (/p:, /cp:,

@@ -16,5 +16,8 @@ int main(int argc, char** argv) {
   program.CreateExporter = [] { return std::make_unique<kz::TKzExportToRTF>(); };
   // Its documents hold Unicode text.
   program.TargetHoldsUnicode = [](const std::vector<std::string>&) { return true; };
+  program.DroppedControlCharacters = [](const kz::TKzExportBaseComponent& exporter) {
+    return static_cast<const kz::TKzExportToRTF&>(exporter).DroppedControlCharacters();
+  };
   return kz::RunConverter(argc, argv, program);
 }

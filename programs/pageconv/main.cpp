@@ -19,5 +19,8 @@ int main(int argc, char** argv) {
   };
   // Its documents hold Unicode text.
   program.TargetHoldsUnicode = [](const std::vector<std::string>&) { return true; };
+  program.DroppedControlCharacters = [](const kz::TKzExportBaseComponent& exporter) {
+    return static_cast<const kz::TKzExportToHTML&>(exporter).DroppedControlCharacters();
+  };
   return kz::RunConverter(argc, argv, program);
 }

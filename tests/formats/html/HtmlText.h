@@ -55,8 +55,16 @@ inline std::string Unmark(const std::string& markup) {
   return out;
 }
 
+// Position of the next "<td" or "<th " / "<th>" from Pos, or npos.
+inline std::size_t NextCell(const std::string& page, std::size_t pos) {
+  const auto td = page.find("<td", pos);
+  auto th = page.find("<th", pos);
+  while (th != std::string::npos && page.compare(th, 6, "<thead") == 0) th = page.find("<th", th + 1);
+  return std::min(td, th);
+}
+
 // The rows of the page's main table: per <tr>, the markup inside each <td>
-// of that row (nested detail rows are not separated out).
+// or <th> (a caption) of that row (nested detail rows are not separated out).
 inline std::vector<std::vector<std::string>> TableCells(const std::string& page) {
   std::vector<std::vector<std::string>> rows;
   std::size_t pos = 0;
@@ -65,9 +73,9 @@ inline std::vector<std::vector<std::string>> TableCells(const std::string& page)
     if (end == std::string::npos) break;
     std::vector<std::string> cells;
     std::size_t c = pos;
-    while ((c = page.find("<td", c)) != std::string::npos && c < end) {
+    while ((c = NextCell(page, c)) != std::string::npos && c < end) {
       const auto open = page.find('>', c);
-      const auto close = page.find("</td>", open);
+      const auto close = page.find(page.compare(c, 3, "<th") == 0 ? "</th>" : "</td>", open);
       cells.push_back(page.substr(open + 1, close - open - 1));
       c = close;
     }

@@ -43,7 +43,9 @@ TEST(HtmlMarkup, EscapeTable) {
       {1252, "a\rb\nc\n\rd", "a<br>b<br>c<br><br>d"},
       {1252, "\x99\xA9\xB0\xB1\xB6", "&trade;&copy;&deg;&plusmn;&para;"},
       {1252, "M\xFCller \x80 \xA6", "M\xFCller \x80 \xA6"},
-      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      // Control bytes are left out, tab stays; DEL is no C0 byte.
+      {1252, std::string("nul\0end\x01\x1B\x1F\t\x7F", 12), "nulend\t\x7F"},
+      {65001, std::string("\xD0\x9F\0\xD1\x8F", 5), "\xD0\x9F\xD1\x8F"},
       {1252, "", ""},
       // Symbols are characters of the page, not byte values: Thai 0xB6 and
       // 0xB0 are letters; 1251 has the symbols where 1252 has them.
@@ -57,6 +59,10 @@ TEST(HtmlMarkup, EscapeTable) {
       {936, "\xB6\xB0&\xA9\xB1", "\xB6\xB0&amp;\xA9\xB1"},
   };
   for (const auto& c : cases) EXPECT_EQ(HTMLEscape(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+
+  std::string out = "x";
+  EXPECT_EQ(AppendHTMLEscaped(out, std::string("\0a\x02<\x1F", 5), 1252), 3u) << "the count left out";
+  EXPECT_EQ(out, "xa&lt;");
 }
 
 TEST(HtmlMarkup, CharsetNamesBrowsersKnow) {
@@ -127,6 +133,7 @@ class HtmlCells : public ::testing::Test {
   // The lines that one cell gives inside an open table.
   std::string CellLines(const std::string& text, vcl::TAlignment align, vcl::TFont* font, vcl::TColor bg,
                         int width = 0) {
+    x_.SetAddTitle(false);  // a record's cell, not a caption
     x_.CreateFileStream(Path());
     x_.WriteFileBegin();
     x_.WriteDimension(1, 2);
@@ -256,12 +263,17 @@ TEST_F(HtmlRun, WorkedExampleByteForByte) {
                          "<body bgcolor=\"#FFFFFF\">",
                          "",
                          "<table border=\"1\">",
+                         "<thead>",
                          "<tr>",
-                         "  <td bgcolor=\"#C0C0C0\" width=\"320\" ><font size=2><b>Name</b></font></td>",
+                         "  <th style=\"position:sticky;top:0;font-weight:bold\" bgcolor=\"#C0C0C0\" "
+                         "width=\"320\" align=\"left\"><font size=2><b>Name</b></font></th>",
                          "</tr>",
+                         "</thead>",
+                         "<tbody>",
                          "<tr>",
                          "  <td bgcolor=\"#FFFFFF\" width=\"320\" ><font size=2>Smith &amp; Co</font></td>",
                          "</tr>",
+                         "</tbody>",
                          "</table>",
                          "",
                          "</body>",
@@ -333,10 +345,11 @@ TEST_F(HtmlRun, HeaderAndFooterLines) {
 }
 
 TEST_F(HtmlRun, BandCaptionsSpanTheirColumns) {
+  const std::string th = "  <th style=\"position:sticky;top:0;font-weight:bold;background-color:#D6DEE8\" ";
   const struct {
     int BandedColumns;
-    const char* BandCell;
-  } cases[] = {{3, "  <td colspan=\"3\" >Band</td>"}, {1, "  <td>Band</td>"}};
+    std::string BandCell;
+  } cases[] = {{3, th + "colspan=\"3\" align=\"left\">Band</th>"}, {1, th + "align=\"left\">Band</th>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.BandedColumns);
     x_.Columns()->Clear();
@@ -346,8 +359,8 @@ TEST_F(HtmlRun, BandCaptionsSpanTheirColumns) {
     x_.Bands()->Add()->SetCaption("Band");
     for (const char* name : {"a", "b", "c", "d"}) AddColumn(name);
     for (int i = 0; i < c.BandedColumns; ++i) x_.Columns()->Items(i)->SetBandIndex(0);
-    std::vector<std::string> band = {"<table border=\"1\">", "<tr>", c.BandCell};
-    for (int i = c.BandedColumns; i < 4; ++i) band.push_back("  <td>&nbsp</td>");
+    std::vector<std::string> band = {"<table border=\"1\">", "<thead>", "<tr>", c.BandCell};
+    for (int i = c.BandedColumns; i < 4; ++i) band.push_back(th + "align=\"left\">&nbsp</th>");
     band.push_back("</tr>");
     EXPECT_EQ(Body(Run()).substr(0, CrLf(band).size()), CrLf(band));
   }
@@ -365,14 +378,65 @@ TEST_F(HtmlRun, DetailTableNestsInTheMasterRow) {
   level->SetDataEngine(&detail);
   level->SetShiftCount(1);
   const std::string body = Body(Run());
-  const std::string nested = CrLf({"  <td bgcolor=\"#FFFFFF\" width=\"80\" ><font size=2>c1</font></td>",
-                                   "<tr><td>&nbsp;</td><td colspan=2>", "<table border=\"1\">", "<tr>",
-                                   "  <td bgcolor=\"#C0C0C0\" ><font size=2>D</font></td>", "</tr>", "<tr>",
-                                   "  <td bgcolor=\"#FFFFFF\" ><font size=2>d1</font></td>", "</tr>", "<tr>",
-                                   "  <td bgcolor=\"#FFFFFF\" ><font size=2>d2</font></td>", "</tr>",
-                                   "</table>", "", "</td></tr>", "</tr>", "</table>", ""});
+  const std::string nested =
+      CrLf({"  <td bgcolor=\"#FFFFFF\" width=\"80\" ><font size=2>c1</font></td>",
+            "<tr><td>&nbsp;</td><td colspan=2>",
+            "<table border=\"1\">",
+            "<thead>",
+            "<tr>",
+            "  <th style=\"position:sticky;top:0;font-weight:bold\" bgcolor=\"#C0C0C0\" "
+            "align=\"left\"><font size=2>D</font></th>",
+            "</tr>",
+            "</thead>",
+            "<tbody>",
+            "<tr>",
+            "  <td bgcolor=\"#FFFFFF\" ><font size=2>d1</font></td>",
+            "</tr>",
+            "<tr>",
+            "  <td bgcolor=\"#FFFFFF\" ><font size=2>d2</font></td>",
+            "</tr>",
+            "</tbody>",
+            "</table>",
+            "",
+            "</td></tr>",
+            "</tr>",
+            "</tbody>",
+            "</table>",
+            ""});
   ASSERT_GE(body.size(), nested.size());
   EXPECT_EQ(body.substr(body.size() - nested.size()), nested) << body;
+}
+
+TEST_F(HtmlRun, CaptionsStandInTheHeadOnAFillNoDataRowHas) {
+  // PAGECONV's settings: alternating row colours that would give the
+  // captions the fill of every second record.
+  Use({"Name", "Qty"},
+      {{rtl::Variant(std::string("a")), rtl::Variant(1)}, {rtl::Variant(std::string("b")), rtl::Variant(2)}});
+  x_.SetOptions(TKzOptions{soColLines, soColorsFonts, soBlankRowAfterCaptions});
+  x_.ExportStyle()->SetStyle(esMSMoney);
+  AddColumn("Name");
+  AddColumn("Qty")->Title()->SetAlignment(vcl::taRightJustify);
+  const std::string body = Body(Run());
+  const auto head = body.find("<thead>\r\n"), headEnd = body.find("</thead>\r\n<tbody>\r\n");
+  ASSERT_NE(head, std::string::npos) << body;
+  ASSERT_NE(headEnd, std::string::npos) << body;
+  const std::string caption = body.substr(head, headEnd - head);
+  EXPECT_EQ(Count(caption, "<th "), 2) << caption;
+  EXPECT_EQ(Count(caption, "<td"), 0) << caption;
+  EXPECT_EQ(Count(caption, "background-color:#D6DEE8"), 2) << caption;
+  EXPECT_EQ(caption.find("bgcolor"), std::string::npos) << "the style's row colour gives way: " << caption;
+  EXPECT_NE(caption.find("align=\"left\"><font size=2>Name"), std::string::npos) << caption;
+  EXPECT_NE(caption.find("align=\"right\"><font size=2>Qty"), std::string::npos) << caption;
+  const std::string rows = body.substr(headEnd);
+  EXPECT_EQ(Count(rows, "<th"), 0) << "the blank row and the records are data rows: " << rows;
+  EXPECT_EQ(Count(rows, "<tr>"), 3) << rows;
+  EXPECT_NE(rows.find("</tbody>\r\n</table>"), std::string::npos) << rows;
+
+  // Without titles there is no head, and the table is as it always was.
+  x_.SetAddTitle(false);
+  const std::string plain = Body(Run());
+  EXPECT_EQ(plain.find("<thead>"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("<tbody>"), std::string::npos) << plain;
 }
 
 TEST_F(HtmlRun, EveryFileOfASplitRunIsACompletePage) {

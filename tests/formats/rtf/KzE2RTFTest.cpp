@@ -20,6 +20,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "tests/cellfile/MemoryDataEngine.h"
 #include "tests/platform/vcl/BmpImages.h"
+#include "tests/platform/vcl/ImageFiles.h"
 #include "tests/support/DBaseParadoxWriter.h"
 #include "tests/support/ParadoxWriter.h"
 #include "tests/support/ScopedEnv.h"
@@ -46,8 +47,9 @@ TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
       {1252, "\xFF\xA0", "\\'ff\\'a0"},
       {1252, "Line1\r\nLine2", "Line1\\line Line2"},
       {1252, "a\rb\nc\n\rd", "a\\line b\\line c\\line \\line d"},
-      {1252, "tab\there", "tab\there"},
-      {1252, std::string("nul\0end", 7), std::string("nul\0end", 7)},
+      {1252, "tab\there", "tab\\tab here"},
+      // Control bytes are left out; DEL is no C0 byte and stays.
+      {1252, std::string("nul\0end\x01\x1B\x1F\x7F", 11), "nulend\x7F"},
       {1252, "", ""},
       // A double-byte code page: every byte of a character as \'hh.
       {936, "\xD6\xD0{", "\\'d6\\'d0\\{"},
@@ -63,6 +65,10 @@ TEST(RtfCodes, EscapesInEveryKindOfCodePage) {
       {65001, "\xC0\xAF", "\\u-3\\'3f\\u-3\\'3f"},  // an overlong form
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeRTF(c.In, c.CodePage), c.Out) << c.CodePage << " " << c.In;
+
+  std::string out = "x";
+  EXPECT_EQ(AppendEscapedRTF(out, std::string("\0a\x02\tb\x1F\r\n", 8), 1252), 3u) << "the count left out";
+  EXPECT_EQ(out, "xa\\tab b\\line ");
 }
 
 TEST(RtfCodes, MarkupKeepsItsAsciiAndEncodesTheRest) {
@@ -382,11 +388,34 @@ class RtfRun : public ::testing::Test {
   std::string Path(const std::string& name = "doc.rtf") const { return (dir_ / name).string(); }
   // The row definitions of the document, in order: each runs from "\\trowd"
   // to the first cell's "\\pard".
-  static std::vector<std::string> Definitions(const std::string& doc) {
+  // The row definitions' cells: the caption and keep-together flags, which
+  // PageFlags checks, are left out.
+  static std::vector<std::string> RawDefinitions(const std::string& doc) {
     std::vector<std::string> found;
     for (auto p = doc.find("\\trowd"); p != std::string::npos; p = doc.find("\\trowd", p + 1))
       found.push_back(doc.substr(p, doc.find("\\pard", p) - p));
     return found;
+  }
+  static std::vector<std::string> Definitions(const std::string& doc) {
+    std::vector<std::string> found;
+    for (std::string definition : RawDefinitions(doc)) {
+      for (const std::string flag : {"\\trhdr", "\\trkeep"})
+        if (const auto at = definition.find(flag); at != std::string::npos) definition.erase(at, flag.size());
+      found.push_back(definition);
+    }
+    return found;
+  }
+  // The flags of each row definition: "h" for a caption row repeated on
+  // every page, "k" for a row kept on one page.
+  static std::string PageFlags(const std::string& doc) {
+    std::string flags;
+    for (auto p = doc.find("\\trowd"); p != std::string::npos; p = doc.find("\\trowd", p + 1)) {
+      const std::string definition = doc.substr(p, doc.find("\\trql", p) - p);
+      flags += definition.find("\\trhdr") != std::string::npos ? "h" : "";
+      flags += definition.find("\\trkeep") != std::string::npos ? "k" : "-";
+      flags += ' ';
+    }
+    return flags;
   }
   // The rows of the document's table without their row definitions.
   static std::string Rows(const std::string& doc) {
@@ -394,7 +423,7 @@ class RtfRun : public ::testing::Test {
     const auto e = doc.rfind("\\pard\r\n");
     if (first == std::string::npos || e == std::string::npos || e < first) return "no table: " + doc;
     std::string rows = doc.substr(first, e - first);
-    for (const std::string& definition : Definitions(doc))
+    for (const std::string& definition : RawDefinitions(doc))
       rows.erase(rows.find(definition), definition.size());
     return rows;
   }
@@ -418,7 +447,8 @@ TEST_F(RtfRun, SmallDocumentByteForByte) {
   x_.SetAddTitle(true);
   x_.SetOptions(TKzOptions{soBlankRowAfterCaptions});
   AddColumn("Name", 10);
-  const std::string definition = "\\trowd\\trql\\trgaph30\\trleft36\\cellx2646\r\n";
+  const std::string caption = "\\trowd\\trhdr\\trkeep\\trql\\trgaph30\\trleft36\\cellx2646\r\n";
+  const std::string record = "\\trowd\\trkeep\\trql\\trgaph30\\trleft36\\cellx2646\r\n";
   EXPECT_EQ(Run(),
             "{\\rtf1\\ansi\\ansicpg1252\\uc1\r\n"
             "{\\fonttbl}\r\n"
@@ -428,8 +458,8 @@ TEST_F(RtfRun, SmallDocumentByteForByte) {
             "{\\header \\pard\\plain {KzExport 4.93 \\par }}\r\n"
             "\\paperw12240\\paperh15840\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
             "\\par\r\n" +
-                definition + "\\pard\\intbl{Name}\\cell\\row\r\n" + definition +
-                "\\pard\\intbl\\qc{}\\cell\\row\r\n" + definition +
+                caption + "\\pard\\intbl{Name}\\cell\\row\r\n" + caption +
+                "\\pard\\intbl\\qc{}\\cell\\row\r\n" + record +
                 "\\pard\\intbl{Smith}\\cell\\row\r\n"
                 "\\pard\r\n"
                 "\\par}");
@@ -558,9 +588,57 @@ TEST_F(RtfRun, ShortValuesKeepTheirWidthAndLongTextTakesTheRest) {
   x_.SetOptions(TKzOptions{});
   AddColumn("id", 40);
   AddColumn("note", 40);
-  // 9936 twips between the margins: the id column at the narrowest width
-  // (its values take less), the notes the rest.
-  EXPECT_EQ(Definitions(Run()), std::vector<std::string>(41, Definition({36 + 576, 36 + 9936})));
+  // 9936 twips between the margins: the id column as wide as its caption and
+  // the measured values need (two digits and the indents), the notes the rest.
+  EXPECT_EQ(Definitions(Run()), std::vector<std::string>(41, Definition({36 + 432, 36 + 9936})));
+}
+
+TEST_F(RtfRun, CaptionRowsRepeatAndRowsStayOnAPageUnlessTallerThanOne) {
+  // Record 2 holds 400 lines: taller than a page, it may break.
+  std::string tall;
+  for (int i = 0; i < 400; ++i) tall += "line\r\n";
+  Use({"a"},
+      {{rtl::Variant(std::string("one"))}, {rtl::Variant(tall)}, {rtl::Variant(std::string("three"))}});
+  x_.SetAddTitle(true);
+  x_.SetOptions(TKzOptions{soBlankRowAfterCaptions});
+  AddColumn("a", 10);
+  EXPECT_EQ(PageFlags(Run()), "hk hk k - k ") << "caption row, blank row, three records";
+
+  x_.SetAddTitle(false);
+  EXPECT_EQ(PageFlags(Run()), "k - k ") << "no captions: no caption rows";
+}
+
+TEST_F(RtfRun, WideTablesTurnThePaperThenTakeSmallerType) {
+  // Columns of ten-digit numbers on Letter paper: at 12 points 5 fit upright
+  // and 8 on its side; 9 need 10 points; 12 do not fit even at 8.
+  const struct {
+    int Columns;
+    bool Landscape;
+    int FontSize;
+  } cases[] = {{5, false, 12}, {6, true, 12}, {8, true, 12}, {9, true, 10}, {12, true, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Columns);
+    std::vector<std::string> names;
+    kztest::TMemoryDataEngine::Row row;
+    for (int i = 0; i < c.Columns; ++i) {
+      names.push_back("c" + std::to_string(i));
+      row.push_back(rtl::Variant(std::string("1234567890")));
+    }
+    x_.Columns()->Clear();
+    Use(names, {row});
+    x_.SetOptions(TKzOptions{});
+    for (const std::string& name : names) AddColumn(name, 12);
+    const std::string doc = Run();
+    EXPECT_EQ(x_.Page().Width > x_.Page().Height, c.Landscape);
+    EXPECT_EQ(x_.FontSize(), c.FontSize);
+    EXPECT_EQ(doc.find("\\landscape") != std::string::npos, c.Landscape);
+    EXPECT_EQ(doc.find("\r\n\\fs") != std::string::npos, c.FontSize != 12) << "the body's font size";
+  }
+  // A page turned by the caller stays as it is; only the type gets smaller.
+  x_.PageSetup()->SetOrientation(emPortrait);
+  Run();
+  EXPECT_LT(x_.Page().Width, x_.Page().Height);
+  EXPECT_EQ(x_.FontSize(), 8);
 }
 
 TEST_F(RtfRun, CellTextIsEscapedAlignedAndLineBroken) {
@@ -785,6 +863,37 @@ TEST_F(RtfRun, GraphicTextHoldingABitmapBecomesAPictureAsWideAsItsCell) {
   // 1500 twips wide at 96 pixels an inch; the cell has 2610 less 60 of indents.
   EXPECT_EQ(Rows(Run()), "\\pard\\intbl" + PictureGroup(bitmap, 2550) + "\\cell\\row\r\n");
   EXPECT_NE(PictureGroup(bitmap, 2550).find("\\picwgoal1500\\pichgoal300 "), std::string::npos);
+}
+
+TEST_F(RtfRun, PngAndJpegPicturesGoInAsTheyAreAndGifIsNamed) {
+  const std::string png = kztest::MakePng(50, 20), jpeg = kztest::MakeJpeg(300, 200);
+  auto hex = [](const std::string& bytes) {
+    std::string out;
+    AppendHex(out, bytes);
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes, Cell;
+  } cases[] = {
+      {"png", png, "{\\pict\\pngblip\\picw50\\pich20\\picwgoal750\\pichgoal300 " + hex(png) + " }\\cell"},
+      // Wider than its cell (2610 twips less 60): brought down in proportion.
+      {"jpeg", jpeg,
+       "{\\pict\\jpegblip\\picw300\\pich200\\picwgoal2550\\pichgoal1700 " + hex(jpeg) + " }\\cell"},
+      {"gif", kztest::MakeGif(4, 4), "{(GIF picture)}\\cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    x_.Columns()->Clear();
+    Use({"a"}, {{rtl::Variant(1)}});
+    x_.SetOptions(TKzOptions{});
+    TKzEColumn* column = AddColumn("pic", 10);
+    column->SetColumnKind(ckConstant);
+    column->SetFieldName(c.Bytes);
+    column->SetDataType(ctGraphic);
+    EXPECT_EQ(Rows(Run()), "\\pard\\intbl" + c.Cell + "\\row\r\n");
+  }
+  EXPECT_EQ(hex(std::string("\x00\x9F\xFF", 3)), "009FFF");
 }
 
 TEST_F(RtfRun, NothingIsWrittenOrKeptWithoutAFile) {

@@ -110,5 +110,25 @@ TEST(Docconv, ALargeDocumentKeepsItsRecordsInOrderAndLeavesNoTemporaryFile) {
   }
 }
 
+TEST(Docconv, ControlBytesOfAMemoAreLeftOutAndCounted) {
+  TempDir dir;
+  {
+    DBaseWriterOptions options;
+    options.Version = 0x8B;  // dBase IV: a memo holds any byte
+    DBaseWriter dbase(dir / "notes.dbf", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, options);
+    dbase.Add({TableValue::Str("first"), TableValue::Str(std::string("a\0\0b\x01\tc\r\nd\x1F", 11))});
+    dbase.Add({TableValue::Str("second"), TableValue::Str("plain")});
+  }
+  const RunResult r = Docconv({"notes.dbf", "notes.rtf"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err,
+            "Warning: 4 control characters of the table (NUL and other bytes below 32 but tab and line "
+            "breaks) had no place in the output and were left out.\n");
+  const std::string out = ReadFile(dir / "notes.rtf");
+  for (const char ch : out)
+    ASSERT_FALSE(ch >= 0 && ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') << static_cast<int>(ch);
+  EXPECT_NE(out.find("plain"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kztest::docconv

@@ -139,6 +139,8 @@ def read_rtf(data):
                     skip = 1
                 elif word == b"line":
                     text.char("\n")
+                elif word == b"tab":
+                    text.char("\t")
                 elif word == b"pard":
                     text = Text(codec)
                 elif word == b"cell":

@@ -83,6 +83,11 @@ TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   for (const auto& row : rows) ASSERT_EQ(row.size(), 11u);
   // The parsed page, serialised in UTF-8.
   EXPECT_EQ(rows[0][0], "Name");
+  // The parser keeps the caption row in the table's head, as header cells.
+  const auto head = dom.Out.find("<thead>"), headEnd = dom.Out.find("</thead>");
+  ASSERT_LT(head, headEnd) << dom.Out;
+  EXPECT_EQ(Count(dom.Out.substr(head, headEnd - head), "<th "), 11);
+  EXPECT_EQ(Count(dom.Out, "<th "), 11) << "no record cell is a header cell";
   EXPECT_EQ(rows[1][0], "M\xC3\xBCller &amp; S\xC3\xB6hne");
   EXPECT_EQ(rows[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
   EXPECT_EQ(rows[1][9], "First line<br>second line");

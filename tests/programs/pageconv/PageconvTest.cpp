@@ -9,6 +9,7 @@
 #include "tests/formats/html/HtmlText.h"
 #include "tests/platform/vcl/BmpImages.h"
 #include "tests/programs/pageconv/PageconvFixtures.h"
+#include "tests/support/DBaseWriter.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace kztest::pageconv {
@@ -75,12 +76,11 @@ TEST(Pageconv, EveryFieldKindAndAPicture) {
   EXPECT_EQ(Unmark(rows[1][5]), "3/5/2002");
   EXPECT_EQ(Unmark(rows[1][8]), "True");
   for (const std::string& cell : rows[3]) EXPECT_EQ(cell, "") << "nulls give empty cells";
-  // The style colours alternate from the caption row on.
-  const std::string rowStart = "<tr>\r\n  <td bgcolor=\"#";
-  const auto caption = page.find(rowStart);
-  ASSERT_NE(caption, std::string::npos);
-  const std::string odd = page.substr(caption + rowStart.size(), 6);
-  EXPECT_EQ(Count(page, "bgcolor=\"#" + odd + "\""), 11 * 2) << "caption row and record 2";
+  // The captions in the head on a fill of their own; the records alternate
+  // the style's colours (white, then $00FFFBF0).
+  EXPECT_EQ(Count(page, "<thead>\r\n<tr>\r\n  <th style="), 1) << page;
+  EXPECT_EQ(Count(page, "background-color:#D6DEE8"), 11);
+  EXPECT_EQ(Count(page, "bgcolor=\"#F0FBFF\""), 11) << "record 2";
 
   // The picture: a file next to the page, named relative to it.
   EXPECT_EQ(rows[1][10], "<img src=\"types_img1.bmp\" width=\"5\" height=\"3\">");
@@ -110,6 +110,26 @@ TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
   EXPECT_NE(r.Err.find("Field Photo: Picture cannot be loaded"), std::string::npos) << r.Err;
   EXPECT_EQ(Count(r.Err, "\n"), 1) << "one line: " << r.Err;
   EXPECT_FALSE(fs::exists(dir / "types.htm")) << "no unfinished page";
+}
+
+TEST(Pageconv, ControlBytesOfAMemoAreLeftOutAndCounted) {
+  TempDir dir;
+  {
+    DBaseWriterOptions options;
+    options.Version = 0x8B;  // dBase IV: a memo holds any byte
+    DBaseWriter dbase(dir / "notes.dbf", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, options);
+    dbase.Add({TableValue::Str("first"), TableValue::Str(std::string("a\0\0b\x01\tc\r\nd\x1F", 11))});
+    dbase.Add({TableValue::Str("second"), TableValue::Str("plain")});
+  }
+  const RunResult r = Pageconv({"notes.dbf", "notes.htm"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Err,
+            "Warning: 4 control characters of the table (NUL and other bytes below 32 but tab and line "
+            "breaks) had no place in the output and were left out.\n");
+  const std::string out = ReadFile(dir / "notes.htm");
+  for (const char ch : out)
+    ASSERT_FALSE(ch >= 0 && ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') << static_cast<int>(ch);
+  EXPECT_NE(out.find("plain"), std::string::npos);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ import expected as rules  # noqa: E402
 
 IMG = re.compile(r'<img src="([^"]*)" width="(\d+)" height="(\d+)">')
 ROW = re.compile(r"<tr[^>]*>(.*?)</tr>", re.S)
-CELL = re.compile(r"<td[^>]*>(.*?)</td>", re.S)
+CELL = re.compile(r"<t([dh])(?:\s[^>]*)?>(.*?)</t\1>", re.S)
 CHARSET = re.compile(rb"charset=([A-Za-z0-9_-]+)")
 
 
@@ -71,8 +71,14 @@ def codec_of(page_bytes):
     return label
 
 
+# The control bytes a page or document leaves out (C0 but tab, CR and LF).
+CONTROLS = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f]")
+
+
 def check(markup, expected, folder, codec):
     """None when the cell matches, else a description of the difference."""
+    if not expected.startswith(("bin:", "hex:")):
+        expected = CONTROLS.sub("", expected)
     img = IMG.fullmatch(markup)
     if img:
         if not expected.startswith("bin:"):
@@ -124,7 +130,7 @@ def main(page_path, csv_path):
         print(f"cannot read page: {e}")
         return 2
     folder = os.path.dirname(os.path.abspath(page_path))
-    rows = [CELL.findall(r) for r in ROW.findall(page)]
+    rows = [[markup for _, markup in CELL.findall(r)] for r in ROW.findall(page)]
     expected = rules.read_rows(csv_path)
     if not expected:
         print("empty CSV")
