@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace kz {
 
@@ -67,15 +68,6 @@ const HighEntities& HighEntitiesOf(int codePage) {
   return it->second;
 }
 
-// Bytes of the UTF-8 character that starts with lead byte c (1 for a byte
-// that starts none).
-std::size_t Utf8Length(unsigned char c) {
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 1;
-}
-
 }  // namespace
 
 namespace {
@@ -104,7 +96,8 @@ const TEscapeTable& EscapeTableOf(int codePage) {
     for (int c = 0; c < 256; ++c) {
       const auto b = static_cast<unsigned char>(c);
       bool look = b < 0x20 || MarkupEntity(b) != nullptr;
-      if (b >= 0x80) look = high != nullptr ? (*high)[b - 0x80] != nullptr : utf8 && Utf8Length(b) > 1;
+      if (b >= 0x80)
+        look = high != nullptr ? (*high)[b - 0x80] != nullptr : utf8 && rtl::Utf8LeadLength(b) > 1;
       table.Attention[b] = look;
     }
   }
@@ -142,7 +135,7 @@ std::size_t AppendHTMLEscaped(std::string& out, const std::string& text, int cod
     } else if (high != nullptr) {
       entity = (*high)[c - 0x80];
     } else if (utf8) {
-      length = std::min(Utf8Length(c), text.size() - i);
+      length = std::min(rtl::Utf8LeadLength(c), text.size() - i);
       entity = SymbolEntity(std::string_view(text).substr(i, length));
     }
     if (!lineBreak && entity == nullptr) {

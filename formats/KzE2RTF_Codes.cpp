@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "formats/KzE2RTF.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace kz {
 
@@ -48,38 +50,16 @@ void AppendCodePoint(std::string& out, char32_t c) {
   AppendUnicodeUnit(out, 0xDC00 + (c & 0x3FF));
 }
 
-// The UTF-8 sequence at Text[i] (a byte 0x80 or above): its code point and
-// length, or U+FFFD and 1 when the bytes are no well-formed sequence.
-char32_t DecodeUtf8At(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  length = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-  char32_t c = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  bool ok = length > 0 && i + length <= text.size();
-  for (std::size_t k = 1; ok && k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    ok = (next & 0xC0) == 0x80;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (ok && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-             (c >= 0xD800 && c <= 0xDFFF)))
-    ok = false;
-  if (!ok) {
-    length = 1;
-    return 0xFFFD;
-  }
-  return c;
-}
-
 // Appends the character at Text[i] (a byte 0x80 or above) and returns the
 // number of bytes it takes.
 std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i, int codePage) {
-  if (codePage != 65001) {
+  if (codePage != rtl::CpUtf8) {
     AppendHexByte(out, static_cast<unsigned char>(text[i]));
     return 1;
   }
-  std::size_t length = 1;
-  AppendCodePoint(out, DecodeUtf8At(text, i, length));
-  return length;
+  std::size_t next = i;
+  AppendCodePoint(out, rtl::NextUtf8(text, next));
+  return next - i;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "formats/KzE2XLS.h"
+#include "platform/rtl/CodePageNames.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -15,7 +16,7 @@ constexpr int kLineTwips = 255;
 
 // Characters of a text as shown: in UTF-8 the bytes that start one.
 std::size_t ShownChars(std::string_view text, int codePage) {
-  if (codePage != 65001) return text.size();
+  if (codePage != rtl::CpUtf8) return text.size();
   return static_cast<std::size_t>(std::count_if(
       text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "platform/rtl/AsciiRuns.h"
+#include "platform/rtl/CodePageNames.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz::xls {
@@ -51,45 +53,6 @@ char* StoreCellStart(char* out, uint16_t id, uint16_t length, uint16_t row, uint
   StoreWord(out + 6, col);
   StoreWord(out + 8, xf);
   return out + 10;
-}
-
-// The code point of the UTF-8 sequence at `in[i]`, `i` moved past it; a
-// byte that starts no valid sequence is U+FFFD and moves `i` by one.
-char32_t NextUtf8(const unsigned char* in, std::size_t size, std::size_t& i) {
-  const unsigned char b = in[i];
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  std::size_t len = 0;
-  char32_t c = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    c = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    c = b & 0x07;
-  }
-  bool valid = len > 0 && i + len <= size;
-  for (std::size_t k = 1; valid && k < len; ++k) {
-    const unsigned char cont = in[i + k];
-    if ((cont & 0xC0) != 0x80) valid = false;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not characters.
-  if (valid && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                (len == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
-    valid = false;
-  }
-  if (!valid) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return c;
 }
 
 // Adds the code point as UTF-16 units to the `units` already at `out` (two
@@ -171,13 +134,13 @@ TConverted FromUtf8(std::string_view s, char* out) {
   // A character from U+0100 on: two-byte units from here, unless it is
   // past the limit (then the text kept needs none).
   std::size_t next = i;
-  const char32_t c = NextUtf8(in, size, next);
+  const char32_t c = rtl::NextUtf8(in, size, next);
   if (n + (c < 0x10000 ? 1 : 2) > kMaxCellText) return {n, false};
   Widen(out, n);
   StoreUnits(out, n, c);
   for (i = next; i < size; i = next) {
     next = i;
-    if (!StoreUnits(out, n, NextUtf8(in, size, next))) break;
+    if (!StoreUnits(out, n, rtl::NextUtf8(in, size, next))) break;
   }
   return {2 * n, true};
 }
@@ -256,7 +219,7 @@ const TByteTable* ByteTable(int codePage) {
       continue;
     }
     // One character below U+10000, then the line's end.
-    const char32_t c = pos < utf8.size() ? NextUtf8(in, utf8.size(), pos) : U'\n';
+    const char32_t c = pos < utf8.size() ? rtl::NextUtf8(in, utf8.size(), pos) : U'\n';
     if (c == U'\n' || c >= 0x10000 || pos >= utf8.size() || utf8[pos] != '\n') {
       single = false;
       break;
@@ -329,7 +292,7 @@ void TXlsText::FromCodePage(std::string_view ansi, int codePage, TXlsText& text)
     converted = FromBytes(ansi, *table, out);
   } else {
     // A code page of more than one byte a character: through UTF-8.
-    ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), 65001, text);
+    ToXlsText(winapi::ToUtf8(std::string(ansi), codePage), rtl::CpUtf8, text);
     return;
   }
   text.size_ = converted.Size;
@@ -337,7 +300,7 @@ void TXlsText::FromCodePage(std::string_view ansi, int codePage, TXlsText& text)
 }
 
 void ToXlsText(std::string_view ansi, int codePage, TXlsText& text) {
-  if (codePage != 65001) {
+  if (codePage != rtl::CpUtf8) {
     TXlsText::FromCodePage(ansi, codePage, text);
     return;
   }

@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Iconv.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace dao {
 
@@ -55,11 +56,7 @@ decltype(auto) Guard(const char* source, F&& call) {
   }
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using rtl::SameText;
 
 jet::Database& OpenDb(DatabaseState& state, const char* source) {
   if (state.Closed || !state.Db) Raise(kObjectClosed, source);

@@ -52,14 +52,14 @@ std::set<std::u16string> RequiredColumns(const Bytes& blob, int codePage) {
           uint16_t l = v.U16(p);
           if (p + 2 + l > end) break;
           names.push_back(PropertyText(&blob[p + 2], l, jet3, codePage));
-          p += 2 + size_t(l);
+          p += 2 + static_cast<size_t>(l);
         }
       } else if (type <= 2 && pos + 12 <= end) {
         size_t p = pos + 6;
         uint16_t nameLen = v.U16(p + 4);
         if (p + 6 + nameLen > end) break;
         std::u16string col = PropertyText(&blob[p + 6], nameLen, jet3, codePage);
-        p += 6 + size_t(nameLen);
+        p += 6 + static_cast<size_t>(nameLen);
         while (p + 8 <= end) {
           uint16_t vlen = v.U16(p);
           uint8_t dtype = v.U8(p + 3);
@@ -90,9 +90,9 @@ Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols, const JetFormat
     Bytes blk;
     Append32(blk, 0);
     Append16(blk, 0x80);
-    Append16(blk, uint32_t(name.size()));
+    Append16(blk, static_cast<uint32_t>(name.size()));
     AppendBytes(blk, name);
-    Put32(blk.data(), uint32_t(blk.size()));
+    Put32(blk.data(), static_cast<uint32_t>(blk.size()));
     AppendBytes(b, blk);
   }
   // The table's own (empty) block.
@@ -109,8 +109,8 @@ Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols, const JetFormat
     Bytes blk;
     Append32(blk, 0);
     Append16(blk, 0x01);
-    Append32(blk, uint32_t(6 + name.size()));
-    Append16(blk, uint32_t(name.size()));
+    Append32(blk, static_cast<uint32_t>(6 + name.size()));
+    Append16(blk, static_cast<uint32_t>(name.size()));
     AppendBytes(blk, name);
     Append16(blk, 9);    // value length
     Append8(blk, 1);     // DDL property
@@ -118,7 +118,7 @@ Bytes BuildRequiredBlob(const std::vector<std::u16string>& cols, const JetFormat
     Append16(blk, 0);    // name index: "Required"
     Append16(blk, 1);    // data size
     Append8(blk, 1);     // True
-    Put32(blk.data(), uint32_t(blk.size()));
+    Put32(blk.data(), static_cast<uint32_t>(blk.size()));
     AppendBytes(b, blk);
   }
   return b;
@@ -188,17 +188,22 @@ void Database::Impl::LoadCatalog() {
     CatalogEntry e;
     e.Where = rid;
     auto num = [&](int c) -> int64_t {
-      return c >= 0 && v[size_t(c)].GetKind() == Value::Kind::Integer ? v[size_t(c)].AsInt() : 0;
+      return c >= 0 && v[static_cast<size_t>(c)].GetKind() == Value::Kind::Integer
+                 ? v[static_cast<size_t>(c)].AsInt()
+                 : 0;
     };
-    e.Id = uint32_t(num(cId));
-    e.ParentId = uint32_t(num(cParent));
-    e.Type = int32_t(num(cType));
-    e.Flags = uint32_t(num(cFlags));
-    if (v[size_t(cName)].GetKind() == Value::Kind::Text) e.Name = v[size_t(cName)].AsText();
-    if (cProp >= 0 && v[size_t(cProp)].GetKind() == Value::Kind::Bytes)
-      e.LvProp.assign(v[size_t(cProp)].AsBytes().begin(), v[size_t(cProp)].AsBytes().end());
-    if (cOwner >= 0 && v[size_t(cOwner)].GetKind() == Value::Kind::Bytes)
-      e.Owner.assign(v[size_t(cOwner)].AsBytes().begin(), v[size_t(cOwner)].AsBytes().end());
+    e.Id = static_cast<uint32_t>(num(cId));
+    e.ParentId = static_cast<uint32_t>(num(cParent));
+    e.Type = static_cast<int32_t>(num(cType));
+    e.Flags = static_cast<uint32_t>(num(cFlags));
+    if (v[static_cast<size_t>(cName)].GetKind() == Value::Kind::Text)
+      e.Name = v[static_cast<size_t>(cName)].AsText();
+    if (cProp >= 0 && v[static_cast<size_t>(cProp)].GetKind() == Value::Kind::Bytes)
+      e.LvProp.assign(v[static_cast<size_t>(cProp)].AsBytes().begin(),
+                      v[static_cast<size_t>(cProp)].AsBytes().end());
+    if (cOwner >= 0 && v[static_cast<size_t>(cOwner)].GetKind() == Value::Kind::Bytes)
+      e.Owner.assign(v[static_cast<size_t>(cOwner)].AsBytes().begin(),
+                     v[static_cast<size_t>(cOwner)].AsBytes().end());
     Catalog.push_back(std::move(e));
   });
   TablesId = 0x0F000001u;

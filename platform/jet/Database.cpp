@@ -44,7 +44,7 @@ int Database::CodePageFromLocale(std::string_view locale) {
   int cp = 1252;
   std::string s(locale);
   std::string upper;
-  for (char c : s) upper.push_back(char(std::toupper(uint8_t(c))));
+  for (char c : s) upper.push_back(static_cast<char>(std::toupper(static_cast<uint8_t>(c))));
   size_t at = upper.find("CP=");
   if (at != std::string::npos) {
     size_t i = at + 3;
@@ -74,7 +74,7 @@ std::string Database::PasswordFromConnect(std::string_view connect) {
     if (eq != std::string_view::npos) {
       std::string key;
       for (char c : part.substr(0, eq))
-        if (c != ' ') key.push_back(char(std::toupper(uint8_t(c))));
+        if (c != ' ') key.push_back(static_cast<char>(std::toupper(static_cast<uint8_t>(c))));
       if (key == "PWD" || key == "PASSWORD") out = std::string(part.substr(eq + 1));
     }
     pos = end + 1;

@@ -35,14 +35,14 @@ struct SortCode {
 };
 
 uint8_t HexByte(std::string_view s) {
-  return uint8_t(std::strtoul(std::string(s.substr(0, 2)).c_str(), nullptr, 16));
+  return static_cast<uint8_t>(std::strtoul(std::string(s.substr(0, 2)).c_str(), nullptr, 16));
 }
 
 // Hex digits into at most `max` bytes.
 uint8_t HexBytes(std::string_view hex, uint8_t* out, size_t max) {
   if (hex.size() % 2 != 0 || hex.size() / 2 > max) throw CorruptError("malformed sort code table");
   for (size_t i = 0; i < hex.size(); i += 2) out[i / 2] = HexByte(hex.substr(i));
-  return uint8_t(hex.size() / 2);
+  return static_cast<uint8_t>(hex.size() / 2);
 }
 
 SortCode ParseField(std::string_view f) {
@@ -118,7 +118,8 @@ void AppendKanaFlags(Bytes& out, std::vector<uint8_t> flags) {
   while (!flags.empty() && flags.back() == 0x03) flags.pop_back();
   for (size_t i = 0; i < flags.size(); i += 3) {
     uint8_t b = 0x80;
-    for (size_t k = 0; k < 3 && i + k < flags.size(); ++k) b |= uint8_t(flags[i + k] << ((2 - k) * 2));
+    for (size_t k = 0; k < 3 && i + k < flags.size(); ++k)
+      b |= static_cast<uint8_t>(flags[i + k] << ((2 - k) * 2));
     out.push_back(b);
   }
   for (uint8_t b : {0xFF, 0x02, 0x80, 0xFF, 0x80}) out.push_back(b);
@@ -153,16 +154,19 @@ Bytes EncodeGeneralLegacyKey(std::u16string_view text) {
         extra.insert(extra.end(), code.extra, code.extra + code.extraN);
         ++extraChars;
       } else if (!extra.empty()) {
-        extra.back() = uint8_t(extra.back() + code.flag);
+        extra.back() = static_cast<uint8_t>(extra.back() + code.flag);
       } else {
         extra.push_back(code.flag);
         modifierLead = 1;
       }
     }
     if (code.kind == kUnprintable) {
-      const uint32_t pos = haveExtra ? uint32_t(extra.size()) + (cur - extraChars) - modifierLead : cur;
+      const uint32_t pos =
+          haveExtra ? static_cast<uint32_t>(extra.size()) + (cur - extraChars) - modifierLead : cur;
       const uint32_t off = (7 + 4 * pos) | 0x8000;
-      for (uint8_t b : {uint8_t(off >> 8), uint8_t(off), uint8_t(0x06), code.flag}) unprint.push_back(b);
+      for (uint8_t b :
+           {static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(off), static_cast<uint8_t>(0x06), code.flag})
+        unprint.push_back(b);
     }
     if (code.kind == kKana) kana.push_back(code.flag);
   }

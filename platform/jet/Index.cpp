@@ -63,7 +63,7 @@ Bytes EncodeTextKey97(std::u16string_view text) {
   }
   nibbles.push_back(0);
   for (size_t i = 0; i < nibbles.size(); i += 2)
-    out.push_back(uint8_t((nibbles[i] << 4) | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
+    out.push_back(static_cast<uint8_t>((nibbles[i] << 4) | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
   return out;
 }
 
@@ -91,27 +91,28 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
     e.push_back(descending ? 0x80 : 0x7F);
     const size_t from = e.size();
     auto bigEndian = [&](uint64_t u, int bytes) {
-      for (int k = bytes - 1; k >= 0; --k) e.push_back(uint8_t(u >> (8 * k)));
+      for (int k = bytes - 1; k >= 0; --k) e.push_back(static_cast<uint8_t>(u >> (8 * k)));
     };
     // Floating point: positive values with the sign bit set, negative ones
     // with every bit inverted, so that the bytes sort as the numbers do.
     auto floating = [&](uint64_t bits, int bytes) {
-      const uint64_t sign = uint64_t(1) << (8 * bytes - 1);
-      const uint64_t all = bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
+      const uint64_t sign = static_cast<uint64_t>(1) << (8 * bytes - 1);
+      const uint64_t all =
+          bytes == 8 ? ~static_cast<uint64_t>(0) : (static_cast<uint64_t>(1) << (8 * bytes)) - 1;
       bigEndian((bits & sign) ? (~bits & all) : (bits | sign), bytes);
     };
     switch (c.Type) {
       case ColumnType::Long:
-        bigEndian(uint32_t(int32_t(v.AsInt())) ^ 0x80000000u, 4);
+        bigEndian(static_cast<uint32_t>(static_cast<int32_t>(v.AsInt())) ^ 0x80000000u, 4);
         break;
       case ColumnType::Integer:
-        bigEndian(uint16_t(uint16_t(int16_t(v.AsInt())) ^ 0x8000u), 2);
+        bigEndian(static_cast<uint16_t>(static_cast<uint16_t>(static_cast<int16_t>(v.AsInt())) ^ 0x8000u), 2);
         break;
       case ColumnType::Byte:
-        e.push_back(uint8_t(v.AsInt()));
+        e.push_back(static_cast<uint8_t>(v.AsInt()));
         break;
       case ColumnType::Currency:
-        bigEndian(uint64_t(v.AsInt()) ^ (uint64_t(1) << 63), 8);
+        bigEndian(static_cast<uint64_t>(v.AsInt()) ^ (static_cast<uint64_t>(1) << 63), 8);
         break;
       case ColumnType::Double:
       case ColumnType::DateTime: {
@@ -122,7 +123,7 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
         break;
       }
       case ColumnType::Single: {
-        float fl = float(v.AsDouble());
+        float fl = static_cast<float>(v.AsDouble());
         uint32_t bits;
         std::memcpy(&bits, &fl, 4);
         floating(bits, 4);
@@ -136,14 +137,14 @@ Bytes EncodeIndexEntry(const TableDef& def, const RealIndexDesc& index, const st
                                " are not supported");
     }
     if (descending) {
-      for (size_t k = from; k < e.size(); ++k) e[k] = uint8_t(~e[k]);
+      for (size_t k = from; k < e.size(); ++k) e[k] = static_cast<uint8_t>(~e[k]);
       // Jet 4 closes a descending text key with one more 00.
       if (c.Type == ColumnType::Text && version != 3) e.push_back(0x00);
     }
   }
-  e.push_back(uint8_t(rid.Page >> 16));
-  e.push_back(uint8_t(rid.Page >> 8));
-  e.push_back(uint8_t(rid.Page));
+  e.push_back(static_cast<uint8_t>(rid.Page >> 16));
+  e.push_back(static_cast<uint8_t>(rid.Page >> 8));
+  e.push_back(static_cast<uint8_t>(rid.Page));
   e.push_back(rid.Row);
   return e;
 }
@@ -170,7 +171,7 @@ std::vector<Bytes> ReadPageEntries(const JetFormat& f, const Bytes& page) {
         throw CorruptError("index prefix longer than its first entry");
       Bytes e;
       e.reserve(shared + (end - start));
-      if (shared > 0) e.assign(out.front().begin(), out.front().begin() + long(shared));
+      if (shared > 0) e.assign(out.front().begin(), out.front().begin() + static_cast<long>(shared));
       e.insert(e.end(), data + start, data + end);
       out.push_back(std::move(e));
       start = end;
@@ -201,10 +202,10 @@ void FillIndexPage(const JetFormat& f, Bytes& page, bool leaf, uint32_t tdefPage
   for (size_t i = from; i < to; ++i) {
     const Bytes& e = entries[i];
     std::copy(e.begin(), e.end(), page.begin() + f.IdxOffEntries + pos);
-    pos += uint32_t(e.size());
-    page[f.IdxOffBitmap + pos / 8] |= uint8_t(1u << (pos % 8));
+    pos += static_cast<uint32_t>(e.size());
+    page[f.IdxOffBitmap + pos / 8] |= static_cast<uint8_t>(1u << (pos % 8));
   }
-  Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - pos));
+  Put16(&page[2], static_cast<uint32_t>(f.PageSize - f.IdxOffEntries - pos));
 }
 
 void WalkIndex(Pager& pager, uint32_t page, int depth, std::vector<Bytes>& out, std::vector<uint32_t>* pages,
@@ -219,8 +220,9 @@ void WalkIndex(Pager& pager, uint32_t page, int depth, std::vector<Bytes>& out, 
   }
   for (const Bytes& e : entries) {
     if (e.size() < 4) throw CorruptError("index node entry too short");
-    uint32_t child = (uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
-                     (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1];
+    uint32_t child = (static_cast<uint32_t>(e[e.size() - 4]) << 24) |
+                     (static_cast<uint32_t>(e[e.size() - 3]) << 16) |
+                     (static_cast<uint32_t>(e[e.size() - 2]) << 8) | e[e.size() - 1];
     if (pages) pages->push_back(child);
     WalkIndex(pager, child, depth + 1, out, pages, seen);
   }
@@ -253,7 +255,7 @@ bool WritePageEntries(const JetFormat& f, Bytes& page, const std::vector<Bytes>&
   FillIndexPage(f, page, page[0] == kPageIndexLeaf, Get32(&page[4]), Get32(&page[f.IdxOffPrev]),
                 Get32(&page[f.IdxOffNext]), Get32(&page[f.IdxOffTail]), entries, 0, entries.size());
   std::copy(head.begin(), head.end(), page.begin());
-  Put16(&page[2], uint32_t(f.PageSize - f.IdxOffEntries - total));
+  Put16(&page[2], static_cast<uint32_t>(f.PageSize - f.IdxOffEntries - total));
   return true;
 }
 
@@ -292,10 +294,10 @@ std::vector<Bytes> IndexTreePlan::Build(uint32_t tdefPage, const std::vector<uin
   for (size_t l = 0; l + 1 < leaves_.size(); ++l) {
     Bytes e = entries_[leaves_[l].second - 1];
     uint32_t p = leafPages[l];
-    e.push_back(uint8_t(p >> 24));
-    e.push_back(uint8_t(p >> 16));
-    e.push_back(uint8_t(p >> 8));
-    e.push_back(uint8_t(p));
+    e.push_back(static_cast<uint8_t>(p >> 24));
+    e.push_back(static_cast<uint8_t>(p >> 16));
+    e.push_back(static_cast<uint8_t>(p >> 8));
+    e.push_back(static_cast<uint8_t>(p));
     nodeEntries.push_back(std::move(e));
   }
   FillIndexPage(f_, root, false, tdefPage, 0, 0, leafPages.back(), nodeEntries, 0, nodeEntries.size());
@@ -314,7 +316,7 @@ uint32_t DistinctKeys(const std::vector<Bytes>& entries) {
   std::set<Bytes> keys;
   for (const auto& e : entries)
     if (e.size() >= 4) keys.insert(Bytes(e.begin(), e.end() - 4));
-  return uint32_t(keys.size());
+  return static_cast<uint32_t>(keys.size());
 }
 
 }  // namespace jet

@@ -66,8 +66,9 @@ bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8
     nodeEntries = ReadPageEntries(f, *root);
     for (const Bytes& e : nodeEntries) {
       if (e.size() < 4) return false;
-      candidates.push_back((uint32_t(e[e.size() - 4]) << 24) | (uint32_t(e[e.size() - 3]) << 16) |
-                           (uint32_t(e[e.size() - 2]) << 8) | e[e.size() - 1]);
+      candidates.push_back((static_cast<uint32_t>(e[e.size() - 4]) << 24) |
+                           (static_cast<uint32_t>(e[e.size() - 3]) << 16) |
+                           (static_cast<uint32_t>(e[e.size() - 2]) << 8) | e[e.size() - 1]);
     }
     if (uint32_t tail = Get32(&(*root)[f.IdxOffTail])) candidates.push_back(tail);
   } else {
@@ -86,7 +87,7 @@ bool Database::Impl::RemoveFromLeafInPlace(const RealIndexDesc& idx, const uint8
     if (i < nodeEntries.size() && entries.back() != last) {
       std::vector<Bytes> changed = nodeEntries;
       changed[i] = entries.back();
-      for (int k = 3; k >= 0; --k) changed[i].push_back(uint8_t(page >> (8 * k)));
+      for (int k = 3; k >= 0; --k) changed[i].push_back(static_cast<uint8_t>(page >> (8 * k)));
       rootImage = *root;
       if (!WritePageEntries(f, rootImage, changed)) return false;
     }
@@ -149,7 +150,8 @@ void Database::Impl::CheckUniqueKeys(TableState& st, const std::vector<Value>& r
 // old pages are freed.
 void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* added, RowId rid,
                                    bool uniqueChecked) {
-  const uint8_t ptr[4] = {uint8_t(rid.Page >> 16), uint8_t(rid.Page >> 8), uint8_t(rid.Page), rid.Row};
+  const uint8_t ptr[4] = {static_cast<uint8_t>(rid.Page >> 16), static_cast<uint8_t>(rid.Page >> 8),
+                          static_cast<uint8_t>(rid.Page), rid.Row};
   for (size_t k = 0; k < st.Def.RealIndexes.size(); ++k) {
     const RealIndexDesc& idx = st.Def.RealIndexes[k];
     const size_t countAt =

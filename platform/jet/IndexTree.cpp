@@ -16,18 +16,18 @@ namespace jet {
 
 namespace {
 
-const size_t kTail = size_t(-1);
+const size_t kTail = static_cast<size_t>(-1);
 const int kMaxDepth = 8;
 
 uint32_t ChildOf(const Bytes& nodeEntry) {
   const size_t n = nodeEntry.size();
-  return (uint32_t(nodeEntry[n - 4]) << 24) | (uint32_t(nodeEntry[n - 3]) << 16) |
-         (uint32_t(nodeEntry[n - 2]) << 8) | nodeEntry[n - 1];
+  return (static_cast<uint32_t>(nodeEntry[n - 4]) << 24) | (static_cast<uint32_t>(nodeEntry[n - 3]) << 16) |
+         (static_cast<uint32_t>(nodeEntry[n - 2]) << 8) | nodeEntry[n - 1];
 }
 
 Bytes NodeEntry(const Bytes& leafEntry, uint32_t child) {
   Bytes e = leafEntry;
-  for (int k = 3; k >= 0; --k) e.push_back(uint8_t(child >> (8 * k)));
+  for (int k = 3; k >= 0; --k) e.push_back(static_cast<uint8_t>(child >> (8 * k)));
   return e;
 }
 
@@ -65,7 +65,8 @@ class Tree {
     uint32_t page = root_;
     size_t pos = kTail;
     for (;;) {
-      if (path.size() > size_t(kMaxDepth)) throw CorruptError("index pages form a loop or are too deep");
+      if (path.size() > static_cast<size_t>(kMaxDepth))
+        throw CorruptError("index pages form a loop or are too deep");
       Checked(page);
       Level lv;
       lv.Page = page;
@@ -84,7 +85,7 @@ class Tree {
       auto it = std::find_if(cur.Entries.begin(), cur.Entries.end(),
                              [&](const Bytes& e) { return !NodeKeyLess(e, target); });
       if (it != cur.Entries.end()) {
-        pos = size_t(it - cur.Entries.begin());
+        pos = static_cast<size_t>(it - cur.Entries.begin());
         page = ChildOf(*it);
       } else if (cur.Tail != 0) {
         pos = kTail;
@@ -246,8 +247,8 @@ class Tree {
     cut = bestCut;
     Level head;
     head.Leaf = lv.Leaf;
-    head.Entries.assign(lv.Entries.begin(), lv.Entries.begin() + long(cut));
-    lv.Entries.erase(lv.Entries.begin(), lv.Entries.begin() + long(cut));
+    head.Entries.assign(lv.Entries.begin(), lv.Entries.begin() + static_cast<long>(cut));
+    lv.Entries.erase(lv.Entries.begin(), lv.Entries.begin() + static_cast<long>(cut));
     const Bytes headLast = lv.Leaf ? head.Entries.back() : KeyOf(head.Entries.back());
     const uint32_t headLastChild = lv.Leaf ? 0 : ChildOf(head.Entries.back());
     if (!head.Leaf && head.Entries.size() > 1) {
@@ -287,7 +288,7 @@ class Tree {
 
     // The parent: the new page's entry just before this page's.
     const size_t at = lv.Pos == kTail ? parent.Entries.size() : lv.Pos;
-    parent.Entries.insert(parent.Entries.begin() + long(at), NodeEntry(headLast, head.Page));
+    parent.Entries.insert(parent.Entries.begin() + static_cast<long>(at), NodeEntry(headLast, head.Page));
     if (lv.Pos != kTail) ++lv.Pos;
     if (parent.Tail == 0 && parent.Entries.size() > 1) {
       // Only for a node with no tail yet: its last child becomes the tail.

@@ -39,9 +39,9 @@ std::set<uint32_t> Database::Impl::TablePages(TableState& st) {
   // Access's own system tables use the undocumented types 0x0D and 0x11; any
   // other code no version of Jet defines means a damaged definition.
   for (const ColumnDesc& c : d.Columns)
-    if (const uint8_t t = uint8_t(c.Type); !IsKnownColumnType(t) && t != 0x0D && t != 0x11) {
+    if (const uint8_t t = static_cast<uint8_t>(c.Type); !IsKnownColumnType(t) && t != 0x0D && t != 0x11) {
       char code[8];
-      std::snprintf(code, sizeof code, "0x%02X", unsigned(t));
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(t));
       throw CorruptError("field '" + Utf16ToUtf8(c.Name) + "' has an unknown type (" + code + ")");
     }
   for (uint32_t p : d.TdefPages) pages.insert(p);

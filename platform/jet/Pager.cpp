@@ -41,7 +41,7 @@ RowBounds DataPageRow(const JetFormat& f, const Bytes& page, uint32_t row) {
 
 uint32_t DataPageFreeSpace(const JetFormat& f, const Bytes& page) {
   uint16_t n = DataPageRowCount(f, page);
-  uint32_t lowest = uint32_t(page.size());
+  uint32_t lowest = static_cast<uint32_t>(page.size());
   for (uint32_t r = 0; r < n; ++r) {
     uint32_t s = Get16(&page[f.DataOffRowTable + 2 * r]) & kRowOffsetMask;
     if (s < lowest && s >= f.DataOffRowTable + 2u * n) lowest = s;
@@ -134,7 +134,7 @@ void UsageMap::Load() {
     start_ = Get32(&h[s + 1]);
     bitmapBytes_ = e - s - 5;
     if (start_ > kMaxPage) start_ = kMaxPage;  // nothing beyond is addressable
-    bits_.assign(size_t(bitmapBytes_) * 8, false);
+    bits_.assign(static_cast<size_t>(bitmapBytes_) * 8, false);
     for (uint32_t i = 0; i < bitmapBytes_ * 8; ++i) bits_[i] = (h[s + 5 + i / 8] >> (i % 8)) & 1;
   } else if (type == 1) {
     reference_ = true;
@@ -145,7 +145,7 @@ void UsageMap::Load() {
     for (uint32_t k = 0; k < slots_; ++k) {
       uint32_t mp = Get32(&h[s + 1 + 4 * k]);
       if (mp == 0) continue;
-      if (uint64_t(k) * ppm > kMaxPage) break;
+      if (static_cast<uint64_t>(k) * ppm > kMaxPage) break;
       PagePtr m = pager_.Read(mp);
       if ((*m)[0] != kPageUsageMap)
         throw CorruptError("usage map points at page " + std::to_string(mp) + " which is not a map page");
@@ -169,7 +169,7 @@ bool UsageMap::Covered(uint32_t page) const {
     uint32_t k = page / pager_.Format().PagesPerMapPage();
     return k < slots_ && mapPages_[k] != 0;
   }
-  return page >= start_ && uint64_t(page) - start_ < bits_.size();
+  return page >= start_ && static_cast<uint64_t>(page) - start_ < bits_.size();
 }
 
 bool UsageMap::Test(uint32_t page) const {
@@ -200,15 +200,16 @@ std::vector<uint32_t> UsageMap::Pages() const {
           continue;
         }
         if ((byte >> (i % 8)) & 1) {
-          uint64_t p = uint64_t(k) * ppm + i;
+          uint64_t p = static_cast<uint64_t>(k) * ppm + i;
           if (p > kMaxPage) break;
-          out.push_back(uint32_t(p));
+          out.push_back(static_cast<uint32_t>(p));
         }
       }
     }
   } else {
     for (size_t i = 0; i < bits_.size(); ++i)
-      if (bits_[i] && uint64_t(start_) + i <= kMaxPage) out.push_back(uint32_t(start_ + i));
+      if (bits_[i] && static_cast<uint64_t>(start_) + i <= kMaxPage)
+        out.push_back(static_cast<uint32_t>(start_ + i));
   }
   return out;
 }
@@ -243,7 +244,7 @@ void UsageMap::Set(uint32_t page, bool on) {
     std::fill(holder->begin() + s + 5, holder->begin() + e, 0);
     std::fill(bits_.begin(), bits_.end(), false);
     bits_[page - start_] = true;
-    (*holder)[s + 5 + (page - start_) / 8] |= uint8_t(1u << ((page - start_) % 8));
+    (*holder)[s + 5 + (page - start_) / 8] |= static_cast<uint8_t>(1u << ((page - start_) % 8));
     pager_.Write(where_.Page, *holder);
     return;
   }
@@ -258,9 +259,9 @@ void UsageMap::SetInline(uint32_t page, bool on) {
   ReadRow(*holder, s, e);
   uint8_t& byte = (*holder)[s + 5 + i / 8];
   if (on)
-    byte |= uint8_t(1u << (i % 8));
+    byte |= static_cast<uint8_t>(1u << (i % 8));
   else
-    byte &= uint8_t(~(1u << (i % 8)));
+    byte &= static_cast<uint8_t>(~(1u << (i % 8)));
   pager_.Write(where_.Page, *holder);
   bits_[i] = on;
 }
@@ -283,9 +284,9 @@ void UsageMap::SetReference(uint32_t page, bool on) {
     auto setBit = [&](uint32_t idx, bool v) {
       uint8_t& byte = b[f.UsageMapPageBitmapStart + idx / 8];
       if (v)
-        byte |= uint8_t(1u << (idx % 8));
+        byte |= static_cast<uint8_t>(1u << (idx % 8));
       else
-        byte &= uint8_t(~(1u << (idx % 8)));
+        byte &= static_cast<uint8_t>(~(1u << (idx % 8)));
     };
     setBit(i, on);
     bool selfCovered = mp / ppm == k;
@@ -308,9 +309,9 @@ void UsageMap::SetReference(uint32_t page, bool on) {
   bool cur = (byte >> (i % 8)) & 1;
   if (cur == on) return;
   if (on)
-    byte |= uint8_t(1u << (i % 8));
+    byte |= static_cast<uint8_t>(1u << (i % 8));
   else
-    byte &= uint8_t(~(1u << (i % 8)));
+    byte &= static_cast<uint8_t>(~(1u << (i % 8)));
   pager_.Write(mapPages_[k], *m);
 }
 
@@ -332,11 +333,11 @@ bool UsageMap::GrowGlobalRow(uint32_t page) {
   if (f.PageSize < tableEnd + others + 5) return false;
   uint32_t maxBitmap = f.PageSize - tableEnd - others - 5;
   // Cover the page plus room for growth, in whole 8-byte steps.
-  uint64_t wantPages = uint64_t(page - start_) + 1 + 2048;
-  uint32_t want = uint32_t(std::min<uint64_t>((wantPages + 7) / 8, 0xFFFF));
+  uint64_t wantPages = static_cast<uint64_t>(page - start_) + 1 + 2048;
+  uint32_t want = static_cast<uint32_t>(std::min<uint64_t>((wantPages + 7) / 8, 0xFFFF));
   want = (want + 7) & ~7u;
   if (want > maxBitmap) want = maxBitmap;
-  if (uint64_t(want) * 8 <= uint64_t(page - start_)) return false;
+  if (static_cast<uint64_t>(want) * 8 <= static_cast<uint64_t>(page - start_)) return false;
   if (want <= bitmapBytes_) return false;
   Bytes row0 = rows[0];
   row0.resize(5 + want, 0xFF);  // new pages are free
@@ -346,7 +347,7 @@ bool UsageMap::GrowGlobalRow(uint32_t page) {
   std::copy(h.begin(), h.begin() + f.DataOffRowTable, np.begin());
   uint32_t pos = f.PageSize;
   for (uint32_t r = 0; r < n; ++r) {
-    pos -= uint32_t(rows[r].size());
+    pos -= static_cast<uint32_t>(rows[r].size());
     std::copy(rows[r].begin(), rows[r].end(), np.begin() + pos);
     Put16(&np[f.DataOffRowTable + 2 * r], pos);
   }
@@ -355,7 +356,7 @@ bool UsageMap::GrowGlobalRow(uint32_t page) {
   pager_.Write(where_.Page, h);
   size_t oldBits = bits_.size();
   bitmapBytes_ = want;
-  bits_.resize(size_t(want) * 8, true);
+  bits_.resize(static_cast<size_t>(want) * 8, true);
   (void)oldBits;
   return true;
 }
@@ -372,7 +373,7 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
   // Table maps record set bits; the global map records used (cleared) bits.
   std::set<uint32_t> marked;
   for (size_t i = 0; i < bits_.size(); ++i)
-    if (bits_[i] != global_) marked.insert(uint32_t(start_ + i));
+    if (bits_[i] != global_) marked.insert(static_cast<uint32_t>(start_ + i));
   if (on != global_)
     marked.insert(extraPage);
   else
@@ -415,9 +416,9 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
       uint32_t i = *it - k * ppm;
       uint8_t& byte = b[f.UsageMapPageBitmapStart + i / 8];
       if (global_)
-        byte &= uint8_t(~(1u << (i % 8)));
+        byte &= static_cast<uint8_t>(~(1u << (i % 8)));
       else
-        byte |= uint8_t(1u << (i % 8));
+        byte |= static_cast<uint8_t>(1u << (i % 8));
     }
     if (global_)
       pager_.Write(mp, b);

@@ -20,7 +20,7 @@ struct RowId {
   bool operator==(const RowId& o) const { return Page == o.Page && Row == o.Row; }
   // Packed "row byte + 3-byte page" form used in TDEFs and long-value pointers.
   uint32_t Packed() const { return (Page << 8) | Row; }
-  static RowId FromPacked(uint32_t v) { return RowId{v >> 8, uint8_t(v & 0xFF)}; }
+  static RowId FromPacked(uint32_t v) { return RowId{v >> 8, static_cast<uint8_t>(v & 0xFF)}; }
 };
 
 // Row offset table of a data page.

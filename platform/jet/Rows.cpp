@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/jet/Text.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace jet {
 
@@ -40,7 +41,7 @@ bool LiveRowCursor::Next(RowId& rid, Bytes& row) {
     if ((*pg)[0] == kPageData && Get32(&(*pg)[f.DataOffTdef]) == tdefPage_) {
       const uint16_t n = DataPageRowCount(f, *pg);
       while (row_ < n) {
-        rid = RowId{page, uint8_t(row_++)};
+        rid = RowId{page, static_cast<uint8_t>(row_++)};
         if (ReadRowBytes(pager_, rid, row)) return true;
       }
     }
@@ -85,7 +86,7 @@ Bytes ReadLongValue(Pager& pager, ByteView field, std::vector<RowId>* lvRows) {
     if (row.size() < 4) throw CorruptError("long value chain row too short");
     uint32_t next = Get32(row.data());
     size_t take = std::min<size_t>(row.size() - 4, len - out.size());
-    out.insert(out.end(), row.begin() + 4, row.begin() + 4 + long(take));
+    out.insert(out.end(), row.begin() + 4, row.begin() + 4 + static_cast<long>(take));
     rid = RowId::FromPacked(next);
     if (next == 0) break;
   }
@@ -115,11 +116,11 @@ std::string FormatNumeric(const uint8_t* b, int scale) {
   for (int w = 3; w >= 0; --w) v = (v << 32) | Get32(b + 1 + 12 - 4 * w);
   std::string digits;
   do {
-    digits.push_back(char('0' + int(v % 10)));
+    digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
     v /= 10;
   } while (v != 0);
   if (scale < 0 || scale > 38) scale = 0;
-  while (int(digits.size()) <= scale) digits.push_back('0');
+  while (static_cast<int>(digits.size()) <= scale) digits.push_back('0');
   std::reverse(digits.begin(), digits.end());
   if (scale > 0) digits.insert(digits.end() - scale, '.');
   if (b[0] & 0x80) digits.insert(digits.begin(), '-');
@@ -139,19 +140,19 @@ Value DecodeField(Pager& pager, const ColumnDesc& c, ByteView d, int codePage, s
       return Value::Int(d.U8(0));
     case ColumnType::Integer:
       need(2);
-      return Value::Int(int16_t(d.U16(0)));
+      return Value::Int(static_cast<int16_t>(d.U16(0)));
     case ColumnType::Long:
       need(4);
-      return Value::Int(int32_t(d.U32(0)));
+      return Value::Int(static_cast<int32_t>(d.U32(0)));
     case ColumnType::Currency:
       need(8);
-      return Value::CurrencyScaled(int64_t(d.U64(0)));
+      return Value::CurrencyScaled(static_cast<int64_t>(d.U64(0)));
     case ColumnType::Single: {
       need(4);
       uint32_t u = d.U32(0);
       float fl;
       std::memcpy(&fl, &u, 4);
-      return Value::Double(double(fl));
+      return Value::Double(static_cast<double>(fl));
     }
     case ColumnType::Double:
       need(8);
@@ -204,24 +205,28 @@ std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row, in
     if (f.RowVarOffsetSize == 2) {
       if (maskAt < ccs + 2) throw CorruptError("row too short for its variable columns");
       rowVar = row.U16(maskAt - 2);
-      if (size_t(rowVar) * 2 + 4 > maskAt) throw CorruptError("row variable column table too large");
-      for (uint32_t i = 0; i <= rowVar; ++i) varOff.push_back(row.U16(maskAt - 4 - 2 * size_t(i)));
+      if (static_cast<size_t>(rowVar) * 2 + 4 > maskAt)
+        throw CorruptError("row variable column table too large");
+      for (uint32_t i = 0; i <= rowVar; ++i)
+        varOff.push_back(row.U16(maskAt - 4 - 2 * static_cast<size_t>(i)));
     } else {
       if (maskAt < ccs + 1) throw CorruptError("row too short for its variable columns");
       rowVar = row.U8(maskAt - 1);
       // Jet 3 one-byte offsets plus a jump table for rows longer than 256 bytes
       // (layout as read by mdbtools' mdb_crack_row3).
-      const int64_t rowEnd = int64_t(n) - 1;
-      int64_t jumps = (int64_t(n) - 1) / 256;
-      const int64_t colPtr = rowEnd - int64_t(nm) - jumps - 1;
-      const int64_t x = colPtr - int64_t(rowVar);
+      const int64_t rowEnd = static_cast<int64_t>(n) - 1;
+      int64_t jumps = (static_cast<int64_t>(n) - 1) / 256;
+      const int64_t colPtr = rowEnd - static_cast<int64_t>(nm) - jumps - 1;
+      const int64_t x = colPtr - static_cast<int64_t>(rowVar);
       if (x >= 0 && x / 256 < jumps) --jumps;
       int64_t used = 0;
       for (uint32_t i = 0; i <= rowVar; ++i) {
-        while (used < jumps && int64_t(i) == int64_t(row.U8(size_t(rowEnd - int64_t(nm) - used - 1)))) ++used;
-        int64_t at = colPtr - int64_t(i);
+        while (used < jumps && static_cast<int64_t>(i) == static_cast<int64_t>(row.U8(static_cast<size_t>(
+                                                              rowEnd - static_cast<int64_t>(nm) - used - 1))))
+          ++used;
+        int64_t at = colPtr - static_cast<int64_t>(i);
         if (at < 0) throw CorruptError("row variable column table too large");
-        varOff.push_back(uint32_t(row.U8(size_t(at)) + used * 256));
+        varOff.push_back(static_cast<uint32_t>(row.U8(static_cast<size_t>(at)) + used * 256));
       }
     }
     for (uint32_t& o : varOff)
@@ -281,12 +286,7 @@ std::u16string TextOf(const Value& v, int codePage) {
   }
 }
 
-std::string Trim(std::string s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
+using rtl::Trim;
 
 bool ParseDouble(const std::string& s0, double& out) {
   std::string s = Trim(s0);
@@ -319,7 +319,7 @@ bool ParseScaled(const std::string& s0, int64_t& out) {
       if ((c == 'e' || c == 'E') && any) {  // exponent form: go through double
         double d;
         if (!ParseDouble(s0, d) || std::fabs(d) > 9.2e14) return false;
-        out = int64_t(std::nearbyint(d * 10000.0));
+        out = static_cast<int64_t>(std::nearbyint(d * 10000.0));
         return true;
       }
       return false;
@@ -332,7 +332,7 @@ bool ParseScaled(const std::string& s0, int64_t& out) {
         sticky = true;
       continue;
     }
-    v = v * 10 + unsigned(c - '0');
+    v = v * 10 + static_cast<unsigned>(c - '0');
     if (v > (U128)1 << 80) return false;
     if (frac >= 0) ++frac;
   }
@@ -341,14 +341,14 @@ bool ParseScaled(const std::string& s0, int64_t& out) {
   for (; f < 4; ++f) v *= 10;
   if (roundDigit > 5 || (roundDigit == 5 && (sticky || (v & 1)))) v += 1;
   if (v > (U128)std::numeric_limits<int64_t>::max()) return false;
-  out = neg ? -int64_t(v) : int64_t(v);
+  out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   return true;
 }
 
 bool ParseBool(const std::string& s0, bool& out) {
   std::string s = Trim(s0);
   std::string l;
-  for (char c : s) l.push_back(char(std::tolower(uint8_t(c))));
+  for (char c : s) l.push_back(static_cast<char>(std::tolower(static_cast<uint8_t>(c))));
   if (l == "true" || l == "yes" || l == "on") return out = true, true;
   if (l == "false" || l == "no" || l == "off") return out = false, true;
   double d;
@@ -364,18 +364,18 @@ bool ParseIsoDate(const std::string& s0, double& out) {
   int n = 0;
   char tail[8] = {0};
   if (std::sscanf(s.c_str(), "%d-%d-%d%n", &y, &mo, &d, &n) == 3) {
-    std::string rest = Trim(s.substr(size_t(n)));
+    std::string rest = Trim(s.substr(static_cast<size_t>(n)));
     if (!rest.empty() && (rest[0] == 'T' || rest[0] == 't')) rest = rest.substr(1);
     if (!rest.empty()) {
       int m = 0;
       if (std::sscanf(rest.c_str(), "%d:%d%n", &h, &mi, &m) != 2) return false;
-      rest = rest.substr(size_t(m));
+      rest = rest.substr(static_cast<size_t>(m));
       if (!rest.empty()) {
         if (rest[0] != ':' || std::sscanf(rest.c_str() + 1, "%lf%1s", &sec, tail) != 1) return false;
       }
     }
   } else if (std::sscanf(s.c_str(), "%d:%d%n", &h, &mi, &n) == 2) {
-    std::string rest = s.substr(size_t(n));
+    std::string rest = s.substr(static_cast<size_t>(n));
     if (!rest.empty() && (rest[0] != ':' || std::sscanf(rest.c_str() + 1, "%lf%1s", &sec, tail) != 1))
       return false;
   } else {
@@ -388,7 +388,7 @@ bool ParseIsoDate(const std::string& s0, double& out) {
   return true;
 }
 
-int64_t RoundHalfEven(double d) { return int64_t(std::nearbyint(d)); }  // default FE_TONEAREST
+int64_t RoundHalfEven(double d) { return static_cast<int64_t>(std::nearbyint(d)); }  // default FE_TONEAREST
 
 bool ToInteger(const Value& v, int codePage, int64_t& out) {
   switch (v.GetKind()) {
@@ -399,7 +399,7 @@ bool ToInteger(const Value& v, int codePage, int64_t& out) {
       out = v.AsInt();
       return true;
     case Value::Kind::Currency: {
-      double d = double(v.AsInt()) / 10000.0;
+      double d = static_cast<double>(v.AsInt()) / 10000.0;
       out = RoundHalfEven(d);
       return true;
     }
@@ -431,10 +431,10 @@ bool ToDouble(const Value& v, int codePage, double& out) {
       out = v.AsBool() ? -1 : 0;
       return true;
     case Value::Kind::Integer:
-      out = double(v.AsInt());
+      out = static_cast<double>(v.AsInt());
       return true;
     case Value::Kind::Currency:
-      out = double(v.AsInt()) / 10000.0;
+      out = static_cast<double>(v.AsInt()) / 10000.0;
       return true;
     case Value::Kind::Double:
     case Value::Kind::Date:
@@ -497,8 +497,9 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
     int64_t i;
     if (!ToInteger(v, codePage, i)) Mismatch(c, "this value");
     if (i < lo || i > hi) Overflow(c);
-    s.Data.resize(size_t(bytes));
-    for (int k = 0; k < bytes; ++k) s.Data[size_t(k)] = uint8_t(uint64_t(i) >> (8 * k));
+    s.Data.resize(static_cast<size_t>(bytes));
+    for (int k = 0; k < bytes; ++k)
+      s.Data[static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint64_t>(i) >> (8 * k));
   };
   switch (c.Type) {
     case ColumnType::Byte:
@@ -534,7 +535,7 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
           if (!ParseScaled(Utf16ToUtf8(TextOf(v, codePage)), scaled)) Mismatch(c, "this text");
       }
       s.Data.resize(8);
-      Put64(s.Data.data(), uint64_t(scaled));
+      Put64(s.Data.data(), static_cast<uint64_t>(scaled));
       break;
     }
     case ColumnType::Single:
@@ -543,7 +544,7 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
       if (!ToDouble(v, codePage, d)) Mismatch(c, "this value");
       if (c.Type == ColumnType::Single) {
         if (std::fabs(d) > 3.402823466e38) Overflow(c);
-        float fl = float(d);
+        float fl = static_cast<float>(d);
         uint32_t u;
         std::memcpy(&u, &fl, 4);
         s.Data.resize(4);
@@ -562,10 +563,10 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
           d = v.AsDouble();
           break;
         case Value::Kind::Integer:
-          d = double(v.AsInt());
+          d = static_cast<double>(v.AsInt());
           break;
         case Value::Kind::Currency:
-          d = double(v.AsInt()) / 10000.0;
+          d = static_cast<double>(v.AsInt()) / 10000.0;
           break;
         case Value::Kind::Boolean:
           d = v.AsBool() ? -1 : 0;
@@ -640,7 +641,7 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
 
 Bytes LongValueInline(const Bytes& data) {
   Bytes b(12, 0);
-  Put32(b.data(), uint32_t(data.size()) | 0x80000000u);
+  Put32(b.data(), static_cast<uint32_t>(data.size()) | 0x80000000u);
   AppendBytes(b, data);
   return b;
 }
@@ -679,12 +680,12 @@ void AppendJet3VarTrailer(Bytes& row, std::vector<uint32_t>& offs, size_t maskSi
     jumps = want;
   }
   if (eod / 256 > jumps || jumps > eod / 256 + 1) throw UsageError("record is too large for a Jet 3 row");
-  for (size_t i = all.size(); i-- > 0;) Append8(row, uint8_t(all[i] & 0xFF));
+  for (size_t i = all.size(); i-- > 0;) Append8(row, static_cast<uint8_t>(all[i] & 0xFF));
   for (size_t k = jumps; k-- > 0;) {
     uint8_t first = 0xFF;  // unused last entry
     for (size_t i = 0; i < all.size(); ++i)
       if (all[i] >= (k + 1) * 256) {
-        first = uint8_t(i);
+        first = static_cast<uint8_t>(i);
         break;
       }
     Append8(row, first);

@@ -51,14 +51,14 @@ void DefineIndexes(const std::vector<IndexDef>& indexes, const std::vector<Colum
       for (const auto& [number, order] : r.Columns)
         if (number == c->Number)
           throw UsageError("index '" + def.Name + "' names the field '" + column + "' twice");
-      r.Columns.emplace_back(c->Number, uint8_t(1));
+      r.Columns.emplace_back(c->Number, static_cast<uint8_t>(1));
     }
     if (def.Primary || def.Unique) r.Flags |= kIndexUnique;
     if (def.Primary || def.Required) r.Flags |= kIndexRequired;
     if (def.IgnoreNulls && !def.Primary) r.Flags |= kIndexIgnoreNulls;
     LogicalIndexDesc l;
-    l.Number = uint32_t(logical.size());
-    l.RealIndex = uint32_t(real.size());
+    l.Number = static_cast<uint32_t>(logical.size());
+    l.RealIndex = static_cast<uint32_t>(real.size());
     l.Type = def.Primary ? kIndexPrimaryKey : 0;
     l.Name = name;
     real.push_back(std::move(r));
@@ -118,9 +118,9 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
             aInh = ad.IndexOf(u"FInheritable");
   if (aObj < 0 || aSid < 0 || aAcm < 0 || aInh < 0) throw CorruptError("MSysACEs lacks its columns");
   ForEachRow(aces, [&](RowId, std::vector<Value>& v) {
-    const Value& obj = v[size_t(aObj)];
-    const Value& sid = v[size_t(aSid)];
-    if (obj.GetKind() == Value::Kind::Integer && uint32_t(obj.AsInt()) == TablesId &&
+    const Value& obj = v[static_cast<size_t>(aObj)];
+    const Value& sid = v[static_cast<size_t>(aSid)];
+    if (obj.GetKind() == Value::Kind::Integer && static_cast<uint32_t>(obj.AsInt()) == TablesId &&
         sid.GetKind() == Value::Kind::Bytes) {
       Bytes s(sid.AsBytes().begin(), sid.AsBytes().end());
       if (std::find(sids.begin(), sids.end(), s) == sids.end()) sids.push_back(s);
@@ -188,7 +188,7 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
     const RowBounds row = DataPageRow(f, holder, index.Umap.Row);
     const uint32_t start = index.RootPage & ~7u;
     Put32(&holder[row.Start + 1], start);
-    holder[row.Start + 5] = uint8_t(1u << (index.RootPage - start));
+    holder[row.Start + 5] = static_cast<uint8_t>(1u << (index.RootPage - start));
   }
   Bytes tdef = BuildTableDef(f, cols, mapIds[0], mapIds[1], FileCodePage(), realIndexes, logicalIndexes);
   std::vector<Bytes> tdefImages = SplitTableDef(f, tdef, tdefPages);
@@ -198,10 +198,10 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   std::vector<Value> objRow(od.Columns.size());
   auto setObj = [&](const char16_t* col, Value v) {
     int i = od.IndexOf(col);
-    if (i >= 0) objRow[size_t(i)] = std::move(v);
+    if (i >= 0) objRow[static_cast<size_t>(i)] = std::move(v);
   };
-  setObj(u"Id", Value::Int(int32_t(tdefPage)));
-  setObj(u"ParentId", Value::Int(int32_t(TablesId)));
+  setObj(u"Id", Value::Int(static_cast<int32_t>(tdefPage)));
+  setObj(u"ParentId", Value::Int(static_cast<int32_t>(TablesId)));
   setObj(u"Name", Value::Text(name));
   setObj(u"Type", Value::Int(kObjTypeTable));
   setObj(u"DateCreate", Value::Date(now));
@@ -215,10 +215,10 @@ void Database::Impl::CreateTable(const std::u16string& name, const std::vector<C
   std::vector<std::vector<Value>> aceRows;
   for (const auto& sid : sids) {
     std::vector<Value> r(ad.Columns.size());
-    r[size_t(aObj)] = Value::Int(int32_t(tdefPage));
-    r[size_t(aSid)] = Value::Binary(std::string(sid.begin(), sid.end()));
-    r[size_t(aAcm)] = Value::Int(kFullAccessAcm);
-    r[size_t(aInh)] = Value::Bool(false);
+    r[static_cast<size_t>(aObj)] = Value::Int(static_cast<int32_t>(tdefPage));
+    r[static_cast<size_t>(aSid)] = Value::Binary(std::string(sid.begin(), sid.end()));
+    r[static_cast<size_t>(aAcm)] = Value::Int(kFullAccessAcm);
+    r[static_cast<size_t>(aInh)] = Value::Bool(false);
     aceRows.push_back(std::move(r));
   }
   CheckIndexRoom(objs, {objRow});
@@ -260,8 +260,8 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
     int a = rel.Def.IndexOf(u"szObject"), b = rel.Def.IndexOf(u"szReferencedObject");
     ForEachRow(rel, [&](RowId, std::vector<Value>& v) {
       for (int k : {a, b})
-        if (k >= 0 && v[size_t(k)].GetKind() == Value::Kind::Text &&
-            NamesEqual(v[size_t(k)].AsText(), e.Name))
+        if (k >= 0 && v[static_cast<size_t>(k)].GetKind() == Value::Kind::Text &&
+            NamesEqual(v[static_cast<size_t>(k)].AsText(), e.Name))
           throw UsageError("cannot delete table '" + Utf16ToUtf8(e.Name) +
                            "': it participates in one or more relationships");
     });
@@ -287,8 +287,8 @@ void Database::Impl::DeleteTable(const CatalogEntry& entry) {
   const int aObj = ad.IndexOf(u"ObjectId");
   std::vector<RowId> aceRows;
   ForEachRow(aces, [&](RowId rid, std::vector<Value>& v) {
-    if (aObj >= 0 && v[size_t(aObj)].GetKind() == Value::Kind::Integer &&
-        uint32_t(v[size_t(aObj)].AsInt()) == e.Id)
+    if (aObj >= 0 && v[static_cast<size_t>(aObj)].GetKind() == Value::Kind::Integer &&
+        static_cast<uint32_t>(v[static_cast<size_t>(aObj)].AsInt()) == e.Id)
       aceRows.push_back(rid);
   });
   // Make sure the index pages can be updated before changing anything.

@@ -9,12 +9,12 @@ namespace jet {
 
 const ColumnDesc* TableDef::Find(std::u16string_view name) const {
   int i = IndexOf(name);
-  return i < 0 ? nullptr : &Columns[size_t(i)];
+  return i < 0 ? nullptr : &Columns[static_cast<size_t>(i)];
 }
 
 int TableDef::IndexOf(std::u16string_view name) const {
   for (size_t i = 0; i < Columns.size(); ++i)
-    if (NamesEqual(Columns[i].Name, name)) return int(i);
+    if (NamesEqual(Columns[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -63,19 +63,19 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   t.OwnedMap = RowId::FromPacked(v.U32(f.TdefOffOwnedMap));
   t.FreeMap = RowId::FromPacked(v.U32(f.TdefOffFreeMap));
 
-  size_t pos = f.TdefHeaderSize + size_t(realCount) * f.TdefRealIndexCountSize;
+  size_t pos = f.TdefHeaderSize + static_cast<size_t>(realCount) * f.TdefRealIndexCountSize;
   const size_t colStart = pos;
-  v.Need(colStart, size_t(t.ColCount) * f.ColDescSize, "column definitions");
-  pos += size_t(t.ColCount) * f.ColDescSize;
+  v.Need(colStart, static_cast<size_t>(t.ColCount) * f.ColDescSize, "column definitions");
+  pos += static_cast<size_t>(t.ColCount) * f.ColDescSize;
   for (uint32_t i = 0; i < t.ColCount; ++i) {
-    ByteView c = v.Sub(colStart + size_t(i) * f.ColDescSize, f.ColDescSize);
+    ByteView c = v.Sub(colStart + static_cast<size_t>(i) * f.ColDescSize, f.ColDescSize);
     ColumnDesc d;
     d.RawType = c.U8(f.ColOffType);
     d.Type = ColumnType(d.RawType);
     d.Number = c.U16(f.ColOffNumber);
     d.VarIndex = c.U16(f.ColOffVarIndex);
     d.Flags = c.U8(f.ColOffFlags);
-    d.ExtFlags = f.ColOffExtFlags >= 0 ? c.U8(size_t(f.ColOffExtFlags)) : 0;
+    d.ExtFlags = f.ColOffExtFlags >= 0 ? c.U8(static_cast<size_t>(f.ColOffExtFlags)) : 0;
     d.FixedOffset = c.U16(f.ColOffFixedOffset);
     d.Length = c.U16(f.ColOffLength);
     d.Precision = c.U8(11);
@@ -85,9 +85,9 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
   }
   // Real indexes.
   const size_t realStart = pos;
-  v.Need(realStart, size_t(realCount) * f.RealIndexSize, "index definitions");
+  v.Need(realStart, static_cast<size_t>(realCount) * f.RealIndexSize, "index definitions");
   for (uint32_t i = 0; i < realCount; ++i) {
-    ByteView r = v.Sub(realStart + size_t(i) * f.RealIndexSize, f.RealIndexSize);
+    ByteView r = v.Sub(realStart + static_cast<size_t>(i) * f.RealIndexSize, f.RealIndexSize);
     RealIndexDesc d;
     for (int k = 0; k < 10; ++k) {
       uint16_t col = r.U16(f.RealIndexColsOffset + 3 * k);
@@ -99,11 +99,11 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
     d.Flags = r.U8(f.RealIndexFlagsOffset);
     t.RealIndexes.push_back(std::move(d));
   }
-  pos = realStart + size_t(realCount) * f.RealIndexSize;
+  pos = realStart + static_cast<size_t>(realCount) * f.RealIndexSize;
   const size_t logStart = pos;
-  v.Need(logStart, size_t(logCount) * f.LogicalIndexSize, "index definitions");
+  v.Need(logStart, static_cast<size_t>(logCount) * f.LogicalIndexSize, "index definitions");
   for (uint32_t i = 0; i < logCount; ++i) {
-    ByteView l = v.Sub(logStart + size_t(i) * f.LogicalIndexSize, f.LogicalIndexSize);
+    ByteView l = v.Sub(logStart + static_cast<size_t>(i) * f.LogicalIndexSize, f.LogicalIndexSize);
     LogicalIndexDesc d;
     d.Number = l.U32(f.LogicalOffIndexNumber);
     d.RealIndex = l.U32(f.LogicalOffRealIndex);
@@ -111,7 +111,7 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
     d.RelatedTableType = l.U8(f.LogicalOffRealIndex + 4);
     t.LogicalIndexes.push_back(std::move(d));
   }
-  pos = logStart + size_t(logCount) * f.LogicalIndexSize;
+  pos = logStart + static_cast<size_t>(logCount) * f.LogicalIndexSize;
   for (uint32_t i = 0; i < logCount; ++i) t.LogicalIndexes[i].Name = DecodeName(f, v, pos, codePage);
   // Long-value column usage maps (Jet 4), ended by FF FF.
   if (f.Version >= 4) {
@@ -133,9 +133,9 @@ TableDef ParseTableDef(Pager& pager, uint32_t page, int codePage) {
                    [](const ColumnDesc& a, const ColumnDesc& b) { return a.Number < b.Number; });
   for (const auto& c : t.Columns) {
     if (c.Fixed() && c.Type != ColumnType::Boolean) {
-      uint32_t end = uint32_t(c.FixedOffset) + c.Length;
+      uint32_t end = static_cast<uint32_t>(c.FixedOffset) + c.Length;
       if (end > 0xFFFF) throw CorruptError("fixed column past any row size");
-      t.FixedSize = uint16_t(std::max<uint32_t>(t.FixedSize, end));
+      t.FixedSize = static_cast<uint16_t>(std::max<uint32_t>(t.FixedSize, end));
     }
   }
   return t;
@@ -154,8 +154,8 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
     ColumnDesc d;
     d.Name = n.Name;
     d.Type = n.Type;
-    d.RawType = uint8_t(n.Type);
-    d.Number = uint16_t(i);
+    d.RawType = static_cast<uint8_t>(n.Type);
+    d.Number = static_cast<uint16_t>(i);
     d.Required = n.Required;
     if (n.AutoNumber && n.Type != ColumnType::Long)
       throw UsageError("field '" + Utf16ToUtf8(n.Name) + "' cannot be an AutoNumber: only Long fields count");
@@ -186,7 +186,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
         if (chars < 0 || chars > 255)
           throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" +
                            Utf16ToUtf8(n.Name) + "'");
-        d.Length = uint16_t(f.UnicodeText ? chars * 2 : chars);
+        d.Length = static_cast<uint16_t>(f.UnicodeText ? chars * 2 : chars);
         if (f.UnicodeText) d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
         fixed = false;
         break;
@@ -196,7 +196,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
         if (bytes < 0 || bytes > 510)
           throw UsageError("invalid field size " + std::to_string(n.Size) + " for binary field '" +
                            Utf16ToUtf8(n.Name) + "'");
-        d.Length = uint16_t(bytes);
+        d.Length = static_cast<uint16_t>(bytes);
         fixed = false;
         break;
       }
@@ -208,13 +208,13 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
         fixed = false;
         break;
       default:
-        throw UsageError("field type " + std::to_string(int(n.Type)) + " of field '" + Utf16ToUtf8(n.Name) +
-                         "' cannot be created");
+        throw UsageError("field type " + std::to_string(static_cast<int>(n.Type)) + " of field '" +
+                         Utf16ToUtf8(n.Name) + "' cannot be created");
     }
     if (fixed) {
       d.Flags = n.AutoNumber ? 0x07 : 0x03;
       d.FixedOffset = fixedOffset;
-      if (n.Type != ColumnType::Boolean) fixedOffset = uint16_t(fixedOffset + d.Length);
+      if (n.Type != ColumnType::Boolean) fixedOffset = static_cast<uint16_t>(fixedOffset + d.Length);
       d.VarIndex = varIndex;
     } else {
       d.Flags = 0x02;
@@ -230,11 +230,11 @@ namespace {
 void AppendName(const JetFormat& f, Bytes& b, const std::u16string& name, int codePage) {
   if (f.UnicodeText) {
     Bytes ucs2 = ToUcs2(name);
-    Append16(b, uint32_t(ucs2.size()));
+    Append16(b, static_cast<uint32_t>(ucs2.size()));
     AppendBytes(b, ucs2);
   } else {
     std::string ansi = Utf16ToAnsi(name, codePage);
-    Append8(b, uint32_t(ansi.size()));
+    Append8(b, static_cast<uint32_t>(ansi.size()));
     b.insert(b.end(), ansi.begin(), ansi.end());
   }
 }
@@ -257,7 +257,7 @@ void AppendRealIndex(const JetFormat& f, Bytes& b, const RealIndexDesc& index) {
   }
   Put32(r + f.RealIndexUmapOffset, index.Umap.Packed());
   Put32(r + f.RealIndexRootOffset, index.RootPage);
-  r[f.RealIndexFlagsOffset] = uint8_t(index.Flags | (f.Version >= 4 ? 0x80 : 0x00));
+  r[f.RealIndexFlagsOffset] = static_cast<uint8_t>(index.Flags | (f.Version >= 4 ? 0x80 : 0x00));
 }
 
 // A logical index block: number, real index, no related table (related index
@@ -293,11 +293,11 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
   uint16_t varCols = 0;
   for (const auto& c : cols)
     if (!c.Fixed()) ++varCols;
-  Put16(&b[f.TdefOffMaxCols], uint32_t(cols.size()));
+  Put16(&b[f.TdefOffMaxCols], static_cast<uint32_t>(cols.size()));
   Put16(&b[f.TdefOffVarCols], varCols);
-  Put16(&b[f.TdefOffColCount], uint32_t(cols.size()));
-  Put32(&b[f.TdefOffLogicalIndexCount], uint32_t(logicalIndexes.size()));
-  Put32(&b[f.TdefOffRealIndexCount], uint32_t(realIndexes.size()));
+  Put16(&b[f.TdefOffColCount], static_cast<uint32_t>(cols.size()));
+  Put32(&b[f.TdefOffLogicalIndexCount], static_cast<uint32_t>(logicalIndexes.size()));
+  Put32(&b[f.TdefOffRealIndexCount], static_cast<uint32_t>(realIndexes.size()));
   Put32(&b[f.TdefOffOwnedMap], owned.Packed());
   Put32(&b[f.TdefOffFreeMap], freeMap.Packed());
   // Per real index: its row counters, all 0 for an empty table.
@@ -314,14 +314,14 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
       Put16(d + 9, c.Number);
       d[11] = 0x09;  // sort order: General (LCID 0x0409), as Access writes for every type
       d[12] = 0x04;
-      d[size_t(f.ColOffExtFlags)] = c.ExtFlags;
+      d[static_cast<size_t>(f.ColOffExtFlags)] = c.ExtFlags;
     } else {
       // As Access 97 writes every column: number again, 1, the General sort
       // order (LCID 0x0409) and the database's code page.
       Put16(d + 5, c.Number);
       Put16(d + 7, 1);
       Put16(d + 9, 0x0409);
-      Put16(d + 11, uint32_t(codePage));
+      Put16(d + 11, static_cast<uint32_t>(codePage));
     }
     d[f.ColOffFlags] = c.Flags;
     Put16(d + f.ColOffFixedOffset, c.Fixed() ? c.FixedOffset : 0);
@@ -338,7 +338,7 @@ Bytes BuildTableDef(const JetFormat& f, const std::vector<ColumnDesc>& cols, Row
     Append32(b, c.LvFree.Packed());
   }
   Append16(b, 0xFFFF);
-  Put32(&b[f.TdefOffLength], uint32_t(b.size()));
+  Put32(&b[f.TdefOffLength], static_cast<uint32_t>(b.size()));
   return b;
 }
 
@@ -357,19 +357,20 @@ std::vector<Bytes> SplitTableDef(const JetFormat& f, const Bytes& tdef, const st
     size_t used;
     if (i == 0) {
       size_t n = std::min<size_t>(tdef.size(), f.PageSize);
-      std::copy(tdef.begin(), tdef.begin() + long(n), pg.begin());
+      std::copy(tdef.begin(), tdef.begin() + static_cast<long>(n), pg.begin());
       pos = n;
       used = n;
     } else {
       pg[0] = kPageTableDef;
       pg[1] = 0x01;
       size_t n = std::min<size_t>(tdef.size() - pos, f.PageSize - 8);
-      std::copy(tdef.begin() + long(pos), tdef.begin() + long(pos + n), pg.begin() + 8);
+      std::copy(tdef.begin() + static_cast<long>(pos), tdef.begin() + static_cast<long>(pos + n),
+                pg.begin() + 8);
       pos += n;
       used = 8 + n;
     }
     Put32(&pg[4], i + 1 < pages.size() ? pages[i + 1] : 0);
-    Put16(&pg[2], used + 8 <= f.PageSize ? uint32_t(f.PageSize - used - 8) : 0);
+    Put16(&pg[2], used + 8 <= f.PageSize ? static_cast<uint32_t>(f.PageSize - used - 8) : 0);
     out.push_back(std::move(pg));
   }
   return out;

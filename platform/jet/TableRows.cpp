@@ -58,7 +58,7 @@ RowId Database::Impl::PlaceOnDataPage(uint32_t owner, UsageMap* owned, UsageMap*
 }
 
 Bytes Database::Impl::StoreLongValue(TableState& st, size_t col, const Bytes& data) {
-  const uint32_t len = uint32_t(data.size());
+  const uint32_t len = static_cast<uint32_t>(data.size());
   if (data.size() <= Fmt->LvSingleMax) {
     RowId rid = PlaceLvRow(st, col, data);
     return LongValueSingle(len, rid);
@@ -72,7 +72,7 @@ Bytes Database::Impl::StoreLongValue(TableState& st, size_t col, const Bytes& da
     size_t n = std::min(chunk, data.size() - from);
     Bytes row(4);
     Put32(row.data(), k + 1 == count ? 0 : next.Packed());
-    row.insert(row.end(), data.begin() + long(from), data.begin() + long(from + n));
+    row.insert(row.end(), data.begin() + static_cast<long>(from), data.begin() + static_cast<long>(from + n));
     next = PlaceLvRow(st, col, row);
   }
   return LongValueChained(len, next);
@@ -136,14 +136,15 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, s
     if ((c.Flags & 0x40) != 0) throw UnsupportedError("replication-ID AutoNumber fields are not supported");
     if ((c.Flags & 0x04) != 0 && c.Type == ColumnType::Long) {
       if (v.IsNull()) {
-        StoreValue(c, Value::Int(int32_t(autoNumber + 1)), CodePage, *Fmt, FileCodePage(), fields[i]);
+        StoreValue(c, Value::Int(static_cast<int32_t>(autoNumber + 1)), CodePage, *Fmt, FileCodePage(),
+                   fields[i]);
         ++autoNumber;
         autoChanged = true;
         continue;
       }
       StoreValue(c, v, CodePage, *Fmt, FileCodePage(), fields[i]);
       uint32_t given = Get32(fields[i].Data.data());
-      if (int32_t(given) > int32_t(autoNumber)) {
+      if (static_cast<int32_t>(given) > static_cast<int32_t>(autoNumber)) {
         autoNumber = given;
         autoChanged = true;
       }

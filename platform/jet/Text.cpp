@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Iconv.h"
+#include "platform/rtl/Utf8.h"
 
 namespace jet {
 
@@ -19,52 +20,19 @@ std::u16string DecodeUtf8(std::string_view s, bool* valid) {
   std::u16string out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
   if (i == s.size()) return out;
   out.reserve(s.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
   while (i < s.size()) {
-    uint8_t c = uint8_t(s[i]);
-    uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      out.push_back(u'\uFFFD');
-      *valid = false;
-      ++i;
-      continue;
-    }
-    if (len > 1) {
-      bool ok = i + len <= s.size();
-      for (size_t k = 1; ok && k < len; ++k) {
-        uint8_t cc = uint8_t(s[i + k]);
-        if ((cc & 0xC0) != 0x80)
-          ok = false;
-        else
-          cp = (cp << 6) | (cc & 0x3F);
-      }
-      static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        out.push_back(u'\uFFFD');
-        *valid = false;
-        ++i;
-        continue;
-      }
-    }
+    const size_t at = i;
+    char32_t cp = rtl::NextUtf8(in, s.size(), i);
+    // One byte of 0x80 or above is a byte that starts no character.
+    if (i == at + 1 && in[at] >= 0x80) *valid = false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
-      out.push_back(char16_t(cp));
+      out.push_back(static_cast<char16_t>(cp));
     }
-    i += len;
   }
   return out;
 }
@@ -87,21 +55,7 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
+    rtl::AppendUtf8(out, static_cast<char32_t>(cp));
   }
   return out;
 }
@@ -122,14 +76,15 @@ std::string Convert(std::string_view in, const std::string& from, const std::str
 }
 
 std::u16string AnsiToUtf16ByIconv(std::string_view bytes, int codePage) {
-  static const char kRepl[2] = {char(0xFD), char(0xFF)};
+  static const char kRepl[2] = {static_cast<char>(0xFD), static_cast<char>(0xFF)};
   std::string u = Convert(bytes, IconvName(codePage), "UTF-16LE", std::string_view(kRepl, 2), codePage);
   std::u16string out(u.size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(uint8_t(u[2 * i]) | (uint8_t(u[2 * i + 1]) << 8));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] =
+        static_cast<char16_t>(static_cast<uint8_t>(u[2 * i]) | (static_cast<uint8_t>(u[2 * i + 1]) << 8));
   return out;
 }
 
-constexpr int kUtf8CodePage = 65001;
 constexpr char16_t kUnmapped = 0;
 
 // The character of each byte that a code page maps on its own, as iconv
@@ -146,9 +101,9 @@ const SingleByteChars& SingleByteCharsOf(int codePage) {
   auto [at, added] = known.try_emplace(codePage);
   SingleByteChars& chars = at->second;
   if (!added) return chars;
-  for (int b = 1; b < 0x80; ++b) chars.Of[b] = char16_t(b);
+  for (int b = 1; b < 0x80; ++b) chars.Of[b] = static_cast<char16_t>(b);
   for (int b = 0x80; b < 0x100; ++b) {
-    const std::string one(1, char(b));
+    const std::string one(1, static_cast<char>(b));
     bool lossless = true;
     std::string u;
     try {
@@ -158,7 +113,7 @@ const SingleByteChars& SingleByteCharsOf(int codePage) {
       throw UsageError("code page " + std::to_string(codePage) + " is not supported by iconv");
     }
     if (!lossless || u.size() != 2) continue;
-    chars.Of[b] = char16_t(uint8_t(u[0]) | (uint8_t(u[1]) << 8));
+    chars.Of[b] = static_cast<char16_t>(static_cast<uint8_t>(u[0]) | (static_cast<uint8_t>(u[1]) << 8));
     chars.Any = chars.Any || chars.Of[b] != kUnmapped;
   }
   return chars;
@@ -170,15 +125,15 @@ std::u16string AnsiToUtf16(std::string_view bytes, int codePage) {
   if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
   // Text of every row passes here: valid UTF-8 and the bytes a code page maps
   // one to one are decoded here; anything else goes through iconv.
-  if (codePage == kUtf8CodePage) {
+  if (codePage == rtl::CpUtf8) {
     bool valid = true;
     std::u16string out = DecodeUtf8(bytes, &valid);
     if (valid) return out;
   } else if (const SingleByteChars& chars = SingleByteCharsOf(codePage); chars.Any) {
     std::u16string out(bytes.size(), u'\0');
     size_t i = 0;
-    for (; i < bytes.size() && chars.Of[uint8_t(bytes[i])] != kUnmapped; ++i)
-      out[i] = chars.Of[uint8_t(bytes[i])];
+    for (; i < bytes.size() && chars.Of[static_cast<uint8_t>(bytes[i])] != kUnmapped; ++i)
+      out[i] = chars.Of[static_cast<uint8_t>(bytes[i])];
     if (i == bytes.size()) return out;
   }
   return AnsiToUtf16ByIconv(bytes, codePage);
@@ -195,8 +150,8 @@ std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
   std::string in;
   in.reserve(s.size() * 2);
   for (char16_t c : s) {
-    in.push_back(char(c & 0xFF));
-    in.push_back(char(c >> 8));
+    in.push_back(static_cast<char>(c & 0xFF));
+    in.push_back(static_cast<char>(c >> 8));
   }
   std::string name = IconvName(codePage);
   return Convert(in, "UTF-16LE", name, "?", codePage);
@@ -218,7 +173,7 @@ Bytes ToUcs2(std::u16string_view s) {
 
 std::u16string FromUcs2(const uint8_t* p, size_t n) {
   std::u16string s(n / 2, u'\0');
-  for (size_t i = 0; i < s.size(); ++i) s[i] = char16_t(Get16(p + 2 * i));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(Get16(p + 2 * i));
   return s;
 }
 
@@ -282,10 +237,10 @@ std::u16string DecodeJet4Text(const uint8_t* p, size_t n) {
       compressed = !compressed;
       ++i;
     } else if (compressed) {
-      out.push_back(char16_t(p[i]));
+      out.push_back(static_cast<char16_t>(p[i]));
       ++i;
     } else if (i + 1 < n) {
-      out.push_back(char16_t(Get16(p + i)));
+      out.push_back(static_cast<char16_t>(Get16(p + i)));
       i += 2;
     } else {
       break;
@@ -298,9 +253,9 @@ std::u16string FoldName(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out) {
     if (c >= u'A' && c <= u'Z')
-      c = char16_t(c + 32);
+      c = static_cast<char16_t>(c + 32);
     else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-      c = char16_t(c + 32);
+      c = static_cast<char16_t>(c + 32);
   }
   return out;
 }

@@ -73,15 +73,15 @@ std::string Value::TextUtf8() const { return Utf16ToUtf8(AsText()); }
 double MakeDate(int year, int month, int day, int hour, int minute, double second) {
   int64_t days = rtl::DaysFromCivil(year, month, day) - rtl::kDateTimeEpochDays;
   double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-  return days < 0 ? double(days) - frac : double(days) + frac;
+  return days < 0 ? static_cast<double>(days) - frac : static_cast<double>(days) + frac;
 }
 
 DateParts SplitDate(double v) {
   if (!std::isfinite(v) || std::fabs(v) > 3.0e6) v = 0;  // out of any calendar Jet knows
   double whole = std::trunc(v);
   double frac = std::fabs(v - whole);
-  int64_t days = int64_t(whole);
-  int64_t secs = int64_t(std::llround(frac * 86400.0));
+  int64_t days = static_cast<int64_t>(whole);
+  int64_t secs = static_cast<int64_t>(std::llround(frac * 86400.0));
   if (secs >= 86400) {
     secs -= 86400;
     days += 1;
@@ -91,9 +91,9 @@ DateParts SplitDate(double v) {
   p.Year = date.Year;
   p.Month = date.Month;
   p.Day = date.Day;
-  p.Hour = int(secs / 3600);
-  p.Minute = int((secs / 60) % 60);
-  p.Second = int(secs % 60);
+  p.Hour = static_cast<int>(secs / 3600);
+  p.Minute = static_cast<int>((secs / 60) % 60);
+  p.Second = static_cast<int>(secs % 60);
   return p;
 }
 
@@ -120,7 +120,7 @@ std::string Value::ToDisplay() const {
     case Kind::Currency: {
       int64_t v = AsInt();
       bool neg = v < 0;
-      uint64_t a = neg ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+      uint64_t a = neg ? static_cast<uint64_t>(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
       std::snprintf(buf, sizeof buf, "%s%llu.%04llu", neg ? "-" : "", (unsigned long long)(a / 10000),
                     (unsigned long long)(a % 10000));
       return buf;
