@@ -15,6 +15,25 @@ enum PageType : uint8_t {
   kPageUsageMap = 0x05,   // bitmap page of a reference usage map
 };
 
+// The second byte of every data and usage-map page Jet writes.
+constexpr uint8_t kPageMark = 0x01;
+
+// The first byte of a usage map row: the bitmap is in the row itself, or the
+// row lists the pages holding it.
+enum UsageMapKind : uint8_t {
+  kMapInline = 0x00,
+  kMapReference = 0x01,
+};
+
+// The global map of free pages: row 0 of this page.
+constexpr uint32_t kGlobalUsageMapPage = 1;
+
+// The two top bits of a long value's length word: where its bytes are.
+constexpr uint32_t kLongValueFormMask = 0xC0000000u;
+constexpr uint32_t kLongValueInline = 0x80000000u;      // in the row itself
+constexpr uint32_t kLongValueSinglePage = 0x40000000u;  // one long-value row
+// Neither: a chain of long-value rows.
+
 // An entry of a data page's row offset table: the row's start and two flags.
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
 constexpr uint16_t kRowDeletedFlag = 0x8000;   // the row is gone

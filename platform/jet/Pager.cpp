@@ -53,7 +53,7 @@ uint32_t DataPageFreeSpace(const JetFormat& f, const Bytes& page) {
 void InitDataPage(const JetFormat& f, Bytes& page, uint32_t owner) {
   std::fill(page.begin(), page.end(), 0);
   page[0] = kPageData;
-  page[1] = 0x01;
+  page[1] = kPageMark;
   Put16(&page[f.DataOffFreeSpace], f.PageSize - f.DataOffRowTable);
   Put32(&page[f.DataOffTdef], owner);
 }
@@ -128,7 +128,7 @@ void UsageMap::Load() {
   uint8_t type = h[s];
   bits_.clear();
   mapPages_.clear();
-  if (type == 0) {
+  if (type == kMapInline) {
     if (e - s < 5) throw CorruptError("inline usage map row too short");
     reference_ = false;
     start_ = Get32(&h[s + 1]);
@@ -136,7 +136,7 @@ void UsageMap::Load() {
     if (start_ > kMaxPage) start_ = kMaxPage;  // nothing beyond is addressable
     bits_.assign(static_cast<size_t>(bitmapBytes_) * 8, false);
     for (uint32_t i = 0; i < bitmapBytes_ * 8; ++i) bits_[i] = (h[s + 5 + i / 8] >> (i % 8)) & 1;
-  } else if (type == 1) {
+  } else if (type == kMapReference) {
     reference_ = true;
     slots_ = (e - s - 1) / 4;
     const uint32_t ppm = f.PagesPerMapPage();
@@ -279,7 +279,7 @@ void UsageMap::SetReference(uint32_t page, bool on) {
     PagePtr m = pager_.NewPage(mp);
     Bytes& b = *m;
     b[0] = kPageUsageMap;
-    b[1] = 0x01;
+    b[1] = kPageMark;
     if (global_) std::fill(b.begin() + f.UsageMapPageBitmapStart, b.end(), 0xFF);
     auto setBit = [&](uint32_t idx, bool v) {
       uint8_t& byte = b[f.UsageMapPageBitmapStart + idx / 8];
@@ -410,7 +410,7 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
     Bytes& b = *m;
     std::fill(b.begin(), b.end(), 0);
     b[0] = kPageUsageMap;
-    b[1] = 0x01;
+    b[1] = kPageMark;
     if (global_) std::fill(b.begin() + f.UsageMapPageBitmapStart, b.end(), 0xFF);
     for (auto it = marked.lower_bound(k * ppm); it != marked.end() && *it < (k + 1) * ppm; ++it) {
       uint32_t i = *it - k * ppm;
@@ -429,7 +429,7 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
   Bytes& h = *pager_.Read(where_.Page);
   ReadRow(h, s, e);
   std::fill(h.begin() + s, h.begin() + e, 0);
-  h[s] = 0x01;
+  h[s] = kMapReference;
   for (auto& [k, mp] : slotPage) Put32(&h[s + 1 + 4 * k], mp);
   pager_.Write(where_.Page, h);
   reference_ = true;
@@ -444,7 +444,7 @@ void UsageMap::Promote(uint32_t extraPage, bool on) {
 // ---------------------------------------------------------------------------
 
 void Pager::LoadGlobalMap() {
-  global_ = std::make_unique<UsageMap>(*this, RowId{1, 0}, true);
+  global_ = std::make_unique<UsageMap>(*this, RowId{kGlobalUsageMapPage, 0}, true);
   global_->Load();
 }
 

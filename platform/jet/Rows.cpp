@@ -55,9 +55,9 @@ Bytes ReadLongValue(Pager& pager, ByteView field, std::vector<RowId>* lvRows) {
   const JetFormat& f = pager.Format();
   if (field.Size() < 12) throw CorruptError("long value definition too short");
   uint32_t lenFlags = field.U32(0);
-  uint32_t len = lenFlags & 0x3FFFFFFFu;
-  uint32_t form = lenFlags & 0xC0000000u;
-  if (form == 0x80000000u) {
+  uint32_t len = lenFlags & ~kLongValueFormMask;
+  uint32_t form = lenFlags & kLongValueFormMask;
+  if (form == kLongValueInline) {
     if (field.Size() - 12 < len) throw CorruptError("inline long value longer than its field");
     return field.Sub(12, len).Copy();
   }
@@ -70,7 +70,7 @@ Bytes ReadLongValue(Pager& pager, ByteView field, std::vector<RowId>* lvRows) {
     RowBounds b = DataPageRow(f, *pg, r.Row);
     return Bytes(pg->begin() + b.Start, pg->begin() + b.End);
   };
-  if (form == 0x40000000u) {
+  if (form == kLongValueSinglePage) {
     Bytes row = rowOf(rid);
     if (row.size() < len) throw CorruptError("long value row shorter than its declared length");
     row.resize(len);
@@ -459,6 +459,173 @@ StoredField StoreValue(const ColumnDesc& c, const Value& v, int codePage, const 
   return s;
 }
 
+namespace {
+
+// A Yes/No field is never Null: Null and false are both 0.
+void StoreBoolean(const ColumnDesc& c, const Value& v, int codePage, StoredField& s) {
+  s.Null = false;
+  if (v.IsNull()) {
+    s.BoolValue = false;
+  } else if (v.GetKind() == Value::Kind::Boolean) {
+    s.BoolValue = v.AsBool();
+  } else {
+    double d;
+    bool b;
+    if (v.GetKind() == Value::Kind::Text || v.GetKind() == Value::Kind::AnsiText ||
+        v.GetKind() == Value::Kind::Bytes) {
+      if (!ParseBool(Utf16ToUtf8(TextOf(v, codePage)), b)) Mismatch(c, "this text");
+      s.BoolValue = b;
+    } else if (ToDouble(v, codePage, d)) {
+      s.BoolValue = d != 0;
+    } else {
+      Mismatch(c, "this value");
+    }
+  }
+}
+
+// Byte, Integer and Long: little-endian two's complement of their width.
+void StoreWholeNumber(const ColumnDesc& c, const Value& v, int codePage, StoredField& s) {
+  int64_t lo = 0, hi = 255;
+  int bytes = 1;
+  if (c.Type == ColumnType::Integer) {
+    lo = -32768, hi = 32767, bytes = 2;
+  } else if (c.Type == ColumnType::Long) {
+    lo = INT32_MIN, hi = INT32_MAX, bytes = 4;
+  }
+  int64_t i;
+  if (!ToInteger(v, codePage, i)) Mismatch(c, "this value");
+  if (i < lo || i > hi) Overflow(c);
+  s.Data.resize(static_cast<size_t>(bytes));
+  for (int k = 0; k < bytes; ++k)
+    s.Data[static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint64_t>(i) >> (8 * k));
+}
+
+// Currency: a 64-bit count of ten-thousandths.
+void StoreCurrency(const ColumnDesc& c, const Value& v, int codePage, StoredField& s) {
+  int64_t scaled = 0;
+  switch (v.GetKind()) {
+    case Value::Kind::Currency:
+      scaled = v.AsInt();
+      break;
+    case Value::Kind::Integer:
+      if (v.AsInt() > 922337203685477 || v.AsInt() < -922337203685477) Overflow(c);
+      scaled = v.AsInt() * 10000;
+      break;
+    case Value::Kind::Boolean:
+      scaled = v.AsBool() ? -10000 : 0;
+      break;
+    case Value::Kind::Double:
+    case Value::Kind::Date: {
+      double d = v.AsDouble() * 10000.0;
+      if (!std::isfinite(d) || std::fabs(d) > 9.2233720368547e18) Overflow(c);
+      scaled = RoundHalfEven(d);
+      break;
+    }
+    default:
+      if (!ParseScaled(Utf16ToUtf8(TextOf(v, codePage)), scaled)) Mismatch(c, "this text");
+  }
+  s.Data.resize(8);
+  Put64(s.Data.data(), static_cast<uint64_t>(scaled));
+}
+
+// Single and Double: IEEE floats of four and eight bytes.
+void StoreFloat(const ColumnDesc& c, const Value& v, int codePage, StoredField& s) {
+  double d;
+  if (!ToDouble(v, codePage, d)) Mismatch(c, "this value");
+  if (c.Type == ColumnType::Single) {
+    if (std::fabs(d) > 3.402823466e38) Overflow(c);
+    float fl = static_cast<float>(d);
+    uint32_t u;
+    std::memcpy(&u, &fl, 4);
+    s.Data.resize(4);
+    Put32(s.Data.data(), u);
+  } else {
+    s.Data.resize(8);
+    PutDouble(s.Data.data(), d);
+  }
+}
+
+// Date/Time: days since 1899-12-30 as a double, within Access's years 100 to 9999.
+void StoreDateTime(const ColumnDesc& c, const Value& v, int codePage, StoredField& s) {
+  double d = 0;
+  switch (v.GetKind()) {
+    case Value::Kind::Date:
+    case Value::Kind::Double:
+      d = v.AsDouble();
+      break;
+    case Value::Kind::Integer:
+      d = static_cast<double>(v.AsInt());
+      break;
+    case Value::Kind::Currency:
+      d = static_cast<double>(v.AsInt()) / 10000.0;
+      break;
+    case Value::Kind::Boolean:
+      d = v.AsBool() ? -1 : 0;
+      break;
+    default: {
+      std::string t = Utf16ToUtf8(TextOf(v, codePage));
+      if (!ParseIsoDate(t, d) && !ParseDouble(t, d)) Mismatch(c, "this text");
+    }
+  }
+  if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
+    throw UsageError("the date does not fit field '" + Utf16ToUtf8(c.Name) +
+                     "': an Access date lies between 100-01-01 and 9999-12-31");
+  s.Data.resize(8);
+  PutDouble(s.Data.data(), d);
+}
+
+// Text and Memo: Jet 4 UCS-2 (compressed where the column allows), Jet 3
+// bytes of the database's code page.
+void StoreText(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f, int fileCodePage,
+               StoredField& s) {
+  // ANSI text in ASCII, the common case, is its own UTF-16 and its own
+  // Jet 3 text: no conversion.
+  const bool ascii = v.GetKind() == Value::Kind::AnsiText && IsAscii(v.AsBytes());
+  std::u16string converted;
+  if (!ascii) converted = TextOf(v, codePage);
+  const size_t chars = ascii ? v.AsBytes().size() : converted.size();
+  const uint32_t maxChars = f.UnicodeText ? c.Length / 2u : c.Length;
+  if (c.Type == ColumnType::Text && chars > maxChars)
+    throw UsageError("the field '" + Utf16ToUtf8(c.Name) + "' is too small to accept the amount of data (" +
+                     std::to_string(chars) + " characters, at most " + std::to_string(maxChars) + ")");
+  if (chars > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
+  if (ascii && f.UnicodeText) {
+    EncodeJet4Text(std::string_view(v.AsBytes()), c.Compressed(), f.TextCompressMax, s.Data);
+  } else if (ascii) {
+    s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
+  } else if (f.UnicodeText) {
+    EncodeJet4Text(std::u16string_view(converted), c.Compressed(), f.TextCompressMax, s.Data);
+  } else {
+    // Jet 3 stores text in the database's code page, one byte a character.
+    const std::string bytes = Utf16ToAnsi(converted, fileCodePage);
+    s.Data.assign(bytes.begin(), bytes.end());
+  }
+  s.LongValue = c.Type == ColumnType::Memo;
+}
+
+// Binary and OLE Object: the bytes as they are.
+void StoreBinary(const ColumnDesc& c, const Value& v, const JetFormat& f, int fileCodePage, StoredField& s) {
+  if (v.GetKind() == Value::Kind::Bytes || v.GetKind() == Value::Kind::AnsiText) {
+    s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
+  } else if (v.GetKind() == Value::Kind::Text) {
+    if (f.UnicodeText) {
+      s.Data = ToUcs2(v.AsText());
+    } else {
+      std::string bytes = Utf16ToAnsi(v.AsText(), fileCodePage);
+      s.Data.assign(bytes.begin(), bytes.end());
+    }
+  } else {
+    Mismatch(c, "a non-binary value");
+  }
+  if (c.Type == ColumnType::Binary && s.Data.size() > c.Length)
+    throw UsageError("the field '" + Utf16ToUtf8(c.Name) + "' is too small to accept the amount of data (" +
+                     std::to_string(s.Data.size()) + " bytes, at most " + std::to_string(c.Length) + ")");
+  if (s.Data.size() > ~kLongValueFormMask) throw UsageError("OLE value too long");
+  s.LongValue = c.Type == ColumnType::LongBinary;
+}
+
+}  // namespace
+
 void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetFormat& f, int fileCodePage,
                 StoredField& s) {
   s.Null = true;
@@ -466,24 +633,7 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
   s.LongValue = false;
   s.Data.clear();
   if (c.Type == ColumnType::Boolean) {
-    s.Null = false;
-    if (v.IsNull()) {
-      s.BoolValue = false;
-    } else if (v.GetKind() == Value::Kind::Boolean) {
-      s.BoolValue = v.AsBool();
-    } else {
-      double d;
-      bool b;
-      if (v.GetKind() == Value::Kind::Text || v.GetKind() == Value::Kind::AnsiText ||
-          v.GetKind() == Value::Kind::Bytes) {
-        if (!ParseBool(Utf16ToUtf8(TextOf(v, codePage)), b)) Mismatch(c, "this text");
-        s.BoolValue = b;
-      } else if (ToDouble(v, codePage, d)) {
-        s.BoolValue = d != 0;
-      } else {
-        Mismatch(c, "this value");
-      }
-    }
+    StoreBoolean(c, v, codePage, s);
     return;
   }
   if (v.IsNull()) {
@@ -493,146 +643,30 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
     return;
   }
   s.Null = false;
-  auto fixedInt = [&](int64_t lo, int64_t hi, int bytes) {
-    int64_t i;
-    if (!ToInteger(v, codePage, i)) Mismatch(c, "this value");
-    if (i < lo || i > hi) Overflow(c);
-    s.Data.resize(static_cast<size_t>(bytes));
-    for (int k = 0; k < bytes; ++k)
-      s.Data[static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint64_t>(i) >> (8 * k));
-  };
   switch (c.Type) {
     case ColumnType::Byte:
-      fixedInt(0, 255, 1);
-      break;
     case ColumnType::Integer:
-      fixedInt(-32768, 32767, 2);
-      break;
     case ColumnType::Long:
-      fixedInt(INT32_MIN, INT32_MAX, 4);
+      StoreWholeNumber(c, v, codePage, s);
       break;
-    case ColumnType::Currency: {
-      int64_t scaled = 0;
-      switch (v.GetKind()) {
-        case Value::Kind::Currency:
-          scaled = v.AsInt();
-          break;
-        case Value::Kind::Integer:
-          if (v.AsInt() > 922337203685477 || v.AsInt() < -922337203685477) Overflow(c);
-          scaled = v.AsInt() * 10000;
-          break;
-        case Value::Kind::Boolean:
-          scaled = v.AsBool() ? -10000 : 0;
-          break;
-        case Value::Kind::Double:
-        case Value::Kind::Date: {
-          double d = v.AsDouble() * 10000.0;
-          if (!std::isfinite(d) || std::fabs(d) > 9.2233720368547e18) Overflow(c);
-          scaled = RoundHalfEven(d);
-          break;
-        }
-        default:
-          if (!ParseScaled(Utf16ToUtf8(TextOf(v, codePage)), scaled)) Mismatch(c, "this text");
-      }
-      s.Data.resize(8);
-      Put64(s.Data.data(), static_cast<uint64_t>(scaled));
+    case ColumnType::Currency:
+      StoreCurrency(c, v, codePage, s);
       break;
-    }
     case ColumnType::Single:
-    case ColumnType::Double: {
-      double d;
-      if (!ToDouble(v, codePage, d)) Mismatch(c, "this value");
-      if (c.Type == ColumnType::Single) {
-        if (std::fabs(d) > 3.402823466e38) Overflow(c);
-        float fl = static_cast<float>(d);
-        uint32_t u;
-        std::memcpy(&u, &fl, 4);
-        s.Data.resize(4);
-        Put32(s.Data.data(), u);
-      } else {
-        s.Data.resize(8);
-        PutDouble(s.Data.data(), d);
-      }
+    case ColumnType::Double:
+      StoreFloat(c, v, codePage, s);
       break;
-    }
-    case ColumnType::DateTime: {
-      double d = 0;
-      switch (v.GetKind()) {
-        case Value::Kind::Date:
-        case Value::Kind::Double:
-          d = v.AsDouble();
-          break;
-        case Value::Kind::Integer:
-          d = static_cast<double>(v.AsInt());
-          break;
-        case Value::Kind::Currency:
-          d = static_cast<double>(v.AsInt()) / 10000.0;
-          break;
-        case Value::Kind::Boolean:
-          d = v.AsBool() ? -1 : 0;
-          break;
-        default: {
-          std::string t = Utf16ToUtf8(TextOf(v, codePage));
-          if (!ParseIsoDate(t, d) && !ParseDouble(t, d)) Mismatch(c, "this text");
-        }
-      }
-      if (!std::isfinite(d) || d < -657434.0 || d >= 2958466.0)
-        throw UsageError("the date does not fit field '" + Utf16ToUtf8(c.Name) +
-                         "': an Access date lies between 100-01-01 and 9999-12-31");
-      s.Data.resize(8);
-      PutDouble(s.Data.data(), d);
+    case ColumnType::DateTime:
+      StoreDateTime(c, v, codePage, s);
       break;
-    }
     case ColumnType::Text:
-    case ColumnType::Memo: {
-      // ANSI text in ASCII, the common case, is its own UTF-16 and its own
-      // Jet 3 text: no conversion.
-      const bool ascii = v.GetKind() == Value::Kind::AnsiText && IsAscii(v.AsBytes());
-      std::u16string converted;
-      if (!ascii) converted = TextOf(v, codePage);
-      const size_t chars = ascii ? v.AsBytes().size() : converted.size();
-      const uint32_t maxChars = f.UnicodeText ? c.Length / 2u : c.Length;
-      if (c.Type == ColumnType::Text && chars > maxChars)
-        throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
-                         "' is too small to accept the amount of data (" + std::to_string(chars) +
-                         " characters, at most " + std::to_string(maxChars) + ")");
-      if (chars > 0x1FFFFFFF / 2) throw UsageError("memo value too long");
-      if (ascii && f.UnicodeText) {
-        EncodeJet4Text(std::string_view(v.AsBytes()), c.Compressed(), f.TextCompressMax, s.Data);
-      } else if (ascii) {
-        s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
-      } else if (f.UnicodeText) {
-        EncodeJet4Text(std::u16string_view(converted), c.Compressed(), f.TextCompressMax, s.Data);
-      } else {
-        // Jet 3 stores text in the database's code page, one byte a character.
-        const std::string bytes = Utf16ToAnsi(converted, fileCodePage);
-        s.Data.assign(bytes.begin(), bytes.end());
-      }
-      s.LongValue = c.Type == ColumnType::Memo;
+    case ColumnType::Memo:
+      StoreText(c, v, codePage, f, fileCodePage, s);
       break;
-    }
     case ColumnType::Binary:
-    case ColumnType::LongBinary: {
-      if (v.GetKind() == Value::Kind::Bytes || v.GetKind() == Value::Kind::AnsiText) {
-        s.Data.assign(v.AsBytes().begin(), v.AsBytes().end());
-      } else if (v.GetKind() == Value::Kind::Text) {
-        if (f.UnicodeText) {
-          s.Data = ToUcs2(v.AsText());
-        } else {
-          std::string bytes = Utf16ToAnsi(v.AsText(), fileCodePage);
-          s.Data.assign(bytes.begin(), bytes.end());
-        }
-      } else {
-        Mismatch(c, "a non-binary value");
-      }
-      if (c.Type == ColumnType::Binary && s.Data.size() > c.Length)
-        throw UsageError("the field '" + Utf16ToUtf8(c.Name) +
-                         "' is too small to accept the amount of data (" + std::to_string(s.Data.size()) +
-                         " bytes, at most " + std::to_string(c.Length) + ")");
-      if (s.Data.size() > 0x3FFFFFFF) throw UsageError("OLE value too long");
-      s.LongValue = c.Type == ColumnType::LongBinary;
+    case ColumnType::LongBinary:
+      StoreBinary(c, v, f, fileCodePage, s);
       break;
-    }
     default:
       throw UnsupportedError("the field '" + Utf16ToUtf8(c.Name) + "' has a type (" + ColumnTypeName(c.Type) +
                              ") that cannot be written");
@@ -641,14 +675,14 @@ void StoreValue(const ColumnDesc& c, const Value& v, int codePage, const JetForm
 
 Bytes LongValueInline(const Bytes& data) {
   Bytes b(12, 0);
-  Put32(b.data(), static_cast<uint32_t>(data.size()) | 0x80000000u);
+  Put32(b.data(), static_cast<uint32_t>(data.size()) | kLongValueInline);
   AppendBytes(b, data);
   return b;
 }
 
 Bytes LongValueSingle(uint32_t length, RowId where) {
   Bytes b(12, 0);
-  Put32(b.data(), length | 0x40000000u);
+  Put32(b.data(), length | kLongValueSinglePage);
   Put32(b.data() + 4, where.Packed());
   return b;
 }
