@@ -265,14 +265,14 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   // Columns of long text (memos): lines wider than half the page.
   // Pictures are no text: they are made smaller to fit instead.
   // Together they keep at least half of the width, the others share the rest.
-  std::vector<bool> long_(n, false);
+  std::vector<bool> isLong(n, false);
   std::size_t longCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    long_[i] = !needs[i].Picture && needs[i].LineAt(DefaultFontSize) > available(page_) / 2;
-    longCount += long_[i];
+    isLong[i] = !needs[i].Picture && needs[i].LineAt(DefaultFontSize) > available(page_) / 2;
+    longCount += isLong[i];
   }
   if (longCount == n) {
-    long_.assign(n, false);
+    isLong.assign(n, false);
     longCount = 0;
   }
   std::vector<int> words(n), lines(n);
@@ -286,7 +286,7 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
     for (std::size_t i = 0; i < n; ++i) {
       words[i] = needs[i].WordAt(pointSize, UnbrokenWordUnits);
       lines[i] = needs[i].LineAt(pointSize);
-      if (!long_[i]) unbroken += std::max(words[i], std::min(naturalWidths_[i], MinimumColumnWidth));
+      if (!isLong[i]) unbroken += std::max(words[i], std::min(naturalWidths_[i], MinimumColumnWidth));
     }
     return unbroken;
   };
@@ -314,7 +314,7 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   std::vector<int> shortNatural, shortWords, shortLines;
   int64_t longLines = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (long_[i]) {
+    if (isLong[i]) {
       longLines += lines[i];
       continue;
     }
@@ -337,7 +337,7 @@ void TKzExportToRTF::LayOutTable(const std::vector<TKzERTFExtent>& needs) {
   const int64_t left = std::max<int64_t>(available(page_) - used, 0);
   fittedWidths_.assign(n, 0);
   for (std::size_t i = 0, k = 0; i < n; ++i) {
-    fittedWidths_[i] = long_[i]
+    fittedWidths_[i] = isLong[i]
                            ? std::max(static_cast<int>(lines[i] * left / std::max<int64_t>(longLines, 1)),
                                       MinimumColumnWidth)
                            : shortWidths[k++];

@@ -17,5 +17,9 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 files=$(git ls-files 'platform/*.cpp' 'engine/*.cpp' 'cellfile/*.cpp' 'formats/*.cpp' 'programs/*.cpp')
 # shellcheck disable=SC2086
-printf '%s\n' $files | xargs -P 2 -n 8 "$tidy" -p "$build" --quiet 2>/dev/null | grep -E 'warning|error' && exit 1
+found=$(printf '%s\n' $files | xargs -P 2 -n 8 "$tidy" -p "$build" --quiet 2>/dev/null | grep -E 'warning:|error:' || true)
+if [ -n "$found" ]; then
+  echo "$found"
+  exit 1
+fi
 exit 0

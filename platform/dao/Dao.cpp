@@ -50,7 +50,7 @@ decltype(auto) Guard(const char* source, F&& call) {
   try {
     return call();
   } catch (const jet::Error& e) {
-    Raise(e.what(), source);
+    Raise(e.Message(), source);
   } catch (const rtl::EConvertError& e) {
     Raise(e.Message(), source);
   }
@@ -98,7 +98,7 @@ OleRef<Database> FileCall(const std::string& name, F&& call) {
   try {
     return MakeDatabase(name, call());
   } catch (const jet::Error& e) {
-    std::string message = e.what();
+    std::string message = e.Message();
     if (message.find(name) == std::string::npos) {
       if (!message.empty() && message.back() == '.') message.pop_back();
       message += ": " + name;

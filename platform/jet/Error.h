@@ -9,9 +9,14 @@ namespace jet {
 // Base class of every engine error.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
   // Short class name for reports ("JetError", "JetCorruptError", ...).
   virtual const char* ClassName() const noexcept { return "JetError"; }
+  // The whole message, NUL bytes of a name included (what() ends at the first).
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // The file is not a database this engine understands, or its structures are

@@ -54,4 +54,14 @@ inline std::filesystem::path WriteTypesTable(const std::filesystem::path& dir, c
   return path;
 }
 
+// notes.dbf, a dBase IV table whose first memo holds four control bytes
+// (two NULs, 0x01 and 0x1F) beside a tab and a line break.
+inline void WriteControlBytesMemoTable(const std::filesystem::path& dir) {
+  DBaseWriterOptions options;
+  options.Version = 0x8B;  // dBase IV: a memo holds any byte
+  DBaseWriter dbase(dir / "notes.dbf", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, options);
+  dbase.Add({TableValue::Str("first"), TableValue::Str(std::string("a\0\0b\x01\tc\r\nd\x1F", 11))});
+  dbase.Add({TableValue::Str("second"), TableValue::Str("plain")});
+}
+
 }  // namespace kztest

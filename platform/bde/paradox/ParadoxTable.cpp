@@ -414,8 +414,19 @@ void ParadoxTable::CheckPassword(const DriverOptions& options) const {
   const std::string& name = file_->Name();
   if (options.Passwords.empty()) RaiseTableError(name, "Table is encrypted and no password was given");
   const TextConverter toTable(options.TextCodePage, text_.FromCodePage());
-  for (const std::string& password : options.Passwords)
-    if (PasswordChecksum(toTable.Convert(password)) == header_.Key) return;
+  // A password is no text of the table: what its conversion lost is not counted.
+  const int64_t replacedBefore = ReplacedCharacters();
+  const auto forgetPasswordText = [replacedBefore] {
+    ForgetReplacedCharacters(ReplacedCharacters() - replacedBefore);
+  };
+  for (const std::string& password : options.Passwords) {
+    const bool matches = PasswordChecksum(toTable.Convert(password)) == header_.Key;
+    if (matches) {
+      forgetPasswordText();
+      return;
+    }
+  }
+  forgetPasswordText();
   RaiseTableError(name, "Invalid password for the encrypted table");
 }
 

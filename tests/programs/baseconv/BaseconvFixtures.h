@@ -84,4 +84,22 @@ inline void ExpectJackcessAccepts(const std::filesystem::path& file, const std::
   std::filesystem::remove(copy);
 }
 
+// Every table (system tables aside) as mdb-export prints it: what a database
+// holds, to compare before and after a run.
+inline std::string Snapshot(const std::filesystem::path& file) {
+  const RunResult tables = kztest::Run({"mdb-tables", "-1", file.string()});
+  EXPECT_EQ(tables.ExitCode, 0) << tables.Err;
+  std::string all = tables.Out;
+  size_t start = 0;
+  while (start < tables.Out.size()) {
+    const size_t end = tables.Out.find('\n', start);
+    const std::string name = tables.Out.substr(start, end - start);
+    start = end == std::string::npos ? tables.Out.size() : end + 1;
+    const RunResult rows = kztest::Run({"mdb-export", "-b", "hex", file.string(), name});
+    EXPECT_EQ(rows.ExitCode, 0) << name << ": " << rows.Err;
+    all += "== " + name + "\n" + rows.Out;
+  }
+  return all;
+}
+
 }  // namespace kztest::baseconv

@@ -22,23 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Every table (system tables aside) as mdb-export prints it.
-std::string Snapshot(const fs::path& file) {
-  const RunResult tables = kztest::Run({"mdb-tables", "-1", file.string()});
-  EXPECT_EQ(tables.ExitCode, 0) << tables.Err;
-  std::string all = tables.Out;
-  size_t start = 0;
-  while (start < tables.Out.size()) {
-    const size_t end = tables.Out.find('\n', start);
-    const std::string name = tables.Out.substr(start, end - start);
-    start = end == std::string::npos ? tables.Out.size() : end + 1;
-    const RunResult rows = kztest::Run({"mdb-export", "-b", "hex", file.string(), name});
-    EXPECT_EQ(rows.ExitCode, 0) << name << ": " << rows.Err;
-    all += "== " + name + "\n" + rows.Out;
-  }
-  return all;
-}
-
 // A dBase table large enough for a run of a few seconds, memos included.
 fs::path WriteLargeTable(const fs::path& dir, int records) {
   const fs::path path = dir / "large.dbf";

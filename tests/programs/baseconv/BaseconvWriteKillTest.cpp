@@ -19,23 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every user table as mdb-export prints it.
-std::string Snapshot(const fs::path& file) {
-  const RunResult tables = kztest::Run({"mdb-tables", "-1", file.string()});
-  EXPECT_EQ(tables.ExitCode, 0) << tables.Err;
-  std::string all = tables.Out;
-  size_t start = 0;
-  while (start < tables.Out.size()) {
-    const size_t end = tables.Out.find('\n', start);
-    const std::string name = tables.Out.substr(start, end - start);
-    start = end == std::string::npos ? tables.Out.size() : end + 1;
-    const RunResult rows = kztest::Run({"mdb-export", "-b", "hex", file.string(), name});
-    EXPECT_EQ(rows.ExitCode, 0) << name << ": " << rows.Err;
-    all += "== " + name + "\n" + rows.Out;
-  }
-  return all;
-}
-
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());

@@ -114,13 +114,7 @@ TEST(Pageconv, APictureThatIsNoBitmapFailsTheRunNamingTheField) {
 
 TEST(Pageconv, ControlBytesOfAMemoAreLeftOutAndCounted) {
   TempDir dir;
-  {
-    DBaseWriterOptions options;
-    options.Version = 0x8B;  // dBase IV: a memo holds any byte
-    DBaseWriter dbase(dir / "notes.dbf", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, options);
-    dbase.Add({TableValue::Str("first"), TableValue::Str(std::string("a\0\0b\x01\tc\r\nd\x1F", 11))});
-    dbase.Add({TableValue::Str("second"), TableValue::Str("plain")});
-  }
+  WriteControlBytesMemoTable(dir.Path());
   const RunResult r = Pageconv({"notes.dbf", "notes.htm"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Err,
