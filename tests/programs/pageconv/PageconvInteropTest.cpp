@@ -92,7 +92,7 @@ TEST(PageconvInterop, ChromiumShowsEveryValueAndLoadsEveryPicture) {
   EXPECT_EQ(rows[2][0], "Caf\xC3\xA9 \xE2\x82\xAC 5");
   EXPECT_EQ(rows[1][9], "First line<br>second line");
   EXPECT_EQ(rows[1][5], "3/5/2002");
-  EXPECT_EQ(rows[1][2], "19.99");
+  EXPECT_EQ(rows[1][2], "$19.99") << "money as money, as the workbook shows it";
   EXPECT_EQ(rows[2][1], "-0.25");
   EXPECT_EQ(Count(dom.Out, "<img "), 1);
   EXPECT_EQ(rows[1][10], "<img src=\"types_img1.bmp\" width=\"40\" height=\"30\" data-natural=\"40x30\">")

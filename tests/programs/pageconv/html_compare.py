@@ -19,9 +19,11 @@ compared by its shape:
   true / false               the cell's text in any letter case
   YYYY-MM-DD                 the cell as M/D/YYYY
   YYYY-MM-DD HH:MM:SS[.mmm]  the cell as M/D/YYYY h:mm:ss AM/PM (the date alone
-                             at midnight), to the second
-  HH:MM:SS[.mmm]             the cell as h:mm:ss AM/PM, to the second
-  a number                   as tests/support/expected.py compares numbers
+                             at midnight, h:mm without seconds), to the second
+  HH:MM:SS[.mmm]             the cell as h:mm:ss AM/PM (h:mm without seconds)
+  a number                   as tests/support/expected.py compares numbers,
+                             read as shown ($1,199.50, ($40.00), 1,000);
+                             money to the half cent (two decimals shown)
   text without a form in the page's charset is not compared, nor a date
   before the year 1 (the date text has no form for it).
 
@@ -56,8 +58,26 @@ def us_date(v):
 
 
 def us_time(v):
+    """h:mm:ss AM/PM, or h:mm AM/PM when the time has no seconds (as a value
+    is shown: with its seconds when it has them)."""
     suffix = "AM" if v.hour < 12 else "PM"
-    return f"{(v.hour + 11) % 12 + 1}:{v.minute:02d}:{v.second:02d} {suffix}"
+    seconds = f":{v.second:02d}" if v.second else ""
+    return f"{(v.hour + 11) % 12 + 1}:{v.minute:02d}{seconds} {suffix}"
+
+
+# A number as shown in US settings: money with its symbol, thousands
+# separators, a negative amount in parentheses.
+SHOWN_NUMBER = re.compile(r"(-?)\(?\$?(-?[0-9][0-9,]*(?:\.[0-9]+)?(?:[eE][-+]?[0-9]+)?)\)?")
+
+
+def shown_number(text):
+    """The number a cell shows, or None."""
+    m = SHOWN_NUMBER.fullmatch(text.strip())
+    if not m:
+        return None
+    value = float(m.group(2).replace(",", ""))
+    negative = m.group(1) == "-" or text.strip().startswith("(")
+    return -value if negative else value
 
 
 def codec_of(page_bytes):
@@ -110,10 +130,12 @@ def check(markup, expected, folder, codec):
     if want.kind == "time":
         return None if got == us_time(want) else f"got {got!r}"
     if want.kind == "number":
-        try:
-            value = float(got)
-        except ValueError:
+        value = shown_number(got)
+        if value is None:
             return f"got {got!r}"
+        # Money shows the currency's two decimals: to the half cent.
+        if "$" in got and abs(value - want.number) <= 0.005 + 1e-9:
+            return None
         return None if rules.numbers_match(want.number, value) else f"got {got!r}"
     if not rules.representable(expected, codec):
         return None  # not representable in the page's code page

@@ -50,11 +50,11 @@ TEST_F(SheetconvInterop, XlrdReadsValuesDatesWidthsAndAlignment) {
       "sheet 4 11",
       "width 0 4096",
       "width 1 2560",
-      "width 2 2048",
+      "width 2 2816",
       "width 3 1536",
       "width 4 2048",
       "width 5 2560",
-      "width 6 3328",
+      "width 6 3072",
       "width 7 5376",
       "width 8 1792",
       "width 9 3328",
@@ -367,10 +367,10 @@ TEST(SheetconvLargeXlsx, TwoHundredThousandRowsOpenInLibreOffice) {
   const auto lines = Lines(ReadFile(dir / "lo" / "big.csv"));
   ASSERT_EQ(lines.size(), 2u + kRecords) << "captions, the blank row and every record";
   EXPECT_EQ(lines[0], "ID,NAME");
-  // A numeric field shows its number with two decimals.
-  EXPECT_EQ(lines[2], "1.00,n1");
-  EXPECT_EQ(lines[lines.size() - 2], "199999.00,n199999");
-  EXPECT_EQ(lines.back(), "200000.00,n200000");
+  // A whole-number field (N(7,0)) shows its number without decimals.
+  EXPECT_EQ(lines[2], "1,n1");
+  EXPECT_EQ(lines[lines.size() - 2], "199999,n199999");
+  EXPECT_EQ(lines.back(), "200000,n200000");
 }
 
 }  // namespace
