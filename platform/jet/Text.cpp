@@ -14,26 +14,36 @@ namespace {
 
 // UTF-8 to UTF-16; each invalid sequence becomes U+FFFD and clears *valid.
 std::u16string DecodeUtf8(std::string_view s, bool* valid) {
-  // ASCII, the common case, is its own UTF-16.
-  size_t i = 0;
-  while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
-  std::u16string out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
-  if (i == s.size()) return out;
-  out.reserve(s.size());
+  // A byte gives at most one UTF-16 unit (four give two): the units are
+  // written into place, and ASCII, the common case, is its own UTF-16.
+  std::u16string out(s.size(), u'\0');
   const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  char16_t* units = out.data();
+  size_t n = 0;
+  size_t i = 0;
   while (i < s.size()) {
+    if (in[i] < 0x80) {
+      // A run of ASCII widened at once.
+      size_t end = i + 1;
+      while (end < s.size() && in[end] < 0x80) ++end;
+      std::copy(in + i, in + end, units + n);
+      n += end - i;
+      i = end;
+      continue;
+    }
     const size_t at = i;
     char32_t cp = rtl::NextUtf8(in, s.size(), i);
     // One byte of 0x80 or above is a byte that starts no character.
-    if (i == at + 1 && in[at] >= 0x80) *valid = false;
+    if (i == at + 1) *valid = false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      units[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      units[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      units[n++] = static_cast<char16_t>(cp);
     }
   }
+  out.resize(n);
   return out;
 }
 
@@ -158,11 +168,17 @@ std::string Utf16ToAnsi(std::u16string_view s, int codePage) {
 }
 
 bool CodePageSupported(int codePage) {
-  // Asked for every row written: opening a conversion each time costs more than the row.
+  // Asked for every row written: opening a conversion each time costs more
+  // than the row, and a run asks of one page.
+  thread_local int lastCodePage = -1;
+  thread_local bool lastSupported = false;
+  if (codePage == lastCodePage) return lastSupported;
   thread_local std::map<int, bool> known;
   auto [at, added] = known.try_emplace(codePage, false);
   if (added) at->second = rtl::IconvAvailable(IconvName(codePage), "UTF-16LE");
-  return at->second;
+  lastCodePage = codePage;
+  lastSupported = at->second;
+  return lastSupported;
 }
 
 Bytes ToUcs2(std::u16string_view s) {
@@ -200,10 +216,11 @@ void EncodeJet4TextInto(const Chars& s, bool allowCompression, size_t maxCompres
     for (size_t i = 0; i < s.size(); ++i) Put16(&out[2 * i], CodeUnit(s[i]));
     return;
   }
-  out.reserve(s.size() + 2);
-  out.push_back(0xFF);
-  out.push_back(0xFE);
-  for (const auto c : s) out.push_back(static_cast<uint8_t>(CodeUnit(c)));
+  out.resize(s.size() + 2);
+  uint8_t* bytes = out.data();
+  bytes[0] = 0xFF;
+  bytes[1] = 0xFE;
+  for (size_t i = 0; i < s.size(); ++i) bytes[i + 2] = static_cast<uint8_t>(CodeUnit(s[i]));
 }
 
 }  // namespace

@@ -47,13 +47,25 @@ inline char32_t NextUtf8(const unsigned char* in, std::size_t size, std::size_t&
     ++i;
     return b;
   }
-  const std::size_t length = Utf8SequenceLength(in, size, i);
-  if (length == 0) {
+  const std::size_t length = Utf8LeadLength(b);
+  if (length == 1 || length > size - i) {
     ++i;
     return kReplacementCharacter;
   }
   char32_t c = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (in[i + k] & 0x3F);
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = in[i + k];
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return kReplacementCharacter;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+      (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+    ++i;
+    return kReplacementCharacter;
+  }
   i += length;
   return c;
 }
