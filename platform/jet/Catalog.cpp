@@ -10,7 +10,7 @@
 namespace jet {
 
 bool CatalogEntry::IsSystem() const {
-  return (Flags & 0x80000000u) != 0 || (Flags & 0x2u) != 0 ||
+  return (Flags & kObjectSystem) != 0 || (Flags & kObjectHidden) != 0 ||
          (Name.size() >= 4 && FoldName(Name.substr(0, 4)) == u"msys");
 }
 
@@ -251,7 +251,7 @@ std::vector<ColumnInfo> Database::Impl::ColumnInfos(const CatalogEntry& e) {
     i.Size = c.Type == ColumnType::Text && Fmt->UnicodeText ? c.Length / 2 : c.Length;
     if (IsLongValueType(c.Type)) i.Size = 0;
     i.Required = c.Required;
-    i.AutoNumber = (c.Flags & 0x04) != 0 && c.Type == ColumnType::Long;
+    i.AutoNumber = (c.Flags & kColumnAutoNumber) != 0 && c.Type == ColumnType::Long;
     out.push_back(std::move(i));
   }
   return out;

@@ -30,7 +30,7 @@ bool KeyAllNull(const TableDef& d, const RealIndexDesc& idx, const std::vector<V
 
 bool IndexSkipsRow(const TableDef& d, const RealIndexDesc& idx, const std::vector<Value>& row) {
   // "ignore nulls": rows whose key is all Null are not indexed
-  return (idx.Flags & 0x02) != 0 && KeyAllNull(d, idx, row);
+  return (idx.Flags & kIndexIgnoreNulls) != 0 && KeyAllNull(d, idx, row);
 }
 }  // namespace
 
@@ -117,7 +117,7 @@ void Database::Impl::CheckUniqueKeys(TableState& st, const std::vector<Value>& r
     if (key.size() > MaxIndexEntry(*Fmt))
       throw UnsupportedError("the key of the record is too long for the index '" +
                              Utf16ToUtf8(IndexName(st.Def, k)) + "'; nothing was written");
-    if (!(idx.Flags & 0x01)) continue;
+    if (!(idx.Flags & kIndexUnique)) continue;
     // Rows whose key is all Null never collide.
     bool allNull = true;
     std::string shown;
@@ -165,7 +165,7 @@ void Database::Impl::ChangeIndexes(TableState& st, const std::vector<Value>* add
       if (count == st.KeyCounts.end())
         count = st.KeyCounts.emplace(k, DistinctKeys(ReadIndexEntries(*Pages, idx.RootPage))).first;
       // A key CheckUniqueKeys found absent from a unique index is new there.
-      const bool knownNew = uniqueChecked && (idx.Flags & 0x01) && !KeyAllNull(st.Def, idx, *added);
+      const bool knownNew = uniqueChecked && (idx.Flags & kIndexUnique) && !KeyAllNull(st.Def, idx, *added);
       if (knownNew || !IndexHoldsKey(*Pages, idx.RootPage, Bytes(entry.begin(), entry.end() - 4)))
         ++count->second;
       std::unique_ptr<UsageMap> umap;

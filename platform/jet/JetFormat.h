@@ -34,6 +34,10 @@ constexpr uint32_t kLongValueInline = 0x80000000u;      // in the row itself
 constexpr uint32_t kLongValueSinglePage = 0x40000000u;  // one long-value row
 // Neither: a chain of long-value rows.
 
+// Flags of a catalogue object (MSysObjects.Flags) that mark the engine's own.
+constexpr uint32_t kObjectSystem = 0x80000000u;
+constexpr uint32_t kObjectHidden = 0x00000002u;
+
 // An entry of a data page's row offset table: the row's start and two flags.
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
 constexpr uint16_t kRowDeletedFlag = 0x8000;   // the row is gone

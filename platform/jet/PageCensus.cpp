@@ -118,11 +118,7 @@ std::set<uint32_t> Database::Impl::PagesInUse() {
   return pages;
 }
 
-namespace {
-
-constexpr uint8_t kIndexIgnoresNulls = 0x02;  // real index flag: rows whose key is all Null have no entry
-
-}  // namespace
+namespace {}  // namespace
 
 uint32_t Database::Impl::CheckRowsAndIndexes(TableState& st) {
   uint32_t rows = 0;
@@ -136,7 +132,7 @@ uint32_t Database::Impl::CheckRowsAndIndexes(TableState& st) {
   for (size_t i = 0; i < st.Def.RealIndexes.size(); ++i) {
     const RealIndexDesc& idx = st.Def.RealIndexes[i];
     const size_t entries = idx.RootPage == 0 ? 0 : ReadIndexEntries(*Pages, idx.RootPage).size();
-    if (entries > rows || (entries < rows && (idx.Flags & kIndexIgnoresNulls) == 0))
+    if (entries > rows || (entries < rows && (idx.Flags & kIndexIgnoreNulls) == 0))
       throw CorruptError("its index " + std::to_string(i) + " holds " + std::to_string(entries) +
                          " entries for " + std::to_string(rows) + " rows");
   }

@@ -187,7 +187,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
           throw UsageError("invalid field size " + std::to_string(n.Size) + " for text field '" +
                            Utf16ToUtf8(n.Name) + "'");
         d.Length = static_cast<uint16_t>(f.UnicodeText ? chars * 2 : chars);
-        if (f.UnicodeText) d.ExtFlags = 0x01;  // Unicode compression, as Access sets it for new fields
+        if (f.UnicodeText) d.ExtFlags = kColumnCompressedText;  // as Access sets it for new fields
         fixed = false;
         break;
       }
@@ -201,7 +201,7 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
         break;
       }
       case ColumnType::Memo:
-        if (f.UnicodeText) d.ExtFlags = 0x01;
+        if (f.UnicodeText) d.ExtFlags = kColumnCompressedText;
         fixed = false;
         break;
       case ColumnType::LongBinary:
@@ -212,12 +212,12 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
                          Utf16ToUtf8(n.Name) + "' cannot be created");
     }
     if (fixed) {
-      d.Flags = n.AutoNumber ? 0x07 : 0x03;
+      d.Flags = kColumnFixedLength | kColumnUpdatable | (n.AutoNumber ? kColumnAutoNumber : 0);
       d.FixedOffset = fixedOffset;
       if (n.Type != ColumnType::Boolean) fixedOffset = static_cast<uint16_t>(fixedOffset + d.Length);
       d.VarIndex = varIndex;
     } else {
-      d.Flags = 0x02;
+      d.Flags = kColumnUpdatable;
       d.VarIndex = varIndex++;
     }
     out.push_back(std::move(d));
@@ -257,7 +257,7 @@ void AppendRealIndex(const JetFormat& f, Bytes& b, const RealIndexDesc& index) {
   }
   Put32(r + f.RealIndexUmapOffset, index.Umap.Packed());
   Put32(r + f.RealIndexRootOffset, index.RootPage);
-  r[f.RealIndexFlagsOffset] = static_cast<uint8_t>(index.Flags | (f.Version >= 4 ? 0x80 : 0x00));
+  r[f.RealIndexFlagsOffset] = static_cast<uint8_t>(index.Flags | (f.Version >= 4 ? kIndexJet4Mark : 0x00));
 }
 
 // A logical index block: number, real index, no related table (related index

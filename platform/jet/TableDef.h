@@ -11,6 +11,13 @@
 
 namespace jet {
 
+// Flags of a column definition, and its extra flags (Jet 4).
+constexpr uint8_t kColumnFixedLength = 0x01;
+constexpr uint8_t kColumnUpdatable = 0x02;
+constexpr uint8_t kColumnAutoNumber = 0x04;
+constexpr uint8_t kColumnReplicationId = 0x40;  // an AutoNumber of GUIDs
+constexpr uint8_t kColumnCompressedText = 0x01;
+
 struct ColumnDesc {
   std::u16string Name;
   uint8_t RawType = 0;
@@ -19,14 +26,14 @@ struct ColumnDesc {
   uint16_t VarIndex = 0;     // position in the variable-offset table
   uint16_t FixedOffset = 0;  // from the first byte after the column count
   uint16_t Length = 0;
-  uint8_t Flags = 0;     // 0x01 fixed length, 0x02 updatable, 0x04 autonumber, ...
-  uint8_t ExtFlags = 0;  // 0x01 Unicode compression (Jet 4)
+  uint8_t Flags = 0;     // kColumnFixedLength, kColumnUpdatable, kColumnAutoNumber, ...
+  uint8_t ExtFlags = 0;  // kColumnCompressedText (Jet 4)
   uint8_t Precision = 0, Scale = 0;
   bool Required = false;   // from the table's LvProp blob
   bool HasLvMaps = false;  // long-value column with its own usage maps
   RowId LvOwned, LvFree;
-  bool Fixed() const { return (Flags & 0x01) != 0; }
-  bool Compressed() const { return (ExtFlags & 0x01) != 0; }
+  bool Fixed() const { return (Flags & kColumnFixedLength) != 0; }
+  bool Compressed() const { return (ExtFlags & kColumnCompressedText) != 0; }
 };
 
 struct RealIndexDesc {
@@ -79,6 +86,8 @@ std::vector<ColumnDesc> LayoutColumns(const std::vector<NewColumn>& cols, const 
 
 // Real index flags.
 constexpr uint8_t kIndexUnique = 0x01, kIndexIgnoreNulls = 0x02, kIndexRequired = 0x08;
+// Set on every real index a Jet 4 engine writes.
+constexpr uint8_t kIndexJet4Mark = 0x80;
 // Logical index types.
 constexpr uint8_t kIndexPrimaryKey = 1, kIndexForeignKey = 2;
 

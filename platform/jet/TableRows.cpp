@@ -133,8 +133,9 @@ RowId Database::Impl::Append(TableState& st, const std::vector<Value>& values, s
   for (size_t i = 0; i < d.Columns.size(); ++i) {
     const ColumnDesc& c = d.Columns[i];
     const Value& v = i < values.size() ? values[i] : kNull;
-    if ((c.Flags & 0x40) != 0) throw UnsupportedError("replication-ID AutoNumber fields are not supported");
-    if ((c.Flags & 0x04) != 0 && c.Type == ColumnType::Long) {
+    if ((c.Flags & kColumnReplicationId) != 0)
+      throw UnsupportedError("replication-ID AutoNumber fields are not supported");
+    if ((c.Flags & kColumnAutoNumber) != 0 && c.Type == ColumnType::Long) {
       if (v.IsNull()) {
         StoreValue(c, Value::Int(static_cast<int32_t>(autoNumber + 1)), CodePage, *Fmt, FileCodePage(),
                    fields[i]);
