@@ -198,10 +198,12 @@ TEST(BaseconvKillFolder, AKilledFolderRunLeavesTheDatabaseAsItWas) {
   const fs::path saved = file.string() + ".before";
   fs::copy_file(file, saved);
   int killed = 0;
-  // Half way (in the second table) and, if that came too late, a tenth.
-  for (const int tenths : {5, 1}) {
+  // Half way (in the second table) and, if that came too late (a loaded
+  // machine runs the timing run slower than the killed one), a tenth, then a
+  // twentieth of the way in.
+  for (const int twentieths : {10, 2, 1}) {
     if (killed > 0) break;
-    if (!RunAndKill(args, took * tenths / 10)) {
+    if (!RunAndKill(args, took * twentieths / 20)) {
       fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
       continue;
     }
