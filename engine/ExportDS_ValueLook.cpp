@@ -13,7 +13,6 @@ namespace {
 
 // Significant digits a double holds.
 constexpr int kDoubleDigits = 15;
-constexpr double kMillisecondsPerDay = 86400000.0;
 
 TValueLook NumberLook(int decimals) {
   if (decimals == 0) return {vlInteger, 0};
@@ -62,7 +61,7 @@ TValueLook ValueLookOf(const bde::TField* field) {
 
 bool TimeHasSeconds(rtl::TDateTime value) {
   const double fraction = std::fabs(value - std::trunc(value));
-  const auto milliseconds = static_cast<int64_t>(std::floor(fraction * kMillisecondsPerDay + 0.5));
+  const auto milliseconds = static_cast<int64_t>(std::floor(fraction * rtl::MSecsPerDay + 0.5));
   return (milliseconds / 1000) % 60 != 0;
 }
 

@@ -189,11 +189,7 @@ std::string ColorEntry(int32_t rgb) {
 
 std::string TableLines(const std::string& start, const std::vector<std::string>& entries) {
   // Characters, not bytes: the continuation bytes of UTF-8 are not counted.
-  auto characters = [](const std::string& text) {
-    std::size_t n = 0;
-    for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    return n;
-  };
+  const auto characters = [](const std::string& text) { return rtl::Utf8CharacterCount(text); };
   std::string result;
   std::string line = start;
   std::size_t length = characters(line);

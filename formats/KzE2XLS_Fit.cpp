@@ -5,6 +5,7 @@
 
 #include "formats/KzE2XLS.h"
 #include "platform/rtl/CodePageNames.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/winapi/CodePages.h"
 
 namespace kz {
@@ -16,9 +17,7 @@ constexpr int kLineTwips = 255;
 
 // Characters of a text as shown: in UTF-8 the bytes that start one.
 std::size_t ShownChars(std::string_view text, int codePage) {
-  if (codePage != rtl::CpUtf8) return text.size();
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return codePage == rtl::CpUtf8 ? rtl::Utf8CharacterCount(text) : text.size();
 }
 
 // The text with CR LF and lone CR as LF, the line break of worksheet cells.

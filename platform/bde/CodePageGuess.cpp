@@ -10,6 +10,7 @@
 #include "platform/rtl/AsciiRuns.h"
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/winapi/CodePages.h"
 
 namespace bde {
@@ -215,22 +216,12 @@ double DoubleBytePlausibility(std::string_view sample, const DoubleBytePage& pag
 
 // Valid UTF-8 with at least one character beyond ASCII.
 bool IsUtf8Text(std::string_view sample) {
+  const auto* in = reinterpret_cast<const unsigned char*>(sample.data());
   bool beyondAscii = false;
   for (size_t i = 0; i < sample.size();) {
-    const auto b = static_cast<uint8_t>(sample[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = Range(b, 0xC2, 0xDF) ? 2 : Range(b, 0xE0, 0xEF) ? 3 : Range(b, 0xF0, 0xF4) ? 4 : 0;
-    if (length == 0 || i + length > sample.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<uint8_t>(sample[i + k]) & 0xC0) != 0x80) return false;
-    const auto second = static_cast<uint8_t>(sample[i + 1]);
-    if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
-        (b == 0xF4 && second > 0x8F))
-      return false;  // overlong forms, surrogates, beyond U+10FFFF
-    beyondAscii = true;
+    const size_t length = rtl::Utf8SequenceLength(in, sample.size(), i);
+    if (length == 0) return false;
+    beyondAscii = beyondAscii || length > 1;
     i += length;
   }
   return beyondAscii;

@@ -74,6 +74,13 @@ inline char32_t NextUtf8(std::string_view text, std::size_t& i) {
   return NextUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), i);
 }
 
+// The characters of UTF-8 text: the bytes that are no continuation byte.
+inline std::size_t Utf8CharacterCount(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 // Appends the UTF-8 form of c (a Unicode scalar value).
 inline void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {

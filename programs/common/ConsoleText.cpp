@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePageNames.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace kz {
 
@@ -12,38 +13,6 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out += "\\x";
   out += digits[byte >> 4];
   out += digits[byte & 0x0F];
-}
-
-// Length of the valid UTF-8 character at text[at] (at least 2 bytes, as the
-// byte there is over 0x7F) and its code point, or 0 when none begins there.
-size_t Utf8Character(const std::string& text, size_t at, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  // Sequence length, first code point of that length, payload of the lead byte.
-  struct Form {
-    unsigned char First, Last;
-    size_t Length;
-    char32_t Minimum;
-    unsigned char Payload;
-  };
-  static constexpr Form kForms[] = {
-      {0xC2, 0xDF, 2, 0x80, 0x1F}, {0xE0, 0xEF, 3, 0x800, 0x0F}, {0xF0, 0xF4, 4, 0x10000, 0x07}};
-  size_t length = 0;
-  char32_t minimum = 0;
-  for (const Form& form : kForms) {
-    if (lead < form.First || lead > form.Last) continue;
-    length = form.Length;
-    minimum = form.Minimum;
-    codePoint = lead & form.Payload;
-  }
-  if (length == 0) return 0;
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
-  return length;
 }
 
 }  // namespace
@@ -64,9 +33,10 @@ std::string PrintableText(const std::string& text, int codePage) {
       AppendEscaped(out, byte);
       ++i;
     } else {
-      char32_t codePoint = 0;
-      const size_t length = Utf8Character(text, i, codePoint);
-      if (length == 0) {
+      size_t next = i;
+      const char32_t codePoint = rtl::NextUtf8(text, next);
+      const size_t length = next - i;
+      if (length == 1) {
         AppendEscaped(out, byte);
         ++i;
       } else if (codePoint <= 0x9F) {
